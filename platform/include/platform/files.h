@@ -1,0 +1,35 @@
+// Files by UTF-8 or UTF-16 path: open, commit, atomic replace, copy, remove, folders.
+// Every routine returns 1 on success and 0 on failure (a null path fails).
+#pragma once
+#include <cstdio>
+
+// Largest path, in units, that these routines accept.
+constexpr int kPlatformPathMax = 4096;
+
+// Opens a file; `mode` is a C stream mode ("rb", "wb", "r+b", ...). Null on failure.
+FILE* platform_fopen_utf8(const char* path, const char* mode);
+FILE* platform_fopen_utf16(const char16_t* path, const char* mode);
+
+// Flushes the stream and commits its contents to the disk.
+int platform_file_commit(FILE* file);
+
+// Moves `from` over `to` atomically and durably (replacing an existing file). On failure the
+// old `to` is left as it was.
+int platform_replace_utf8(const char* from, const char* to);
+int platform_replace_utf16(const char16_t* from, const char16_t* to);
+
+// Copies `from` to a new file `to`; fails when `to` already exists. The copy is committed.
+int platform_copy_no_overwrite_utf8(const char* from, const char* to);
+int platform_copy_no_overwrite_utf16(const char16_t* from, const char16_t* to);
+
+// Removes a file.
+int platform_remove_utf8(const char* path);
+int platform_remove_utf16(const char16_t* path);
+
+// 1 when something (file or folder) exists at the path.
+int platform_path_exists_utf8(const char* path);
+int platform_path_exists_utf16(const char16_t* path);
+
+// Creates a folder; succeeds when it already exists as a folder.
+int platform_make_directory_utf8(const char* path);
+int platform_make_directory_utf16(const char16_t* path);

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// Writes `bytes` through the platform's open and commit routines.
+bool write_committed(const std::string& path, const std::string& bytes) {
+  FILE* f = platform_fopen_utf8(path.c_str(), "wb");
+  if (!f) return false;
+  const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool committed = platform_file_commit(f) == 1;
+  return std::fclose(f) == 0 && wrote && committed;
+}
+
+TEST(PlatformFiles, OpenWriteCommitAndReadBackByUtf8AndUtf16Path) {
+  TempDir dir;
+  const std::string name = "d\xC3\xA9j\xC3\xA0-\xE2\x82\xAC.bin";  // non-ASCII name
+  const std::string path = dir.file(name);
+  ASSERT_TRUE(write_committed(path, "payload"));
+
+  char16_t wide[kPlatformPathMax + 1];
+  ASSERT_EQ(utf8_to_utf16(path.c_str(), wide, kPlatformPathMax + 1, nullptr), 1);
+  FILE* f = platform_fopen_utf16(wide, "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[16] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 7u);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "payload");
+  EXPECT_EQ(platform_path_exists_utf16(wide), 1);
+}
+
+TEST(PlatformFiles, OpenFailures) {
+  TempDir dir;
+  EXPECT_EQ(platform_fopen_utf8(nullptr, "rb"), nullptr);
+  EXPECT_EQ(platform_fopen_utf8(dir.file("missing").c_str(), "rb"), nullptr);
+  const char16_t bad[] = {u'a', char16_t(0xD800), 0};
+  EXPECT_EQ(platform_fopen_utf16(bad, "wb"), nullptr);
+  EXPECT_EQ(platform_file_commit(nullptr), 0);
+}
+
+TEST(PlatformFiles, ReplaceMovesTheNewFileOverTheOld) {
+  TempDir dir;
+  const std::string target = dir.file("slot.dat");
+  const std::string temp = dir.file("slot.dat.tmp");
+  ASSERT_TRUE(write_committed(target, "old"));
+  ASSERT_TRUE(write_committed(temp, "new contents"));
+  EXPECT_EQ(platform_replace_utf8(temp.c_str(), target.c_str()), 1);
+  EXPECT_EQ(read_file(target), "new contents");
+  EXPECT_EQ(platform_path_exists_utf8(temp.c_str()), 0);
+}
+
+TEST(PlatformFiles, ReplaceCreatesAMissingTargetByUtf16Path) {
+  TempDir dir;
+  const std::u16string temp = dir.file16(u"n\u00E9w.tmp");
+  const std::u16string target = dir.file16(u"n\u00E9w.dat");
+  char temp8[kPlatformPathMax * 3];
+  ASSERT_EQ(utf16_to_utf8(temp.c_str(), temp8, sizeof temp8, nullptr), 1);
+  ASSERT_TRUE(write_committed(temp8, "x"));
+  EXPECT_EQ(platform_replace_utf16(temp.c_str(), target.c_str()), 1);
+  EXPECT_EQ(platform_path_exists_utf16(target.c_str()), 1);
+  EXPECT_EQ(platform_path_exists_utf16(temp.c_str()), 0);
+}
+
+TEST(PlatformFiles, FailedReplaceLeavesTheOldFile) {
+  TempDir dir;
+  const std::string target = dir.file("keep.dat");
+  ASSERT_TRUE(write_committed(target, "precious"));
+  // A missing source cannot replace anything.
+  EXPECT_EQ(platform_replace_utf8(dir.file("nothing.tmp").c_str(), target.c_str()), 0);
+  EXPECT_EQ(read_file(target), "precious");
+  // A folder at the target path is never replaced.
+  const std::string folder = dir.file("folder");
+  ASSERT_EQ(platform_make_directory_utf8(folder.c_str()), 1);
+  const std::string temp = dir.file("folder.tmp");
+  ASSERT_TRUE(write_committed(temp, "new"));
+  EXPECT_EQ(platform_replace_utf8(temp.c_str(), folder.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(read_file(temp), "new");
+}
+
+TEST(PlatformFiles, CopyNeverOverwrites) {
+  TempDir dir;
+  const std::string from = dir.file("a.dat");
+  const std::string to = dir.file("a.bak");
+  ASSERT_TRUE(write_committed(from, std::string(200000, 'z')));
+  EXPECT_EQ(platform_copy_no_overwrite_utf8(from.c_str(), to.c_str()), 1);
+  EXPECT_EQ(read_file(to), std::string(200000, 'z'));
+  ASSERT_TRUE(write_committed(from, "changed"));
+  EXPECT_EQ(platform_copy_no_overwrite_utf8(from.c_str(), to.c_str()), 0);
+  EXPECT_EQ(read_file(to), std::string(200000, 'z'));
+  EXPECT_EQ(platform_copy_no_overwrite_utf8(dir.file("missing").c_str(), dir.file("b").c_str()), 0);
+  EXPECT_EQ(platform_path_exists_utf8(dir.file("b").c_str()), 0);
+}
+
+TEST(PlatformFiles, RemoveAndMakeDirectory) {
+  TempDir dir;
+  const std::string file = dir.file("gone.txt");
+  ASSERT_TRUE(write_committed(file, "x"));
+  EXPECT_EQ(platform_remove_utf8(file.c_str()), 1);
+  EXPECT_EQ(platform_path_exists_utf8(file.c_str()), 0);
+  EXPECT_EQ(platform_remove_utf8(file.c_str()), 0);
+
+  const std::u16string folder = dir.file16(u"Saves");
+  EXPECT_EQ(platform_make_directory_utf16(folder.c_str()), 1);
+  EXPECT_EQ(platform_make_directory_utf16(folder.c_str()), 1);  // already there
+  EXPECT_EQ(platform_remove_utf16(folder.c_str()), 0);          // folders are not files
+  // A file in the way is not a folder.
+  ASSERT_TRUE(write_committed(dir.file("Data"), "x"));
+  EXPECT_EQ(platform_make_directory_utf8(dir.file("Data").c_str()), 0);
+}
+
+}  // namespace

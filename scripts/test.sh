@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets up, builds both builds and runs every test: native, native under the sanitizers,
+# and Windows under Wine. Extra arguments go to cmake's configure step of every build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+./scripts/setup.sh
+
+jobs=$(nproc)
+run_build() {
+  local preset=$1
+  shift
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+run_build native "$@"
+echo "== native: test"
+ctest --preset native -j "$jobs"
+
+run_build sanitize "$@"
+echo "== sanitize: test"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset sanitize -j "$jobs"
+
+run_build windows "$@"
+echo "== windows: test under Wine"
+. scripts/wine-env.sh
+wine_env_start "$root/build/windows"
+trap wine_env_stop EXIT
+ctest --preset windows -j "$jobs"
+echo "== all tests passed"
