@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/digest.h"
-#include "core/message.h"
+#include "core/failure.h"
 
 namespace {
 
@@ -28,21 +28,21 @@ int rom_verify_image_against(const uint8_t* image, size_t size, const char* acce
                              char* msg, size_t cap) {
   if (info) std::memset(info, 0, sizeof *info);
   if (!image || size != kRomImageSize) {
-    message_set(msg, cap, "The exact 524,288-byte unheadered Vantorix (USA) ROM is required.");
+    core_copy_text(msg, cap, "The exact 524,288-byte unheadered Vantorix (USA) ROM is required.");
     return 0;
   }
   char digest[65];
   sha256_hex(image, size, digest);
   if (!accepted_digest || std::strlen(accepted_digest) != 64 || std::memcmp(digest, accepted_digest, 64) != 0) {
-    message_set(msg, cap, "ROM SHA-256 mismatch; this build accepts only Vantorix (USA) revision 1.0.");
+    core_copy_text(msg, cap, "ROM SHA-256 mismatch; this build accepts only Vantorix (USA) revision 1.0.");
     return 0;
   }
   if (!header_contract_holds(image)) {
-    message_set(msg, cap, "ROM header contract mismatch.");
+    core_copy_text(msg, cap, "ROM header contract mismatch.");
     return 0;
   }
   if (!checksum_contract_holds(image)) {
-    message_set(msg, cap, "ROM checksum contract mismatch.");
+    core_copy_text(msg, cap, "ROM checksum contract mismatch.");
     return 0;
   }
   if (info) {
@@ -59,7 +59,7 @@ int rom_verify_image_against(const uint8_t* image, size_t size, const char* acce
     std::memcpy(info->title, image + 0x7FC0, 21);
     std::memcpy(info->sha256, digest, 65);
   }
-  message_set(msg, cap, "");
+  core_copy_text(msg, cap, "");
   return 1;
 }
 
