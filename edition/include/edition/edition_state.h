@@ -1,0 +1,17 @@
+// Fields of the EditionState that the core reads directly, by their StaticCore offsets.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/static_core.h"
+
+constexpr size_t kEditionMenuActive = 0x73320;  // u8: an edition menu is open
+constexpr size_t kTimeTrialActive = 0x73438;    // u8 tt_active: a time trial is running
+constexpr size_t kRivalsRaceFlag = 0x7595C;     // u8: the extra rivals' race flag
+
+inline uint8_t edition_byte(const StaticCore* core, size_t offset) {
+  return reinterpret_cast<const uint8_t*>(core)[offset];
+}
+inline int edition_menu_open(const StaticCore* core) { return edition_byte(core, kEditionMenuActive) != 0; }
+inline int edition_time_trial_active(const StaticCore* core) { return edition_byte(core, kTimeTrialActive) != 0; }
+inline int edition_race_flag(const StaticCore* core) { return edition_byte(core, kRivalsRaceFlag) != 0; }
