@@ -192,7 +192,23 @@ struct StaticCore {
   uint64_t master_clock_copy;        // 0x40838
   uint16_t h_copy;                   // 0x40840
   uint16_t v_copy;                   // 0x40842
-  uint8_t hdma_state[92];            // 0x40844 HDMA state (hdmaen at 0x40844)
+  // 0x40844 HDMA state
+  uint8_t hdmaen;                    // 0x40844 last HDMAEN value; $7F: race display on
+  uint8_t hdma_active;               // 0x40845 channels active in this frame (bit n = channel n)
+  uint8_t hdma_ended;                // 0x40846 channels that ended in this frame
+  uint8_t reserved_40847;            // 0x40847
+  uint16_t hdma_table_address[8];    // 0x40848 live table address of each channel
+  uint16_t hdma_indirect_address[8]; // 0x40858 indirect data address of each channel
+  uint8_t hdma_line_counter[8];      // 0x40868 bit 7 repeat, bits 0-6 lines left
+  uint8_t hdma_transfer[8];          // 0x40870 transfer on the next line
+  uint64_t hdma_bytes;               // 0x40878 bytes transferred (statistics from here on)
+  uint8_t reserved_40880[8];         // 0x40880
+  uint32_t hdma_frame_setups;        // 0x40888 frame set-ups with at least one channel
+  uint32_t hdma_line_steps;          // 0x4088C
+  uint32_t hdma_channel_setups;      // 0x40890
+  uint32_t hdma_channels_ended;      // 0x40894
+  uint32_t hdma_direct_bytes;        // 0x40898
+  uint32_t hdma_indirect_bytes;      // 0x4089C
   uint8_t reserved_408a0[58];        // 0x408A0
   uint8_t ppu_latches[43];           // 0x408DA scroll values, write latches, mode 7, fixed colour
   uint8_t frame_buffer[kFrameWidth * kFrameHeight * 2];  // 0x40905 u16 BGR555, little-endian
@@ -302,7 +318,11 @@ SC_AT(cpu_io_registers, 0x40620); SC_AT(nmitimen, 0x40820); SC_AT(nmi_flag, 0x40
 SC_AT(irq_flag, 0x40822); SC_AT(autojoy_busy, 0x40823); SC_AT(htime, 0x40824); SC_AT(vtime, 0x40826);
 SC_AT(joypad_words, 0x40828); SC_AT(joypad_latched, 0x4082C); SC_AT(joypad_latched_34, 0x40830);
 SC_AT(master_clock_copy, 0x40838); SC_AT(h_copy, 0x40840); SC_AT(v_copy, 0x40842);
-SC_AT(hdma_state, 0x40844); SC_AT(reserved_408a0, 0x408A0); SC_AT(ppu_latches, 0x408DA);
+SC_AT(hdmaen, 0x40844); SC_AT(hdma_active, 0x40845); SC_AT(hdma_ended, 0x40846);
+SC_AT(hdma_table_address, 0x40848); SC_AT(hdma_indirect_address, 0x40858); SC_AT(hdma_line_counter, 0x40868);
+SC_AT(hdma_transfer, 0x40870); SC_AT(hdma_bytes, 0x40878); SC_AT(hdma_frame_setups, 0x40888);
+SC_AT(hdma_line_steps, 0x4088C); SC_AT(hdma_channel_setups, 0x40890); SC_AT(hdma_channels_ended, 0x40894);
+SC_AT(hdma_direct_bytes, 0x40898); SC_AT(hdma_indirect_bytes, 0x4089C); SC_AT(reserved_408a0, 0x408A0); SC_AT(ppu_latches, 0x408DA);
 SC_AT(frame_buffer, 0x40905); SC_AT(reserved_5c905, 0x5C905);
 SC_AT(apu_port_written, 0x5C910); SC_AT(apu_port_read, 0x5C914); SC_AT(legacy_apu_b0, 0x5C918);
 SC_AT(legacy_apu_01, 0x5C9FF); SC_AT(legacy_apu_word, 0x5CA08); SC_AT(audio_sink_frames, 0x5CA18);

@@ -1,0 +1,38 @@
+// Declarations of the generated surfaces (listed in core/surfaces.def) and the cycle table.
+//
+// A step function takes the record, performs the one instruction of the current ContextKey and
+// returns 1, or 0 after a failure (a null record gives 0; a key outside its set fails through
+// core_fail with the surface's text and no location). A membership test answers 1 exactly for
+// the keys its shard holds and touches no state.
+#pragma once
+#include <cstdint>
+
+#include "core/cpu.h"
+#include "core/static_core.h"
+
+typedef int (*StepFunction)(StaticCore* core);
+
+// Unknown-context texts of the page surfaces.
+inline constexpr const char kRomWideUnknownContext[] =
+    "Unknown Version 22 ROM-wide fixed W65C816 context in generated shard.";
+inline constexpr const char kReentryUnknownContext[] = "Unknown Version 22 post-WRAM ROM re-entry context in shard.";
+
+#define REENTRY_PAGE(bank, page)                          \
+  int reentry_shard_##bank##_##page(StaticCore* core);   \
+  int reentry_has_context_##bank##_##page(ContextKey key);
+#define ROM_WIDE_PAGE(bank, page) int rom_wide_shard_##bank##_##page(StaticCore* core);
+#define SURFACE_STEP(name, text) int name(StaticCore* core);
+#define SURFACE_MEMBERSHIP(name) int name(ContextKey key);
+#include "core/surfaces.def"
+
+// Page number of an address: PB << 6 | PC >> 10, also bits 10-23 of its ContextKey.
+constexpr uint32_t surface_page(uint32_t bank, uint32_t address) { return (bank & 0xFF) << 6 | (address & 0xFFFF) >> 10; }
+constexpr uint32_t context_key_page(ContextKey key) { return (key >> 10) & 0x3FFF; }
+
+// The per-key cycle table, emitted with the surfaces: entries sorted ascending, each one
+// key << 4 | cycles (2-8). Without translated surfaces it is empty.
+struct CycleTable {
+  const uint32_t* entries;
+  uint32_t count;
+};
+const CycleTable* cpu_cycle_table();
