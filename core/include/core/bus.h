@@ -16,5 +16,9 @@ int bus_write16(StaticCore* core, uint32_t address, uint16_t value);
 int bus_write16_high_first(StaticCore* core, uint32_t address, uint16_t value);
 // 1 for the open-bus addresses of banks with bit 6 clear.
 int bus_is_open_bus(uint8_t bank, uint16_t offset);
+// Register touch masks of the coverage diagnostics; nothing unless they are enabled.
 void bus_touch_read(StaticCore* core, uint16_t offset);
 void bus_touch_write(StaticCore* core, uint16_t offset);
+// The one place work RAM is stored (index 0-$1FFFF): the CPU, DMA and the $2180 port all come
+// here. Returns the byte stored, which is 0 for $1F04/$1F05 while CenterScreen is in force.
+uint8_t bus_wram_store(StaticCore* core, uint32_t index, uint8_t value);

@@ -5,6 +5,8 @@
 
 #include "core/static_core.h"
 
+constexpr size_t kGameMenuFlag = 0x7332C;       // u8: the game's own menu is on screen
+constexpr size_t kCenterScreen = 0x7332E;       // u8: the CenterScreen option is in force
 constexpr size_t kEditionMenuActive = 0x73320;  // u8: an edition menu is open
 constexpr size_t kTimeTrialActive = 0x73438;    // u8 tt_active: a time trial is running
 constexpr size_t kRivalsRaceFlag = 0x7595C;     // u8: the extra rivals' race flag
@@ -14,4 +16,6 @@ inline uint8_t edition_byte(const StaticCore* core, size_t offset) {
 }
 inline int edition_menu_open(const StaticCore* core) { return edition_byte(core, kEditionMenuActive) != 0; }
 inline int edition_time_trial_active(const StaticCore* core) { return edition_byte(core, kTimeTrialActive) != 0; }
+inline int edition_game_menu_active(const StaticCore* core) { return edition_byte(core, kGameMenuFlag) != 0; }
+inline int edition_center_screen(const StaticCore* core) { return edition_byte(core, kCenterScreen) != 0; }
 inline int edition_race_flag(const StaticCore* core) { return edition_byte(core, kRivalsRaceFlag) != 0; }

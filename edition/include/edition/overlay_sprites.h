@@ -59,6 +59,9 @@ constexpr size_t kLiveSpriteListOffset = 0x7EEA0;
 static_assert(kLiveSpriteListOffset + offsetof(SpriteListSlot, count) == 0x802A0);
 static_assert(kLiveSpriteListOffset + sizeof(SpriteListSlot) <= 0x802B0);
 
+// Called before a general-purpose DMA of 512 or more bytes to OAMDATA, with the source's A1T.
+void rival_oam_substitute(StaticCore* core, uint16_t source);
+
 // Records of the live list, its count clamped to the array.
 inline uint32_t live_sprite_count(const StaticCore* core) {
   uint16_t count;
