@@ -1,0 +1,3 @@
+// Audio instance "game".
+#define APU_WORD game
+#include "instance.inc"

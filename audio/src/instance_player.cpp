@@ -1,0 +1,3 @@
+// Audio instance "player".
+#define APU_WORD player
+#include "instance.inc"

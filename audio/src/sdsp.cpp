@@ -1,0 +1,437 @@
+// S-DSP registers, voice clocks, BRR decoding, interpolation, envelopes and the schedule.
+#include <cstring>
+
+#include "sdsp_internal.h"
+
+using namespace sdsp_detail;
+
+namespace {
+
+// Voice 7 uses the ninth record while an overlay is attached.
+inline SdspVoice* voice_of(SdspState* s, int v) {
+  return &s->voices[(v == 7 && s->overlay_attached) ? 8 : v];
+}
+
+inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 + r; }
+
+void v1(SdspState* s, int v) {
+  s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->srcn_latch * 4);
+  s->srcn_latch = reg(s, vreg(v, kDspSrcn));
+}
+
+// Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
+void v2(SdspState* s, int v) {
+  SdspVoice* vc = voice_of(s, v);
+  if (vc->started || vc->kon_delay != 0) {
+    const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
+    uint8_t k0, k1;
+    const uint8_t lo = aram_read(s, a, &k0);
+    const uint8_t hi = aram_read(s, static_cast<uint16_t>(a + 1), &k1);
+    s->next_brr = static_cast<uint16_t>(lo | hi << 8);
+    s->next_brr_known = k0 & k1;
+  }
+  s->adsr1_latch = reg(s, vreg(v, kDspAdsr1));
+  s->pitch = reg(s, vreg(v, kDspPitchL));
+}
+
+void v3a(SdspState* s, int v) { s->pitch = static_cast<uint16_t>(s->pitch | (reg(s, vreg(v, kDspPitchH)) & 0x3F) << 8); }
+
+void v3b(SdspState* s, int v) {
+  SdspVoice* vc = voice_of(s, v);
+  if (!vc->started) return;
+  s->brr_byte = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
+  s->brr_header = aram_read(s, vc->brr_address, &s->brr_header_known);
+}
+
+void run_envelope(SdspState* s, SdspVoice* vc, int v) {
+  int32_t env = vc->envelope;
+  if (vc->env_mode == kEnvRelease) {
+    env -= 8;
+    vc->envelope = env < 0 ? 0 : env;
+    return;
+  }
+  int32_t e;
+  uint32_t rate;
+  uint8_t c;
+  const uint8_t adsr1 = s->adsr1_latch;
+  if (adsr1 & 0x80) {
+    c = reg(s, vreg(v, kDspAdsr2));
+    if (vc->env_mode == kEnvAttack) {
+      if ((adsr1 & 0x0F) == 0x0F) {
+        rate = 31;
+        e = env + 1024;
+      } else {
+        rate = (adsr1 & 0x0F) * 2u + 1;
+        e = env + 32;
+      }
+    } else {
+      rate = vc->env_mode == kEnvDecay ? ((adsr1 >> 4) & 7) * 2u + 16 : c & 0x1Fu;
+      e = env - ((env - 1) >> 8) - 1;
+    }
+  } else {
+    c = reg(s, vreg(v, kDspGain));
+    if (!(c & 0x80)) {
+      rate = 31;
+      e = c * 16;
+    } else {
+      rate = c & 0x1Fu;
+      switch ((c >> 5) & 3) {
+        case 0: e = env - 32; break;
+        case 1: e = env - ((env - 1) >> 8) - 1; break;
+        case 2: e = env + 32; break;
+        default: e = env + (static_cast<uint32_t>(vc->hidden_envelope) < 0x600 ? 32 : 8); break;
+      }
+    }
+  }
+  if (vc->env_mode == kEnvDecay && (e >> 8) == (c >> 5)) vc->env_mode = kEnvSustain;
+  vc->hidden_envelope = e;
+  if (e < 0 || e > 2047) {
+    e = e < 0 ? 0 : 2047;
+    if (vc->env_mode == kEnvAttack) vc->env_mode = kEnvDecay;
+  }
+  if (sdsp_rate_fires(rate, s->counter)) vc->envelope = e;
+}
+
+inline int32_t interpolate(const SdspVoice* vc) {
+  const int32_t i = (vc->interp_pos >> 4) & 0xFF;
+  const int32_t n = ((vc->interp_pos >> 12) + vc->ring_pos) % 12;
+  const int16_t* r = vc->ring;
+  const int32_t s0 = r[n], s1 = r[(n + 1) % 12], s2 = r[(n + 2) % 12], s3 = r[(n + 3) % 12];
+  int32_t sum = ((kSdspGaussian[255 - i] * s0) >> 11) + ((kSdspGaussian[511 - i] * s1) >> 11) +
+                ((kSdspGaussian[256 + i] * s2) >> 11);
+  sum = static_cast<int16_t>(sum);
+  sum += (kSdspGaussian[i] * s3) >> 11;
+  return clamp16(sum) & ~1;
+}
+
+int v3c(SdspState* s, int v) {
+  SdspVoice* vc = voice_of(s, v);
+  const uint8_t b = static_cast<uint8_t>(1u << v);
+  if (s->pmon_latch & b) {
+    const int32_t p = s->pitch;
+    s->pitch = static_cast<uint16_t>((p + (((s->voice_out >> 5) * p) >> 10)) & 0x7FFF);
+  }
+  if (vc->kon_delay != 0) {
+    if (vc->kon_delay == 5) {
+      if (!s->next_brr_known) return kSdspUnknownByte;
+      vc->brr_address = s->next_brr;
+      vc->brr_offset = 1;
+      vc->ring_pos = 0;
+      s->brr_header = 0;
+      s->brr_header_known = 1;
+      vc->started = 1;
+    }
+    vc->kon_delay--;
+    vc->envelope = 0;
+    vc->hidden_envelope = 0;
+    vc->interp_pos = (vc->kon_delay & 3) == 0 ? 0 : 0x4000;
+    s->pitch = 0;
+  }
+  int32_t sample;
+  if (s->non_latch & b) {
+    sample = static_cast<int16_t>(s->noise * 2);
+  } else {
+    sample = interpolate(vc);
+  }
+  const int32_t out = ((sample * vc->envelope) >> 11) & ~1;
+  s->voice_out = out;
+  vc->last_output = static_cast<int16_t>(out);
+  vc->envx = static_cast<uint8_t>(vc->envelope >> 4);
+  if (vc->started && !s->brr_header_known) return kSdspUnknownByte;
+  if ((s->regs[kDspFlg] & 0x80) || (s->brr_header & 3) == 1) {
+    vc->env_mode = kEnvRelease;
+    vc->envelope = 0;
+  }
+  if (s->every_other) {
+    if (s->kof_latch & b) {
+      vc->env_mode = kEnvRelease;
+      s->key_offs++;
+    }
+    if (s->kon_latch & b) {
+      vc->kon_delay = 5;
+      vc->env_mode = kEnvAttack;
+      s->key_ons++;
+    }
+  }
+  if (vc->kon_delay == 0) run_envelope(s, vc, v);
+  return 0;
+}
+
+int v3(SdspState* s, int v) {
+  v3a(s, v);
+  v3b(s, v);
+  return v3c(s, v);
+}
+
+// Four nybbles of the header's shift and filter into consecutive ring positions.
+int decode_group(SdspState* s, SdspVoice* vc) {
+  uint8_t next_known;
+  const uint8_t next = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
+  if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
+  const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
+  const int shift = s->brr_header >> 4;
+  const int filter = (s->brr_header >> 2) & 3;
+  int pos = vc->ring_pos;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t nyb = static_cast<int32_t>((data >> (12 - 4 * k)) & 0xF) ^ 8;
+    int32_t smp = nyb - 8;  // sign-extended
+    if (shift >= 13) {
+      smp = smp < 0 ? -2048 : 0;
+    } else {
+      smp = (smp * (1 << shift)) >> 1;
+    }
+    const int32_t p1 = vc->ring[(pos + 11) % 12] >> 1;
+    const int32_t p2 = vc->ring[(pos + 10) % 12] >> 1;
+    switch (filter) {
+      case 1: smp += p1 + ((-p1) >> 4); break;
+      case 2: smp += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
+      case 3: smp += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
+      default: break;
+    }
+    vc->ring[pos] = static_cast<int16_t>(clamp16(smp) * 2);
+    ++pos;
+  }
+  vc->ring_pos = static_cast<uint8_t>(pos >= 12 ? 0 : pos);
+  vc->groups_decoded++;
+  return 0;
+}
+
+inline void mix(SdspState* s, int v, int ch) {
+  const uint8_t b = static_cast<uint8_t>(1u << v);
+  const int32_t amp = (s->voice_out * sreg(s, vreg(v, kDspVolL + ch))) >> 7;
+  if (s->exempt_mask & b) {
+    s->exempt_out[ch] = clamp16(s->exempt_out[ch] + amp);
+  } else {
+    s->main_out[ch] = clamp16(s->main_out[ch] + amp);
+  }
+  if (s->eon_latch & b) s->echo_out[ch] = clamp16(s->echo_out[ch] + amp);
+}
+
+int v4(SdspState* s, int v) {
+  SdspVoice* vc = voice_of(s, v);
+  s->looped = 0;
+  if (vc->interp_pos >= 0x4000 && vc->started) {
+    if (int e = decode_group(s, vc)) return e;
+    if (vc->brr_offset < 7) {
+      vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
+    } else {
+      if (s->brr_header & 1) {
+        if (!s->next_brr_known) return kSdspUnknownByte;
+        vc->brr_address = s->next_brr;
+        s->looped = static_cast<uint8_t>(1u << v);
+      } else {
+        vc->brr_address = static_cast<uint16_t>(vc->brr_address + 9);
+      }
+      vc->brr_offset = 1;
+    }
+  }
+  const int32_t pos = (vc->interp_pos & 0x3FFF) + s->pitch;
+  vc->interp_pos = pos > 0x7FFF ? 0x7FFF : pos;
+  mix(s, v, 0);
+  return 0;
+}
+
+void v5(SdspState* s, int v) {
+  SdspVoice* vc = voice_of(s, v);
+  mix(s, v, 1);
+  uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | s->looped);
+  if (vc->kon_delay == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  s->endx_buf = endx;
+}
+
+void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(s->voice_out >> 8); }
+
+void v7(SdspState* s, int v) {
+  s->regs[kDspEndx] = s->endx_buf;
+  mark_written(s, kDspEndx);
+  s->envx_buf = voice_of(s, v)->envx;
+}
+
+void v8(SdspState* s, int v) {
+  s->regs[vreg(v, kDspOutx)] = s->outx_buf;
+  mark_written(s, vreg(v, kDspOutx));
+}
+
+void v9(SdspState* s, int v) {
+  s->regs[vreg(v, kDspEnvx)] = s->envx_buf;
+  mark_written(s, vreg(v, kDspEnvx));
+}
+
+void toggle_every_other(SdspState* s) {
+  s->every_other ^= 1;
+  if (s->every_other) s->new_kon = static_cast<uint8_t>(s->new_kon & ~s->kon_latch);
+}
+
+void latch_keys_and_count(SdspState* s) {
+  if (s->every_other) {
+    s->kon_latch = s->new_kon;
+    s->kof_latch = reg(s, kDspKof);
+  }
+  s->counter = s->counter == 0 ? 30719 : static_cast<uint16_t>(s->counter - 1);
+}
+
+#define TRY(x)                 \
+  do {                         \
+    if (int e_ = (x)) return e_; \
+  } while (0)
+
+int main_schedule(SdspState* s) {
+  switch (s->step) {
+    case 0: v5(s, 0); v2(s, 1); return 0;
+    case 1: v6(s, 0); return v3(s, 1);
+    case 2: v7(s, 0); TRY(v4(s, 1)); v1(s, 3); return 0;
+    case 3: v8(s, 0); v5(s, 1); v2(s, 2); return 0;
+    case 4: v9(s, 0); v6(s, 1); return v3(s, 2);
+    case 5: v7(s, 1); TRY(v4(s, 2)); v1(s, 4); return 0;
+    case 6: v8(s, 1); v5(s, 2); v2(s, 3); return 0;
+    case 7: v9(s, 1); v6(s, 2); return v3(s, 3);
+    case 8: v7(s, 2); TRY(v4(s, 3)); v1(s, 5); return 0;
+    case 9: v8(s, 2); v5(s, 3); v2(s, 4); return 0;
+    case 10: v9(s, 2); v6(s, 3); return v3(s, 4);
+    case 11: v7(s, 3); TRY(v4(s, 4)); v1(s, 6); return 0;
+    case 12: v8(s, 3); v5(s, 4); v2(s, 5); return 0;
+    case 13: v9(s, 3); v6(s, 4); return v3(s, 5);
+    case 14: v7(s, 4); TRY(v4(s, 5)); v1(s, 7); return 0;
+    case 15: v8(s, 4); v5(s, 5); v2(s, 6); return 0;
+    case 16: v9(s, 4); v6(s, 5); return v3(s, 6);
+    case 17: v1(s, 0); v7(s, 5); return v4(s, 6);
+    case 18: v8(s, 5); v5(s, 6); v2(s, 7); return 0;
+    case 19: v9(s, 5); v6(s, 6); return v3(s, 7);
+    case 20: v1(s, 1); v7(s, 6); return v4(s, 7);
+    case 21: v8(s, 6); v5(s, 7); v2(s, 0); return 0;
+    case 22: v3a(s, 0); v9(s, 6); v6(s, 7); echo_22(s); return 0;
+    case 23: v7(s, 7); echo_23(s); return 0;
+    case 24: v8(s, 7); echo_24(s); return 0;
+    case 25: v3b(s, 0); v9(s, 7); echo_25(s); return 0;
+    case 26: echo_26(s); return 0;
+    case 27:
+      s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
+      return echo_27(s);
+    case 28:
+      s->non_latch = reg(s, kDspNon);
+      s->eon_latch = reg(s, kDspEon);
+      s->dir_latch = reg(s, kDspDir);
+      echo_28(s);
+      return 0;
+    case 29: toggle_every_other(s); echo_29(s); return 0;
+    case 30: {
+      latch_keys_and_count(s);
+      if (sdsp_rate_fires(reg(s, kDspFlg) & 0x1Fu, s->counter)) {
+        const uint32_t n = s->noise;
+        s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
+      }
+      TRY(v3c(s, 0));
+      echo_30(s);
+      return 0;
+    }
+    case 31: TRY(v4(s, 0)); v1(s, 2); return 0;
+    default: return kSdspBadStep;
+  }
+}
+
+// Voice 7 alone, no noise, pitch modulation or echo traffic.
+int overlay_schedule(SdspState* s) {
+  switch (s->step) {
+    case 14:
+      s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + reg(s, vreg(7, kDspSrcn)) * 4);
+      s->srcn_latch = reg(s, vreg(7, kDspSrcn));
+      return 0;
+    case 18: v2(s, 7); return 0;
+    case 19: return v3(s, 7);
+    case 20: return v4(s, 7);
+    case 21: v5(s, 7); return 0;
+    case 22: v6(s, 7); return 0;
+    case 23: v7(s, 7); return 0;
+    case 24: v8(s, 7); return 0;
+    case 25: v9(s, 7); return 0;
+    case 26: echo_26(s); return 0;
+    case 27: return echo_27(s);
+    case 28: s->dir_latch = reg(s, kDspDir); return 0;
+    case 29: toggle_every_other(s); return 0;
+    case 30: latch_keys_and_count(s); return 0;
+    default: return s->step > 31 ? kSdspBadStep : 0;
+  }
+}
+
+}  // namespace
+
+void sdsp_reset(SdspState* s, uint8_t* aram, uint8_t* known) {
+  if (s == nullptr) return;
+  std::memset(s, 0, sizeof *s);
+  s->master_volume = 32768;
+  s->output_hash = kSdspHashBasis;
+  s->aram = aram;
+  s->known = known;
+  s->noise = 0x4000;
+  s->every_other = 1;
+  s->main_known[0] = s->main_known[1] = 1;
+  s->echo_out_known[0] = s->echo_out_known[1] = 1;
+  std::memset(s->reg_written, 0xFF, sizeof s->reg_written);
+  s->new_kon = s->regs[kDspKon];
+  s->dir_latch = s->regs[kDspDir];
+  s->esa_latch = s->regs[kDspEsa];
+  s->regs[kDspFlg] = 0xE0;
+}
+
+int sdsp_write(SdspState* s, uint32_t r, uint8_t value) {
+  if (s == nullptr) return kSdspNoState;
+  r &= 0x7F;
+  s->regs[r] = value;
+  mark_written(s, r);
+  s->register_writes++;
+  if ((r & 0x0F) == kDspEnvx) s->envx_buf = value;
+  if ((r & 0x0F) == kDspOutx) s->outx_buf = value;
+  if (r == kDspKon) s->new_kon = value;
+  if (r == kDspEndx) {
+    s->endx_buf = 0;
+    s->regs[kDspEndx] = 0;
+  }
+  return s->error;
+}
+
+int sdsp_read(SdspState* s, uint32_t r, uint8_t* value) {
+  if (s == nullptr || value == nullptr) return kSdspNoState;
+  r &= 0x7F;
+  if (!(s->reg_written[r >> 3] >> (r & 7) & 1)) {
+    s->error = kSdspUnwrittenRead;
+    return s->error;
+  }
+  *value = s->regs[r];
+  s->register_reads++;
+  return 0;
+}
+
+int sdsp_step(SdspState* s) {
+  if (s == nullptr) return kSdspNoState;
+  if (s->error) return s->error;
+  if (s->overlay != nullptr) {
+    s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
+    s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
+    if (int e = sdsp_step(s->overlay)) {
+      s->error = e;
+      return e;
+    }
+  }
+  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule(s)) {
+    s->error = e;
+    return e;
+  }
+  s->steps_performed++;
+  s->step = static_cast<uint8_t>((s->step + 1) & 31);
+  if (s->step == 0) s->sample_periods++;
+  return 0;
+}
+
+int sdsp_run(SdspState* s, uint64_t steps) {
+  if (s == nullptr) return kSdspNoState;
+  for (uint64_t i = 0; i < steps; ++i) {
+    if (int e = sdsp_step(s)) return e;
+  }
+  return 0;
+}
+
+void sdsp_set_volume(SdspState* s, uint32_t percent) {
+  if (s == nullptr) return;
+  if (percent > 100) percent = 100;
+  s->master_volume = static_cast<uint16_t>(percent * 32768 / 100);
+}

@@ -1,0 +1,50 @@
+// Helpers shared by the S-DSP's voice and echo halves.
+#pragma once
+#include "audio/sdsp.h"
+
+namespace sdsp_detail {
+
+inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+
+// A register as a step consults it.
+inline uint8_t reg(SdspState* s, uint32_t r) {
+  s->last_register = static_cast<uint8_t>(r);
+  s->last_register_step = s->step;
+  return s->regs[r];
+}
+
+inline int8_t sreg(SdspState* s, uint32_t r) { return static_cast<int8_t>(reg(s, r)); }
+
+inline void mark_written(SdspState* s, uint32_t r) { s->reg_written[r >> 3] |= static_cast<uint8_t>(1u << (r & 7)); }
+
+inline int byte_known(const SdspState* s, uint16_t a) { return s->known[a >> 3] >> (a & 7) & 1; }
+
+// An audio-RAM read of a step: an unknown byte (or no audio RAM) reads 0 with *known = 0.
+inline uint8_t aram_read(SdspState* s, uint16_t a, uint8_t* known) {
+  s->aram_reads++;
+  s->last_access_step = s->step;
+  s->last_access_address = a;
+  if (s->aram != nullptr && s->known != nullptr && byte_known(s, a)) {
+    s->aram_known_reads++;
+    s->last_access_known = 1;
+    *known = 1;
+    return s->aram[a];
+  }
+  s->aram_unknown_reads++;
+  s->last_access_known = 0;
+  *known = 0;
+  return 0;
+}
+
+// Echo steps 22-30 (sdsp_echo.cpp); 0 or an error code.
+void echo_22(SdspState* s);
+void echo_23(SdspState* s);
+void echo_24(SdspState* s);
+void echo_25(SdspState* s);
+void echo_26(SdspState* s);
+int echo_27(SdspState* s);
+void echo_28(SdspState* s);
+void echo_29(SdspState* s);
+void echo_30(SdspState* s);
+
+}  // namespace sdsp_detail

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "sdsp_fixture.h"
+
+namespace {
+
+TEST(SdspTables, GaussianTableHasItsStatedShape) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(kSdspGaussian[i], 0) << i;
+  EXPECT_EQ(kSdspGaussian[511], 1305);
+  for (int i = 1; i < 512; ++i) EXPECT_GE(kSdspGaussian[i], kSdspGaussian[i - 1]) << i;
+  for (int p = 0; p < 256; ++p) {
+    const int sum = kSdspGaussian[255 - p] + kSdspGaussian[511 - p] + kSdspGaussian[256 + p] + kSdspGaussian[p];
+    EXPECT_GE(sum, 2047) << p;
+    EXPECT_LE(sum, 2049) << p;
+  }
+}
+
+TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
+  // rate, period, offset
+  const int rows[32][3] = {{0, 0, 0},       {1, 2048, 0},    {2, 1536, 1040}, {3, 1280, 536}, {4, 1024, 0},
+                           {5, 768, 1040},  {6, 640, 536},   {7, 512, 0},     {8, 384, 1040}, {9, 320, 536},
+                           {10, 256, 0},    {11, 192, 1040}, {12, 160, 536},  {13, 128, 0},   {14, 96, 1040},
+                           {15, 80, 536},   {16, 64, 0},     {17, 48, 1040},  {18, 40, 536},  {19, 32, 0},
+                           {20, 24, 1040},  {21, 20, 536},   {22, 16, 0},     {23, 12, 1040}, {24, 10, 536},
+                           {25, 8, 0},      {26, 6, 1040},   {27, 5, 536},    {28, 4, 0},     {29, 3, 1040},
+                           {30, 2, 0},      {31, 1, 0}};
+  for (const auto& row : rows) {
+    int fires = 0, first = -1;
+    for (int c = 0; c <= 30719; ++c) {
+      if (sdsp_rate_fires(row[0], c)) {
+        ++fires;
+        if (first < 0) first = c;
+      }
+    }
+    if (row[0] == 0) {
+      EXPECT_EQ(fires, 0);
+      continue;
+    }
+    EXPECT_EQ(fires, 30720 / row[1]) << "rate " << row[0];
+    EXPECT_EQ(first, (row[1] - row[2] % row[1]) % row[1]) << "rate " << row[0];
+  }
+}
+
+TEST(SdspRegisters, ResetState) {
+  DspRig r;
+  for (uint32_t reg = 0; reg < 128; ++reg) {
+    uint8_t v = 0xAA;
+    ASSERT_EQ(sdsp_read(r.dsp.get(), reg, &v), 0) << reg;
+    EXPECT_EQ(v, reg == kDspFlg ? 0xE0 : 0) << reg;
+  }
+  EXPECT_EQ(r.dsp->master_volume, 32768);
+  EXPECT_EQ(r.dsp->noise, 0x4000);
+  EXPECT_EQ(r.dsp->output_hash, kSdspHashBasis);
+  EXPECT_EQ(r.dsp->every_other, 1);
+  EXPECT_EQ(r.dsp->main_known[0] & r.dsp->main_known[1] & r.dsp->echo_out_known[0] & r.dsp->echo_out_known[1], 1);
+  EXPECT_EQ(r.dsp->counter, 0);
+}
+
+TEST(SdspRegisters, WriteSideEffectsAndErrors) {
+  DspRig r;
+  SdspState* s = r.dsp.get();
+  s->regs[kDspEndx] = 0xFF;
+  s->endx_buf = 0xFF;
+  r.w(kDspEndx, 0x12);
+  EXPECT_EQ(s->regs[kDspEndx], 0);
+  EXPECT_EQ(s->endx_buf, 0);
+  r.w(0x38, 0x44);  // ENVX of voice 3 feeds the ENVX buffer
+  r.w(0x59, 0x55);  // OUTX of voice 5 feeds the OUTX buffer
+  EXPECT_EQ(s->envx_buf, 0x44);
+  EXPECT_EQ(s->outx_buf, 0x55);
+  r.w(kDspKon + 128, 0x81);  // index taken modulo 128
+  EXPECT_EQ(s->new_kon, 0x81);
+
+  uint8_t v;
+  EXPECT_EQ(sdsp_read(nullptr, 0, &v), kSdspNoState);
+  EXPECT_EQ(sdsp_read(s, 0, nullptr), kSdspNoState);
+  EXPECT_EQ(sdsp_write(nullptr, 0, 0), kSdspNoState);
+  EXPECT_EQ(sdsp_step(nullptr), kSdspNoState);
+  EXPECT_EQ(sdsp_run(nullptr, 1), kSdspNoState);
+
+  s->reg_written[0x22 >> 3] = 0;
+  EXPECT_EQ(sdsp_read(s, 0x22, &v), kSdspUnwrittenRead);
+  EXPECT_EQ(sdsp_step(s), kSdspUnwrittenRead);  // sticky
+  EXPECT_EQ(sdsp_write(s, 0x22, 1), kSdspUnwrittenRead);
+  EXPECT_EQ(s->regs[0x22], 1);  // the write is still done
+}
+
+TEST(SdspRegisters, BadStepIsSticky) {
+  DspRig r;
+  r.dsp->step = 40;
+  EXPECT_EQ(sdsp_step(r.dsp.get()), kSdspBadStep);
+  r.dsp->step = 0;
+  EXPECT_EQ(sdsp_step(r.dsp.get()), kSdspBadStep);
+}
+
+TEST(SdspRegisters, SetVolumeTruncatesAndCaps) {
+  DspRig r;
+  const uint32_t rows[][2] = {{0, 0}, {33, 10813}, {50, 16384}, {100, 32768}, {150, 32768}};
+  for (const auto& row : rows) {
+    sdsp_set_volume(r.dsp.get(), row[0]);
+    EXPECT_EQ(r.dsp->master_volume, row[1]) << row[0];
+  }
+  sdsp_set_volume(nullptr, 10);
+}
+
+TEST(SdspClock, CounterWrapsAndNoiseSteps) {
+  DspRig r;
+  r.w(kDspFlg, 0x1F);  // noise every sample period
+  ASSERT_EQ(r.periods(1), 0);
+  EXPECT_EQ(r.dsp->counter, 30719);
+  EXPECT_EQ(r.dsp->noise, 0x2000);
+  ASSERT_EQ(r.periods(1), 0);
+  EXPECT_EQ(r.dsp->counter, 30718);
+  EXPECT_EQ(r.dsp->sample_periods, 2u);
+  EXPECT_EQ(r.dsp->steps_performed, 64u);
+}
+
+TEST(SdspVoices, KeyOnIsTakenOnceAndDecodesThreeGroups) {
+  DspRig r;
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0);
+  r.w(kDspKon, 0x01);
+  ASSERT_EQ(r.periods(20), 0);
+  EXPECT_EQ(r.dsp->key_ons, 1u);
+  EXPECT_EQ(r.dsp->new_kon, 0);
+  EXPECT_EQ(r.dsp->voices[0].started, 1);
+  EXPECT_EQ(r.dsp->voices[0].kon_delay, 0);
+  EXPECT_EQ(r.dsp->voices[0].groups_decoded, 3u);  // pitch 0: only the key-on groups
+  EXPECT_EQ(r.dsp->voices[1].groups_decoded, 0u);
+  EXPECT_EQ(r.dsp->voices[1].started, 0);
+}
+
+// Three groups of the first block land in ring entries 0-11.
+TEST(SdspVoices, BrrFiltersAndShifts) {
+  struct Row {
+    const char* name;
+    uint8_t header;
+    uint8_t data[6];
+    int16_t ring[12];
+  } rows[] = {
+      {"shift 12, filter 0", 0xC0, {0x17, 0x9F, 0x80, 0x7F, 0x01, 0x23},
+       {4096, 28672, -28672, -4096, -32768, 0, 28672, -4096, 0, 4096, 8192, 12288}},
+      {"shift 13", 0xD0, {0x8F, 0x07, 0x9A, 0x71, 0xFF, 0x00},
+       {-4096, -4096, 0, 0, -4096, -4096, 0, 0, -4096, -4096, 0, 0}},
+      {"shift 14", 0xE0, {0x8F, 0x07, 0x9A, 0x71, 0xFF, 0x00},
+       {-4096, -4096, 0, 0, -4096, -4096, 0, 0, -4096, -4096, 0, 0}},
+      {"shift 15", 0xF0, {0x8F, 0x07, 0x9A, 0x71, 0xFF, 0x00},
+       {-4096, -4096, 0, 0, -4096, -4096, 0, 0, -4096, -4096, 0, 0}},
+      {"filter 1", 0xB4, {0x70, 0, 0, 0, 0, 0},
+       {14336, 13440, 12600, 11812, 11072, 10380, 9730, 9120, 8550, 8014, 7512, 7042}},
+      {"filter 2 with 16-bit wrap", 0xB8, {0x70, 0, 0, 0, 0, 0},
+       {14336, 27328, -26882, 0, 25200, -17500, 8550, 32704, -11210, 13506, -29284, 0}},
+      {"filter 3", 0xBC, {0x70, 0, 0, 0, 0, 0},
+       {14336, 25760, -30898, 0, 25104, -20428, 8430, 31742, -15350, 12160, -31216, 0}},
+  };
+  for (const Row& row : rows) {
+    DspRig r;
+    const uint8_t d[8] = {row.data[0], row.data[1], row.data[2], row.data[3], row.data[4], row.data[5], 0, 0};
+    r.block(0x300, row.header, d);
+    r.source(0, 0x300, 0x300);
+    r.open_output();
+    r.voice(0, 0);
+    r.w(kDspKon, 0x01);
+    ASSERT_EQ(r.periods(12), 0) << row.name;
+    ASSERT_EQ(r.dsp->voices[0].groups_decoded, 3u) << row.name;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(r.dsp->voices[0].ring[i], row.ring[i]) << row.name << " entry " << i;
+  }
+}
+
+// Envelope of voice 0 after each sample period from the key-on on.
+std::vector<int32_t> envelope_trace(DspRig& r, uint8_t adsr1, uint8_t adsr2, uint8_t gain, int periods,
+                                    std::vector<uint8_t>* modes = nullptr) {
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0x1000);
+  r.w(kDspAdsr1, adsr1);
+  r.w(kDspAdsr2, adsr2);
+  r.w(kDspGain, gain);
+  r.w(kDspKon, 0x01);
+  std::vector<int32_t> env;
+  for (int i = 0; i < periods; ++i) {
+    EXPECT_EQ(r.periods(1), 0);
+    if (r.dsp->voices[0].kon_delay != 0 || !r.dsp->voices[0].started) continue;
+    env.push_back(r.dsp->voices[0].envelope);
+    if (modes) modes->push_back(r.dsp->voices[0].env_mode);
+  }
+  return env;
+}
+
+TEST(SdspEnvelope, GainDirectSetsLevelAtOnce) {
+  DspRig r;
+  const auto env = envelope_trace(r, 0x00, 0x00, 0x7F, 10);
+  ASSERT_FALSE(env.empty());
+  EXPECT_EQ(env.front(), 2032);
+  EXPECT_EQ(r.dsp->regs[kDspEnvx], 2032 >> 4);  // written back through V9
+}
+
+TEST(SdspEnvelope, FastAttackRisesBy1024AndTurnsToDecayAt2047) {
+  DspRig r;
+  std::vector<uint8_t> modes;
+  const auto env = envelope_trace(r, 0x8F, 0xE0, 0, 12, &modes);
+  ASSERT_GE(env.size(), 3u);
+  EXPECT_EQ(env[0], 1024);
+  EXPECT_EQ(modes[0], kEnvAttack);
+  EXPECT_EQ(env[1], 2047);
+  EXPECT_EQ(modes[1], kEnvDecay);
+}
+
+TEST(SdspEnvelope, BentLineSlowsAbove0x600) {
+  DspRig r;
+  const auto env = envelope_trace(r, 0x00, 0, 0xFF, 80);
+  bool seen = false;
+  for (size_t i = 1; i < env.size(); ++i) {
+    if (env[i - 1] == 0x600) {
+      EXPECT_EQ(env[i], 0x608);
+      seen = true;
+    } else if (env[i - 1] < 0x600) {
+      EXPECT_EQ(env[i], env[i - 1] + 32);
+    }
+  }
+  EXPECT_TRUE(seen);
+}
+
+// The bent line compares the hidden envelope as unsigned: after a decrease below 0 it adds 8.
+TEST(SdspEnvelope, BentLineAfterNegativeHiddenAddsEight) {
+  DspRig r;
+  envelope_trace(r, 0x00, 0, 0x9F, 10);  // linear decrease, rate 31
+  ASSERT_EQ(r.dsp->voices[0].envelope, 0);
+  ASSERT_LT(r.dsp->voices[0].hidden_envelope, 0);
+  r.w(kDspGain, 0xFF);
+  ASSERT_EQ(r.periods(1), 0);
+  EXPECT_EQ(r.dsp->voices[0].envelope, 8);
+}
+
+TEST(SdspEnvelope, DecayReachesSustainAndReleaseFallsBy8) {
+  DspRig r;
+  std::vector<uint8_t> modes;
+  // Fast attack, fastest decay (rate 30), sustain level 4: decay stops near 4 << 8.
+  const auto env = envelope_trace(r, 0xFF, 0x80, 0, 400, &modes);
+  ASSERT_EQ(modes.back(), kEnvSustain);
+  EXPECT_GE(env.back(), 1024);
+  EXPECT_LT(env.back(), 1300);
+  r.w(kDspKof, 0x01);
+  ASSERT_EQ(r.periods(3), 0);
+  const int32_t a = r.dsp->voices[0].envelope;
+  ASSERT_EQ(r.periods(1), 0);
+  EXPECT_EQ(r.dsp->voices[0].env_mode, kEnvRelease);
+  EXPECT_EQ(r.dsp->voices[0].envelope, a - 8);
+}
+
+TEST(SdspVoices, UnknownDirectoryFailsAtKeyOnDelayFive) {
+  DspRig r;
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0x1000);
+  r.forget(0x200, 4);
+  r.w(kDspKon, 0x01);  // the write itself is fine
+  int e = 0;
+  for (int i = 0; i < 400 && e == 0; ++i) e = sdsp_step(r.dsp.get());
+  EXPECT_EQ(e, kSdspUnknownByte);
+  EXPECT_EQ(r.dsp->step, 30);  // V3c of voice 0
+  EXPECT_EQ(r.dsp->voices[0].kon_delay, 5);
+  EXPECT_EQ(r.dsp->error, kSdspUnknownByte);
+  EXPECT_EQ(sdsp_step(r.dsp.get()), kSdspUnknownByte);
+}
+
+TEST(SdspVoices, UnknownBrrByteFails) {
+  DspRig r;
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0x1000);
+  r.forget(0x305, 1);
+  r.w(kDspKon, 0x01);
+  EXPECT_EQ(r.periods(20), kSdspUnknownByte);
+}
+
+TEST(SdspVoices, UnstartedVoicesReadNoAudioRam) {
+  DspRig r;
+  r.open_output();
+  ASSERT_EQ(r.periods(50), 0);
+  EXPECT_EQ(r.dsp->aram_reads, 50u * 4);  // only the echo reads, four bytes per period
+  EXPECT_EQ(r.dsp->regs[kDspEndx], 0);
+}
+
+TEST(SdspVoices, LoopSetsEndxAndModulatedPitchIsCapped) {
+  DspRig r;
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0x1000);
+  r.voice(1, 0x3FFF);
+  r.w(kDspPmon, 0x03);  // voice 0 is never modulated
+  r.w(kDspKon, 0x03);
+  int32_t top = 0;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(sdsp_step(r.dsp.get()), 0);
+    if (r.dsp->voices[1].interp_pos > top) top = r.dsp->voices[1].interp_pos;
+  }
+  for (int i = 0; i < 60 * 32; ++i) {
+    ASSERT_EQ(sdsp_step(r.dsp.get()), 0);
+    if (r.dsp->voices[1].interp_pos > top) top = r.dsp->voices[1].interp_pos;
+  }
+  EXPECT_EQ(top, 0x7FFF);
+  EXPECT_EQ(r.dsp->regs[kDspEndx] & 0x03, 0x03);
+  EXPECT_GT(r.dsp->voices[0].groups_decoded, 3u);
+}
+
+TEST(SdspVoices, NoiseReplacesTheSample) {
+  DspRig r;
+  r.loud_loop();
+  r.open_output();
+  r.voice(0, 0x1000);
+  r.w(kDspFlg, 0x20 | 0x1F);
+  r.w(kDspNon, 0x01);
+  r.w(kDspKon, 0x01);
+  ASSERT_EQ(r.periods(10), 0);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(r.periods(1), 0);
+    const int32_t expect = ((static_cast<int16_t>(r.dsp->noise * 2) * 2032) >> 11) & ~1;
+    EXPECT_EQ(r.dsp->voices[0].last_output, expect) << i;
+  }
+}
+
+}  // namespace
