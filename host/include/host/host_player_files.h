@@ -1,0 +1,41 @@
+// The player files of a running game: loading into the core, the once-per-frame background
+// save with one writer thread per file, and the Profile window's synchronous slot write.
+//
+// Per file: no writer -> writer running (pending image fixed) -> joined: success promotes the
+// pending image to the committed one, failure keeps the committed image, so the next save
+// starts a new writer. A file that failed to load is never written in the background.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/game_host.h"
+#include "host/player_files.h"
+
+// Timeout of the join routines that waits without limit.
+constexpr uint32_t kHostWaitForever = 0xFFFFFFFFu;
+
+// Loads both files into the core; 1 only when both loaded (a missing file loads as defaults).
+int host_load_player_files(GameHost* host, const char* player_path);
+// The background save after each frame; 1 when nothing failed.
+int host_save_player_files(GameHost* host, const char* player_path);
+
+int host_get_profile_slot(GameHost* host, uint32_t slot, PlayerProfileSummary* summary);
+// Applies a summary to the running game and writes player-settings.dat at once; a failed write
+// applies the old summary again.
+int host_set_profile_slot(GameHost* host, uint32_t slot, const PlayerProfileSummary* summary,
+                          const char* player_path);
+
+// Wait up to `milliseconds` (0 polls) for a writer; 0 only when it ended and its write failed.
+int host_join_music_writer(GameHost* host, uint32_t milliseconds);
+int host_join_profile_writer(GameHost* host, uint32_t milliseconds);
+
+// Derives music_path from the player-settings path; 0 when it would not fit.
+int host_music_state_path(GameHost* host, const char* player_path);
+
+// Writer threads (parameter: the host); exit code 0 when the file was written, else 1.
+int host_music_writer_thread(void* host);
+int host_profile_writer_thread(void* host);
+
+// Read at most 97 bytes, hand them to the core and keep the 96 accepted bytes in `image`.
+int player_settings_load_file(StaticCore* core, const char* path, uint8_t* image);
+int music_state_load_file(StaticCore* core, const char* path, uint8_t* image);
