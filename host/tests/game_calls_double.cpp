@@ -45,9 +45,10 @@ int music_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
 int music_record_read(StaticCore* core, const uint8_t* data, size_t size) {
   ++game_calls.music_reads;
   game_calls.last_read_size = size;
-  if (!core || game_calls.refuse_reads || size != kPlayerRecordSize || std::memcmp(data, "VXMS", 4) != 0 ||
-      player_record_hash(data) != reinterpret_cast<const MusicPlayerRecord*>(data)->hash)
-    return 0;
+  if (!core || game_calls.refuse_reads || size != kPlayerRecordSize) return 0;
+  MusicPlayerRecord r;
+  std::memcpy(&r, data, sizeof r);
+  if (std::memcmp(r.magic, "VXMS", 4) != 0 || player_record_hash(&r) != r.hash) return 0;
   std::memcpy(&game_calls.music, data, kPlayerRecordSize);
   return 1;
 }

@@ -116,8 +116,9 @@ TEST_F(HostPlayerFilesTest, WritersSaveChangedRecords) {
   ASSERT_EQ(host_save_player_files(host.get(), player.c_str()), 1);
   EXPECT_EQ(host->music_writer, nullptr);
   ASSERT_EQ(join_both(), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const PlayerProfileRecord*>(host->player_committed)->blocks[2].name, 8),
-            "LIVE    ");
+  PlayerProfileRecord committed;
+  std::memcpy(&committed, host->player_committed, sizeof committed);
+  EXPECT_EQ(std::string(committed.blocks[2].name, 8), "LIVE    ");
   EXPECT_EQ(read_file(u8p(player)), image_of(host->player_committed));
   EXPECT_FALSE(fs::exists(u8p(player + ".tmp")));
 }
