@@ -2,6 +2,11 @@
 #include "host/time_trial_store.h"
 
 #include <cstring>
+#include <type_traits>
+
+#include "core/static_core.h"
+
+static_assert(std::is_same_v<decltype(&time_trial_core_query), LeaderboardQuery>, "the core's leaderboard callback");
 
 namespace {
 
