@@ -1,0 +1,79 @@
+# recomp runs in every build. The native build compiles it as a subdirectory; a cross build
+# compiles recomp/ for the host as a project of its own and runs it from there.
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(VANTORIX_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
+  ExternalProject_Add(host_tools
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}/recomp
+    BINARY_DIR ${VANTORIX_HOST_TOOLS_DIR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${VANTORIX_HOST_TOOLS_DIR}/recomp ${VANTORIX_HOST_TOOLS_DIR}/cartridge_fix)
+  set(VANTORIX_RECOMP ${VANTORIX_HOST_TOOLS_DIR}/recomp)
+  set(VANTORIX_CARTRIDGE_FIX ${VANTORIX_HOST_TOOLS_DIR}/cartridge_fix)
+  set(VANTORIX_HOST_TOOLS host_tools)
+else()
+  add_subdirectory(${CMAKE_SOURCE_DIR}/recomp ${CMAKE_BINARY_DIR}/recomp)
+  set(VANTORIX_RECOMP $<TARGET_FILE:recomp>)
+  set(VANTORIX_CARTRIDGE_FIX $<TARGET_FILE:cartridge_fix>)
+  set(VANTORIX_HOST_TOOLS recomp cartridge_fix)
+endif()
+
+# The files recomp writes for the list of generated surfaces (core/surfaces.def), named the way
+# recomp names them.
+function(vantorix_surface_outputs dir out_var)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def lines
+       REGEX "^(REENTRY_PAGE|REENTRY_PAGE_FPS60|ROM_WIDE_PAGE|SURFACE_STEP|SURFACE_MEMBERSHIP)\\(")
+  set(files)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^REENTRY_PAGE(_FPS60)?\\(([0-9A-F]+), ([0-9A-F]+)\\)")
+      list(APPEND files ${dir}/reentry/shard_${CMAKE_MATCH_2}_${CMAKE_MATCH_3}.cpp)
+    elseif(line MATCHES "^ROM_WIDE_PAGE\\(([0-9A-F]+), ([0-9A-F]+)\\)")
+      list(APPEND files ${dir}/rom_wide/shard_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}.cpp)
+    elseif(line MATCHES "^SURFACE_(STEP|MEMBERSHIP)\\(([a-z0-9_]+)")
+      list(APPEND files ${dir}/steps/${CMAKE_MATCH_2}.cpp)
+    endif()
+  endforeach()
+  list(APPEND files ${dir}/surface_sites.cpp ${dir}/cycle_table.cpp)
+  set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
+
+# vantorix_surfaces(NAME OUTPUT_DIR DIR [IMAGE FILE] MANIFESTS ... [HANDLERS SOURCES...] [CASE_LIST FILE])
+# Runs recomp on the manifests (and on the image when given; without one every symbol is
+# emitted fail-closed) and builds NAME, the library of the generated surfaces with their
+# hand-written handlers, and NAME_digest, the digest that the surfaces accept.
+function(vantorix_surfaces name)
+  cmake_parse_arguments(S "" "OUTPUT_DIR;IMAGE;CASE_LIST" "MANIFESTS;HANDLERS" ${ARGN})
+  set(dir ${S_OUTPUT_DIR})
+  vantorix_surface_outputs(${dir} sources)
+  set(args --out ${dir})
+  set(depends ${VANTORIX_HOST_TOOLS} ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def ${S_MANIFESTS})
+  set(byproducts ${sources} ${dir}/surface_sites.h ${dir}/accepted_digest.cpp)
+  if(S_IMAGE)
+    list(APPEND args --image ${S_IMAGE})
+    list(APPEND depends ${S_IMAGE})
+  endif()
+  if(S_CASE_LIST)
+    list(APPEND args --case-list ${S_CASE_LIST})
+    list(APPEND byproducts ${S_CASE_LIST})
+  endif()
+  add_custom_command(
+    OUTPUT ${dir}/recomp.stamp
+    BYPRODUCTS ${byproducts}
+    COMMAND ${VANTORIX_RECOMP} ${args} ${S_MANIFESTS}
+    COMMAND ${CMAKE_COMMAND} -E touch ${dir}/recomp.stamp
+    DEPENDS ${depends}
+    COMMENT "recomp: ${name}"
+    VERBATIM)
+  add_custom_target(${name}_sources DEPENDS ${dir}/recomp.stamp)
+
+  add_library(${name} STATIC ${sources} ${S_HANDLERS})
+  add_dependencies(${name} ${name}_sources)
+  target_include_directories(${name} PUBLIC ${dir} ${CMAKE_SOURCE_DIR}/recomp/runtime)
+  target_link_libraries(${name} PUBLIC core)
+
+  add_library(${name}_digest STATIC ${dir}/accepted_digest.cpp)
+  add_dependencies(${name}_digest ${name}_sources)
+  target_link_libraries(${name}_digest PUBLIC core)
+endfunction()

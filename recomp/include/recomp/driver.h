@@ -1,0 +1,29 @@
+// The translator's run: manifests and an optional image in, generated sources out.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace recomp {
+
+struct Options {
+  std::string out_dir;
+  std::string image;  // empty: no-image mode
+  std::string case_list;  // optional header of every generated case (tests)
+  std::vector<std::string> manifests;
+};
+
+struct Summary {
+  int surfaces = 0;
+  int cases = 0;
+  int files = 0;
+  int rewritten = 0;
+};
+
+// Parses the command line: --out DIR [--image FILE] [--case-list FILE] MANIFEST...
+int parse_options(int argc, char** argv, Options* out, std::string* error);
+
+// Loads and checks every manifest, translates the image when given and writes the outputs.
+// 1, or 0 with the first error (surface, address and what was expected, or file:line).
+int run(const Options& options, Summary* summary, std::string* error);
+
+}  // namespace recomp

@@ -1,0 +1,61 @@
+// The cartridge image and the walk of every manifest's stretches into instruction cases.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recomp/manifest.h"
+
+namespace recomp {
+
+struct Image {
+  std::vector<uint8_t> bytes;
+  char digest[65] = {};
+};
+
+// Reads and verifies an image (size, header contract, checksum) and computes its SHA-256.
+int image_load(const std::string& path, Image* out, std::string* error);
+// The same checks on bytes already in memory.
+int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error);
+
+// The image byte behind a LoROM address (banks $00-$0F and mirrors, $8000-$FFFF); 0 when none.
+int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out);
+
+// One instruction of the game under one context: one generated case.
+struct Case {
+  uint32_t key = 0;
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  uint8_t bytes[4] = {};
+  uint8_t length = 0;
+  const Site* site = nullptr;
+  bool in_cycle_table = true;
+  int line = 0;  // manifest line of the part that holds it
+};
+
+struct SurfaceCases {
+  const Manifest* manifest = nullptr;
+  std::vector<Case> cases;  // sorted by key
+};
+
+uint32_t context_key(Context c, uint8_t bank, uint16_t address);
+
+// Decodes every stretch of `m` against the image and checks every count, context change and
+// special site the manifest states. 1, or 0 with "surface NAME: BB:AAAA CTX: ... (file:line)".
+int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error);
+
+// Checks across surfaces: the 'outside' counts, names and pages claimed twice.
+int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error);
+
+// 1 when the translator has a rule for the instruction under the context (indirect transfers
+// need a proved site); else 0 with the reason.
+int translatable(const uint8_t* bytes, Context c, const Site* site, std::string* why);
+
+// "LDA #$1234", "JSR $8000", "MVN $7E,$09", ... for comments and messages.
+std::string disassemble(const uint8_t* bytes, Context c, uint16_t address);
+
+// Contexts an instruction can leave for the address after it (bit per Context value).
+uint32_t successor_contexts(const uint8_t* bytes, Context c);
+
+}  // namespace recomp

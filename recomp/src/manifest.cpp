@@ -1,0 +1,621 @@
+#include "recomp/manifest.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace recomp {
+
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+struct Line {
+  int number = 0;
+  bool indented = false;
+  std::vector<Token> tokens;
+  std::string comment;
+};
+
+std::string trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+// Splits one line into tokens; returns 0 on an unterminated quote.
+int tokenize(const std::string& raw, Line* line) {
+  line->indented = !raw.empty() && (raw[0] == ' ' || raw[0] == '\t');
+  size_t i = 0;
+  while (i < raw.size()) {
+    const char c = raw[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      line->comment = trim(raw.substr(i + 1));
+      break;
+    } else if (c == '"') {
+      const size_t end = raw.find('"', i + 1);
+      if (end == std::string::npos) return 0;
+      line->tokens.push_back({raw.substr(i + 1, end - i - 1), true});
+      i = end + 1;
+    } else {
+      size_t end = i;
+      while (end < raw.size() && raw[end] != ' ' && raw[end] != '\t' && raw[end] != '\r' && raw[end] != '#' &&
+             raw[end] != '"')
+        ++end;
+      line->tokens.push_back({raw.substr(i, end - i), false});
+      i = end;
+    }
+  }
+  return 1;
+}
+
+int parse_hex(const std::string& s, unsigned max_digits, uint32_t* out) {
+  if (s.empty() || s.size() > max_digits) return 0;
+  uint32_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return 0;
+    v = v * 16 + uint32_t(d);
+  }
+  *out = v;
+  return 1;
+}
+
+int parse_decimal(const std::string& s, uint32_t* out) {
+  if (s.empty() || s.size() > 9) return 0;
+  uint32_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + uint32_t(c - '0');
+  }
+  *out = v;
+  return 1;
+}
+
+// "AAAA" or "AAAA-EEEE"
+int parse_short_range(const std::string& s, uint16_t* lo, uint16_t* hi) {
+  const size_t dash = s.find('-');
+  uint32_t a, b;
+  if (dash == std::string::npos) {
+    if (s.size() != 4 || !parse_hex(s, 4, &a)) return 0;
+    *lo = *hi = uint16_t(a);
+    return 1;
+  }
+  if (dash != 4 || s.size() != 9 || !parse_hex(s.substr(0, 4), 4, &a) || !parse_hex(s.substr(5), 4, &b)) return 0;
+  *lo = uint16_t(a);
+  *hi = uint16_t(b);
+  return 1;
+}
+
+// "BB:AAAA" or "BB:AAAA-EEEE"
+int parse_bank_range(const std::string& s, uint8_t* bank, uint16_t* lo, uint16_t* hi) {
+  uint32_t b;
+  if (s.size() < 7 || s[2] != ':' || !parse_hex(s.substr(0, 2), 2, &b)) return 0;
+  if (!parse_short_range(s.substr(3), lo, hi)) return 0;
+  *bank = uint8_t(b);
+  return 1;
+}
+
+class Parser {
+ public:
+  Parser(const std::string& path, Manifest* m, std::string* error) : path_(path), m_(m), error_(error) {}
+
+  int fail(int line, const std::string& why) {
+    *error_ = path_ + ":" + std::to_string(line) + ": " + why;
+    return 0;
+  }
+
+  int run(const std::string& text) {
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+      ++number;
+      Line line;
+      line.number = number;
+      if (!tokenize(raw, &line)) return fail(number, "unterminated quoted text");
+      if (line.tokens.empty()) continue;
+      if (!directive(line)) return 0;
+    }
+    return finish(number);
+  }
+
+ private:
+  enum class Open { None, Block, Stretch };
+
+  const std::string& word(const Line& l, size_t i) {
+    static const std::string empty;
+    return i < l.tokens.size() ? l.tokens[i].text : empty;
+  }
+
+  int need_count(const Line& l, size_t n) {
+    if (l.tokens.size() == n) return 1;
+    return fail(l.number, "'" + word(l, 0) + "' takes " + std::to_string(n - 1) + " arguments");
+  }
+
+  // Optional trailing "keys N" from token i; sets *next to the token after it.
+  int trailing_keys(const Line& l, size_t i, Stated* out) {
+    if (i == l.tokens.size()) return 1;
+    uint32_t n;
+    if (i + 2 != l.tokens.size() || word(l, i) != "keys" || !parse_decimal(word(l, i + 1), &n))
+      return fail(l.number, "expected 'keys N' after the range");
+    out->value = n;
+    out->line = l.number;
+    return 1;
+  }
+
+  int context(const Line& l, size_t i, Context* out) {
+    if (!context_parse(word(l, i).c_str(), out))
+      return fail(l.number, "unknown context '" + word(l, i) + "' (E, M0X0, M0X1, M1X0 or M1X1)");
+    return 1;
+  }
+
+  int set_once(Stated* s, uint32_t v, int line, const char* what) {
+    if (s->given()) return fail(line, std::string(what) + " stated twice (first at line " + std::to_string(s->line) + ")");
+    s->value = v;
+    s->line = line;
+    return 1;
+  }
+
+  // keys N | keys CTX N
+  int keys_line(const Line& l, Stated* total, Stated* per_ctx) {
+    uint32_t n;
+    if (l.tokens.size() == 2 && parse_decimal(word(l, 1), &n)) return set_once(total, n, l.number, "keys");
+    Context c;
+    if (l.tokens.size() == 3 && context(l, 1, &c) && parse_decimal(word(l, 2), &n))
+      return set_once(&per_ctx[int(c)], n, l.number, (std::string("keys ") + context_name(c)).c_str());
+    if (!error_->empty()) return 0;
+    return fail(l.number, "expected 'keys N' or 'keys CTX N'");
+  }
+
+  int expect_bytes(const Line& l, size_t* i, std::vector<uint8_t>* out) {
+    while (*i < l.tokens.size() && !l.tokens[*i].quoted) {
+      uint32_t b;
+      if (word(l, *i).size() != 2 || !parse_hex(word(l, *i), 2, &b)) break;
+      out->push_back(uint8_t(b));
+      ++*i;
+    }
+    if (out->empty() || out->size() > 4) return fail(l.number, "'expect' takes the 1 to 4 instruction bytes");
+    return 1;
+  }
+
+  int member(const Line& l) {
+    if (open_ == Open::None) return fail(l.number, "indented line outside a shard, window or stretch");
+    if (open_ == Open::Block) {
+      Block& b = *block_;
+      if (word(l, 0) == "keys") return keys_line(l, &b.keys, b.ctx_keys);
+      if (word(l, 0) == "span") {
+        Context c;
+        uint32_t lo, hi;
+        if (l.tokens.size() != 4 || !context(l, 1, &c) || !parse_hex(word(l, 2), 4, &lo) ||
+            !parse_hex(word(l, 3), 4, &hi) || lo > hi) {
+          if (!error_->empty()) return 0;
+          return fail(l.number, "expected 'span CTX LO HI' with LO <= HI");
+        }
+        if (b.spans[int(c)].line) return fail(l.number, std::string("span ") + context_name(c) + " stated twice");
+        b.spans[int(c)] = {uint16_t(lo), uint16_t(hi), l.number};
+        return 1;
+      }
+      return fail(l.number, "unknown line in a shard or window: '" + word(l, 0) + "'");
+    }
+    Part p;
+    p.line = l.number;
+    if (!context(l, 0, &p.ctx)) return 0;
+    if (!parse_short_range(word(l, 1), &p.first, &p.last) || p.first > p.last)
+      return fail(l.number, "expected a part 'CTX SSSS[-EEEE]' with SSSS <= EEEE");
+    if (!trailing_keys(l, 2, &p.keys)) return 0;
+    m_->stretches.back().parts.push_back(p);
+    return 1;
+  }
+
+  int directive(const Line& l) {
+    if (l.indented) return member(l);
+    open_ = Open::None;
+    const std::string& w = word(l, 0);
+    if (w != "surface" && m_->name.empty()) return fail(l.number, "the first directive must be 'surface NAME'");
+    if (w == "surface") {
+      if (!need_count(l, 2)) return 0;
+      if (!m_->name.empty()) return fail(l.number, "'surface' stated twice");
+      for (char c : word(l, 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+          return fail(l.number, "a surface name is lower-case letters, digits and '_'");
+      m_->name = word(l, 1);
+      return 1;
+    }
+    if (w == "family") {
+      if (!need_count(l, 2)) return 0;
+      if (m_->family_line) return fail(l.number, "'family' stated twice");
+      const std::string& f = word(l, 1);
+      if (f == "reentry") m_->family = Family::Reentry;
+      else if (f == "rom_wide") m_->family = Family::RomWide;
+      else if (f == "step") m_->family = Family::Step;
+      else return fail(l.number, "unknown family '" + f + "' (reentry, rom_wide or step)");
+      m_->family_line = l.number;
+      return 1;
+    }
+    if (w == "step" || w == "membership") {
+      if (!need_count(l, 2)) return 0;
+      std::string& slot = w == "step" ? m_->step_name : m_->membership_name;
+      if (!slot.empty()) return fail(l.number, "'" + w + "' stated twice");
+      slot = word(l, 1);
+      return 1;
+    }
+    if (w == "default") {
+      if (l.tokens.size() != 2 || !l.tokens[1].quoted) return fail(l.number, "expected 'default \"TEXT\"'");
+      if (!m_->default_text.empty()) return fail(l.number, "'default' stated twice");
+      m_->default_text = word(l, 1);
+      return 1;
+    }
+    if (w == "keys") return keys_line(l, &m_->keys, m_->ctx_keys);
+    if (w == "duals") {
+      uint32_t n;
+      if (l.tokens.size() != 2 || !parse_decimal(word(l, 1), &n)) return fail(l.number, "expected 'duals N'");
+      return set_once(&m_->duals, n, l.number, "duals");
+    }
+    if (w == "check") {
+      if (l.tokens.size() != 2 || word(l, 1) != "targets") return fail(l.number, "expected 'check targets'");
+      m_->check_targets = true;
+      return 1;
+    }
+    if (w == "outside") {
+      Outside o;
+      uint32_t n;
+      if (l.tokens.size() != 5 || (word(l, 1) != "family" && word(l, 1) != "surface") || word(l, 3) != "keys" ||
+          !parse_decimal(word(l, 4), &n))
+        return fail(l.number, "expected 'outside family|surface NAME keys N'");
+      o.is_family = word(l, 1) == "family";
+      o.name = word(l, 2);
+      o.keys = n;
+      o.line = l.number;
+      m_->outside.push_back(o);
+      return 1;
+    }
+    if (w == "shard" || w == "window") return block(l, w == "shard");
+    if (w == "stretch" || w == "run") return stretch(l, w == "run");
+    if (w == "dual") {
+      Dual d;
+      d.line = l.number;
+      uint16_t hi;
+      if (l.tokens.size() < 4 || !parse_bank_range(word(l, 1), &d.bank, &d.address, &hi) || hi != d.address)
+        return fail(l.number, "expected 'dual BB:AAAA CTX CTX...'");
+      for (size_t i = 2; i < l.tokens.size(); ++i) {
+        Context c;
+        if (!context(l, i, &c)) return 0;
+        for (Context seen : d.contexts)
+          if (seen == c) return fail(l.number, std::string("context ") + context_name(c) + " listed twice");
+        d.contexts.push_back(c);
+      }
+      m_->dual_list.push_back(d);
+      return 1;
+    }
+    if (w == "site" || w == "high-first" || w == "indirect") return site(l);
+    if (w == "nocycle") {
+      NoCycle n;
+      n.line = l.number;
+      if (l.tokens.size() < 3 || !context(l, 1, &n.ctx)) {
+        if (!error_->empty()) return 0;
+        return fail(l.number, "expected 'nocycle CTX BB:SSSS-EEEE [keys N]'");
+      }
+      if (!parse_bank_range(word(l, 2), &n.bank, &n.lo, &n.hi) || n.lo > n.hi)
+        return fail(l.number, "expected 'nocycle CTX BB:SSSS-EEEE [keys N]'");
+      if (!trailing_keys(l, 3, &n.keys)) return 0;
+      m_->nocycles.push_back(n);
+      return 1;
+    }
+    return fail(l.number, "unknown directive '" + w + "'");
+  }
+
+  int block(const Line& l, bool shard) {
+    Block b;
+    b.line = l.number;
+    if (l.tokens.size() < 2 || !parse_bank_range(word(l, 1), &b.bank, &b.lo, &b.hi))
+      return fail(l.number, shard ? "expected 'shard BB:PPPP [keys N]'" : "expected 'window BB:SSSS-EEEE [keys N]'");
+    if (shard) {
+      if (b.lo != b.hi || (b.lo & 0x3FF) != 0) return fail(l.number, "a shard starts on a 1 KB page: BB:PPPP");
+      b.hi = uint16_t(b.lo + 0x3FF);
+    } else if (b.lo > b.hi) {
+      return fail(l.number, "a window needs SSSS <= EEEE");
+    }
+    if (!trailing_keys(l, 2, &b.keys)) return 0;
+    std::vector<Block>& list = shard ? m_->shards : m_->windows;
+    if (shard)
+      for (const Block& other : list)
+        if (other.bank == b.bank && other.lo == b.lo)
+          return fail(l.number, "shard stated twice (first at line " + std::to_string(other.line) + ")");
+    list.push_back(b);
+    block_ = &list.back();
+    open_ = Open::Block;
+    return 1;
+  }
+
+  int stretch(const Line& l, bool single) {
+    Stretch s;
+    s.line = l.number;
+    size_t i = 1;
+    Part p;
+    p.line = l.number;
+    if (single) {
+      if (l.tokens.size() < 3 || !context(l, 1, &p.ctx)) {
+        if (!error_->empty()) return 0;
+        return fail(l.number, "expected 'run CTX BB:SSSS[-EEEE] [keys N]'");
+      }
+      i = 2;
+    }
+    if (l.tokens.size() <= i || !parse_bank_range(word(l, i), &s.bank, &s.first, &s.last) || s.first > s.last)
+      return fail(l.number, single ? "expected 'run CTX BB:SSSS[-EEEE] [keys N]' with SSSS <= EEEE"
+                                   : "expected 'stretch BB:SSSS-EEEE [keys N]' with SSSS <= EEEE");
+    if (!trailing_keys(l, i + 1, &s.keys)) return 0;
+    if (single) {
+      p.first = s.first;
+      p.last = s.last;
+      p.keys = s.keys;
+      s.parts.push_back(p);
+    } else {
+      open_ = Open::Stretch;
+    }
+    m_->stretches.push_back(s);
+    return 1;
+  }
+
+  int site(const Line& l) {
+    Site s;
+    s.line = l.number;
+    const std::string& w = word(l, 0);
+    s.kind = w == "site" ? SiteKind::Handler : w == "high-first" ? SiteKind::HighFirst : SiteKind::Indirect;
+    uint16_t hi;
+    if (l.tokens.size() < 3 || !parse_bank_range(word(l, 1), &s.bank, &s.address, &hi) || hi != s.address)
+      return fail(l.number, "expected '" + w + " BB:AAAA CTX ...'");
+    if (!context(l, 2, &s.ctx)) return 0;
+    size_t i = 3;
+    while (i < l.tokens.size()) {
+      const std::string& key = word(l, i++);
+      if (key == "expect") {
+        if (!expect_bytes(l, &i, &s.expect)) return 0;
+      } else if (key == "handler" && s.kind == SiteKind::Handler && i < l.tokens.size()) {
+        s.handler = word(l, i++);
+      } else if (key == "targets" && s.kind == SiteKind::Indirect) {
+        uint32_t t;
+        while (i < l.tokens.size() && word(l, i).size() == 4 && parse_hex(word(l, i), 4, &t)) {
+          s.targets.push_back(uint16_t(t));
+          ++i;
+        }
+      } else if (key == "fail" && s.kind == SiteKind::Indirect && i < l.tokens.size() && l.tokens[i].quoted) {
+        s.fail_text = word(l, i++);
+      } else if (key == "domain" && s.kind == SiteKind::Indirect) {
+        s.has_domain = true;
+        if (word(l, i) == "even") {
+          s.domain_even = true;
+          ++i;
+        }
+        uint32_t lo, hi16;
+        if (i + 3 > l.tokens.size() || !parse_hex(word(l, i), 4, &lo) || !parse_hex(word(l, i + 1), 4, &hi16) ||
+            lo > hi16 || !l.tokens[i + 2].quoted)
+          return fail(l.number, "expected 'domain [even] LO HI \"TEXT\"' with LO <= HI");
+        s.domain_lo = uint16_t(lo);
+        s.domain_hi = uint16_t(hi16);
+        s.domain_text = word(l, i + 2);
+        i += 3;
+      } else {
+        return fail(l.number, "unexpected '" + key + "' in '" + w + "'");
+      }
+    }
+    if (s.expect.empty()) return fail(l.number, "a special site needs 'expect' with its instruction bytes");
+    if (s.kind == SiteKind::Handler && s.handler.empty()) return fail(l.number, "a site needs 'handler NAME'");
+    if (s.kind == SiteKind::Indirect && (s.targets.empty() || s.fail_text.empty()))
+      return fail(l.number, "an indirect site needs 'targets TTTT...' and 'fail \"TEXT\"'");
+    if (l.comment.empty()) return fail(l.number, "a special site says why it is special in a trailing comment");
+    s.reason = l.comment;
+    for (const Site& other : m_->sites)
+      if (other.bank == s.bank && other.address == s.address && other.ctx == s.ctx)
+        return fail(l.number, "special site stated twice (first at line " + std::to_string(other.line) + ")");
+    m_->sites.push_back(s);
+    return 1;
+  }
+
+  // Load-time checks: the manifest's own totals and ranges agree.
+  int finish(int last_line) {
+    if (m_->name.empty()) return fail(last_line ? last_line : 1, "no 'surface' directive");
+    if (!m_->family_line) return fail(1, "no 'family' directive");
+    if (m_->default_text.empty()) return fail(1, "no 'default' failure text");
+    if (m_->family == Family::Step) {
+      if (m_->step_name.empty()) return fail(m_->family_line, "family step needs 'step NAME'");
+      if (!m_->shards.empty()) return fail(m_->shards[0].line, "a step surface has no shards");
+    } else {
+      if (!m_->step_name.empty() || !m_->membership_name.empty())
+        return fail(m_->family_line, "'step' and 'membership' belong to family step");
+      if (m_->family == Family::RomWide && !m_->membership_name.empty())
+        return fail(m_->family_line, "ROM-wide shards have no membership tests");
+    }
+    if (!context_sum(m_->keys, m_->ctx_keys, "surface")) return 0;
+    for (const Block& b : m_->shards)
+      if (!context_sum(b.keys, b.ctx_keys, "shard")) return 0;
+    for (const Block& b : m_->windows)
+      if (!context_sum(b.keys, b.ctx_keys, "window")) return 0;
+    if (!shard_sums()) return 0;
+    if (!stretch_checks()) return 0;
+    if (!stretch_sums()) return 0;
+    if (m_->duals.given() && !m_->dual_list.empty() && m_->dual_list.size() != m_->duals.value)
+      return fail(m_->duals.line, "duals " + std::to_string(m_->duals.value) + " but " +
+                                      std::to_string(m_->dual_list.size()) + " 'dual' lines");
+    for (const Site& s : m_->sites)
+      if (!covered(s.bank, s.address, s.ctx))
+        return fail(s.line, "the site lies in no stretch part of its context");
+    for (const Dual& d : m_->dual_list)
+      for (Context c : d.contexts)
+        if (!covered(d.bank, d.address, c))
+          return fail(d.line, std::string("the dual address lies in no stretch part of context ") + context_name(c));
+    return 1;
+  }
+
+  int context_sum(const Stated& total, const Stated* per, const char* what) {
+    if (!total.given()) return 1;
+    uint32_t sum = 0;
+    bool any = false;
+    for (int c = 0; c < kContexts; ++c)
+      if (per[c].given()) {
+        sum += per[c].value;
+        any = true;
+      }
+    if (any && sum != total.value)
+      return fail(total.line, std::string(what) + " keys " + std::to_string(total.value) +
+                                  " but its contexts add up to " + std::to_string(sum));
+    return 1;
+  }
+
+  int shard_sums() {
+    if (m_->shards.empty()) return 1;
+    bool all = true;
+    uint32_t sum = 0;
+    for (const Block& b : m_->shards) {
+      all = all && b.keys.given();
+      sum += b.keys.value;
+    }
+    if (all && m_->keys.given() && sum != m_->keys.value)
+      return fail(m_->keys.line, "surface keys " + std::to_string(m_->keys.value) + " but its shards add up to " +
+                                     std::to_string(sum));
+    // A shard that lists some of its contexts holds none of the others.
+    bool listed = true;
+    for (const Block& b : m_->shards) {
+      bool any = false;
+      for (int k = 0; k < kContexts; ++k) any = any || b.ctx_keys[k].given();
+      listed = listed && any;
+    }
+    if (!listed) return 1;
+    for (int c = 0; c < kContexts; ++c) {
+      if (!m_->ctx_keys[c].given()) continue;
+      uint32_t sum_c = 0;
+      for (const Block& b : m_->shards) sum_c += b.ctx_keys[c].value;
+      if (sum_c != m_->ctx_keys[c].value)
+        return fail(m_->ctx_keys[c].line, std::string("surface keys ") + context_name(Context(c)) + " " +
+                                              std::to_string(m_->ctx_keys[c].value) + " but its shards add up to " +
+                                              std::to_string(sum_c));
+    }
+    return 1;
+  }
+
+  const Block* shard_of(uint8_t bank, uint16_t address) const {
+    for (const Block& b : m_->shards)
+      if (b.bank == bank && address >= b.lo && address <= b.hi) return &b;
+    return nullptr;
+  }
+
+  int stretch_checks() {
+    for (Stretch& s : m_->stretches) {
+      if (s.parts.empty()) return fail(s.line, "a stretch needs at least one indented part");
+      if (s.parts.front().first != s.first || s.parts.back().last != s.last)
+        return fail(s.line, "the stretch's range does not match its first and last part");
+      for (size_t i = 1; i < s.parts.size(); ++i)
+        if (s.parts[i].first <= s.parts[i - 1].last)
+          return fail(s.parts[i].line, "parts of a stretch are in address order and do not overlap");
+      bool all = true;
+      uint32_t sum = 0;
+      for (const Part& p : s.parts) {
+        all = all && p.keys.given();
+        sum += p.keys.value;
+        if (m_->family != Family::Step &&
+            (!shard_of(s.bank, p.first) || !shard_of(s.bank, p.last)))
+          return fail(p.line, "the part lies outside the surface's shards");
+      }
+      if (s.parts.size() > 1 && all && s.keys.given() && sum != s.keys.value)
+        return fail(s.line, "stretch keys " + std::to_string(s.keys.value) + " but its parts add up to " +
+                                std::to_string(sum));
+    }
+    // Parts of one context never overlap.
+    std::vector<const Part*> parts;
+    std::vector<uint8_t> banks;
+    for (const Stretch& s : m_->stretches)
+      for (const Part& p : s.parts) {
+        for (size_t i = 0; i < parts.size(); ++i)
+          if (banks[i] == s.bank && parts[i]->ctx == p.ctx && p.first <= parts[i]->last && parts[i]->first <= p.last)
+            return fail(p.line, std::string(context_name(p.ctx)) + " range overlaps the one at line " +
+                                    std::to_string(parts[i]->line));
+        parts.push_back(&p);
+        banks.push_back(s.bank);
+      }
+    return 1;
+  }
+
+  int stretch_sums() {
+    if (m_->stretches.empty()) return 1;
+    bool all = true;
+    uint32_t sum = 0;
+    uint32_t per[kContexts] = {};
+    for (const Stretch& s : m_->stretches) {
+      all = all && s.keys.given();
+      sum += s.keys.value;
+    }
+    bool all_parts = true;
+    for (const Stretch& s : m_->stretches)
+      for (const Part& p : s.parts) {
+        const Stated& k = s.parts.size() == 1 ? s.keys : p.keys;
+        all_parts = all_parts && k.given();
+        per[int(p.ctx)] += k.value;
+      }
+    if (all && m_->keys.given() && sum != m_->keys.value)
+      return fail(m_->keys.line, "surface keys " + std::to_string(m_->keys.value) + " but its stretches add up to " +
+                                     std::to_string(sum));
+    if (all_parts)
+      for (int c = 0; c < kContexts; ++c)
+        if (m_->ctx_keys[c].given() && per[c] != m_->ctx_keys[c].value)
+          return fail(m_->ctx_keys[c].line, std::string("surface keys ") + context_name(Context(c)) + " " +
+                                                std::to_string(m_->ctx_keys[c].value) +
+                                                " but its stretch parts add up to " + std::to_string(per[c]));
+    return 1;
+  }
+
+  bool covered(uint8_t bank, uint16_t address, Context c) const {
+    for (const Stretch& s : m_->stretches)
+      for (const Part& p : s.parts)
+        if (s.bank == bank && p.ctx == c && address >= p.first && address <= p.last) return true;
+    return false;
+  }
+
+  std::string path_;
+  Manifest* m_;
+  std::string* error_;
+  Open open_ = Open::None;
+  Block* block_ = nullptr;
+};
+
+}  // namespace
+
+const char* family_name(Family f) {
+  switch (f) {
+    case Family::Reentry: return "reentry";
+    case Family::RomWide: return "rom_wide";
+    case Family::Step: return "step";
+  }
+  return "?";
+}
+
+std::string where(const SourceLine& at) { return at.file + ":" + std::to_string(at.line); }
+
+int manifest_parse(const std::string& path, const std::string& text, Manifest* out, std::string* error) {
+  *out = Manifest();
+  out->path = path;
+  error->clear();
+  Parser parser(path, out, error);
+  return parser.run(text);
+}
+
+int manifest_load(const std::string& path, Manifest* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return 0;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return manifest_parse(path, text.str(), out, error);
+}
+
+}  // namespace recomp

@@ -1,0 +1,556 @@
+#include "recomp/walk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "core/digest.h"
+#include "core/rom_verify.h"
+
+namespace recomp {
+
+namespace {
+
+std::string hex(uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+std::string addr_text(uint8_t bank, uint16_t address) { return hex(bank, 2) + ":" + hex(address, 4); }
+
+uint32_t bit(Context c) { return 1u << static_cast<unsigned>(c); }
+
+bool falls_through(Kind k) {
+  switch (k) {
+    case Kind::RTS: case Kind::RTL: case Kind::RTI: case Kind::JMP: case Kind::JML: case Kind::BRA:
+    case Kind::BRL: case Kind::STP: return false;
+    default: return true;
+  }
+}
+
+bool is_data_mode(Mode m) {
+  switch (m) {
+    case Mode::Dp: case Mode::DpX: case Mode::Abs: case Mode::AbsX: case Mode::AbsY: case Mode::Long:
+    case Mode::LongX: case Mode::Sr: case Mode::DpIndY: case Mode::DpIndLongY: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+uint32_t context_key(Context c, uint8_t bank, uint16_t address) {
+  return ctx_bits(c) | (uint32_t(bank) << 16) | address;
+}
+
+std::string disassemble(const uint8_t* b, Context c, uint16_t address) {
+  const OpcodeInfo& info = opcode_info(b[0]);
+  const unsigned len = instruction_length(b[0], c);
+  const uint32_t op8 = b[1], op16 = b[1] | (b[2] << 8), op24 = op16 | (uint32_t(b[3]) << 16);
+  std::string name = kind_name(info.kind);
+  auto imm = [&](unsigned n) { return "#$" + hex(n == 2 ? op8 : op16, n == 2 ? 2 : 4); };
+  switch (info.mode) {
+    case Mode::Implied:
+      switch (info.kind) {
+        case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR: case Kind::INC: case Kind::DEC:
+          return name + " A";
+        default: return name;
+      }
+    case Mode::ImmM: case Mode::ImmX: return name + " " + imm(len);
+    case Mode::Imm8: return name + " #$" + hex(op8, 2);
+    case Mode::Dp: return name + " $" + hex(op8, 2);
+    case Mode::DpX: return name + " $" + hex(op8, 2) + ",X";
+    case Mode::DpY: return name + " $" + hex(op8, 2) + ",Y";
+    case Mode::DpInd: return name + " ($" + hex(op8, 2) + ")";
+    case Mode::DpIndX: return name + " ($" + hex(op8, 2) + ",X)";
+    case Mode::DpIndY: return name + " ($" + hex(op8, 2) + "),Y";
+    case Mode::DpIndLong: return name + " [$" + hex(op8, 2) + "]";
+    case Mode::DpIndLongY: return name + " [$" + hex(op8, 2) + "],Y";
+    case Mode::Abs: return name + " $" + hex(op16, 4);
+    case Mode::AbsX: return name + " $" + hex(op16, 4) + ",X";
+    case Mode::AbsY: return name + " $" + hex(op16, 4) + ",Y";
+    case Mode::Long: return name + " $" + hex(op24, 6);
+    case Mode::LongX: return name + " $" + hex(op24, 6) + ",X";
+    case Mode::Sr: return name + " $" + hex(op8, 2) + ",S";
+    case Mode::SrIndY: return name + " ($" + hex(op8, 2) + ",S),Y";
+    case Mode::Rel8: return name + " $" + hex(uint16_t(address + 2 + int8_t(op8)), 4);
+    case Mode::Rel16: return name + " $" + hex(uint16_t(address + 3 + int16_t(op16)), 4);
+    case Mode::AbsInd: return name + " ($" + hex(op16, 4) + ")";
+    case Mode::AbsIndX: return name + " ($" + hex(op16, 4) + ",X)";
+    case Mode::AbsIndLong: return name + " [$" + hex(op16, 4) + "]";
+    case Mode::Block: return name + " $" + hex(b[1], 2) + ",$" + hex(b[2], 2);
+  }
+  return name;
+}
+
+uint32_t successor_contexts(const uint8_t* b, Context c) {
+  const OpcodeInfo& info = opcode_info(b[0]);
+  switch (info.kind) {
+    case Kind::REP:
+    case Kind::SEP: {
+      if (ctx_emulation(c)) return bit(Context::E);
+      bool m8 = ctx_m8(c), x8 = ctx_x8(c);
+      if (info.kind == Kind::REP) {
+        m8 = m8 && !(b[1] & 0x20);
+        x8 = x8 && !(b[1] & 0x10);
+      } else {
+        m8 = m8 || (b[1] & 0x20);
+        x8 = x8 || (b[1] & 0x10);
+      }
+      return bit(Context((m8 ? 2 : 0) | (x8 ? 1 : 0)));
+    }
+    case Kind::XCE:
+      return ctx_emulation(c) ? (bit(Context::E) | bit(Context::M1X1)) : (bit(c) | bit(Context::E));
+    case Kind::JSR: case Kind::JSL: return 0xFF;  // a subroutine may return in another context
+    default: return falls_through(info.kind) ? bit(c) : 0xFF;
+  }
+}
+
+int translatable(const uint8_t* b, Context c, const Site* site, std::string* why) {
+  const OpcodeInfo& info = opcode_info(b[0]);
+  const Kind k = info.kind;
+  const Mode m = info.mode;
+  auto no = [&](const std::string& reason) {
+    *why = reason;
+    return 0;
+  };
+  const std::string what = std::string(kind_name(k)) + " (opcode $" + hex(b[0], 2) + ")";
+  bool ok = false;
+  switch (k) {
+    case Kind::LDA: case Kind::ADC: case Kind::SBC: case Kind::AND: case Kind::ORA: case Kind::EOR: case Kind::CMP:
+      ok = m == Mode::ImmM || is_data_mode(m);
+      break;
+    case Kind::STA: ok = is_data_mode(m); break;
+    case Kind::LDX: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::Abs || m == Mode::AbsY; break;
+    case Kind::LDY: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
+    case Kind::STX: ok = m == Mode::Dp || m == Mode::Abs; break;
+    case Kind::STY: ok = m == Mode::Dp || m == Mode::DpX || m == Mode::Abs; break;
+    case Kind::STZ: ok = m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
+    case Kind::CPX: case Kind::CPY: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::Abs; break;
+    case Kind::BIT: ok = m == Mode::ImmM || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
+    case Kind::INC: case Kind::DEC: case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR:
+      ok = m == Mode::Implied || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX;
+      break;
+    case Kind::TSB: case Kind::TRB: ok = m == Mode::Dp || m == Mode::Abs; break;
+    case Kind::INX: case Kind::INY: case Kind::DEX: case Kind::DEY: case Kind::TAX: case Kind::TAY: case Kind::TXA:
+    case Kind::TYA: case Kind::TXY: case Kind::TYX: case Kind::TCD: case Kind::TCS: case Kind::XBA: case Kind::PHA:
+    case Kind::PHX: case Kind::PHY: case Kind::PHB: case Kind::PHK: case Kind::PHD: case Kind::PLA: case Kind::PLX:
+    case Kind::PLY: case Kind::PLB: case Kind::PLD: case Kind::CLC: case Kind::SEC: case Kind::CLI: case Kind::SEI:
+    case Kind::CLD: case Kind::REP: case Kind::SEP: case Kind::XCE: case Kind::NOP: case Kind::WDM: case Kind::BPL:
+    case Kind::BMI: case Kind::BVC: case Kind::BVS: case Kind::BCC: case Kind::BCS: case Kind::BNE: case Kind::BEQ:
+    case Kind::BRA: case Kind::BRL: case Kind::JSL: case Kind::RTS: case Kind::RTL:
+      ok = true;
+      break;
+    case Kind::JMP: case Kind::JSR:
+      if (m == Mode::Abs) {
+        ok = true;
+      } else if ((k == Kind::JSR && m == Mode::AbsIndX) || (k == Kind::JMP && m == Mode::AbsInd)) {
+        if (!site || site->kind != SiteKind::Indirect)
+          return no("indirect transfer " + what + " has no proved target set in the manifest");
+        ok = true;
+      }
+      break;
+    case Kind::RTI:
+      if (ctx_emulation(c)) return no("no translation for RTI in emulation mode");
+      ok = true;
+      break;
+    case Kind::MVN:
+      if (ctx_x8(c)) return no("no translation for MVN with 8-bit index registers");
+      ok = true;
+      break;
+    default: break;
+  }
+  if (!ok) return no("no translation for " + what + " in this addressing form");
+  if (site && site->kind == SiteKind::Indirect && !((k == Kind::JSR && m == Mode::AbsIndX) ||
+                                                    (k == Kind::JMP && m == Mode::AbsInd)))
+    return no("the indirect site holds " + what + ", not JSR (abs,X) or JMP (abs)");
+  if (site && site->kind == SiteKind::HighFirst) {
+    const bool store = k == Kind::STA || k == Kind::STX || k == Kind::STY || k == Kind::STZ;
+    const bool wide = kind_width(k) == Width::M ? !ctx_m8(c) : !ctx_x8(c);
+    if (!store || !wide || !is_data_mode(m)) return no("a high-first site must be a 16-bit store, not " + what);
+  }
+  return 1;
+}
+
+int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error) {
+  char digest[65];
+  if (bytes.size() != kRomImageSize) {
+    *error = name + ": " + std::to_string(bytes.size()) + " bytes; the image must be exactly 524,288 bytes";
+    return 0;
+  }
+  sha256_hex(bytes.data(), bytes.size(), digest);
+  char msg[256];
+  if (!rom_verify_image_against(bytes.data(), bytes.size(), digest, nullptr, msg, sizeof msg)) {
+    *error = name + ": " + msg;
+    return 0;
+  }
+  out->bytes = std::move(bytes);
+  std::memcpy(out->digest, digest, sizeof digest);
+  return 1;
+}
+
+int image_load(const std::string& path, Image* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return 0;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return image_accept(path, std::move(bytes), out, error);
+}
+
+int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out) {
+  if (address < 0x8000) return 0;
+  const uint32_t offset = uint32_t(bank & 0x7F) * 0x8000 + (address - 0x8000u);
+  if (offset >= image.bytes.size()) return 0;
+  *out = image.bytes[offset];
+  return 1;
+}
+
+namespace {
+
+class Walker {
+ public:
+  Walker(const Manifest& m, const Image& img, SurfaceCases* out, std::string* error)
+      : m_(m), img_(img), out_(out), error_(error) {}
+
+  int fail(uint8_t bank, uint16_t address, Context c, int line, const std::string& what) {
+    *error_ = "surface " + m_.name + ": " + addr_text(bank, address) + " " + context_name(c) + ": " + what + " (" +
+              where(m_.at(line)) + ")";
+    return 0;
+  }
+  int fail_line(int line, const std::string& what) {
+    *error_ = "surface " + m_.name + ": " + what + " (" + where(m_.at(line)) + ")";
+    return 0;
+  }
+
+  int run() {
+    out_->manifest = &m_;
+    out_->cases.clear();
+    for (const Stretch& s : m_.stretches)
+      if (!stretch(s)) return 0;
+    std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
+    return sites() && nocycles() && counts() && duals() && targets();
+  }
+
+ private:
+  int fetch(uint8_t bank, uint16_t address, Context c, int line, uint8_t* bytes) {
+    for (unsigned i = 0; i < 4; ++i) {
+      bytes[i] = 0;
+      const uint32_t a = uint32_t(address) + i;
+      if (a > 0xFFFF) break;
+      if (!image_byte(img_, bank, uint16_t(a), &bytes[i])) {
+        if (i == 0) return fail(bank, address, c, line, "the image holds no code at this address");
+        break;
+      }
+    }
+    return 1;
+  }
+
+  int add(uint8_t bank, uint16_t address, Context c, int line, const uint8_t* bytes) {
+    Case k;
+    k.key = context_key(c, bank, address);
+    k.bank = bank;
+    k.address = address;
+    k.ctx = c;
+    std::memcpy(k.bytes, bytes, 4);
+    k.length = uint8_t(instruction_length(bytes[0], c));
+    k.line = line;
+    auto seen = index_.find(k.key);
+    if (seen != index_.end())
+      return fail(bank, address, c, line,
+                  "key listed twice (also at " + where(m_.at(out_->cases[seen->second].line)) + ")");
+    if (m_.family != Family::Step && !shard_of(bank, address))
+      return fail(bank, address, c, line, "the key lies in no shard of the surface");
+    for (const Site& s : m_.sites)
+      if (s.bank == bank && s.address == address && s.ctx == c) k.site = &s;
+    std::string why;
+    if (!translatable(bytes, c, k.site, &why) && !(k.site && k.site->kind == SiteKind::Handler))
+      return fail(bank, address, c, line, why);
+    index_[k.key] = out_->cases.size();
+    out_->cases.push_back(k);
+    return 1;
+  }
+
+  int stretch(const Stretch& s) {
+    uint32_t stretch_keys = 0;
+    uint32_t expected_next = s.first;
+    const uint8_t* last_bytes = nullptr;
+    uint8_t prev[4] = {};
+    uint16_t prev_address = 0;
+    Context prev_ctx = Context::M0X0;
+    for (size_t pi = 0; pi < s.parts.size(); ++pi) {
+      const Part& p = s.parts[pi];
+      if (pi > 0) {
+        if (p.first != expected_next)
+          return fail(s.bank, p.first, p.ctx, p.line,
+                      "the part does not start where the instruction at " + hex(prev_address, 4) + " (" +
+                          disassemble(prev, prev_ctx, prev_address) + ") ends, at " + hex(expected_next & 0xFFFF, 4));
+        if (!(successor_contexts(last_bytes, prev_ctx) & bit(p.ctx)))
+          return fail(s.bank, prev_address, prev_ctx, p.line,
+                      disassemble(prev, prev_ctx, prev_address) + " keeps its context, but the manifest continues in " +
+                          context_name(p.ctx) + " at " + hex(p.first, 4));
+      }
+      uint32_t part_keys = 0;
+      uint32_t address = p.first;
+      for (;;) {
+        uint8_t bytes[4];
+        if (!fetch(s.bank, uint16_t(address), p.ctx, p.line, bytes)) return 0;
+        if (!add(s.bank, uint16_t(address), p.ctx, p.line, bytes)) return 0;
+        ++part_keys;
+        const unsigned len = instruction_length(bytes[0], p.ctx);
+        std::memcpy(prev, bytes, 4);
+        last_bytes = prev;
+        prev_address = uint16_t(address);
+        prev_ctx = p.ctx;
+        expected_next = address + len;
+        if (address == p.last) break;
+        if (expected_next > p.last)
+          return fail(s.bank, uint16_t(address), p.ctx, p.line,
+                      "the run does not end on its last instruction: " + disassemble(bytes, p.ctx, uint16_t(address)) +
+                          " (" + std::to_string(len) + " bytes) runs past " + hex(p.last, 4));
+        const uint32_t next_ctx = successor_contexts(bytes, p.ctx);
+        if (!(next_ctx & bit(p.ctx))) {
+          Context left = p.ctx;
+          for (Context c : {Context::M0X0, Context::M0X1, Context::M1X0, Context::M1X1, Context::E})
+            if (next_ctx & bit(c)) left = c;
+          return fail(s.bank, uint16_t(address), p.ctx, p.line,
+                      "context change: " + disassemble(bytes, p.ctx, uint16_t(address)) + " leaves " +
+                          context_name(left) + ", but the manifest continues in " + context_name(p.ctx) + " at " +
+                          hex(expected_next, 4));
+        }
+        address = expected_next;
+      }
+      if (p.keys.given() && s.parts.size() > 1 && p.keys.value != part_keys)
+        return fail(s.bank, p.first, p.ctx, p.keys.line,
+                    "the part holds " + std::to_string(part_keys) + " keys, the manifest says " +
+                        std::to_string(p.keys.value));
+      stretch_keys += part_keys;
+    }
+    if (s.keys.given() && s.keys.value != stretch_keys)
+      return fail(s.bank, s.first, s.parts[0].ctx, s.keys.line,
+                  "the stretch holds " + std::to_string(stretch_keys) + " keys, the manifest says " +
+                      std::to_string(s.keys.value));
+    return 1;
+  }
+
+  const Block* shard_of(uint8_t bank, uint16_t address) const {
+    for (const Block& b : m_.shards)
+      if (b.bank == bank && address >= b.lo && address <= b.hi) return &b;
+    return nullptr;
+  }
+
+  const Case* find(uint32_t key) const {
+    auto it = std::lower_bound(out_->cases.begin(), out_->cases.end(), key,
+                               [](const Case& c, uint32_t k) { return c.key < k; });
+    return it != out_->cases.end() && it->key == key ? &*it : nullptr;
+  }
+
+  int sites() {
+    for (const Site& s : m_.sites) {
+      const Case* k = find(context_key(s.ctx, s.bank, s.address));
+      if (!k) return fail(s.bank, s.address, s.ctx, s.line, "the special site is not a key of the surface");
+      for (size_t i = 0; i < s.expect.size(); ++i) {
+        uint8_t b = 0;
+        if (!image_byte(img_, s.bank, uint16_t(s.address + i), &b) || b != s.expect[i]) {
+          std::string want, have;
+          for (size_t j = 0; j < s.expect.size(); ++j) {
+            uint8_t h = 0;
+            image_byte(img_, s.bank, uint16_t(s.address + j), &h);
+            if (j) {
+              want += ' ';
+              have += ' ';
+            }
+            want += hex(s.expect[j], 2);
+            have += hex(h, 2);
+          }
+          return fail(s.bank, s.address, s.ctx, s.line,
+                      "the special site holds " + have + " (" + disassemble(k->bytes, k->ctx, k->address) +
+                          "), the manifest expects " + want);
+        }
+      }
+    }
+    return 1;
+  }
+
+  int nocycles() {
+    for (const NoCycle& n : m_.nocycles) {
+      uint32_t count = 0;
+      for (Case& k : out_->cases)
+        if (k.ctx == n.ctx && k.bank == n.bank && k.address >= n.lo && k.address <= n.hi) {
+          k.in_cycle_table = false;
+          ++count;
+        }
+      if (n.keys.given() && n.keys.value != count)
+        return fail(n.bank, n.lo, n.ctx, n.keys.line,
+                    "the range holds " + std::to_string(count) + " keys, the manifest says " +
+                        std::to_string(n.keys.value) + " without a cycle count");
+    }
+    return 1;
+  }
+
+  int block_counts(const Block& b, const char* what) {
+    uint32_t total = 0, per[kContexts] = {};
+    uint16_t lo[kContexts], hi[kContexts];
+    for (int c = 0; c < kContexts; ++c) {
+      lo[c] = 0xFFFF;
+      hi[c] = 0;
+    }
+    for (const Case& k : out_->cases)
+      if (k.bank == b.bank && k.address >= b.lo && k.address <= b.hi) {
+        ++total;
+        const int c = int(k.ctx);
+        ++per[c];
+        lo[c] = std::min(lo[c], k.address);
+        hi[c] = std::max(hi[c], k.address);
+      }
+    const std::string name = std::string(what) + " " + addr_text(b.bank, b.lo);
+    if (b.keys.given() && b.keys.value != total)
+      return fail_line(b.keys.line, name + " holds " + std::to_string(total) + " keys, the manifest says " +
+                                        std::to_string(b.keys.value));
+    for (int c = 0; c < kContexts; ++c) {
+      if (b.ctx_keys[c].given() && b.ctx_keys[c].value != per[c])
+        return fail_line(b.ctx_keys[c].line, name + " holds " + std::to_string(per[c]) + " " +
+                                                 context_name(Context(c)) + " keys, the manifest says " +
+                                                 std::to_string(b.ctx_keys[c].value));
+      if (b.spans[c].line && (per[c] == 0 || lo[c] != b.spans[c].lo || hi[c] != b.spans[c].hi))
+        return fail_line(b.spans[c].line,
+                         name + ": " + context_name(Context(c)) + " keys span " +
+                             (per[c] ? hex(lo[c], 4) + "-" + hex(hi[c], 4) : std::string("nothing")) +
+                             ", the manifest says " + hex(b.spans[c].lo, 4) + "-" + hex(b.spans[c].hi, 4));
+    }
+    return 1;
+  }
+
+  int counts() {
+    for (const Block& b : m_.shards)
+      if (!block_counts(b, "shard")) return 0;
+    for (const Block& b : m_.windows)
+      if (!block_counts(b, "window")) return 0;
+    uint32_t per[kContexts] = {};
+    for (const Case& k : out_->cases) ++per[int(k.ctx)];
+    const uint32_t total = uint32_t(out_->cases.size());
+    if (m_.keys.given() && m_.keys.value != total)
+      return fail_line(m_.keys.line, "the surface holds " + std::to_string(total) + " keys, the manifest says " +
+                                         std::to_string(m_.keys.value));
+    for (int c = 0; c < kContexts; ++c)
+      if (m_.ctx_keys[c].given() && m_.ctx_keys[c].value != per[c])
+        return fail_line(m_.ctx_keys[c].line, "the surface holds " + std::to_string(per[c]) + " " +
+                                                  context_name(Context(c)) + " keys, the manifest says " +
+                                                  std::to_string(m_.ctx_keys[c].value));
+    return 1;
+  }
+
+  int duals() {
+    std::map<uint32_t, uint32_t> contexts;  // bank:address -> context bits
+    for (const Case& k : out_->cases) contexts[uint32_t(k.bank) << 16 | k.address] |= bit(k.ctx);
+    uint32_t count = 0;
+    for (const auto& [address, bits] : contexts) {
+      if ((bits & (bits - 1)) == 0) continue;
+      ++count;
+      if (m_.dual_list.empty()) continue;
+      const Dual* d = nullptr;
+      for (const Dual& x : m_.dual_list)
+        if ((uint32_t(x.bank) << 16 | x.address) == address) d = &x;
+      uint32_t listed = 0;
+      if (d)
+        for (Context c : d->contexts) listed |= bit(c);
+      if (listed != bits) {
+        const Case* k = nullptr;
+        for (const Case& x : out_->cases)
+          if (!k && (uint32_t(x.bank) << 16 | x.address) == address) k = &x;
+        return fail(k->bank, k->address, k->ctx, d ? d->line : k->line,
+                    d ? "the dual address holds other contexts than its 'dual' line"
+                      : "the address is a key under more than one context but has no 'dual' line");
+      }
+    }
+    for (const Dual& d : m_.dual_list) {
+      const uint32_t bits = contexts[uint32_t(d.bank) << 16 | d.address];
+      if ((bits & (bits - 1)) == 0)
+        return fail(d.bank, d.address, d.contexts[0], d.line, "the 'dual' address is a key under one context only");
+    }
+    if (m_.duals.given() && m_.duals.value != count)
+      return fail_line(m_.duals.line, std::to_string(count) + " addresses are keys under more than one context, "
+                                          "the manifest says " + std::to_string(m_.duals.value));
+    return 1;
+  }
+
+  bool inside_surface(uint8_t bank, uint16_t address) const {
+    if (m_.family != Family::Step) return shard_of(bank, address) != nullptr;
+    for (const Stretch& s : m_.stretches)
+      if (s.bank == bank && address >= s.first && address <= s.last) return true;
+    return false;
+  }
+
+  int targets() {
+    if (!m_.check_targets) return 1;
+    for (const Case& k : out_->cases) {
+      if (k.site) continue;
+      const OpcodeInfo& info = opcode_info(k.bytes[0]);
+      uint8_t bank = k.bank;
+      uint32_t target;
+      const uint16_t op16 = uint16_t(k.bytes[1] | (k.bytes[2] << 8));
+      if (info.mode == Mode::Rel8) target = uint16_t(k.address + 2 + int8_t(k.bytes[1]));
+      else if (info.kind == Kind::BRL) target = uint16_t(k.address + 3 + int16_t(op16));
+      else if ((info.kind == Kind::JMP || info.kind == Kind::JSR) && info.mode == Mode::Abs) target = op16;
+      else if (info.kind == Kind::JSL) {
+        target = op16;
+        bank = k.bytes[3];
+      } else continue;
+      if (!inside_surface(bank, uint16_t(target))) continue;
+      if (!find(context_key(k.ctx, bank, uint16_t(target))))
+        return fail(k.bank, k.address, k.ctx, k.line,
+                    disassemble(k.bytes, k.ctx, k.address) + ": the target " + addr_text(bank, uint16_t(target)) +
+                        " is no " + context_name(k.ctx) + " key of the surface");
+    }
+    return 1;
+  }
+
+  const Manifest& m_;
+  const Image& img_;
+  SurfaceCases* out_;
+  std::string* error_;
+  std::map<uint32_t, size_t> index_;
+};
+
+}  // namespace
+
+int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error) {
+  Walker w(m, image, out, error);
+  return w.run();
+}
+
+int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Manifest& m = *all[i].manifest;
+    for (const Outside& o : m.outside) {
+      std::set<uint32_t> held;
+      bool found = false;
+      for (const SurfaceCases& other : all) {
+        const Manifest& om = *other.manifest;
+        if (o.is_family ? family_name(om.family) != o.name : om.name != o.name) continue;
+        found = true;
+        for (const Case& k : other.cases) held.insert(k.key);
+      }
+      if (!found) {
+        *error = "surface " + m.name + ": 'outside' needs the manifest of " + (o.is_family ? "family " : "surface ") +
+                 o.name + " (" + where(m.at(o.line)) + ")";
+        return 0;
+      }
+      uint32_t count = 0;
+      for (const Case& k : all[i].cases) count += held.count(k.key) ? 0 : 1;
+      if (count != o.keys) {
+        *error = "surface " + m.name + ": " + std::to_string(count) + " keys lie outside " + o.name +
+                 ", the manifest says " + std::to_string(o.keys) + " (" + where(m.at(o.line)) + ")";
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace recomp

@@ -1,0 +1,125 @@
+#include "recomp/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace recomp {
+namespace {
+
+const char kHead[] =
+    "surface demo\n"
+    "family reentry\n"
+    "default \"Unknown Version 22 post-WRAM ROM re-entry context in shard.\"\n";
+
+TEST(Manifest, ReadsEveryDirective) {
+  const std::string text = std::string(kHead) +
+                           "keys 12\n"
+                           "keys M0X0 9\n"
+                           "keys M1X0 3\n"
+                           "duals 1\n"
+                           "check targets\n"
+                           "outside family rom_wide keys 2\n"
+                           "shard 00:8000 keys 12\n"
+                           "  keys M0X0 9\n"
+                           "  keys M1X0 3\n"
+                           "  span M0X0 8000 8010\n"
+                           "stretch 00:8000-8010 keys 10\n"
+                           "  M0X0 8000-8008 keys 7\n"
+                           "  M1X0 800A-8010 keys 3   # after SEP\n"
+                           "run M0X0 00:800A-800C keys 2\n"
+                           "dual 00:800A M0X0 M1X0\n"
+                           "site 00:8004 M0X0 handler hook expect 22 00 80 07  # calls the edition first\n"
+                           "indirect 00:800A M0X0 expect FC 08 00 targets 8000 8010 fail \"bad\" domain even 0004 000E \"dom\"  # table\n"
+                           "high-first 00:8008 M0X0 expect 8D 23 21  # high byte first\n"
+                           "nocycle M1X0 00:800A-8010 keys 3\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("demo.manifest", text, &m, &error)) << error;
+  EXPECT_EQ(m.name, "demo");
+  EXPECT_EQ(m.family, Family::Reentry);
+  EXPECT_EQ(m.keys.value, 12u);
+  EXPECT_EQ(m.ctx_keys[int(Context::M1X0)].value, 3u);
+  EXPECT_TRUE(m.check_targets);
+  ASSERT_EQ(m.shards.size(), 1u);
+  EXPECT_EQ(m.shards[0].hi, 0x83FF);
+  EXPECT_EQ(m.shards[0].spans[int(Context::M0X0)].hi, 0x8010);
+  ASSERT_EQ(m.stretches.size(), 2u);
+  EXPECT_EQ(m.stretches[0].parts.size(), 2u);
+  EXPECT_EQ(m.stretches[1].parts[0].ctx, Context::M0X0);
+  ASSERT_EQ(m.sites.size(), 3u);
+  EXPECT_EQ(m.sites[0].handler, "hook");
+  EXPECT_EQ(m.sites[0].reason, "calls the edition first");
+  EXPECT_EQ(m.sites[1].targets.size(), 2u);
+  EXPECT_TRUE(m.sites[1].domain_even);
+  EXPECT_EQ(m.sites[1].domain_hi, 0x000E);
+  EXPECT_EQ(m.sites[1].domain_text, "dom");
+  EXPECT_EQ(m.sites[2].kind, SiteKind::HighFirst);
+  EXPECT_EQ(m.nocycles[0].keys.value, 3u);
+  EXPECT_EQ(m.outside[0].name, "rom_wide");
+}
+
+struct BadManifest {
+  const char* name;
+  std::string text;
+  const char* error;  // expected "file:line: ..." prefix and reason
+};
+
+class ManifestErrors : public ::testing::TestWithParam<BadManifest> {};
+
+TEST_P(ManifestErrors, NamesFileLineAndReason) {
+  Manifest m;
+  std::string error;
+  EXPECT_FALSE(manifest_parse("m", GetParam().text, &m, &error));
+  EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+}
+
+const std::string H = kHead;  // lines 1-3
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ManifestErrors,
+    ::testing::Values(
+        BadManifest{"SurfaceFirst", "family reentry\n", "m:1: the first directive must be 'surface NAME'"},
+        BadManifest{"UnknownDirective", H + "shrad 00:8000\n", "m:4: unknown directive 'shrad'"},
+        BadManifest{"UnknownContext", H + "shard 00:8000\nrun M2X0 00:8000\n", "m:5: unknown context 'M2X0'"},
+        BadManifest{"ShardOffPage", H + "shard 00:8100\n", "m:4: a shard starts on a 1 KB page"},
+        BadManifest{"ShardTwice", H + "shard 00:8000\nshard 00:8000\n", "m:5: shard stated twice"},
+        BadManifest{"UnterminatedText", "surface a\ndefault \"x\n", "m:2: unterminated quoted text"},
+        BadManifest{"NoDefault", "surface a\nfamily reentry\n", "m:1: no 'default' failure text"},
+        BadManifest{"StepNeedsName", "surface a\nfamily step\ndefault \"x\"\n", "m:2: family step needs 'step NAME'"},
+        BadManifest{"ContextsAddUp", H + "keys 5\nkeys M0X0 3\nkeys M1X0 1\n", "m:4: surface keys 5 but its contexts add up to 4"},
+        BadManifest{"ShardContextsAddUp", H + "shard 00:8000 keys 4\n  keys M0X0 3\n", "m:4: shard keys 4 but its contexts add up to 3"},
+        BadManifest{"ShardsAddUp", H + "keys 9\nshard 00:8000 keys 4\nshard 00:8400 keys 4\n",
+                    "m:4: surface keys 9 but its shards add up to 8"},
+        BadManifest{"StretchPartsAddUp",
+                    H + "shard 00:8000\nstretch 00:8000-8010 keys 5\n  M0X0 8000-8004 keys 2\n  M1X0 8006-8010 keys 2\n",
+                    "m:5: stretch keys 5 but its parts add up to 4"},
+        BadManifest{"StretchesAddUp", H + "keys 3\nshard 00:8000\nrun M0X0 00:8000-8004 keys 2\n",
+                    "m:4: surface keys 3 but its stretches add up to 2"},
+        BadManifest{"PartsInOrder", H + "shard 00:8000\nstretch 00:8000-8010\n  M0X0 8000-8008\n  M1X0 8006-8010\n",
+                    "m:7: parts of a stretch are in address order"},
+        BadManifest{"StretchRange", H + "shard 00:8000\nstretch 00:8000-8012\n  M0X0 8000-8010\n",
+                    "m:5: the stretch's range does not match"},
+        BadManifest{"PartOutsideShards", H + "shard 00:8000\nrun M0X0 00:8400-8402\n",
+                    "m:5: the part lies outside the surface's shards"},
+        BadManifest{"RangesOverlap", H + "shard 00:8000\nrun M0X0 00:8000-8010\nrun M0X0 00:8008-8020\n",
+                    "m:6: M0X0 range overlaps the one at line 5"},
+        BadManifest{"IndentedOutsideBlock", H + "  keys 3\n", "m:4: indented line outside a shard"},
+        BadManifest{"SiteNeedsReason",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h expect EA\n",
+                    "m:6: a special site says why it is special"},
+        BadManifest{"SiteNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h  # why\n",
+                    "m:6: a special site needs 'expect'"},
+        BadManifest{"IndirectNeedsTargets",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nindirect 00:8000 M0X0 expect 6C AC 00 fail \"f\"  # why\n",
+                    "m:6: an indirect site needs 'targets"},
+        BadManifest{"SiteOutsideParts",
+                    H + "shard 00:8000\nrun M0X0 00:8000-8004\nsite 00:8000 M1X0 handler h expect EA  # why\n",
+                    "m:6: the site lies in no stretch part of its context"},
+        BadManifest{"DualsCount", H + "duals 2\nshard 00:8000\nrun M0X0 00:8000\nrun M1X0 00:8000\ndual 00:8000 M0X0 M1X0\n",
+                    "m:4: duals 2 but 1 'dual' lines"},
+        BadManifest{"KeysAfterRange", H + "shard 00:8000\nrun M0X0 00:8000 count 3\n", "m:5: expected 'keys N'"}),
+    [](const ::testing::TestParamInfo<BadManifest>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace recomp

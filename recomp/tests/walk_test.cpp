@@ -1,0 +1,207 @@
+#include "recomp/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace recomp {
+namespace {
+
+struct Patch {
+  uint8_t bank;
+  uint16_t address;
+  std::vector<uint8_t> bytes;
+};
+
+// A LoROM image with the header contract and checksum, holding the patched bytes.
+std::vector<uint8_t> image_bytes(const std::vector<Patch>& patches) {
+  std::vector<uint8_t> img(524288, 0);
+  for (const Patch& p : patches)
+    for (size_t i = 0; i < p.bytes.size(); ++i) img[p.bank * 0x8000u + (p.address - 0x8000u) + i] = p.bytes[i];
+  std::memcpy(img.data() + 0x7FC0, "VANTORIX             ", 21);
+  img[0x7FD5] = 0x20;
+  img[0x7FD9] = 0x01;
+  img[0x7FFD] = 0x80;
+  img[0x7FDC] = img[0x7FDD] = 0xFF;
+  uint32_t sum = 0;
+  for (uint8_t b : img) sum += b;
+  img[0x7FDC] = uint8_t(~sum);
+  img[0x7FDD] = uint8_t(~sum >> 8);
+  img[0x7FDE] = uint8_t(sum);
+  img[0x7FDF] = uint8_t(sum >> 8);
+  return img;
+}
+
+// 00:8000 M0X0 LDA #$1234 / STA $2000 / SEP #$20, M1X0 LDA #$12 / REP #$20,
+// M0X0 JSR $8000, then RTS in the context the call returns with.
+const std::vector<uint8_t> kCode = {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0xE2, 0x20, 0xA9,
+                                    0x12, 0xC2, 0x20, 0x20, 0x00, 0x80, 0x60};
+
+const std::string kHead =
+    "surface w\nfamily reentry\ndefault \"Unknown Version 22 post-WRAM ROM re-entry context in shard.\"\n";
+
+const std::string kGood = kHead +
+                          "keys 7\n"                   // 4
+                          "keys M0X0 4\n"              // 5
+                          "keys M1X0 3\n"              // 6
+                          "shard 00:8000 keys 7\n"     // 7
+                          "  keys M0X0 4\n"            // 8
+                          "  keys M1X0 3\n"            // 9
+                          "  span M0X0 8000 800C\n"    // 10
+                          "stretch 00:8000-800F keys 7\n"  // 11
+                          "  M0X0 8000-8006 keys 3\n"  // 12
+                          "  M1X0 8008-800A keys 2\n"  // 13
+                          "  M0X0 800C keys 1\n"       // 14
+                          "  M1X0 800F keys 1\n";      // 15
+
+int walk(const std::vector<Patch>& patches, const std::string& text, SurfaceCases* out, std::string* error,
+         Manifest* m) {
+  Image image;
+  if (!image_accept("test.sfc", image_bytes(patches), &image, error)) return 0;
+  if (!manifest_parse("w.manifest", text, m, error)) return 0;
+  return walk_surface(*m, image, out, error);
+}
+
+TEST(Walk, DecodesTheStretchIntoSortedCases) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  ASSERT_TRUE(walk({{0, 0x8000, kCode}}, kGood, &cases, &error, &m)) << error;
+  ASSERT_EQ(cases.cases.size(), 7u);
+  const uint32_t keys[] = {0x00008000, 0x00008003, 0x00008006, 0x0000800C, 0x04008008, 0x0400800A, 0x0400800F};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(cases.cases[i].key, keys[i]) << i;
+  EXPECT_EQ(cases.cases[1].length, 3);
+  EXPECT_EQ(cases.cases[4].length, 2);  // LDA #$12 under M1X0
+}
+
+struct Mismatch {
+  const char* name;
+  std::vector<Patch> patches;
+  std::string text;
+  const char* error;
+};
+
+class WalkMismatch : public ::testing::TestWithParam<Mismatch> {};
+
+TEST_P(WalkMismatch, StopsWithSurfaceAddressAndExpectation) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  EXPECT_FALSE(walk(GetParam().patches, GetParam().text, &cases, &error, &m));
+  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+std::string replace(std::string s, const std::string& from, const std::string& to) {
+  const size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return s.replace(at, from.size(), to);
+}
+
+const std::vector<Patch> kBase = {{0, 0x8000, kCode}};
+std::vector<Patch> with(std::vector<Patch> p, Patch extra) {
+  p.push_back(extra);
+  return p;
+}
+
+const std::string kSimple = kHead + "shard 00:8000\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WalkMismatch,
+    ::testing::Values(
+        Mismatch{"RunPastItsEnd", kBase, kSimple + "run M0X0 00:8000-8004\n",
+                 "surface w: 00:8003 M0X0: the run does not end on its last instruction: STA $2000 (3 bytes) runs "
+                 "past 8004 (w.manifest:5)"},
+        Mismatch{"ContextChangeInsidePart", kBase, kSimple + "stretch 00:8000-800F\n  M0X0 8000-8006\n  M1X0 8008-800F\n",
+                 "surface w: 00:800A M1X0: context change: REP #$20 leaves M0X0, but the manifest continues in M1X0 "
+                 "at 800C (w.manifest:7)"},
+        Mismatch{"ContextChangeWithoutCause", kBase, kSimple + "stretch 00:8000-8003\n  M0X0 8000\n  M1X0 8003\n",
+                 "00:8000 M0X0: LDA #$1234 keeps its context, but the manifest continues in M1X0 at 8003"},
+        Mismatch{"PartGap", kBase, kSimple + "stretch 00:8000-8006\n  M0X0 8000\n  M1X0 8006\n",
+                 "00:8006 M1X0: the part does not start where the instruction at 8000 (LDA #$1234) ends, at 8003"},
+        Mismatch{"PartCount", kBase, kSimple + "stretch 00:8000-8006\n  M0X0 8000-8003 keys 1\n  M0X0 8006\n",
+                 "00:8000 M0X0: the part holds 2 keys, the manifest says 1 (w.manifest:6)"},
+        Mismatch{"StretchCount", kBase, kSimple + "run M0X0 00:8000-8006 keys 4\n",
+                 "00:8000 M0X0: the stretch holds 3 keys, the manifest says 4 (w.manifest:5)"},
+        Mismatch{"ShardContextCount", kBase,
+                 kHead + "shard 00:8000 keys 3\n  keys M0X0 2\n  keys M1X0 1\nrun M0X0 00:8000-8006\n",
+                 "shard 00:8000 holds 3 M0X0 keys, the manifest says 2 (w.manifest:5)"},
+        Mismatch{"ShardSpan", kBase, replace(kGood, "span M0X0 8000 800C", "span M0X0 8000 8006"),
+                 "shard 00:8000: M0X0 keys span 8000-800C, the manifest says 8000-8006 (w.manifest:10)"},
+        Mismatch{"SurfaceCount", kBase, kSimple + "keys 4\nrun M0X0 00:8000-8006\n",
+                 "surface w: the surface holds 3 keys, the manifest says 4 (w.manifest:5)"},
+        Mismatch{"SiteBytes", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 21  # why\n",
+                 "00:8003 M0X0: the special site holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21"},
+        Mismatch{"SiteNotAKey", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8004 M0X0 handler h expect 00  # why\n",
+                 "00:8004 M0X0: the special site is not a key of the surface"},
+        Mismatch{"NoTranslation", with(kBase, {0, 0x8010, {0xBA}}), kSimple + "run M0X0 00:8010\n",
+                 "00:8010 M0X0: no translation for TSX (opcode $BA)"},
+        Mismatch{"IndirectWithoutProof", with(kBase, {0, 0x8010, {0xFC, 0x00, 0x90}}), kSimple + "run M0X0 00:8010\n",
+                 "00:8010 M0X0: indirect transfer JSR (opcode $FC) has no proved target set in the manifest"},
+        Mismatch{"HighFirstOnALoad", kBase,
+                 kSimple + "run M0X0 00:8000-8006\nhigh-first 00:8000 M0X0 expect A9 34 12  # why\n",
+                 "00:8000 M0X0: a high-first site must be a 16-bit store, not LDA"},
+        Mismatch{"KeyOutsideShards", {{0, 0x83FD, std::vector<uint8_t>(0x404, 0xEA)}},
+                 kHead + "shard 00:8000\nshard 00:8800\nrun M0X0 00:83FD-8800\n",
+                 "00:8400 M0X0: the key lies in no shard of the surface"},
+        Mismatch{"UndeclaredDual", with(kBase, {0, 0x8020, {0xEA, 0xEA}}),
+                 kSimple + "run M0X0 00:8020-8021\nrun M1X0 00:8020-8021\ndual 00:8020 M0X0 M1X0\n",
+                 "00:8021 M0X0: the address is a key under more than one context but has no 'dual' line"},
+        Mismatch{"DualsCount", with(kBase, {0, 0x8020, {0xEA}}),
+                 kSimple + "duals 2\nrun M0X0 00:8020\nrun M1X0 00:8020\n",
+                 "surface w: 1 addresses are keys under more than one context, the manifest says 2 (w.manifest:5)"},
+        Mismatch{"TargetIsNoKey", {{0, 0x8000, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0xE2, 0x20, 0xA9, 0x12, 0xC2,
+                                                0x20, 0x20, 0x08, 0x80, 0x60}}},
+                 replace(kGood, "shard 00:8000", "check targets\nshard 00:8000"),
+                 "00:800C M0X0: JSR $8008: the target 00:8008 is no M0X0 key of the surface"},
+        Mismatch{"NoCycleCount", kBase, kSimple + "run M0X0 00:8000-8006\nnocycle M0X0 00:8000-8003 keys 3\n",
+                 "00:8000 M0X0: the range holds 2 keys, the manifest says 3 without a cycle count"},
+        Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 7E:2000\nrun M0X0 7E:2000\n",
+                 "7E:2000 M0X0: the image holds no code at this address"}),
+    [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
+
+TEST(Walk, RefusesImagesThatBreakTheContracts) {
+  Image image;
+  std::string error;
+  EXPECT_FALSE(image_accept("a.sfc", std::vector<uint8_t>(524800, 0), &image, &error));
+  EXPECT_EQ(error, "a.sfc: 524800 bytes; the image must be exactly 524,288 bytes");
+  std::vector<uint8_t> bad = image_bytes({});
+  bad[0x7FC0] = 'X';
+  EXPECT_FALSE(image_accept("b.sfc", bad, &image, &error));
+  EXPECT_EQ(error, "b.sfc: ROM header contract mismatch.");
+  bad = image_bytes({});
+  bad[0x100] ^= 1;
+  EXPECT_FALSE(image_accept("c.sfc", bad, &image, &error));
+  EXPECT_EQ(error, "c.sfc: ROM checksum contract mismatch.");
+  EXPECT_TRUE(image_accept("d.sfc", image_bytes({}), &image, &error)) << error;
+  EXPECT_EQ(std::strlen(image.digest), 64u);
+}
+
+TEST(Walk, OutsideCountsKeysThatTheOtherSurfacesLack) {
+  Image image;
+  std::string error;
+  ASSERT_TRUE(image_accept("t.sfc", image_bytes(kBase), &image, &error)) << error;
+  Manifest a, b;
+  ASSERT_TRUE(manifest_parse("a", kHead + "outside family rom_wide keys 2\nshard 00:8000\nrun M0X0 00:8000-8006\n", &a,
+                             &error))
+      << error;
+  ASSERT_TRUE(manifest_parse("b",
+                             "surface r\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\nrun M0X0 00:8003\n", &b,
+                             &error))
+      << error;
+  std::vector<SurfaceCases> all(2);
+  ASSERT_TRUE(walk_surface(a, image, &all[0], &error)) << error;
+  ASSERT_TRUE(walk_surface(b, image, &all[1], &error)) << error;
+  EXPECT_TRUE(check_surfaces(all, &error)) << error;
+
+  a.outside[0].keys = 3;
+  EXPECT_FALSE(check_surfaces(all, &error));
+  EXPECT_EQ(error, "surface w: 2 keys lie outside rom_wide, the manifest says 3 (a:4)");
+  all.pop_back();
+  EXPECT_FALSE(check_surfaces(all, &error));
+  EXPECT_EQ(error, "surface w: 'outside' needs the manifest of family rom_wide (a:4)");
+}
+
+}  // namespace
+}  // namespace recomp
