@@ -382,7 +382,9 @@ std::string emit_case_list(const std::vector<ListEntry>& list, const std::vector
   std::string s = kBanner;
   s += "// Every generated case with the step function that holds it.\n#pragma once\n";
   s += "#include \"core/surfaces.h\"\n\n";
-  s += "struct GeneratedCase {\n  ContextKey key;\n  StepFunction step;\n  const char* surface;\n};\n\n";
+  s += "// special: 0 plain translation, 1 hand-written handler, 2 high-first store, 3 proved indirect.\n";
+  s += "struct GeneratedCase {\n  ContextKey key;\n  StepFunction step;\n  const char* function;\n"
+       "  const char* surface;\n  int special;\n};\n\n";
   s += "inline const GeneratedCase kGeneratedCases[] = {\n";
   size_t count = 0;
   for (const ListEntry& e : list) {
@@ -390,11 +392,13 @@ std::string emit_case_list(const std::vector<ListEntry>& list, const std::vector
     const Source src = source_for(e, walked);
     const std::string fn = e.type == ListEntry::Step ? e.name : shard_name(e);
     for (const Case* c : src.cases) {
-      s += "    {" + lit(c->key, 8) + "u, " + fn + ", " + quote(src.manifest->name) + "},\n";
+      const int special = !c->site ? 0 : c->site->kind == SiteKind::Handler ? 1 : c->site->kind == SiteKind::HighFirst ? 2 : 3;
+      s += "    {" + lit(c->key, 8) + "u, " + fn + ", " + quote(fn) + ", " + quote(src.manifest->name) + ", " +
+           std::to_string(special) + "},\n";
       ++count;
     }
   }
-  if (count == 0) s += "    {0, nullptr, nullptr},\n";
+  if (count == 0) s += "    {0, nullptr, nullptr, nullptr, 0},\n";
   s += "};\n\ninline constexpr unsigned kGeneratedCaseCount = " + std::to_string(count) + ";\n";
   return s;
 }

@@ -178,8 +178,10 @@ TEST(Emit, CaseListNamesEveryCaseWithItsStepFunction) {
   Translated t;
   translate(&t);
   const std::string list = emit_case_list(surface_list(), t.walked);
-  EXPECT_NE(list.find("{0x00008800u, reentry_shard_00_8800, \"demo\"},"), std::string::npos);
-  EXPECT_NE(list.find("{0x00008803u, reentry_shard_00_8800, \"demo\"},"), std::string::npos);
+  EXPECT_NE(list.find("{0x00008800u, reentry_shard_00_8800, \"reentry_shard_00_8800\", \"demo\", 0},"),
+            std::string::npos);
+  EXPECT_NE(list.find("{0x00008803u, reentry_shard_00_8800, \"reentry_shard_00_8800\", \"demo\", 1},"),
+            std::string::npos);
   EXPECT_NE(list.find("kGeneratedCaseCount = 3;"), std::string::npos);
 }
 
