@@ -46,7 +46,11 @@ uint32_t pb_pc(const StaticCore* core) { return (uint32_t(core->pb) << 16) | cor
 
 void core_copy_text(char* buffer, size_t capacity, const char* text) {
   if (!buffer || capacity == 0) return;
-  std::snprintf(buffer, capacity, "%s", text ? text : "");
+  size_t n = 0;
+  if (text)
+    while (n + 1 < capacity && text[n]) ++n;
+  if (n) std::memmove(buffer, text, n);
+  buffer[n] = '\0';
 }
 
 int core_fail(StaticCore* core, const char* reason, const char* location) {

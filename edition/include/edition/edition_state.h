@@ -10,6 +10,10 @@ constexpr size_t kCenterScreen = 0x7332E;       // u8: the CenterScreen option i
 constexpr size_t kEditionMenuActive = 0x73320;  // u8: an edition menu is open
 constexpr size_t kTimeTrialActive = 0x73438;    // u8 tt_active: a time trial is running
 constexpr size_t kRivalsRaceFlag = 0x7595C;     // u8: the extra rivals' race flag
+constexpr size_t kMenuRedrawRequest = 0x73323;  // u8: the edition menu redraws its screen
+constexpr size_t kTimeTrialFinished = 0x73449;  // u8 tt_finished: a finished run is held
+constexpr size_t kTimeTrialPending = 0x7344A;   // u8 tt_pending: it awaits acknowledgement
+constexpr size_t kTimeTrialResultAt = 0x734CC;  // TimeTrialResult tt_result, 168 bytes
 
 inline uint8_t edition_byte(const StaticCore* core, size_t offset) {
   return reinterpret_cast<const uint8_t*>(core)[offset];

@@ -1,0 +1,50 @@
+// Recording double of the calls the core makes into the audio side (the APU port bridge and
+// the game instance's status). Link `audio_double` in place of the bridge; every call is
+// recorded in order, and each result can be set to fail.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/apu_bridge.h"
+#include "audio/smp_aot.h"
+
+enum class AudioCallKind { Acquire, Release, PortRead, PortWrite, FrameSync, ModAramWrite, ModDspWrite, GetStatus,
+                           SmpStatus };
+
+struct AudioCall {
+  AudioCallKind kind;
+  StaticCore* core;
+  uint64_t master_clock;  // port and frame calls
+  uint32_t port;          // port calls; the address or register of the menu-cue writes
+  uint8_t value;          // byte written or answered; for Acquire the core's acquired flag
+};
+
+struct AudioDouble {
+  std::vector<AudioCall> calls;
+
+  // apu_acquire: refuses with `acquire_refusal` when it is not empty (message only, no report);
+  // with `acquire_report` set it reports through core_fail and leaves the message empty.
+  std::string acquire_refusal;
+  std::string acquire_report;
+
+  // Port reads answer port_values[port]; a non-empty fail text fails the access with a report.
+  uint8_t port_values[4] = {0, 0, 0, 0};
+  std::string port_failure;
+  std::string sync_failure;
+
+  // smp_aot_get_status_game delivers `status` when set.
+  int status_available = 0;
+  ApuInstanceStatus status = {};
+
+  size_t count(AudioCallKind kind) const;
+};
+
+// The process-wide double; reset it at the start of each test.
+AudioDouble& audio_double();
+void audio_double_reset();
+
+// Resets the double when constructed; a fixture declares it before its TestCore member.
+struct FreshAudioDouble {
+  FreshAudioDouble() { audio_double_reset(); }
+};

@@ -1,0 +1,109 @@
+#include "testing/audio_double.h"
+
+#include <cstdio>
+
+#include "core/failure.h"
+#include "core/static_core.h"
+
+namespace {
+
+void record(AudioCallKind kind, StaticCore* core, uint64_t clock = 0, uint32_t port = 0, uint8_t value = 0) {
+  audio_double().calls.push_back(AudioCall{kind, core, clock, port, value});
+}
+
+}  // namespace
+
+size_t AudioDouble::count(AudioCallKind kind) const {
+  size_t n = 0;
+  for (const auto& call : calls) n += call.kind == kind;
+  return n;
+}
+
+AudioDouble& audio_double() {
+  static AudioDouble instance;
+  return instance;
+}
+
+void audio_double_reset() { audio_double() = AudioDouble{}; }
+
+int apu_acquire(StaticCore* core, char* message, size_t capacity) {
+  record(AudioCallKind::Acquire, core, 0, 0, core ? core->audio_acquired : 0);
+  if (!core) return 0;
+  auto& d = audio_double();
+  core_copy_text(message, capacity, d.acquire_refusal.c_str());
+  if (!d.acquire_refusal.empty()) return 0;
+  if (!d.acquire_report.empty()) return apu_report_failure(core, "initialization", d.acquire_report.c_str());
+  core->apu_last_access_clock = 0;
+  core->audio_acquired = 1;
+  core->audio_failed = 0;
+  return 1;
+}
+
+void apu_release(StaticCore* core) {
+  record(AudioCallKind::Release, core);
+  if (core) core->audio_acquired = 0;
+}
+
+int apu_port_read(StaticCore* core, uint64_t master_clock, uint32_t port, uint8_t* out) {
+  auto& d = audio_double();
+  const uint8_t value = port < 4 ? d.port_values[port] : 0;
+  record(AudioCallKind::PortRead, core, master_clock, port, value);
+  if (!core || !out || port > 3) return 0;
+  if (!d.port_failure.empty()) return apu_report_failure(core, "CPU port read", d.port_failure.c_str());
+  *out = value;
+  core->apu_port_read[port] = value;
+  core->apu_last_access_clock = master_clock;
+  return 1;
+}
+
+int apu_port_write(StaticCore* core, uint64_t master_clock, uint32_t port, uint8_t value) {
+  record(AudioCallKind::PortWrite, core, master_clock, port, value);
+  if (!core || port > 3) return 0;
+  auto& d = audio_double();
+  if (!d.port_failure.empty()) return apu_report_failure(core, "CPU port write", d.port_failure.c_str());
+  core->apu_last_access_clock = master_clock;
+  return 1;
+}
+
+int apu_frame_sync(StaticCore* core, uint64_t master_clock) {
+  record(AudioCallKind::FrameSync, core, master_clock);
+  if (!core) return 0;
+  auto& d = audio_double();
+  if (!d.sync_failure.empty()) return apu_report_failure(core, "synchronization", d.sync_failure.c_str());
+  core->apu_last_access_clock = master_clock;
+  return 1;
+}
+
+void apu_sample_mix(void*, int16_t, int16_t) {}
+
+int apu_mod_aram_write(StaticCore* core, uint32_t aram_address, const uint8_t*, uint32_t length) {
+  record(AudioCallKind::ModAramWrite, core, 0, aram_address, static_cast<uint8_t>(length));
+  return core && core->audio_acquired ? 1 : 0;
+}
+
+int apu_mod_dsp_write(StaticCore* core, uint8_t dsp_register, uint8_t value) {
+  record(AudioCallKind::ModDspWrite, core, 0, dsp_register, value);
+  return core && core->audio_acquired ? 1 : 0;
+}
+
+int apu_get_status(StaticCore* core, AudioStatusRecord*) {
+  record(AudioCallKind::GetStatus, core);
+  return 0;
+}
+
+int apu_report_failure(StaticCore* core, const char* what, const char* detail) {
+  if (!core) return 0;
+  char text[320];
+  std::snprintf(text, sizeof text, "Full Static audio %s failed: %.220s", what ? what : "",
+                detail && detail[0] ? detail : "unspecified error");
+  core->audio_failed = 1;
+  return core_fail(core, text, "STATIC-APU");
+}
+
+int smp_aot_get_status_game(ApuInstanceStatus* out) {
+  record(AudioCallKind::SmpStatus, nullptr);
+  auto& d = audio_double();
+  if (!out || !d.status_available) return 0;
+  *out = d.status;
+  return 1;
+}
