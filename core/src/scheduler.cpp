@@ -1,0 +1,292 @@
+// Scanline scheduler and frame loop.
+#include "core/scheduler.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/apu_bridge.h"
+#include "core/cpu.h"
+#include "core/cpu_io.h"
+#include "core/digest.h"
+#include "core/failure.h"
+#include "core/hdma.h"
+#include "core/interrupt.h"
+#include "core/ppu_render.h"
+#include "core/step.h"
+#include "edition/edition_state.h"
+#include "edition/fps60.h"
+
+namespace {
+
+constexpr uint8_t kNmiEnable = 0x80;
+constexpr uint8_t kVIrqEnable = 0x20;
+constexpr uint8_t kHIrqEnable = 0x10;
+constexpr uint8_t kAutojoyEnable = 0x01;
+constexpr uint16_t kFirstRefreshPosition = 536;
+constexpr uint16_t kRefreshBase = 538;
+
+uint16_t h_irq_position(const StaticCore* core) { return uint16_t((core->htime + 1) * 4); }
+
+void sync_copies(StaticCore* core) {
+  core->master_clock_copy = core->sched.master_clock;
+  core->h_copy = core->sched.h;
+  core->v_copy = core->sched.v;
+}
+
+void finish_autojoy(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  for (int pad = 0; pad < 2; ++pad) {
+    core->joypad_latched[pad] = core->joypad_words[pad];
+    core->cpu_io_registers[0x18 + 2 * pad] = uint8_t(core->joypad_words[pad]);
+    core->cpu_io_registers[0x19 + 2 * pad] = uint8_t(core->joypad_words[pad] >> 8);
+    core->joypad_latched_34[pad] = 0;
+  }
+  std::memset(&core->cpu_io_registers[0x1C], 0, 4);
+  ++s.autojoy_completed;
+  core->autojoy_busy = 0;
+  s.autojoy_clocks_left = 0;
+}
+
+// Line 240: the frame digest, the audio catch-up, then the frame is counted.
+void frame_end(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  sha256_hex(core->frame_buffer, sizeof core->frame_buffer, s.frame_digest);
+  if (!apu_frame_sync(core, s.master_clock)) return;
+  ++s.frame_counter;
+  s.frame_end_mark = 1;
+  frame_trace_emit(core);
+  core_emit_event(core, kEventFrameEnd, uint32_t(core->pb) << 16 | core->pc, 0, 1);
+}
+
+// Start of a new line; 0 when a line event fails.
+int start_line(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  s.h = uint16_t(s.h - s.line_length);
+  if (++s.v == kLinesPerFrame) {
+    s.v = 0;
+    s.parity ^= 1;
+  }
+  s.line_length = (s.parity == 1 && s.v == kFrameEndLine) ? kShortLineClocks : kLineClocks;
+  s.refresh_done = 0;
+  s.line_rendered = 0;
+  s.refresh_position = uint16_t(kRefreshBase - s.phase);
+  sync_copies(core);
+  if (s.v == 0) {
+    if (!hdma_frame_init(core)) return 0;
+    core->nmi_flag = 0;
+    s.nmi_this_frame = 0;
+  } else if (s.v == kVblankLine) {
+    core->nmi_flag = 1;
+    if (core->nmitimen & kNmiEnable) {
+      s.nmi_pending = 1;
+      s.nmi_this_frame = 1;
+    }
+    if (core->nmitimen & kAutojoyEnable) {
+      ++s.autojoy_started;
+      core->autojoy_busy = 1;
+      s.autojoy_clocks_left = kAutojoyClocks;
+    }
+  } else if (s.v == kFrameEndLine) {
+    frame_end(core);
+  }
+  return 1;
+}
+
+int in_range(uint32_t value, uint32_t first, uint32_t last) { return value >= first && value <= last; }
+
+}  // namespace
+
+void sched_init(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  s.active = 1;
+  s.parity = 0;
+  core->apu_route = 1;
+  s.master_clock = kFirstInstructionClock;
+  s.h = uint16_t(kFirstInstructionClock);
+  s.v = 0;
+  s.phase = uint8_t(kFirstInstructionClock % 8);
+  s.line_length = kLineClocks;
+  s.refresh_position = kFirstRefreshPosition;
+  s.refresh_done = 0;
+  s.setup_cleared = 0;
+  std::memset(s.frame_digest, 0, sizeof s.frame_digest);
+  sync_copies(core);
+  core->frame_trace_callback = nullptr;
+  core->frame_trace_user = nullptr;
+  core->trace_start_frame = 0;
+  core->trace_hash = kTraceHashBasis;
+  core->trace_enabled = 0;
+  core->bg_modes_seen = 0;
+  std::memset(core->trace_first_digest, 0, sizeof core->trace_first_digest);
+  s.setup_done = 1;
+}
+
+void sched_tick(StaticCore* core, uint32_t clocks) {
+  SchedulerBlock& s = core->sched;
+  s.master_clock += clocks;
+  s.phase = uint8_t((s.phase + clocks) % 8);
+  if (core->autojoy_busy) {
+    if (clocks >= s.autojoy_clocks_left) finish_autojoy(core);
+    else s.autojoy_clocks_left -= clocks;
+  }
+  s.h = uint16_t(s.h + clocks);
+  sync_copies(core);
+}
+
+void sched_irq_test(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  const int h_irq = (core->nmitimen & kHIrqEnable) != 0;
+  const int v_irq = (core->nmitimen & kVIrqEnable) != 0;
+  if (!h_irq && !v_irq) {
+    s.irq_condition = 0;
+    return;
+  }
+  const int holds = (!v_irq || s.v == core->vtime) && (!h_irq || s.h >= h_irq_position(core));
+  if (holds && !s.irq_condition) {
+    s.irq_pending = 1;
+    core->irq_flag = 1;
+  }
+  s.irq_condition = uint8_t(holds);
+}
+
+int sched_advance(StaticCore* core, uint32_t clocks) {
+  if (!core || !core->sched.active || core->failed) return 0;
+  SchedulerBlock& s = core->sched;
+  while (clocks) {
+    if (core->failed) return 0;
+    const int visible = s.v < kVisibleLines;
+    uint32_t next = s.line_length;
+    auto stop_at = [&](uint32_t position) {
+      if (position > s.h && position < next) next = position;
+    };
+    if (!s.refresh_done) stop_at(s.refresh_position);
+    if (visible && !s.line_rendered) stop_at(kRenderPosition);
+    if (visible && core->hdma_active) stop_at(kHdmaPosition);
+    if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
+    const uint32_t step = next > s.h ? (next - s.h < clocks ? next - s.h : clocks) : 0;
+    sched_tick(core, step);
+    clocks -= step;
+
+    if (!s.refresh_done && s.h == s.refresh_position) {
+      ++s.refreshes;
+      s.refresh_done = 1;
+      sched_tick(core, kRefreshClocks);
+      continue;
+    }
+    if (visible && !s.line_rendered && s.h >= kRenderPosition) {
+      if (!ppu_render_scanline(core, s.v)) return 0;
+      ++s.lines_rendered;
+      s.line_rendered = 1;
+      continue;
+    }
+    if (visible && core->hdma_active && s.h == kHdmaPosition) {
+      if (!hdma_run_line(core)) return 0;
+      sched_tick(core, kHdmaLineClocks);
+      continue;
+    }
+    sched_irq_test(core);
+    if (s.h < s.line_length) continue;
+    if (!start_line(core)) return 0;
+    sched_irq_test(core);
+  }
+  return core->failed ? 0 : 1;
+}
+
+int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
+  if (!core || !core->sched.active) return 0;
+  if (cycles == 0) {
+    cycles = 3;
+    ++core->sched.unknown_cycle_steps;
+  }
+  core->sched.cpu_cycles += cycles;
+  return sched_advance(core, cycles * kClocksPerCycle);
+}
+
+uint64_t sched_frame_counter(const StaticCore* core) { return core ? core->sched.frame_counter : 0; }
+
+int sched_fps60_step_clocks(const StaticCore* core) {
+  if (!core || !fps60_active(core) || core->sched.in_service || core->hdmaen != 0x7F || edition_menu_open(core))
+    return 0;
+  const uint32_t at = uint32_t(core->pb) << 16 | core->pc;
+  if (in_range(at, 0x00ABFC, 0x00B18B) || in_range(at, 0x018000, 0x01FFFF) || in_range(at, 0x7E2000, 0x7E3FFF))
+    return 2;
+  return 0;
+}
+
+int sched_poll_interrupts(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  if (s.nmi_pending && !s.in_service) {
+    s.nmi_pending = 0;
+    s.in_service = 1;
+    if (!cpu_service_nmi(core)) return 0;
+    ++s.nmi_completed;
+    s.in_service = 0;
+  } else if (s.irq_pending && !s.in_service && !(core->p & kFlagI)) {
+    s.irq_pending = 0;
+    s.in_service = 1;
+    if (!cpu_service_irq(core)) return 0;
+    ++s.irq_completed;
+    s.in_service = 0;
+  }
+  return 1;
+}
+
+// A trace chains the frame digests (FNV-1a 64) and hands one line per frame to the callback.
+void frame_trace_emit(StaticCore* core) {
+  if (!core->trace_enabled) return;
+  const SchedulerBlock& s = core->sched;
+  if (!core->trace_first_digest[0]) std::memcpy(core->trace_first_digest, s.frame_digest, sizeof s.frame_digest);
+  uint64_t hash = core->trace_hash;
+  for (const char* c = s.frame_digest; *c; ++c) {
+    hash ^= uint8_t(*c);
+    hash *= 0x100000001B3ull;
+  }
+  core->trace_hash = hash;
+  if (!core->frame_trace_callback) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "%llu %s %016llx", static_cast<unsigned long long>(s.frame_counter),
+                s.frame_digest, static_cast<unsigned long long>(hash));
+  core->frame_trace_callback(core->frame_trace_user, line);
+}
+
+int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
+  if (!core || budget == 0) return -1;
+  SchedulerBlock& s = core->sched;
+  if (!s.setup_done) sched_init(core);
+  if (!cpu_io_set_joypad(core, 0, pad1) || !cpu_io_set_joypad(core, 1, pad2)) return -1;
+  const uint64_t start_instructions = core->instructions;
+  const uint64_t start_frame = s.frame_counter;
+  if (core->failed) return 0;
+  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget &&
+         sched_poll_interrupts(core)) {
+    const int irq_due = s.irq_pending && !(core->p & kFlagI);
+    if (!s.nmi_pending && !irq_due) {
+      const int fps60_clocks = sched_fps60_step_clocks(core);
+      uint32_t cycles = cpu_instruction_cycles(core);
+      if (cycles == 0) {
+        cycles = 3;
+        ++s.unknown_cycle_steps;
+      }
+      const uint64_t dma_before = core->dma_clock_total;
+      if (!cpu_step(core)) break;
+      if (fps60_clocks) {
+        s.cpu_cycles += 1;
+        if (!sched_advance(core, uint32_t(fps60_clocks))) break;
+      } else {
+        s.cpu_cycles += cycles;
+        if (!sched_advance(core, cycles * kClocksPerCycle)) break;
+      }
+      if (core->dma_clock_total > dma_before) {
+        const uint64_t growth = core->dma_clock_total - dma_before;
+        if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) break;
+      }
+      if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) {
+        s.nmi_pending = 1;
+        s.nmi_this_frame = 1;
+      }
+    }
+    if (core->failed) break;
+  }
+  if (core->failed) return 0;
+  return s.frame_counter != start_frame ? 1 : 0;
+}

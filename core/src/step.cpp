@@ -1,0 +1,180 @@
+// Instruction step, event bracket, page routers and the cycle table lookup.
+#include "core/step.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/failure.h"
+#include "edition/fps60.h"
+#include "edition/rivals.h"
+
+namespace {
+
+constexpr uint32_t kEpoch3EntryA = 0x290A;
+constexpr uint32_t kEpoch3EntryB = 0x3355;
+constexpr uint8_t kOpStaAbsY = 0x99;
+
+uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
+
+int bracket(StaticCore* core, StepFunction fn) {
+  if (core->failed || core->stop_requested) return 0;
+  const uint32_t value = pb_pc(core);
+  core_emit_event(core, kEventBeforeInstruction, value, 0, 1);
+  if (core->stop_requested) return 0;
+  rival_step_hook(core, value);
+  if (core->failed) return 0;  // the hook's failure stops the step before the instruction
+  if (!fn(core)) return 0;
+  core_emit_event(core, kEventAfterInstruction, value, 0, 1);
+  return 1;
+}
+
+template <typename T>
+T load(const StaticCore* core, size_t offset) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(core) + offset, sizeof value);
+  return value;
+}
+template <typename T>
+void store(StaticCore* core, size_t offset, T value) {
+  std::memcpy(reinterpret_cast<uint8_t*>(core) + offset, &value, sizeof value);
+}
+template <typename T>
+void bump(StaticCore* core, size_t offset) {
+  store<T>(core, offset, T(load<T>(core, offset) + 1));
+}
+
+// Sets bit `index` of the bitmap at `offset`; 1 when it was clear.
+int mark_first(StaticCore* core, size_t offset, uint32_t index) {
+  uint8_t& byte = core_byte_at(core, offset + index / 8);
+  const uint8_t bit = uint8_t(1u << (index % 8));
+  if (byte & bit) return 0;
+  byte |= bit;
+  return 1;
+}
+
+void record_coverage(StaticCore* core) {
+  bump<uint64_t>(core, kCoverageSteps);
+  if (core->pb == 0x7E) {
+    if (mark_first(core, kCoverageWramBitmap, core->pc)) bump<int32_t>(core, kCoverageNewWram);
+    return;
+  }
+  const uint32_t bank = core->pb & 0x7F;
+  if (bank > 0x0F || core->pc < 0x8000) return;
+  bump<uint64_t>(core, kCoverageBankSteps + 8 * bank);
+  if (mark_first(core, kCoverageRomBitmap, (bank << 15) + core->pc - 0x8000)) {
+    bump<int32_t>(core, kCoverageBankNew + 4 * bank);
+    bump<int32_t>(core, kCoverageNewTotal);
+  }
+}
+
+uint16_t wram_word(const StaticCore* core, uint32_t address) {
+  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
+}
+
+// The game patches the operand of its STA abs,Y at the two epoch-3 entries; $FFFF is unpatched.
+int epoch3_entry(const StaticCore* core) {
+  for (uint32_t entry : {kEpoch3EntryA, kEpoch3EntryB})
+    if (core->pc == entry && core->wram[entry] == kOpStaAbsY && wram_word(core, entry + 1) != 0xFFFF) return 1;
+  return 0;
+}
+
+int step_wram(StaticCore* core) {
+  ++core->surface_steps[2];
+  const ContextKey key = cpu_context_key(core);
+  uint8_t& state = core->sched.wram_epoch_state;
+  if (core->sched.active && state == kWramEpochNormal && epoch3_entry(core)) state = kWramEpoch3Entered;
+  if (state == kWramEpoch3Entered) {
+    if (wram_epoch3_has_context(key)) return cpu_step_run(core, wram_epoch3_step);
+    state = kWramEpochNormal;
+  } else if (state == kWramEpoch3Required) {
+    if (wram_epoch3_has_context(key)) return cpu_step_run(core, wram_epoch3_step);
+    if (core->failed || core->stop_requested) return 0;
+    return core_fail(core, "Version 23 executable-WRAM epoch 3 left its generated fixed context surface.", nullptr);
+  }
+  return bracket(core, wram_code_step);
+}
+
+}  // namespace
+
+int cpu_step(StaticCore* core) {
+  if (!core) return 0;
+  if (core_byte_at(core, kCoverageEnable)) record_coverage(core);
+  if (core->pb == 0x7E) return step_wram(core);
+  if (reentry_has_context(cpu_context_key(core))) {
+    ++core->surface_steps[1];
+    return bracket(core, reentry_dispatch);
+  }
+  ++core->surface_steps[0];
+  return bracket(core, rom_wide_dispatch);
+}
+
+int cpu_step_run(StaticCore* core, StepFunction fn) {
+  if (!core || !fn) return 0;
+  return bracket(core, fn);
+}
+
+int cpu_set_pc(StaticCore* core, uint32_t target) {
+  if (!core) return 0;
+  const uint32_t value = pb_pc(core);
+  core_emit_event(core, kEventBeforeInstruction, value, 0, 1);
+  if (core->stop_requested) return 0;
+  ++core->instructions;
+  core->pb = uint8_t(target >> 16);
+  core->pc = uint16_t(target);
+  core_emit_event(core, kEventAfterInstruction, value, 0, 1);
+  return 1;
+}
+
+#define PAGE_CASE(bank, page) case surface_page(0x##bank, 0x##page)
+
+int reentry_has_context(ContextKey key) {
+  switch (context_key_page(key)) {
+#define REENTRY_PAGE(bank, page) \
+  PAGE_CASE(bank, page) : return reentry_has_context_##bank##_##page(key);
+#include "core/surfaces.def"
+    default: return 0;
+  }
+}
+
+int reentry_dispatch(StaticCore* core) {
+  if (!core) return 0;
+  switch (context_key_page(cpu_context_key(core))) {
+#define REENTRY_PAGE(bank, page) \
+  PAGE_CASE(bank, page) : return reentry_shard_##bank##_##page(core);
+#define REENTRY_PAGE_FPS60(bank, page) \
+  PAGE_CASE(bank, page) : return fps60_reentry_hook_##bank##_##page(core);
+#include "core/surfaces.def"
+    default:
+      return core_fail(core, "Address is outside the Version 22 post-WRAM ROM re-entry static dispatch surface.", nullptr);
+  }
+}
+
+int rom_wide_dispatch(StaticCore* core) {
+  if (!core) return 0;
+  switch (surface_page(core->pb, core->pc)) {
+#define ROM_WIDE_PAGE(bank, page) \
+  PAGE_CASE(bank, page) : return rom_wide_shard_##bank##_##page(core);
+#include "core/surfaces.def"
+    default:
+      return core_fail(core, "Address is outside the Version 22 ROM-wide generated static dispatch surface.", nullptr);
+  }
+}
+
+#undef PAGE_CASE
+
+uint32_t cpu_instruction_cycles(StaticCore* core) {
+  if (!core) return 0;
+  const CycleTable* table = cpu_cycle_table();
+  if (!table || !table->entries) return 0;
+  const uint32_t key = cpu_context_key(core);
+  uint32_t low = 0;
+  uint32_t high = table->count;
+  while (low < high) {
+    const uint32_t mid = low + (high - low) / 2;
+    const uint32_t entry_key = table->entries[mid] >> 4;
+    if (entry_key == key) return table->entries[mid] & 0xF;
+    if (entry_key < key) low = mid + 1;
+    else high = mid;
+  }
+  return 0;
+}
