@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "audio/apu_ipl.h"
 #include "core/failure.h"
+#include "testing/audio_double.h"
+#include "testing/test_core.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ class Ipl : public ::testing::Test {
     core_->apu_port_written[2] = uint8_t(address);
     core_->apu_port_written[3] = uint8_t(address >> 8);
   }
-  std::unique_ptr<StaticCore> core_{new StaticCore{}};
+  FreshAudioDouble fresh_audio_;
+  TestCore core_;
 };
 
 TEST_F(Ipl, FirstTokenMustBeCC) {

@@ -1,5 +1,5 @@
-// A zero-filled StaticCore over a patterned image, with the power-on values the bus and ports
-// depend on, and the recording doubles cleared.
+// A freshly created core (power-on state, scheduler not yet started) with the recording
+// doubles of the audio bridge and the edition cleared.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,11 +9,9 @@
 
 #include "core/failure.h"
 #include "core/static_core.h"
-#include "testing/apu_bridge_double.h"
+#include "testing/audio_double.h"
 #include "testing/edition_double.h"
-
-// Image byte at offset i: distinct across neighbouring offsets and banks.
-inline uint8_t rom_pattern(uint32_t i) { return uint8_t((i * 7) ^ (i >> 8) ^ (i >> 15) ^ 0x5A); }
+#include "testing/test_core.h"
 
 // Collects the bus events a hook sees; optionally stops at the n-th one.
 struct EventLog {
@@ -29,33 +27,29 @@ struct EventLog {
 class BusFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    rom_.resize(524288);
-    for (uint32_t i = 0; i < rom_.size(); ++i) rom_[i] = rom_pattern(i);
-    core_.reset(new StaticCore{});
-    core_->rom = rom_.data();
-    core_->vram_increment = 1;
-    core_->force_blank = 1;
-    core_->vtime = 0x01FF;
-    core_->apu_port_read[0] = 0xAA;
-    core_->apu_port_read[1] = 0xBB;
+    test_core_.reset();
+    audio_double_reset();
     edition_double_reset();
-    apu_bridge_double_reset();
+    test_core_ = std::make_unique<TestCore>();
+    ASSERT_NE(test_core_->get(), nullptr) << test_core_->message();
+    audio_double_reset();  // forget the reset's acquire
   }
 
   // The scheduler has started: APU accesses go to the bridge.
   void attach() {
-    core_->sched.active = 1;
-    core_->apu_route = 1;
+    core()->sched.active = 1;
+    core()->apu_route = 1;
   }
 
   void log_events(EventLog* log, uint32_t mask = kEventMaskBus) {
-    core_set_event_hook(core_.get(), &EventLog::hook, log, mask);
+    core_set_event_hook(core(), &EventLog::hook, log, mask);
   }
 
-  uint8_t& edition_byte(size_t offset) { return reinterpret_cast<uint8_t*>(core_.get())[offset]; }
+  uint8_t& edition_byte(size_t offset) { return reinterpret_cast<uint8_t*>(core())[offset]; }
+  // Byte of the core's image copy.
+  uint8_t rom(uint32_t offset) const { return test_core_->get()->rom[offset]; }
 
-  StaticCore* core() { return core_.get(); }
+  StaticCore* core() { return test_core_->get(); }
 
-  std::vector<uint8_t> rom_;
-  std::unique_ptr<StaticCore> core_;
+  std::unique_ptr<TestCore> test_core_;
 };

@@ -26,7 +26,7 @@ TEST_F(BusMap, ReadsFollowTheMemoryMap) {
   for (const Row& row : rows) {
     uint8_t value = 0;
     ASSERT_EQ(bus_read8(core(), row.address, &value), 1) << std::hex << row.address;
-    const uint8_t expected = row.from_wram ? core()->wram[row.index] : rom_[row.index];
+    const uint8_t expected = row.from_wram ? core()->wram[row.index] : rom(row.index);
     EXPECT_EQ(value, expected) << std::hex << row.address;
   }
   EXPECT_EQ(core()->bus_read_count, std::size(rows));
@@ -110,7 +110,7 @@ TEST_F(BusMap, OnlyReadsOutsideTheIoBlockSetTheOpenBusValue) {
   ASSERT_EQ(bus_read8(core(), 0x7E0010, &value), 1);
   EXPECT_EQ(core()->mdr, 0x81);
   ASSERT_EQ(bus_read8(core(), 0x008000, &value), 1);
-  EXPECT_EQ(core()->mdr, rom_[0]);
+  EXPECT_EQ(core()->mdr, rom(0));
   // The picture-processor ports are outside the $4000-$43FF block.
   core()->bbus_registers[0x05] = 0x07;
   ASSERT_EQ(bus_read8(core(), 0x002105, &value), 1);
@@ -126,7 +126,7 @@ TEST_F(BusMap, WordAccessesWrapInsideTheBank) {
   ASSERT_EQ(bus_read16(core(), 0x7EFFFF, &word), 1);
   EXPECT_EQ(word, 0x3412);
   ASSERT_EQ(bus_read16(core(), 0x00FFFF, &word), 1);
-  EXPECT_EQ(word, uint16_t(rom_[0x7FFF] | 0x34 << 8));
+  EXPECT_EQ(word, uint16_t(rom(0x7FFF) | 0x34 << 8));
   uint32_t triple = 0;
   ASSERT_EQ(bus_read24(core(), 0x7EFFFF, &triple), 1);
   EXPECT_EQ(triple, 0x563412u);
@@ -319,9 +319,13 @@ TEST_F(EditionSubstitutions, PerCarWindowsMoveTenBytesByTheSecondCar) {
     core()->wram[0x1F04] = row.players;
     core()->wram[0x1FAC] = row.car;
     edition_byte(kTimeTrialActive) = row.time_trial;
+    const uint32_t plain = ((row.address >> 1) & 0x78000) | (row.address & 0x7FFF);
+    if (plain != row.expected_offset) {
+      ASSERT_NE(rom(plain), rom(row.expected_offset)) << row.name;
+    }
     uint8_t value = 0;
     ASSERT_EQ(bus_read8(core(), row.address, &value), 1) << row.name;
-    EXPECT_EQ(value, rom_[row.expected_offset]) << row.name;
+    EXPECT_EQ(value, rom(row.expected_offset)) << row.name;
   }
 }
 
@@ -331,7 +335,7 @@ TEST_F(EditionSubstitutions, WordReadInTheWindowTakesBothBytesFromTheCarTable) {
   core()->wram[0x1FAC] = 2;
   uint16_t word = 0;
   ASSERT_EQ(bus_read16(core(), 0x009A4F, &word), 1);
-  EXPECT_EQ(word, uint16_t(rom_[0x19FB] | rom_[0x19FC] << 8));
+  EXPECT_EQ(word, uint16_t(rom(0x19FB) | rom(0x19FC) << 8));
 }
 
 TEST_F(EditionSubstitutions, RacerNamesReplaceTheImageList) {
@@ -347,7 +351,7 @@ TEST_F(EditionSubstitutions, RacerNamesReplaceTheImageList) {
     uint8_t value = 0;
     ASSERT_EQ(bus_read8(core(), row.address, &value), 1);
     const uint8_t expected =
-        row.name_offset >= 0 ? edition_double_racer_byte(uint32_t(row.name_offset)) : rom_[row.image_offset];
+        row.name_offset >= 0 ? edition_double_racer_byte(uint32_t(row.name_offset)) : rom(row.image_offset);
     EXPECT_EQ(value, expected) << std::hex << row.address;
   }
   EXPECT_EQ(edition_double().racer_name_calls, 5u);
@@ -358,18 +362,24 @@ using ApuPorts = BusFixture;
 TEST_F(ApuPorts, AttachedAccessesGoToTheBridgeAtTheMasterClock) {
   attach();
   core()->sched.master_clock = 123456;
-  apu_bridge_double().read_value[2] = 0x5E;
+  audio_double().port_values[2] = 0x5E;
   uint8_t value = 0;
   ASSERT_EQ(bus_read8(core(), 0x802176, &value), 1);  // $2176 is port 2
   EXPECT_EQ(value, 0x5E);
   EXPECT_EQ(core()->apu_port_read[2], 0x5E);
-  EXPECT_EQ(apu_bridge_double().last_clock, 123456u);
-  EXPECT_EQ(apu_bridge_double().last_port, 2u);
+  ASSERT_EQ(audio_double().calls.size(), 1u);
+  EXPECT_EQ(audio_double().calls[0].kind, AudioCallKind::PortRead);
+  EXPECT_EQ(audio_double().calls[0].master_clock, 123456u);
+  EXPECT_EQ(audio_double().calls[0].port, 2u);
 
+  core()->sched.master_clock = 123500;
   ASSERT_EQ(bus_write8(core(), 0x002141, 0x19), 1);
   EXPECT_EQ(core()->apu_port_written[1], 0x19);
-  EXPECT_EQ(apu_bridge_double().last_value, 0x19);
-  EXPECT_EQ(apu_bridge_double().last_port, 1u);
+  ASSERT_EQ(audio_double().calls.size(), 2u);
+  EXPECT_EQ(audio_double().calls[1].kind, AudioCallKind::PortWrite);
+  EXPECT_EQ(audio_double().calls[1].master_clock, 123500u);
+  EXPECT_EQ(audio_double().calls[1].port, 1u);
+  EXPECT_EQ(audio_double().calls[1].value, 0x19);
   EXPECT_EQ(core()->apu_port_read_count, 1u);
   EXPECT_EQ(core()->apu_port_write_count, 1u);
   EXPECT_EQ(core()->ipl_state, 0);  // the IPL model is not involved
@@ -379,14 +389,16 @@ TEST_F(ApuPorts, BridgeFailureStopsTheAccessBeforeTheOpenBusValueAndEvent) {
   attach();
   EventLog log;
   log_events(&log);
-  apu_bridge_double().fail = 1;
+  audio_double().port_failure = "instance stopped";
   core()->mdr = 0x31;
   uint8_t value = 0;
   EXPECT_EQ(bus_read8(core(), 0x002140, &value), 0);
   EXPECT_EQ(bus_write8(core(), 0x002140, 0x07), 0);
   EXPECT_EQ(core()->mdr, 0x31);
   EXPECT_TRUE(log.events.empty());
-  EXPECT_STREQ(core()->last_error, kApuDoubleFailure);
+  EXPECT_EQ(core()->failed, 1);
+  EXPECT_EQ(audio_double().count(AudioCallKind::PortRead), 1u);
+  EXPECT_EQ(audio_double().count(AudioCallKind::PortWrite), 1u);
 }
 
 TEST_F(ApuPorts, DetachedWordWriteLatchesBothPortsBeforeTheIplSeesPortZero) {
@@ -398,7 +410,7 @@ TEST_F(ApuPorts, DetachedWordWriteLatchesBothPortsBeforeTheIplSeesPortZero) {
   EXPECT_EQ(core()->apu_port_read[0], 0xCC);
   EXPECT_EQ(core()->apu_word_write, 0);
   EXPECT_EQ(core()->apu_port0_held, 0);
-  EXPECT_EQ(apu_bridge_double().writes, 0u);
+  EXPECT_TRUE(audio_double().calls.empty());
 
   SetUp();
   ASSERT_EQ(bus_write8(core(), 0x002140, 0xCC), 1);  // a byte write reaches it at once
@@ -438,7 +450,7 @@ TEST_F(ApuPorts, DetachedEchoStartsAtTheGamesHandshakeRead) {
   core()->pc = 0x802C;
   ASSERT_EQ(bus_read8(core(), 0x002140, &value), 1);
   EXPECT_EQ(value, 0x37);
-  EXPECT_EQ(apu_bridge_double().reads + apu_bridge_double().writes, 0u);
+  EXPECT_TRUE(audio_double().calls.empty());
 }
 
 TEST_F(ApuPorts, RetiredRoutesFailClosed) {
@@ -461,7 +473,7 @@ TEST_F(ApuPorts, RetiredRoutesFailClosed) {
   core()->retired_route_v13 = 1;
   EXPECT_EQ(bus_write8(core(), 0x002143, 1), 0);
   EXPECT_STREQ(core()->last_error, "Version 13 timing mode is unavailable in the Version 26 current-runtime build.");
-  EXPECT_EQ(apu_bridge_double().writes, 0u);
+  EXPECT_TRUE(audio_double().calls.empty());
 
   SetUp();
   EventLog log;

@@ -310,7 +310,7 @@ TEST_F(Dma, AToBFromIoAddressesSendsZeroWithoutReading) {
   ASSERT_EQ(dma_run_channel(core(), 1), 1);
   EXPECT_EQ(core()->bus_read_count, 2u);
   EXPECT_EQ(log.events.size(), 2u);
-  EXPECT_EQ(core()->bbus_registers[0x32], rom_[0x8001]);
+  EXPECT_EQ(core()->bbus_registers[0x32], rom(0x8001));
 }
 
 TEST_F(Dma, LargeOamTransfersOfferTheRivalsTheirSubstitutionFirst) {
