@@ -50,10 +50,6 @@ int ppu_copy_frame(const StaticCore* core, uint32_t offset, void* dest, uint64_t
 void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* objects);
 // The live overlay sprite list on `line`, drawn over the objects by depth.
 void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* objects);
-// The front pixel of the layers in `layer_mask` (bits 0-4), those of `window_mask` masked by
-// their windows; the backdrop when none has a pixel.
-LayerPixel ppu_resolve_pixel(const StaticCore* core, uint8_t layer_mask, uint8_t window_mask, uint32_t x,
-                             uint32_t line, const ObjectLine* objects);
 // BG `bg` (0-3) at screen position (x, line) in modes 0-6; always 1.
 int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out);
 // Offset-per-tile entry of screen column x from BG3's map, row offset 0 or 8.

@@ -1,0 +1,266 @@
+// Line composition: windows, main and sub screen, colour math, brightness and force blank.
+#include "core/ppu_render.h"
+
+#include <cstring>
+#include <utility>
+
+#include "edition/overlay.h"
+#include "edition/profile.h"
+#include "ppu_render_internal.h"
+
+namespace ppu {
+
+void window_setup(const StaticCore* core, WindowSetup* w) {
+  w->left1 = reg(core, kWh0);
+  w->right1 = reg(core, kWh0 + 1);
+  w->left2 = reg(core, kWh0 + 2);
+  w->right2 = reg(core, kWh0 + 3);
+  const uint32_t selects = reg(core, kW12sel) | (reg(core, kW34sel) << 8) | (reg(core, kWobjsel) << 16);
+  const uint32_t logic = reg(core, kWbglog) | (reg(core, kWobjlog) << 8);
+  for (uint32_t combo = 0; combo < 4; ++combo) {
+    uint8_t bits = 0;
+    for (uint32_t layer = 0; layer < 6; ++layer) {
+      const uint32_t nibble = (selects >> (4 * layer)) & 15;
+      const uint32_t w1 = (combo & 1) ^ (nibble & 1);
+      const uint32_t w2 = ((combo >> 1) & 1) ^ ((nibble >> 2) & 1);
+      const uint32_t on1 = (nibble >> 1) & 1;
+      const uint32_t on2 = (nibble >> 3) & 1;
+      uint32_t inside = 0;
+      if (on1 && on2) {
+        switch ((logic >> (2 * layer)) & 3) {
+          case 0: inside = w1 | w2; break;
+          case 1: inside = w1 & w2; break;
+          case 2: inside = w1 ^ w2; break;
+          default: inside = (w1 ^ w2) ^ 1; break;
+        }
+      } else if (on1) {
+        inside = w1;
+      } else if (on2) {
+        inside = w2;
+      }
+      bits |= static_cast<uint8_t>(inside << layer);
+    }
+    w->inside[combo] = bits;
+  }
+}
+
+}  // namespace ppu
+
+// Colour math on all three channels at once. A channel's carry shows in bit 4 of its half sum.
+uint16_t ppu_colour_add(uint16_t a, uint16_t b, int half) {
+  const uint32_t halved = (a & b) + (((a ^ b) & 0x7BDEu) >> 1);
+  if (half) return static_cast<uint16_t>(halved);
+  uint32_t over = halved & 0x4210u;
+  over = (over << 1) - (over >> 4);  // 31 in every channel that passed 31
+  return static_cast<uint16_t>(((a + b) - over) | over);
+}
+
+// max(a - b, 0) per channel is 31 minus the clamped sum of (31 - a) and b.
+uint16_t ppu_colour_sub(uint16_t a, uint16_t b, int half) {
+  const uint32_t diff = 0x7FFFu ^ ppu_colour_add(static_cast<uint16_t>(0x7FFF ^ (a & 0x7FFF)), b & 0x7FFF, 0);
+  return static_cast<uint16_t>(half ? (diff >> 1) & 0x3DEFu : diff);
+}
+
+namespace {
+
+using ppu::reg;
+
+// The objects of the line as packed pixels.
+void pack_objects(const StaticCore* core, const ObjectLine* objects, uint32_t out[256]) {
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  for (uint32_t x = 0; x < 256; ++x) {
+    uint64_t eight;
+    if ((x & 7) == 0 && (std::memcpy(&eight, objects->index + x, 8), eight == 0)) {
+      for (uint32_t i = 0; i < 8; ++i) out[x + i] = 0;  // no object on these 8 pixels
+      x += 7;
+      continue;
+    }
+    const uint32_t index = objects->index[x];
+    if (index == 0) {
+      out[x] = 0;
+      continue;
+    }
+    const uint32_t level = levels[objects->priority[x] & 3];
+    const uint16_t direct = objects->direct[x];
+    if (direct != kObjectDirectNone) {
+      const uint32_t no_math = objects->math[x] == 0;  // palette class 0
+      out[x] = ppu::pack_pixel(level, kLayerObjects, direct & 0x7FFFu) | (no_math ? ppu::kPackNoMath : 0);
+    } else {
+      const uint32_t no_math = index < 128 + 4 * 16;  // palettes 0-3
+      out[x] = ppu::pack_indexed(level, kLayerObjects, index) | (no_math ? ppu::kPackNoMath : 0);
+    }
+  }
+}
+
+// A run of pixels with the same window results.
+struct Span {
+  uint32_t begin;
+  uint32_t end;
+  uint8_t inside;  // bit L: layer L's window
+};
+
+// Cuts the line at the window edges: at most 5 spans.
+uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
+  uint32_t cuts[6] = {0, w.left1, w.right1 + 1u, w.left2, w.right2 + 1u, 256};
+  for (uint32_t i = 1; i < 6; ++i)
+    for (uint32_t j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i + 1 < 6; ++i) {
+    if (cuts[i] >= cuts[i + 1] || cuts[i] >= 256) continue;
+    spans[count++] = Span{cuts[i], cuts[i + 1], ppu::window_bits(w, cuts[i])};
+  }
+  return count;
+}
+
+// The front pixel over `count` layers: the backdrop, or the largest packed pixel.
+template <uint32_t kCount>
+void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
+  for (uint32_t x = begin; x < end; ++x) {
+    uint32_t best = backdrop;
+#pragma GCC unroll 5
+    for (uint32_t k = 0; k < kCount; ++k) best = layers[k][x] > best ? layers[k][x] : best;
+    out[x] = best;
+  }
+}
+
+// Pixel resolution of one screen along the line: the layers of `mask` (bits 0-3 BGs, 4 objects),
+// those of `window_mask` removed inside their windows.
+void ppu_resolve_pixel(const uint32_t* const layers[5], uint32_t backdrop, uint32_t mask, uint32_t window_mask,
+                       const Span* spans, uint32_t span_count, uint32_t out[256]) {
+  for (uint32_t i = 0; i < span_count; ++i) {
+    const Span& sp = spans[i];
+    const uint32_t shown = mask & ~(window_mask & sp.inside);
+    const uint32_t* active[5];
+    uint32_t count = 0;
+    for (uint32_t n = 0; n < 5; ++n)
+      if ((shown >> n) & 1) active[count++] = layers[n];
+    switch (count) {
+      case 0: front_pixels<0>(active, backdrop, sp.begin, sp.end, out); break;
+      case 1: front_pixels<1>(active, backdrop, sp.begin, sp.end, out); break;
+      case 2: front_pixels<2>(active, backdrop, sp.begin, sp.end, out); break;
+      case 3: front_pixels<3>(active, backdrop, sp.begin, sp.end, out); break;
+      case 4: front_pixels<4>(active, backdrop, sp.begin, sp.end, out); break;
+      default: front_pixels<5>(active, backdrop, sp.begin, sp.end, out); break;
+    }
+  }
+}
+
+// CGWSEL clip and prevent fields: 0 never, 1 outside the colour window, 2 inside, 3 always.
+inline uint32_t window_rule(uint32_t rule, uint32_t inside) {
+  return rule == 3 || (rule == 1 && !inside) || (rule == 2 && inside);
+}
+
+void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
+  const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
+  const uint32_t tmw = reg(core, ppu::kTmw) & 0x1F;
+  const uint32_t ts = reg(core, ppu::kTs) & 0x1F;
+  const uint32_t tsw = reg(core, ppu::kTsw) & 0x1F;
+  const uint8_t cgwsel = reg(core, ppu::kCgwsel);
+  const uint8_t cgadsub = reg(core, ppu::kCgadsub);
+  const int sub_screen = (cgwsel & 2) != 0;
+  const uint32_t clip[2] = {window_rule(cgwsel >> 6, 0), window_rule(cgwsel >> 6, 1)};
+  const uint32_t prevent[2] = {window_rule((cgwsel >> 4) & 3, 0), window_rule((cgwsel >> 4) & 3, 1)};
+  const uint32_t math_layers = cgadsub & 0x3F;
+  const int subtract = (cgadsub & 0x80) != 0;
+  const int half = (cgadsub & 0x40) != 0;
+  const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
+  ppu::Palette palette;
+  ppu::palette_setup(core, &palette);
+  const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
+
+  uint8_t bright[32];
+  for (uint32_t c = 0; c < 32; ++c) bright[c] = static_cast<uint8_t>(c * brightness / 15);
+  // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
+  uint8_t math_by_layer[16];
+  for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
+
+  ppu::WindowSetup windows;
+  ppu::window_setup(core, &windows);
+  Span spans[5];
+  const uint32_t span_count = window_spans(windows, spans);
+
+  static const uint32_t kNone[256] = {};
+  uint32_t pixels[5][256];
+  const uint32_t* layers[5];
+  const int any_math = math_layers != 0 && !(prevent[0] && prevent[1]);
+  const uint32_t used = tm | (sub_screen && any_math ? ts : 0);
+  for (uint32_t n = 0; n < 4; ++n) {
+    layers[n] = kNone;
+    if (!((used >> n) & 1)) continue;
+    ppu::fetch_bg_line(core, n, line, pixels[n]);
+    layers[n] = pixels[n];
+  }
+  pack_objects(core, objects, pixels[4]);
+  layers[4] = pixels[4];
+
+  uint32_t main[256];
+  ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
+  const uint32_t fixed = core->fixed_colour & 0x7FFFu;
+
+  uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
+  for (uint32_t i = 0; i < span_count; ++i) {
+    const uint32_t colour_window = (spans[i].inside >> 5) & 1;
+    const uint32_t clipped = clip[colour_window];
+    const uint32_t math = any_math && !prevent[colour_window];
+    // The sub screen's layers in this span; it is resolved only where colour math needs it.
+    const uint32_t* sub_layers[5];
+    uint32_t sub_count = 0;
+    const uint32_t sub_shown = ts & ~(tsw & spans[i].inside);
+    for (uint32_t n = 0; n < 5; ++n)
+      if ((sub_shown >> n) & 1) sub_layers[sub_count++] = layers[n];
+    for (uint32_t x = spans[i].begin; x < spans[i].end; ++x) {
+      const uint32_t m = main[x];
+      uint16_t colour = clipped ? 0 : ppu::packed_colour(palette, m);
+      if (math && math_by_layer[(m >> ppu::kPackLayerShift) & 15]) {
+        uint16_t s = static_cast<uint16_t>(fixed);
+        if (sub_screen) {
+          uint32_t best = backdrop;
+          for (uint32_t k = 0; k < sub_count; ++k) best = sub_layers[k][x] > best ? sub_layers[k][x] : best;
+          s = ppu::packed_colour(palette, best);
+        }
+        colour = subtract ? ppu_colour_sub(colour, s, half) : ppu_colour_add(colour, s, half);
+      }
+      if (brightness != 15) {
+        colour = static_cast<uint16_t>(bright[colour & 31] | bright[(colour >> 5) & 31] << 5 |
+                                       bright[(colour >> 10) & 31] << 10);
+      }
+      row[2 * x] = static_cast<uint8_t>(colour);
+      row[2 * x + 1] = static_cast<uint8_t>(colour >> 8);
+    }
+  }
+}
+
+}  // namespace
+
+int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x) {
+  ppu::WindowSetup w;
+  ppu::window_setup(core, &w);
+  return layer < 6 ? (ppu::window_bits(w, x) >> layer) & 1 : 0;
+}
+
+int ppu_render_scanline(StaticCore* core, uint32_t line) {
+  if (!core || line >= kFrameHeight) return 0;
+  uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
+  if (line >= 108 && profile_bottom_blank_active(core)) {
+    std::memset(row, 0, kFrameWidth * 2);
+    return 1;
+  }
+  if (reg(core, ppu::kInidisp) & 0x80) {
+    std::memset(row, 0, kFrameWidth * 2);
+  } else {
+    ObjectLine objects;
+    ppu_evaluate_objects(core, line, &objects);
+    ppu_draw_overlay_sprites(core, line, &objects);
+    compose_line(core, line, &objects);
+  }
+  overlay_draw_line(core, line);
+  return 1;
+}
+
+int ppu_copy_frame(const StaticCore* core, uint32_t offset, void* dest, uint64_t count) {
+  constexpr uint64_t kSize = sizeof core->frame_buffer;
+  if (!core || !dest || count > kSize || offset > kSize - count) return 0;
+  std::memcpy(dest, core->frame_buffer + offset, static_cast<size_t>(count));
+  return 1;
+}

@@ -1,0 +1,398 @@
+// Background layers: modes 0-6 with mosaic, offset-per-tile and direct colour; mode 7.
+#include "ppu_render_internal.h"
+
+namespace ppu {
+namespace {
+
+// Bits per pixel of BG1-BG4 by mode (mode 7 apart).
+constexpr uint8_t kBpp[8][4] = {
+    {2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0}, {8, 2, 0, 0}, {4, 2, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 0},
+};
+
+// Levels of low- and high-priority tiles of BG1-BG4 by mode (modes 0-6).
+constexpr uint8_t kBgLevels[7][4][2] = {
+    {{8, 11}, {7, 10}, {2, 5}, {1, 4}},
+    {{6, 9}, {5, 8}, {1, 3}, {0, 0}},
+    {{3, 9}, {1, 7}, {0, 0}, {0, 0}},
+    {{3, 9}, {1, 7}, {0, 0}, {0, 0}},
+    {{3, 9}, {1, 7}, {0, 0}, {0, 0}},
+    {{3, 9}, {1, 7}, {0, 0}, {0, 0}},
+    {{3, 9}, {0, 0}, {0, 0}, {0, 0}},
+};
+
+constexpr uint8_t kObjectLevels[9][4] = {
+    {3, 6, 9, 12}, {2, 4, 7, 10}, {2, 4, 6, 8}, {2, 4, 6, 8}, {2, 4, 6, 8},
+    {2, 4, 6, 8},  {2, 4, 6, 8},  {1, 3, 4, 5}, {2, 4, 6, 7},  // 7 without and with EXTBG
+};
+
+// A tilemap's geometry.
+struct MapGeometry {
+  uint32_t base;         // byte address
+  uint32_t wide;         // 1 for 64 tiles across
+  uint32_t shift;        // 3 or 4: log2 of the tile size
+  uint32_t width_mask;   // map width in pixels - 1
+  uint32_t height_mask;  // map height in pixels - 1
+};
+
+// One BG in modes 0-6 on one line.
+struct BgSetup {
+  MapGeometry map;
+  MapGeometry opt_map;  // BG3's map, for offset-per-tile
+  uint32_t bg;
+  uint32_t bpp;         // 0 when the layer does not exist in the mode
+  uint32_t y;           // the line after mosaic
+  uint32_t mosaic;      // block size; 1 is off
+  uint32_t opt;         // offset-per-tile: 0 none, 1 modes 2 and 6, 2 mode 4
+  uint32_t apply_bit;
+  uint32_t char_base;
+  uint32_t palette_offset;
+  uint32_t direct;      // 8 bpp direct colour
+  uint16_t hscroll;
+  uint16_t vscroll;
+  uint16_t opt_hscroll;
+  uint16_t opt_vscroll;
+  uint8_t level_low;
+  uint8_t level_high;
+};
+
+// Pixels decoded along one line: the 8-pixel group of a tile row and the offset-per-tile pair
+// of the last screen column group, reused while the position stays inside them.
+struct BgMemo {
+  uint32_t key = 0xFFFFFFFFu;
+  uint32_t opt_group = 0xFFFFFFFFu;
+  uint16_t u = 0;
+  uint16_t v = 0;
+  uint32_t packed[8];
+  uint64_t colours;       // byte i: the colour bits of pixel i
+  uint32_t palette_base;  // CGRAM index of colour 0 (0 with direct colour)
+};
+
+// Mode 7 on one line: the parts of the transform that do not change along it.
+struct Mode7Setup {
+  int32_t base_x;
+  int32_t base_y;
+  int32_t ma;
+  int32_t mc;
+  uint32_t flip_x;
+  uint32_t over;  // M7SEL bits 6-7
+  uint32_t ext;   // EXTBG
+};
+
+uint16_t direct_colour(uint32_t colour, uint32_t palette) {
+  const uint32_t red = (colour & 7) * 4 + (palette & 1) * 2;
+  const uint32_t green = ((colour >> 3) & 7) * 4 | ((palette >> 1) & 1) << 4;
+  const uint32_t blue = ((colour >> 6) & 3) * 8 | ((palette >> 2) & 1) << 4;
+  return static_cast<uint16_t>(red | green << 5 | blue << 10);
+}
+
+int32_t sign13(uint16_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 19) >> 19; }
+
+int32_t clip10(int32_t v) { return (v & 0x2000) ? (v | ~0x3FF) : (v & 0x3FF); }
+
+// The 32-bit product with its low 6 bits cleared.
+int32_t product6(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a * b) & ~63u); }
+
+void map_geometry(const StaticCore* core, uint32_t bg, uint32_t tile16, MapGeometry* out) {
+  const uint8_t sc = reg(core, kBg1sc + bg);
+  out->base = (sc & 0xFCu) * 512u;
+  out->wide = sc & 1u;
+  out->shift = tile16 ? 4 : 3;
+  out->width_mask = (((sc & 1u) ? 64u : 32u) << out->shift) - 1;
+  out->height_mask = (((sc & 2u) ? 64u : 32u) << out->shift) - 1;
+}
+
+uint16_t map_entry(const StaticCore* core, const MapGeometry& map, uint32_t column, uint32_t row) {
+  const uint32_t screen = (column >= 32 ? 1u : 0u) + (row >= 32 ? (map.wide ? 2u : 1u) : 0u);
+  const uint32_t address = map.base + 2 * (screen * 1024 + (row & 31) * 32 + (column & 31));
+  return static_cast<uint16_t>(vram_byte(core, address) | (vram_byte(core, address + 1) << 8));
+}
+
+void opt_map_setup(const StaticCore* core, BgSetup* s) {
+  map_geometry(core, 2, (reg(core, kBgmode) >> 6) & 1, &s->opt_map);
+  s->opt_hscroll = bg_hscroll(core, 2);
+  s->opt_vscroll = bg_vscroll(core, 2);
+}
+
+void bg_setup(const StaticCore* core, uint32_t bg, uint32_t line, BgSetup* s) {
+  const uint32_t mode = bg_mode(core);
+  const uint8_t bgmode = reg(core, kBgmode);
+  s->bg = bg;
+  s->bpp = kBpp[mode][bg];
+  const uint32_t tile16 = ((bgmode >> (4 + bg)) & 1) || mode == 5 || mode == 6;
+  map_geometry(core, bg, tile16, &s->map);
+  const uint8_t mosaic = reg(core, kMosaic);
+  s->mosaic = ((mosaic >> bg) & 1) ? (mosaic >> 4) + 1u : 1u;
+  s->y = line - line % s->mosaic;
+  const uint8_t nba = reg(core, bg < 2 ? kBg12nba : kBg34nba);
+  s->char_base = (((bg & 1) ? nba >> 4 : nba & 15u) * 8192u) & 0xFFFFu;
+  s->palette_offset = mode == 0 ? 32 * bg : 0;
+  s->direct = s->bpp == 8 && (reg(core, kCgwsel) & 1);
+  s->hscroll = bg_hscroll(core, bg);
+  s->vscroll = bg_vscroll(core, bg);
+  s->opt = 0;
+  if (bg < 2 && (mode == 2 || mode == 4 || mode == 6)) {
+    s->opt = mode == 4 ? 2 : 1;
+    s->apply_bit = bg == 0 ? 0x2000 : 0x4000;
+    opt_map_setup(core, s);
+  }
+  s->level_low = s->level_high = 0;
+  if (mode < 7) {
+    s->level_low = kBgLevels[mode][bg][0];
+    s->level_high = kBgLevels[mode][bg][1];
+    if (mode == 1 && bg == 2 && (bgmode & 0x08)) s->level_high = 11;
+  }
+}
+
+uint16_t opt_entry(const StaticCore* core, const BgSetup& s, uint32_t x, uint32_t row_offset) {
+  const MapGeometry& m = s.opt_map;
+  const uint32_t column = (((x & 0xFFF8u) + (s.opt_hscroll & 0xFFF8u)) & m.width_mask) >> m.shift;
+  const uint32_t row = ((s.opt_vscroll + row_offset) & m.height_mask) >> m.shift;
+  return map_entry(core, m, column, row);
+}
+
+// Byte i is the colour of pixel i of the character row whose plane 0 byte is at `start`.
+template <uint32_t kBits>
+inline uint64_t row_colours(const StaticCore* core, uint32_t start) {
+  uint64_t c = kSpread.v[vram_byte(core, start)] | kSpread.v[vram_byte(core, start + 1)] << 1;
+  if constexpr (kBits >= 4) {
+    c |= kSpread.v[vram_byte(core, start + 16)] << 2 | kSpread.v[vram_byte(core, start + 17)] << 3;
+  }
+  if constexpr (kBits == 8) {
+    c |= kSpread.v[vram_byte(core, start + 32)] << 4 | kSpread.v[vram_byte(core, start + 33)] << 5;
+    c |= kSpread.v[vram_byte(core, start + 48)] << 6 | kSpread.v[vram_byte(core, start + 49)] << 7;
+  }
+  return c;
+}
+
+// Decodes the 8 pixels of the tile row holding map positions x0 .. x0 + 7 (x0 a multiple of 8)
+// on map line y: packed pixels, the colour bits of each and the CGRAM index of colour 0.
+template <uint32_t kBits, uint32_t kSize>
+inline void decode_group_t(const StaticCore* core, const BgSetup& s, uint32_t x0, uint32_t y, uint32_t packed[8],
+                           uint64_t* colours_out, uint32_t* palette_base_out) {
+  const uint16_t entry = map_entry(core, s.map, x0 / kSize, y / kSize);
+  uint32_t tile = entry & 0x3FFu;
+  const uint32_t palette = (entry >> 10) & 7;
+  const uint32_t hflip = (entry >> 14) & 1;
+  uint32_t px = x0 & (kSize - 1);
+  uint32_t py = y & (kSize - 1);
+  if (entry & 0x8000) py = kSize - 1 - py;
+  if constexpr (kSize == 16) {
+    if (hflip) px = 8 - px;
+    tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
+    py &= 7;
+  }
+  uint64_t colours = row_colours<kBits>(core, s.char_base + tile * kBits * 8 + py * 2);
+  if (hflip) colours = reverse_bytes(colours);
+  *colours_out = colours;
+  const uint32_t tag = pack_pixel((entry & 0x2000) ? s.level_high : s.level_low, s.bg, 0);
+  if (kBits == 8 && s.direct) {
+    *palette_base_out = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+      const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+      packed[i] = colour ? tag | direct_colour(colour, palette) : 0;
+    }
+    return;
+  }
+  // Indexes stay below 256: at most 7 * 16 + 15 for 4 bpp and 96 + 7 * 4 + 3 for mode 0.
+  const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
+  *palette_base_out = palette_base;
+  const uint32_t first = tag | kPackIndexed | palette_base;
+#pragma GCC unroll 8
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+    packed[i] = colour ? first + colour : 0;
+  }
+}
+
+void decode_group(const StaticCore* core, const BgSetup& s, uint32_t x0, uint32_t y, uint32_t packed[8],
+                  uint64_t* colours, uint32_t* palette_base) {
+  const int wide = s.map.shift == 4;
+  switch (s.bpp) {
+    case 2: return wide ? decode_group_t<2, 16>(core, s, x0, y, packed, colours, palette_base)
+                        : decode_group_t<2, 8>(core, s, x0, y, packed, colours, palette_base);
+    case 4: return wide ? decode_group_t<4, 16>(core, s, x0, y, packed, colours, palette_base)
+                        : decode_group_t<4, 8>(core, s, x0, y, packed, colours, palette_base);
+    default: return wide ? decode_group_t<8, 16>(core, s, x0, y, packed, colours, palette_base)
+                         : decode_group_t<8, 8>(core, s, x0, y, packed, colours, palette_base);
+  }
+}
+
+// Loads the memo with the pixel at screen x and returns its slot in the memo.
+inline uint32_t bg_locate(const StaticCore* core, const BgSetup& s, BgMemo& memo, uint32_t x) {
+  if (s.mosaic > 1) x -= x % s.mosaic;
+  const uint32_t y = s.y;
+  uint32_t sx = x + s.hscroll;
+  uint32_t sy = y + s.vscroll;
+  if (s.opt) {
+    if (memo.opt_group != (x >> 3)) {
+      memo.opt_group = x >> 3;
+      memo.u = opt_entry(core, s, x, 0);
+      memo.v = opt_entry(core, s, x, 8);
+    }
+    const uint32_t shifted_x = x + (memo.u & 0xFFF8u) + (s.hscroll & 7u);
+    if (s.opt == 1) {
+      if (memo.u & s.apply_bit) sx = shifted_x;
+      if (memo.v & s.apply_bit) sy = y + memo.v;
+    } else if (memo.u & s.apply_bit) {
+      if (memo.u & 0x8000) sy = y + memo.v;
+      else sx = shifted_x;
+    }
+  }
+  sx &= s.map.width_mask;
+  sy &= s.map.height_mask;
+  const uint32_t key = (sx >> 3) | (sy << 16);
+  if (key != memo.key) {
+    decode_group(core, s, sx & ~7u, sy, memo.packed, &memo.colours, &memo.palette_base);
+    memo.key = key;
+  }
+  return sx & 7;
+}
+
+void mode7_setup(const StaticCore* core, uint32_t line, Mode7Setup* s) {
+  const uint8_t sel = reg(core, kM7sel);
+  const int32_t ma = static_cast<int16_t>(core->m7a);
+  const int32_t mb = static_cast<int16_t>(core->m7b);
+  const int32_t mc = static_cast<int16_t>(core->m7c);
+  const int32_t md = static_cast<int16_t>(core->m7d);
+  const int32_t x0 = sign13(core->m7x);
+  const int32_t y0 = sign13(core->m7y);
+  const int32_t h = clip10(sign13(core->m7_hofs) - x0);
+  const int32_t v = clip10(sign13(core->m7_vofs) - y0);
+  const int32_t yp = (sel & 2) ? 255 - static_cast<int32_t>(line) : static_cast<int32_t>(line);
+  s->base_x = product6(ma, h) + product6(mb, v) + product6(mb, yp) + x0 * 256;
+  s->base_y = product6(mc, h) + product6(md, v) + product6(md, yp) + y0 * 256;
+  s->ma = ma;
+  s->mc = mc;
+  s->flip_x = sel & 1;
+  s->over = sel >> 6;
+  s->ext = extbg(core);
+}
+
+// The mode-7 pixel byte at screen x (0 transparent).
+inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t x) {
+  const int32_t xp = s.flip_x ? 255 - static_cast<int32_t>(x) : static_cast<int32_t>(x);
+  const uint32_t px = static_cast<uint32_t>((s.base_x + s.ma * xp) >> 8);
+  const uint32_t py = static_cast<uint32_t>((s.base_y + s.mc * xp) >> 8);
+  uint32_t tile = 0;
+  if (((px | py) & ~0x3FFu) == 0 || s.over < 2) {
+    tile = vram_word(core, ((py >> 3) & 127) * 128 + ((px >> 3) & 127)) & 0xFFu;
+  } else if (s.over == 2) {
+    return 0;
+  }
+  return vram_word(core, tile * 64 + (py & 7) * 8 + (px & 7)) >> 8;
+}
+
+// Index and level of a non-zero mode-7 pixel byte on BG1 or BG2.
+inline void mode7_index(const Mode7Setup& s, uint32_t bg, uint32_t pixel, uint32_t* index, uint32_t* level) {
+  if (bg == 0) {
+    *index = pixel;
+    *level = s.ext ? 3 : 2;
+  } else {
+    *index = pixel & 0x7F;
+    *level = (pixel & 0x80) ? 5 : 1;
+  }
+}
+
+inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0 || (bg == 1 && s.ext); }
+
+// Without mosaic and offset-per-tile the line crosses the tile rows in order, one group at a
+// time; whole groups are decoded straight into the line.
+template <uint32_t kBits, uint32_t kSize>
+void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
+  BgMemo memo;
+  for (uint32_t x = 0; x < 256;) {
+    const uint32_t sx = (x + s.hscroll) & s.map.width_mask;
+    if ((sx & 7) == 0 && x + 8 <= 256) {
+      uint64_t colours;
+      uint32_t palette_base;
+      decode_group_t<kBits, kSize>(core, s, sx, sy, out + x, &colours, &palette_base);
+      x += 8;
+      continue;
+    }
+    const uint32_t slot = bg_locate(core, s, memo, x);
+    for (uint32_t i = slot; i < 8 && x < 256; ++i) out[x++] = memo.packed[i];
+  }
+}
+
+void fill_none(uint32_t out[256]) {
+  for (uint32_t x = 0; x < 256; ++x) out[x] = 0;
+}
+
+}  // namespace
+
+void object_levels(const StaticCore* core, uint8_t out[4]) {
+  const uint32_t mode = bg_mode(core);
+  const uint8_t* row = kObjectLevels[mode == 7 && extbg(core) ? 8 : mode];
+  for (int i = 0; i < 4; ++i) out[i] = row[i];
+}
+
+void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]) {
+  if (bg_mode(core) == 7) {
+    Mode7Setup s;
+    mode7_setup(core, line, &s);
+    if (!mode7_layer_exists(s, bg)) return fill_none(out);
+    for (uint32_t x = 0; x < 256; ++x) {
+      const uint32_t pixel = mode7_byte(core, s, x);
+      uint32_t index, level;
+      mode7_index(s, bg, pixel, &index, &level);
+      out[x] = pixel ? pack_indexed(level, bg, index) : 0;
+    }
+    return;
+  }
+  BgSetup s;
+  bg_setup(core, bg, line, &s);
+  if (s.bpp == 0) return fill_none(out);
+  if (s.mosaic > 1 || s.opt) {
+    BgMemo memo;
+    for (uint32_t x = 0; x < 256; ++x) out[x] = memo.packed[bg_locate(core, s, memo, x)];
+    return;
+  }
+  switch (s.bpp * 2 + (s.map.shift == 4)) {
+    case 4: return fetch_line_in_order<2, 8>(core, s, out);
+    case 5: return fetch_line_in_order<2, 16>(core, s, out);
+    case 8: return fetch_line_in_order<4, 8>(core, s, out);
+    case 9: return fetch_line_in_order<4, 16>(core, s, out);
+    case 16: return fetch_line_in_order<8, 8>(core, s, out);
+    default: return fetch_line_in_order<8, 16>(core, s, out);
+  }
+}
+
+}  // namespace ppu
+
+int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out) {
+  ppu::BgSetup s;
+  ppu::bg_setup(core, bg & 3, line, &s);
+  *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg & 3), 0, 1};
+  if (s.bpp == 0) return 1;
+  ppu::BgMemo memo;
+  const uint32_t slot = ppu::bg_locate(core, s, memo, x & 255);
+  const uint32_t packed = memo.packed[slot];
+  if (packed == 0) return 1;
+  out->colour = (packed & ppu::kPackIndexed) ? ppu::cgram_colour(core, packed & 0xFF)
+                                             : static_cast<uint16_t>(packed & 0x7FFF);
+  out->index = static_cast<uint8_t>(memo.palette_base + ((memo.colours >> (8 * slot)) & 0xFF));
+  out->level = static_cast<uint8_t>(packed >> ppu::kPackLevelShift);
+  out->transparent = 0;
+  return 1;
+}
+
+uint16_t ppu_bg_tile_fetch(const StaticCore* core, uint32_t x, uint32_t row_offset) {
+  ppu::BgSetup s;
+  ppu::opt_map_setup(core, &s);
+  return ppu::opt_entry(core, s, x, row_offset);
+}
+
+int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out) {
+  ppu::Mode7Setup s;
+  ppu::mode7_setup(core, line, &s);
+  *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg), 0, 1};
+  if (!ppu::mode7_layer_exists(s, bg)) return 1;
+  const uint32_t pixel = ppu::mode7_byte(core, s, x & 255);
+  if (pixel == 0) return 1;
+  uint32_t index, level;
+  ppu::mode7_index(s, bg, pixel, &index, &level);
+  *out = LayerPixel{ppu::cgram_colour(core, index), static_cast<uint8_t>(index), static_cast<uint8_t>(level),
+                    static_cast<uint8_t>(bg), 0, 0};
+  return 1;
+}

@@ -1,0 +1,105 @@
+// Shared pieces of the scanline renderer: register access, per-line set-ups of the layers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ppu_render.h"
+
+namespace ppu {
+
+// Offsets of the B-bus registers in core->bbus_registers ($2100 + offset).
+constexpr uint32_t kInidisp = 0x00;
+constexpr uint32_t kObsel = 0x01;
+constexpr uint32_t kBgmode = 0x05;
+constexpr uint32_t kMosaic = 0x06;
+constexpr uint32_t kBg1sc = 0x07;
+constexpr uint32_t kBg12nba = 0x0B;
+constexpr uint32_t kBg34nba = 0x0C;
+constexpr uint32_t kM7sel = 0x1A;
+constexpr uint32_t kW12sel = 0x23;
+constexpr uint32_t kW34sel = 0x24;
+constexpr uint32_t kWobjsel = 0x25;
+constexpr uint32_t kWh0 = 0x26;
+constexpr uint32_t kWbglog = 0x2A;
+constexpr uint32_t kWobjlog = 0x2B;
+constexpr uint32_t kTm = 0x2C;
+constexpr uint32_t kTs = 0x2D;
+constexpr uint32_t kTmw = 0x2E;
+constexpr uint32_t kTsw = 0x2F;
+constexpr uint32_t kCgwsel = 0x30;
+constexpr uint32_t kCgadsub = 0x31;
+constexpr uint32_t kSetini = 0x33;
+
+inline uint8_t reg(const StaticCore* core, uint32_t offset) { return core->bbus_registers[offset]; }
+inline uint32_t bg_mode(const StaticCore* core) { return reg(core, kBgmode) & 7u; }
+inline int extbg(const StaticCore* core) { return (reg(core, kSetini) & 0x40) != 0; }
+
+inline uint16_t vram_word(const StaticCore* core, uint32_t word) {
+  const uint32_t at = (word & 0x7FFFu) * 2;
+  return static_cast<uint16_t>(core->vram[at] | (core->vram[at + 1] << 8));
+}
+inline uint8_t vram_byte(const StaticCore* core, uint32_t address) { return core->vram[address & 0xFFFFu]; }
+inline uint16_t cgram_colour(const StaticCore* core, uint32_t index) {
+  const uint32_t at = (index & 0xFFu) * 2;
+  return static_cast<uint16_t>((core->cgram[at] | (core->cgram[at + 1] << 8)) & 0x7FFF);
+}
+
+inline uint16_t bg_hscroll(const StaticCore* core, uint32_t bg) { return core->bg_scroll[bg][0]; }
+inline uint16_t bg_vscroll(const StaticCore* core, uint32_t bg) { return core->bg_scroll[bg][1]; }
+
+// Byte i of kSpread[b] is bit 7 - i of b: one plane's bits in pixel order.
+struct SpreadTable {
+  uint64_t v[256];
+  constexpr SpreadTable() : v() {
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t i = 0; i < 8; ++i) v[b] |= uint64_t((b >> (7 - i)) & 1) << (8 * i);
+  }
+};
+inline constexpr SpreadTable kSpread;
+
+inline uint64_t reverse_bytes(uint64_t v) { return __builtin_bswap64(v); }
+
+// Object levels of the current mode, by OBJ priority.
+void object_levels(const StaticCore* core, uint8_t out[4]);
+
+// A pixel of a line buffer: level << 24 | flags << 16 | value, 0 for no pixel; the value is a
+// CGRAM index or, for direct colour and overlay sprites, a BGR555 colour. The levels of the
+// layers that can meet at one position all differ, so the front pixel is the largest value.
+constexpr uint32_t kPackLayerShift = 16;     // bits 16-18: layer
+constexpr uint32_t kPackNoMath = 1u << 19;   // an object that colour math leaves alone
+constexpr uint32_t kPackIndexed = 1u << 20;  // the value is a CGRAM index
+constexpr uint32_t kPackLevelShift = 24;
+inline uint32_t pack_pixel(uint32_t level, uint32_t layer, uint32_t colour) {
+  return level << kPackLevelShift | layer << kPackLayerShift | colour;
+}
+inline uint32_t pack_indexed(uint32_t level, uint32_t layer, uint32_t index) {
+  return pack_pixel(level, layer, index) | kPackIndexed;
+}
+
+// CGRAM as colours, read once per line.
+struct Palette {
+  uint16_t colour[256];
+};
+inline void palette_setup(const StaticCore* core, Palette* out) {
+  for (uint32_t i = 0; i < 256; ++i) out->colour[i] = cgram_colour(core, i);
+}
+inline uint16_t packed_colour(const Palette& palette, uint32_t packed) {
+  return (packed & kPackIndexed) ? palette.colour[packed & 0xFF] : static_cast<uint16_t>(packed & 0x7FFF);
+}
+
+// BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
+void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);
+
+// The windows of one line: bit L of inside[w1 | w2 << 1] is layer L's window result.
+struct WindowSetup {
+  uint8_t left1, right1, left2, right2;
+  uint8_t inside[4];
+};
+void window_setup(const StaticCore* core, WindowSetup* out);
+inline uint8_t window_bits(const WindowSetup& w, uint32_t x) {
+  const uint32_t in1 = (w.left1 <= x) & (x <= w.right1);
+  const uint32_t in2 = (w.left2 <= x) & (x <= w.right2);
+  return w.inside[in1 | (in2 << 1)];
+}
+
+}  // namespace ppu

@@ -1,0 +1,176 @@
+// Objects of OAM and the edition's overlay sprites on one line.
+#include <cstring>
+
+#include "edition/edition_state.h"
+#include "edition/overlay_sprites.h"
+#include "ppu_render_internal.h"
+
+namespace {
+
+constexpr uint32_t kMaxObjects = 32;
+constexpr uint32_t kMaxSlivers = 34;
+
+// Width and height of small and large objects by OBSEL bits 5-7.
+constexpr uint8_t kObjectSize[8][2][2] = {
+    {{8, 8}, {16, 16}},   {{8, 8}, {32, 32}},   {{8, 8}, {64, 64}},   {{16, 16}, {32, 32}},
+    {{16, 16}, {64, 64}}, {{32, 32}, {64, 64}}, {{16, 32}, {32, 64}}, {{16, 32}, {32, 32}},
+};
+
+struct Object {
+  uint32_t n;
+  uint32_t x;  // 0-511
+  uint32_t y;
+  uint32_t tile;
+  uint32_t attributes;
+  uint32_t width;
+  uint32_t height;
+};
+
+Object read_object(const StaticCore* core, uint32_t n) {
+  const uint8_t* o = core->oam + 4 * n;
+  const uint32_t high = core->oam[512 + n / 4] >> (2 * (n % 4));
+  const uint8_t* size = kObjectSize[core->bbus_registers[ppu::kObsel] >> 5][(high >> 1) & 1];
+  return Object{n, o[0] | ((high & 1u) << 8), o[1], o[2], o[3], size[0], size[1]};
+}
+
+// VRAM word of a tile row under the OAM object rule (tile row and column 0-15, name select).
+uint32_t object_tile_word(const StaticCore* core, uint32_t name, uint32_t tile_row, uint32_t tile_column,
+                          uint32_t row) {
+  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
+  uint32_t base = (obsel & 7u) * 8192;
+  if (name) base += (((obsel >> 3) & 3u) + 1) * 4096;
+  return ((base + tile_row * 256 + tile_column * 16) & 0xFFF0u) + (row & 7);
+}
+
+// Byte i is the 4-bit colour of pixel i (leftmost first) from the two plane words.
+uint64_t planar_colours(uint32_t planes01, uint32_t planes23) {
+  using ppu::kSpread;
+  return kSpread.v[planes01 & 0xFF] | kSpread.v[planes01 >> 8] << 1 | kSpread.v[planes23 & 0xFF] << 2 |
+         kSpread.v[planes23 >> 8] << 3;
+}
+
+void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t column, uint32_t row,
+                 ObjectLine* out) {
+  const uint32_t tile_row = ((o.tile >> 4) + row / 8) & 15;
+  const uint32_t tile_column = ((o.tile & 15) + column) & 15;
+  const uint32_t word = object_tile_word(core, o.attributes & 1, tile_row, tile_column, row);
+  uint64_t colours = planar_colours(ppu::vram_word(core, word), ppu::vram_word(core, word + 8));
+  if (!colours) return;
+  if (o.attributes & 0x40) colours = __builtin_bswap64(colours);
+  const uint32_t palette = (o.attributes >> 1) & 7;
+  const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
+  for (uint32_t p = 0; p < 8; ++p) {
+    const uint32_t pos = (sx + p) & 511;
+    const uint32_t colour = static_cast<uint32_t>(colours >> (8 * p)) & 0xFF;
+    if (pos >= 256 || colour == 0) continue;
+    out->index[pos] = static_cast<uint8_t>(128 + palette * 16 + colour);
+    out->priority[pos] = priority;
+    out->depth[pos] = o.n * 2048 + 2047;
+  }
+}
+
+// Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
+int object_slivers(const StaticCore* core, const Object& o, uint32_t line, uint32_t* made, ObjectLine* out) {
+  uint32_t row = (line - o.y) & 255;
+  if (o.attributes & 0x80) {
+    if (o.width == o.height) row = o.height - 1 - row;
+    else row = row < o.width ? o.width - 1 - row : 3 * o.width - 1 - row;
+  }
+  const uint32_t columns = o.width / 8;
+  for (uint32_t i = 0; i < columns; ++i) {
+    const uint32_t sx = (o.x + 8 * i) & 511;
+    if (sx >= 256 && sx + 7 < 512 && o.x != 256) continue;
+    if (*made == kMaxSlivers) return 0;
+    ++*made;
+    const uint32_t column = (o.attributes & 0x40) ? columns - 1 - i : i;
+    draw_sliver(core, o, sx, column, row, out);
+  }
+  return 1;
+}
+
+int overlay_sprites_visible(const StaticCore* core) {
+  return edition_race_flag(core) && !edition_time_trial_active(core) && !edition_menu_open(core) &&
+         core->hdmaen == 0x7F;  // the race display
+}
+
+// 4-bit colour of column `column` (0-7) of tile row `row` of an overlay sprite tile.
+uint32_t overlay_tile_colour(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row,
+                             uint32_t column) {
+  uint32_t planes01, planes23;
+  if (r.tile_bank < 4) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset +
+                       r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 + (row & 7) * 2;
+    planes01 = t[0] | t[1] << 8;
+    planes23 = t[16] | t[17] << 8;
+  } else {
+    const uint32_t word = object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row);
+    planes01 = ppu::vram_word(core, word);
+    planes23 = ppu::vram_word(core, word + 8);
+  }
+  return static_cast<uint32_t>(planar_colours(planes01, planes23) >> (8 * column)) & 0xFF;
+}
+
+uint16_t overlay_palette_colour(const StaticCore* core, uint32_t palette, uint32_t colour) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(core) + kOverlayPalettesOffset + (palette * 16 + colour) * 2;
+  return static_cast<uint16_t>((p[0] | (p[1] << 8)) & 0x7FFF);
+}
+
+void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, int32_t row, ObjectLine* out) {
+  const int32_t n = r.size;
+  if (r.vflip) row = n - 1 - row;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t pos = r.x + j;
+    if (pos < 0 || pos > 255 || !(r.depth < out->depth[pos])) continue;
+    const uint32_t column = static_cast<uint32_t>(r.hflip ? n - 1 - j : j);
+    const uint32_t tile = ((r.tile + column / 8) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
+    const uint32_t colour = overlay_tile_colour(core, r, tile, static_cast<uint32_t>(row), column & 7);
+    if (colour == 0) continue;
+    out->direct[pos] = overlay_palette_colour(core, r.palette, colour);
+    out->math[pos] = r.colour_math;
+    out->index[pos] = 128;
+    out->priority[pos] = r.priority & 3;
+    out->depth[pos] = r.depth;
+  }
+}
+
+}  // namespace
+
+void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  std::memset(out->index, 0, sizeof out->index);
+  std::memset(out->priority, 0, sizeof out->priority);
+  std::memset(out->depth, 0xFF, sizeof out->depth);
+  const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[ppu::kObsel] >> 5];
+  const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
+  Object listed[kMaxObjects];
+  uint32_t count = 0;
+  for (uint32_t j = 0; j < 128; ++j) {
+    const uint32_t n = (first + j) & 127;
+    const uint32_t high = core->oam[512 + n / 4] >> (2 * (n % 4));
+    const uint8_t* size = sizes[(high >> 1) & 1];
+    if (((line - core->oam[4 * n + 1]) & 255) >= size[1]) continue;
+    const uint32_t x = core->oam[4 * n] | ((high & 1u) << 8);
+    if (x > 256 && x + size[0] - 1 < 512) continue;
+    if (count == kMaxObjects) break;
+    listed[count++] = read_object(core, n);
+  }
+  uint32_t made = 0;
+  for (uint32_t k = count; k-- > 0;) {
+    if (!object_slivers(core, listed[k], line, &made, out)) break;
+  }
+}
+
+void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  std::memset(out->direct, 0xFF, sizeof out->direct);
+  std::memset(out->math, 0, sizeof out->math);
+  if (!overlay_sprites_visible(core)) return;
+  const uint32_t count = live_sprite_count(core);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* bytes = live_sprite_record_bytes(core, i);
+    const int32_t y = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
+    const int32_t row = static_cast<int32_t>(line) - y;
+    if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
+    OverlaySpriteRecord r;
+    live_sprite_record(core, i, &r);
+    draw_overlay_record(core, r, row, out);
+  }
+}

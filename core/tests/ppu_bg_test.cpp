@@ -1,0 +1,417 @@
+// Background layers on hand-made scenes: tiles, maps, scroll, flips, sizes, depths, mosaic,
+// direct colour, offset-per-tile and mode 7.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ppu_scene.h"
+
+namespace {
+
+constexpr uint32_t kChar = 0x2000;  // BG1 character base (BG12NBA low nibble 1)
+constexpr uint32_t kMap = 0x8000;   // BG1 map (BG1SC 0x40)
+
+// Mode `mode` with BG1 alone on the main screen; CGRAM colour i is i itself.
+void bg1_scene(PpuScene& s, uint8_t mode, uint8_t bg1sc = 0x40) {
+  s.set(0x2105, mode);
+  s.set(0x2107, bg1sc);
+  s.set(0x210B, 0x01);
+  s.set(0x212C, 0x01);
+  for (uint32_t i = 0; i < 256; ++i) s.colour(i, static_cast<uint16_t>(i + 0x100));
+}
+
+// Colour index shown at (x, y), or -1 for the backdrop (colour 0x100).
+int shown(const PpuScene& s, uint32_t x, uint32_t y) {
+  const int c = s.pixel(x, y);
+  return c == 0x100 ? -1 : c - 0x100;
+}
+
+// Tile pattern whose pixels differ along both axes; colour 0 only at (0, 0).
+uint32_t pattern(uint32_t px, uint32_t py) { return (px + 2 * py) % 15 + (px + py != 0); }
+
+TEST(PpuBg, TileMapScrollAndPalette) {
+  PpuScene s;
+  bg1_scene(s, 1);
+  s.tile(kChar, 1, 4, pattern);
+  s.map(kMap, 2 * 32 + 3, 1 | 2 << 10);  // column 3, row 2, palette 2
+  s.scroll(0, 5, 3);                      // the tile appears at x 19-26, lines 13-20
+  for (uint32_t y : {13u, 16u, 20u}) {
+    ASSERT_EQ(s.render(y), 1);
+    for (uint32_t x = 16; x < 30; ++x) {
+      const int expected = (x >= 19 && x <= 26) ? int(pattern(x - 19, y - 13)) : 0;
+      EXPECT_EQ(shown(s, x, y), expected ? 32 + expected : -1) << x << "," << y;
+    }
+  }
+}
+
+TEST(PpuBg, FlipsAndSixteenPixelTiles) {
+  struct Case {
+    const char* what;
+    uint8_t bgmode;
+    uint16_t flips;
+  };
+  const Case cases[] = {
+      {"8x8", 0x01, 0}, {"8x8 h", 0x01, 0x4000}, {"8x8 v", 0x01, 0x8000}, {"8x8 hv", 0x01, 0xC000},
+      {"16x16", 0x11, 0}, {"16x16 h", 0x11, 0x4000}, {"16x16 v", 0x11, 0x8000}, {"16x16 hv", 0x11, 0xC000},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_scene(s, c.bgmode);
+    const uint32_t size = (c.bgmode & 0x10) ? 16 : 8;
+    // Tiles 0x21, 0x22, 0x31, 0x32 carry a quarter each of a 16x16 pattern.
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t tx = q & 1, ty = q >> 1;
+      s.tile(kChar, 0x21 + tx + 16 * ty, 4, [&](uint32_t px, uint32_t py) { return pattern(px + 8 * tx, py + 8 * ty); });
+    }
+    s.map(kMap, 0, static_cast<uint16_t>(0x21 | c.flips));
+    for (uint32_t y = 0; y < size; ++y) {
+      ASSERT_EQ(s.render(y), 1);
+      for (uint32_t x = 0; x < size; ++x) {
+        const uint32_t px = (c.flips & 0x4000) ? size - 1 - x : x;
+        const uint32_t py = (c.flips & 0x8000) ? size - 1 - y : y;
+        const uint32_t expected = pattern(px, py);
+        ASSERT_EQ(shown(s, x, y), expected ? int(expected) : -1) << c.what << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PpuBg, MapScreensOfWideAndTallMaps) {
+  struct Case {
+    uint8_t size_bits;
+    uint16_t hscroll, vscroll;
+    uint32_t index;  // entry that lands at the top-left pixel
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},        {0, 256, 0, 0},             // 32x32 repeats
+      {1, 256, 0, 1024},   {1, 512, 0, 0},             // 64 wide: second screen, then wrap
+      {2, 0, 256, 1024},   {2, 0, 512, 0},             // 64 tall on a 32-wide map: screen 1
+      {3, 0, 256, 2048},   {3, 256, 256, 3072},        // 64x64: screens 2 and 3
+      {3, 8 * 33, 8 * 2, 1024 + 2 * 32 + 1},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_scene(s, 1, static_cast<uint8_t>(0x40 | c.size_bits));
+    s.solid_tile(kChar, 1, 4, 7);
+    s.map(kMap, c.index, 1);
+    s.scroll(0, c.hscroll, c.vscroll);
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(shown(s, 0, 0), 7) << int(c.size_bits) << " " << c.hscroll << " " << c.vscroll;
+    EXPECT_EQ(shown(s, 8, 0), -1);
+  }
+}
+
+TEST(PpuBg, BitDepthsAndPaletteIndexes) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    uint32_t bg;
+    uint32_t bpp;
+    uint16_t entry;
+    uint32_t colour;
+    int expected;
+  };
+  const Case cases[] = {
+      {"mode 0 BG1 2 bpp", 0, 0, 2, 3 << 10, 2, 3 * 4 + 2},
+      {"mode 0 BG3 adds 64", 0, 2, 2, 1 << 10, 3, 64 + 4 + 3},
+      {"mode 0 BG4 adds 96", 0, 3, 2, 7 << 10, 1, 96 + 28 + 1},
+      {"mode 1 BG3 2 bpp", 1, 2, 2, 5 << 10, 1, 21},
+      {"mode 1 BG2 4 bpp", 1, 1, 4, 6 << 10, 15, 111},
+      {"mode 3 BG1 8 bpp", 3, 0, 8, 7 << 10, 0xC5, 0xC5},
+      {"mode 4 BG2 2 bpp", 4, 1, 2, 2 << 10, 3, 11},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_scene(s, c.mode);
+    s.set(0x212C, static_cast<uint8_t>(1u << c.bg));
+    s.set(static_cast<uint32_t>(0x2107 + c.bg), 0x40);
+    s.set(0x210B, 0x11);
+    s.set(0x210C, 0x11);
+    s.solid_tile(kChar, 1, c.bpp, c.colour);
+    s.map(kMap, 0, static_cast<uint16_t>(1 | c.entry));
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(shown(s, 0, 0), c.expected) << c.what;
+  }
+}
+
+TEST(PpuBg, DirectColour) {
+  struct Case {
+    uint32_t colour;
+    uint32_t palette;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {0x49, 0, bgr(4, 4, 8)},   // b2-b0 1, b5-b3 1, b7-b6 1
+      {0x49, 7, bgr(6, 20, 24)},  // p0 adds 2 to red, p1 and p2 set the top bits of green and blue
+      {0xFF, 7, bgr(30, 28, 24)},
+      {0x12, 2, bgr(8, 24, 0)},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_scene(s, 3);
+    s.set(0x2130, 0x01);
+    s.solid_tile(kChar, 1, 8, c.colour);
+    s.map(kMap, 0, static_cast<uint16_t>(1 | c.palette << 10));
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(s.pixel(0, 0), c.expected) << c.colour << " " << c.palette;
+  }
+}
+
+TEST(PpuBg, LayerLevelsAgainstEachOtherAndObjects) {
+  struct Case {
+    const char* what;
+    uint8_t bgmode;
+    uint8_t tm;
+    uint8_t high;  // bit n: BG n+1 shows a high-priority tile
+    int object_priority;
+    int front;  // 0-3 BG1-BG4, 4 the object
+  };
+  const Case cases[] = {
+      {"mode 1 BG1 low over BG3 high", 0x01, 0x05, 0x04, -1, 0},
+      {"mode 1 BG3 high with bit 3 over BG1 high", 0x09, 0x05, 0x05, -1, 2},
+      {"mode 1 BG2 high over BG1 low", 0x01, 0x03, 0x02, -1, 1},
+      {"mode 1 object 2 over BG1 low", 0x01, 0x11, 0x00, 2, 4},
+      {"mode 1 BG1 high over object 2", 0x01, 0x11, 0x01, 2, 0},
+      {"mode 2 BG1 high over object 3", 0x02, 0x11, 0x01, 3, 0},
+      {"mode 2 BG2 high over object 2", 0x02, 0x12, 0x02, 2, 1},
+      {"mode 2 object 3 over BG1 low", 0x02, 0x11, 0x00, 3, 4},
+      {"mode 0 BG4 high over BG3 low", 0x00, 0x0C, 0x08, -1, 3},
+      {"mode 0 BG4 high over object 0", 0x00, 0x18, 0x08, 0, 3},
+      {"mode 0 object 0 over BG3 low", 0x00, 0x14, 0x00, 0, 4},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_scene(s, c.bgmode);
+    const uint32_t mode = c.bgmode & 7;
+    s.set(0x210B, 0x21);  // characters: BG1 0x2000, BG2 0x4000, BG3 0x6000, BG4 0x8000
+    s.set(0x210C, 0x43);
+    int index[5] = {0, 0, 0, 0, 128 + 3};
+    for (uint32_t n = 0; n < 4; ++n) {
+      const uint32_t bpp = (mode == 0 || n >= 2) ? 2 : 4;
+      const uint32_t colour = n == 3 ? 1 : n + 1;
+      s.set(0x2107 + n, static_cast<uint8_t>(0x60 + 4 * n));  // maps at 0xC000 + 0x800 n
+      s.solid_tile(0x2000 * (n + 1), 1, bpp, colour);
+      s.map(0xC000 + 0x800 * n, 0, static_cast<uint16_t>(1 | (((c.high >> n) & 1) << 13)));
+      index[n] = static_cast<int>((mode == 0 ? 32 * n : 0) + colour);
+    }
+    if (c.object_priority >= 0) {
+      s.solid_tile(0, 4, 4, 3);
+      s.object(0, 0, 0, 4, static_cast<uint8_t>(c.object_priority << 4));
+    }
+    s.set(0x212C, c.tm);
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(shown(s, 0, 0), index[c.front]) << c.what;
+  }
+}
+
+TEST(PpuBg, MosaicBlocksFromTheFrameOrigin) {
+  PpuScene s;
+  bg1_scene(s, 1);
+  s.tile(kChar, 1, 4, pattern);
+  s.fill_map(kMap, 1);
+  s.scroll(0, 2, 0);
+  s.set(0x2106, 0x31);  // 4x4 blocks on BG1
+  for (uint32_t y = 4; y < 8; ++y) {
+    ASSERT_EQ(s.render(y), 1);
+    for (uint32_t x = 0; x < 24; ++x) {
+      const uint32_t mx = x - x % 4, my = 4;
+      const uint32_t expected = pattern((mx + 2) % 8, my % 8);
+      ASSERT_EQ(shown(s, x, y), expected ? int(expected) : -1) << x << "," << y;
+    }
+  }
+  s.set(0x2106, 0x32);  // mosaic on BG2 only leaves BG1 alone
+  ASSERT_EQ(s.render(5), 1);
+  EXPECT_EQ(shown(s, 1, 5), int(pattern(3, 5)));
+}
+
+// BG1 in mode 2 or 4 with one tile per map column (column c shows colour c % 15 + 1), and BG3's
+// map (at 0xC000) holding the offset-per-tile entries: row 0 horizontal, row 1 vertical.
+void opt_scene(PpuScene& s, uint8_t mode) {
+  bg1_scene(s, mode);
+  s.set(0x2109, 0x60);  // BG3SC: map at 0xC000
+  for (uint32_t c = 0; c < 32; ++c) {
+    const uint32_t t = 1 + c;
+    s.solid_tile(kChar, t, mode == 4 ? 8 : 4, c % 15 + 1);
+    for (uint32_t r = 0; r < 32; ++r) s.map(kMap, r * 32 + c, static_cast<uint16_t>(r == 3 ? 0 : t));
+  }
+}
+
+TEST(PpuBg, OffsetPerTileInModes2And4) {
+  PpuScene s;
+  opt_scene(s, 2);
+  s.map(0xC000, 2, 0x2000 | (8 * 5));          // columns 16-23: 5 tiles further right
+  s.map(0xC000, 4, 0x4000 | (8 * 9));          // apply bit of BG2: BG1 ignores it
+  s.map(0xC000, 32 + 6, 0x2000 | 24);          // columns 48-55: 24 lines down, row 3 (empty)
+  s.map(0xC000, 0, 0x2000 | 8);                // the leftmost column is not exempt
+  ASSERT_EQ(s.render(0), 1);
+  EXPECT_EQ(shown(s, 0, 0), 2);                // column 0 + 1
+  EXPECT_EQ(shown(s, 8, 0), 2);                // column 1, no entry
+  EXPECT_EQ(shown(s, 16, 0), 8);               // column 2 + 5
+  EXPECT_EQ(shown(s, 23, 0), 8);
+  EXPECT_EQ(shown(s, 32, 0), 5);               // column 4: BG2's bit only
+  EXPECT_EQ(shown(s, 48, 0), -1);              // moved onto the empty row
+  EXPECT_EQ(shown(s, 56, 0), 8);
+  // Horizontal offsets keep the fine scroll of BG1 and replace its coarse scroll.
+  s.scroll(0, 8 * 10 + 3, 0);
+  ASSERT_EQ(s.render(0), 1);
+  EXPECT_EQ(shown(s, 16, 0), 8);               // 16 + 40 + 3 = 59: column 7 at fine 3
+  EXPECT_EQ(shown(s, 21, 0), 9);               // column 8
+  EXPECT_EQ(shown(s, 8, 0), 12);               // column 1 + 10 + fine 3: column 11
+}
+
+TEST(PpuBg, OffsetPerTileInMode4ChoosesOneDirection) {
+  PpuScene s;
+  opt_scene(s, 4);
+  s.map(0xC000, 2, 0x2000 | (8 * 5));            // horizontal
+  s.map(0xC000, 32 + 2, 24);                     // its V: unused
+  s.map(0xC000, 5, 0xA000);                      // bit 15: vertical, from V
+  s.map(0xC000, 32 + 5, 24);                     // 24 lines down: row 3, empty
+  ASSERT_EQ(s.render(0), 1);
+  EXPECT_EQ(shown(s, 16, 0), 8);
+  EXPECT_EQ(shown(s, 40, 0), -1);
+  EXPECT_EQ(shown(s, 48, 0), 7);
+}
+
+TEST(PpuBg, LineRenderingMatchesPerPixelFetch) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 60; ++round) {
+    PpuScene s;
+    for (auto& b : s.core->vram) b = static_cast<uint8_t>(rng());
+    for (uint32_t i = 0; i < 256; ++i) s.colour(i, static_cast<uint16_t>(i + 0x100));
+    const uint8_t mode = static_cast<uint8_t>(round % 7);
+    s.set(0x2105, static_cast<uint8_t>(mode | (rng() & 0xF8)));
+    s.set(0x2106, static_cast<uint8_t>(rng()));
+    for (uint32_t r = 0x2107; r <= 0x210C; ++r) s.set(r, static_cast<uint8_t>(rng()));
+    for (uint32_t bg = 0; bg < 4; ++bg) s.scroll(bg, static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()));
+    for (uint32_t bg = 0; bg < 4; ++bg) {
+      s.set(0x212C, static_cast<uint8_t>(1u << bg));
+      const uint32_t y = rng() % 224;
+      ASSERT_EQ(s.render(y), 1);
+      for (uint32_t x = 0; x < 256; ++x) {
+        LayerPixel p;
+        ASSERT_EQ(ppu_fetch_bg_pixel(s.core, bg, x, y, &p), 1);
+        const int expected = p.transparent ? -1 : p.index;
+        ASSERT_EQ(shown(s, x, y), expected) << "mode " << int(mode) << " BG" << bg + 1 << " " << x << "," << y;
+        if (!p.transparent) {
+          ASSERT_EQ(p.layer, bg);
+        }
+      }
+    }
+  }
+}
+
+// Mode 7: map in the low bytes of VRAM words 0-16383, tiles in the high bytes.
+void mode7_scene(PpuScene& s) {
+  s.set(0x2105, 0x07);
+  s.set(0x212C, 0x01);
+  for (uint32_t i = 0; i < 256; ++i) s.colour(i, static_cast<uint16_t>(i + 0x100));
+  for (uint32_t w = 0; w < 0x4000; ++w) s.core->vram[2 * w] = 2;  // every map cell: tile 2
+  s.core->vram[0] = 1;                                            // cell (0, 0): tile 1
+  for (uint32_t p = 0; p < 64; ++p) {
+    s.core->vram[2 * (64 + p) + 1] = static_cast<uint8_t>(p + 1);    // tile 1: pixel p -> p + 1
+    s.core->vram[2 * (128 + p) + 1] = static_cast<uint8_t>(p + 100);  // tile 2
+    s.core->vram[2 * p + 1] = 0x50;                                    // tile 0
+  }
+  s.mode7(0x100, 0, 0, 0x100, 0, 0, 0, 0);
+}
+
+TEST(PpuMode7, MatrixScrollAndFlips) {
+  struct Case {
+    const char* what;
+    int16_t a, b, d;
+    uint16_t h;
+    uint8_t m7sel;
+    uint32_t x, y;
+    int expected;
+  };
+  const Case cases[] = {
+      {"identity", 0x100, 0, 0x100, 0, 0, 3, 2, 1 + 2 * 8 + 3},
+      {"next cell", 0x100, 0, 0x100, 0, 0, 9, 2, 100 + 2 * 8 + 1},
+      {"scale 2", 0x200, 0, 0x100, 0, 0, 3, 2, 1 + 2 * 8 + 6},
+      {"scroll", 0x100, 0, 0x100, 0x1FFE, 0, 4, 0, 1 + 2},
+      {"flip x", 0x100, 0, 0x100, 0, 1, 252, 0, 1 + 3},
+      {"flip y", 0x100, 0, 0x100, 0, 2, 0, 219, 100 + 4 * 8},
+      // (floor(257 * 5) + 257 * 251) >> 8 = 256; without the floor it would be 257.
+      {"A * h loses its low 6 bits", 0x101, 0, 0x100, 5, 0, 251, 0, 100},
+      // (floor(5 * 1) + 257 * 251) >> 8 = 251; without the floor it would be 252.
+      {"B * y loses its low 6 bits", 0x101, 5, 0x100, 0, 0, 251, 1, 100 + 8 + 3},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    mode7_scene(s);
+    s.mode7(c.a, c.b, 0, c.d, 0, 0, c.h, 0);
+    s.set(0x211A, c.m7sel);
+    ASSERT_EQ(s.render(c.y), 1);
+    EXPECT_EQ(shown(s, c.x, c.y), c.expected) << c.what;
+  }
+}
+
+TEST(PpuMode7, OutsideThePlane) {
+  struct Case {
+    uint8_t m7sel;
+    int at_0;  // x = 0 lies 8 pixels left of the plane
+  };
+  const Case cases[] = {
+      {0x00, 100 + 8 * 0 + 0},  // the plane repeats: cell (127, 0), tile 2
+      {0x40, 100},
+      {0x80, -1},    // transparent
+      {0xC0, 0x50},  // tile 0
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    mode7_scene(s);
+    s.mode7(0x100, 0, 0, 0x100, 0, 0, 0x1FF8, 0);  // H = -8
+    s.set(0x211A, c.m7sel);
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(shown(s, 0, 0), c.at_0) << int(c.m7sel);
+    EXPECT_EQ(shown(s, 8, 0), 1) << int(c.m7sel);  // inside: cell (0, 0)
+  }
+}
+
+TEST(PpuMode7, CentreAndNegativeTerms) {
+  // Rotation by 90 degrees about the centre (128, 112): PX = 128 + (y - 112), PY = 112 - (x - 128).
+  PpuScene s;
+  mode7_scene(s);
+  s.mode7(0, 0x100, -0x100, 0, 128, 112, 0, 0);
+  const uint32_t x = 130, y = 115;  // PX = 131, PY = 110: cell (16, 13), tile 2, pixel (3, 6)
+  ASSERT_EQ(s.render(y), 1);
+  EXPECT_EQ(shown(s, x, y), 100 + 6 * 8 + 3);
+  LayerPixel p;
+  ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, 0, x, y, &p), 1);
+  EXPECT_EQ(p.index, 100 + 6 * 8 + 3);
+  EXPECT_EQ(p.level, 2);
+}
+
+TEST(PpuMode7, ExtBgSecondLayer) {
+  struct Case {
+    uint8_t pixel;
+    uint8_t tm;
+    int expected;
+  };
+  const Case cases[] = {
+      {0x85, 0x02, 0x05},  // BG2 drops bit 7
+      {0x85, 0x03, 0x05},  // level 5 over BG1's 3
+      {0x05, 0x03, 0x05},  // BG1 (3) over BG2's 1: the same colour index
+      {0x86, 0x01, 0x86},  // BG1 keeps all 8 bits
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    mode7_scene(s);
+    s.set(0x2133, 0x40);
+    s.set(0x212C, c.tm);
+    s.core->vram[2 * 64 + 1] = c.pixel;  // tile 1, pixel (0, 0)
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(shown(s, 0, 0), c.expected) << int(c.pixel) << " " << int(c.tm);
+  }
+  // Without EXTBG there is no BG2.
+  PpuScene s;
+  mode7_scene(s);
+  s.set(0x212C, 0x02);
+  ASSERT_EQ(s.render(0), 1);
+  EXPECT_EQ(shown(s, 0, 0), -1);
+  LayerPixel p;
+  ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, 1, 0, 0, &p), 1);
+  EXPECT_EQ(p.transparent, 1);
+}
+
+}  // namespace
