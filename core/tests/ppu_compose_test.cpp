@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/ppu_ports.h"
 #include "ppu_scene.h"
 
 namespace {
@@ -314,6 +315,52 @@ TEST(PpuCompose, WindowMasksLayersOnTheirScreen) {
   ASSERT_EQ(s.render(0), 1);
   EXPECT_EQ(s.pixel(5, 0), bgr(9, 0, 0));
   EXPECT_EQ(s.pixel(45, 0), bgr(0, 9, 0));
+}
+
+// A scene set up the way the game sets one up: through the picture-processor ports.
+TEST(PpuCompose, SceneWrittenThroughThePorts) {
+  std::unique_ptr<StaticCore> owner(new StaticCore());
+  StaticCore* core = owner.get();
+  edition_double_reset();
+  auto port = [core](uint16_t address, uint8_t value) { ASSERT_EQ(ppu_port_write(core, address, value), 1); };
+  auto vram_words = [&](uint16_t word, const std::vector<uint16_t>& values) {
+    port(0x2116, static_cast<uint8_t>(word));
+    port(0x2117, static_cast<uint8_t>(word >> 8));
+    for (uint16_t v : values) {
+      port(0x2118, static_cast<uint8_t>(v));
+      port(0x2119, static_cast<uint8_t>(v >> 8));
+    }
+  };
+  auto colour = [&](uint8_t index, uint16_t bgr555) {
+    port(0x2121, index);
+    port(0x2122, static_cast<uint8_t>(bgr555));
+    port(0x2122, static_cast<uint8_t>(bgr555 >> 8));
+  };
+  port(0x2100, 0x80);
+  port(0x2115, 0x80);  // step after the high byte
+  port(0x2105, 0x01);
+  port(0x2107, 0x40);  // BG1 map at word 0x4000
+  port(0x210B, 0x01);  // BG1 characters at word 0x1000
+  std::vector<uint16_t> bg_tile(16, 0x00FF);  // colour 5: planes 0 and 2
+  vram_words(0x1010, bg_tile);
+  vram_words(0x4021, {0x0401});  // map row 1, column 1: tile 1, palette 1
+  std::vector<uint16_t> obj_tile(8, 0xFFFF);  // colour 3: planes 0 and 1
+  obj_tile.resize(16, 0);
+  vram_words(0x0020, obj_tile);  // object tile 2
+  colour(16 + 5, 0x7C1F);
+  colour(128 + 3, 0x03E0);
+  port(0x210D, 0x04);  // BG1 horizontal scroll 4, in two writes
+  port(0x210D, 0x00);
+  port(0x2102, 0x00);  // object 0: x 100, y 10, tile 2, priority 3
+  port(0x2103, 0x00);
+  for (uint8_t b : {100, 10, 2, 0x30}) port(0x2104, b);
+  port(0x212C, 0x11);
+  port(0x2100, 0x0F);
+  ASSERT_EQ(ppu_render_scanline(core, 10), 1);
+  for (uint32_t x = 0; x < 120; ++x) {
+    const uint16_t expected = (x >= 4 && x < 12) ? 0x7C1F : (x >= 100 && x < 108) ? 0x03E0 : 0;
+    ASSERT_EQ(frame_pixel(core, 10 * 256 + x), expected) << x;
+  }
 }
 
 TEST(PpuCompose, CopyFrameBounds) {
