@@ -1,0 +1,80 @@
+#include "filler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "recomp/emit.h"
+
+namespace recomp {
+
+namespace {
+
+void fix_contracts(std::vector<uint8_t>* image) {
+  uint8_t* img = image->data();
+  std::memcpy(img + 0x7FC0, "VANTORIX             ", 21);
+  img[0x7FD5] = 0x20;
+  img[0x7FD6] = 0x00;
+  img[0x7FD9] = 0x01;
+  img[0x7FFC] = 0x00;
+  img[0x7FFD] = 0x80;
+  img[0x7FDC] = img[0x7FDD] = 0xFF;
+  img[0x7FDE] = img[0x7FDF] = 0x00;
+  uint32_t sum = 0;
+  for (uint8_t b : *image) sum += b;
+  img[0x7FDC] = uint8_t(~sum);
+  img[0x7FDD] = uint8_t(~sum >> 8);
+  img[0x7FDE] = uint8_t(sum);
+  img[0x7FDF] = uint8_t(sum >> 8);
+}
+
+}  // namespace
+
+Filler make_filler(int keys_per_page) {
+  // One-byte instructions of the kinds the real code is made of.
+  static const uint8_t kOps[] = {0xEA, 0xE8, 0xCA, 0xC8, 0x88, 0x18, 0x38, 0xAA, 0xA8, 0x8A, 0x98, 0x0A,
+                                 0x4A, 0x1A, 0x3A, 0xEB, 0x2A, 0x6A, 0x9B, 0xBB};
+  Filler f;
+  f.image.assign(524288, 0xEA);
+  uint32_t state = 0x1234567;
+  for (size_t i = 0; i < f.image.size(); ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    f.image[i] = kOps[state % sizeof kOps];
+  }
+  fix_contracts(&f.image);
+  const char* families[] = {"reentry", "rom_wide"};
+  for (int fam = 0; fam < 2; ++fam) {
+    std::string text = std::string("# Filler surface for measuring the translator.\nsurface filler_") + families[fam] +
+                       "\nfamily " + families[fam] + "\ndefault \"" +
+                       (fam == 0 ? "Unknown Version 22 post-WRAM ROM re-entry context in shard."
+                                 : "Unknown Version 22 ROM-wide fixed W65C816 context in generated shard.") +
+                       "\"\n";
+    std::string runs;
+    for (const ListEntry& e : surface_list()) {
+      if (e.type != (fam == 0 ? ListEntry::ReentryPage : ListEntry::RomWidePage)) continue;
+      char line[96];
+      std::snprintf(line, sizeof line, "shard %02X:%04X\n", e.bank, e.page);
+      text += line;
+      // Runs of 10 to 58 keys with gaps between them, mostly M0X0 and some M1X0, as in the real pages.
+      int left = keys_per_page;
+      unsigned address = e.page;
+      int n = 0;
+      while (left > 0 && address + 64 < e.page + 0x400u) {
+        const int length = std::min(left, 10 + (n * 23) % 49);
+        std::snprintf(line, sizeof line, "run %s %02X:%04X-%04X keys %d\n", n % 4 == 3 ? "M1X0" : "M0X0", e.bank,
+                      address, address + length - 1, length);
+        runs += line;
+        f.keys += length;
+        left -= length;
+        address += length + 1 + n % 3;
+        ++n;
+      }
+    }
+    f.manifests.push_back({std::string("filler_") + families[fam] + ".manifest", text + runs});
+  }
+  return f;
+}
+
+}  // namespace recomp
