@@ -71,7 +71,7 @@ int core_fail(StaticCore* core, const char* reason, const char* location) {
 }
 
 void core_emit_event(StaticCore* core, uint32_t type, uint32_t value, uint8_t data, uint8_t flag) {
-  if (!core) return;
+  if (!core || !core->event_hook) return;
   CoreEvent event;
   build_event(core, &event, type, value, data, flag);
   deliver(core, &event);
