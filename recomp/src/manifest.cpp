@@ -1,5 +1,6 @@
 #include "recomp/manifest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -130,7 +131,7 @@ class Parser {
   }
 
  private:
-  enum class Open { None, Block, Stretch };
+  enum class Open { None, Block, Group, Stretch };
 
   const std::string& word(const Line& l, size_t i) {
     static const std::string empty;
@@ -142,14 +143,36 @@ class Parser {
     return fail(l.number, "'" + word(l, 0) + "' takes " + std::to_string(n - 1) + " arguments");
   }
 
-  // Optional trailing "keys N" from token i; sets *next to the token after it.
-  int trailing_keys(const Line& l, size_t i, Stated* out) {
-    if (i == l.tokens.size()) return 1;
-    uint32_t n;
-    if (i + 2 != l.tokens.size() || word(l, i) != "keys" || !parse_decimal(word(l, i + 1), &n))
-      return fail(l.number, "expected 'keys N' after the range");
-    out->value = n;
-    out->line = l.number;
+  // Optional trailing "keys N" from token i.
+  int trailing_keys(const Line& l, size_t i, Stated* out) { return suffixes(l, i, out, nullptr, nullptr); }
+
+  // Trailing "keys N", and where allowed "group NAME" (windows) and "runs on BB:AAAA"
+  // (stretches), in any order.
+  int suffixes(const Line& l, size_t i, Stated* keys, std::string* group, Stretch* on) {
+    std::string allowed = "'keys N'";
+    if (group) allowed += ", 'group NAME'";
+    if (on) allowed += ", 'runs on BB:AAAA'";
+    const size_t n_tokens = l.tokens.size();
+    while (i < n_tokens) {
+      const std::string& w = word(l, i);
+      uint32_t n;
+      if (w == "keys" && !keys->given() && i + 1 < n_tokens && parse_decimal(word(l, i + 1), &n)) {
+        keys->value = n;
+        keys->line = l.number;
+        i += 2;
+      } else if (group && w == "group" && group->empty() && i + 1 < n_tokens && !l.tokens[i + 1].quoted) {
+        *group = word(l, i + 1);
+        i += 2;
+      } else if (on && w == "runs" && !on->runs_on && i + 2 < n_tokens && word(l, i + 1) == "on") {
+        uint16_t hi;
+        if (!parse_bank_range(word(l, i + 2), &on->on_bank, &on->on_address, &hi) || hi != on->on_address)
+          return fail(l.number, "expected 'runs on BB:AAAA'");
+        on->runs_on = true;
+        i += 3;
+      } else {
+        return fail(l.number, "expected " + allowed + " after the range");
+      }
+    }
     return 1;
   }
 
@@ -189,7 +212,11 @@ class Parser {
   }
 
   int member(const Line& l) {
-    if (open_ == Open::None) return fail(l.number, "indented line outside a shard, window or stretch");
+    if (open_ == Open::None) return fail(l.number, "indented line outside a shard, window, group or stretch");
+    if (open_ == Open::Group) {
+      if (word(l, 0) == "keys") return keys_line(l, &block_->keys, block_->ctx_keys);
+      return fail(l.number, "a group holds only 'keys [CTX] N' lines");
+    }
     if (open_ == Open::Block) {
       Block& b = *block_;
       if (word(l, 0) == "keys") return keys_line(l, &b.keys, b.ctx_keys);
@@ -280,6 +307,8 @@ class Parser {
       return 1;
     }
     if (w == "shard" || w == "window") return block(l, w == "shard");
+    if (w == "group") return group_directive(l);
+    if (w == "expect") return expect_line(l);
     if (w == "stretch" || w == "run") return stretch(l, w == "run");
     if (w == "dual") {
       Dual d;
@@ -325,7 +354,7 @@ class Parser {
     } else if (b.lo > b.hi) {
       return fail(l.number, "a window needs SSSS <= EEEE");
     }
-    if (!trailing_keys(l, 2, &b.keys)) return 0;
+    if (!suffixes(l, 2, &b.keys, shard ? nullptr : &b.group, nullptr)) return 0;
     std::vector<Block>& list = shard ? m_->shards : m_->windows;
     if (shard)
       for (const Block& other : list)
@@ -353,7 +382,7 @@ class Parser {
     if (l.tokens.size() <= i || !parse_bank_range(word(l, i), &s.bank, &s.first, &s.last) || s.first > s.last)
       return fail(l.number, single ? "expected 'run CTX BB:SSSS[-EEEE] [keys N]' with SSSS <= EEEE"
                                    : "expected 'stretch BB:SSSS-EEEE [keys N]' with SSSS <= EEEE");
-    if (!trailing_keys(l, i + 1, &s.keys)) return 0;
+    if (!suffixes(l, i + 1, &s.keys, nullptr, &s)) return 0;
     if (single) {
       p.first = s.first;
       p.last = s.last;
@@ -363,6 +392,38 @@ class Parser {
       open_ = Open::Stretch;
     }
     m_->stretches.push_back(s);
+    return 1;
+  }
+
+  int group_directive(const Line& l) {
+    Block g;
+    g.line = l.number;
+    if (l.tokens.size() < 2 || l.tokens[1].quoted) return fail(l.number, "expected 'group NAME [keys N]'");
+    g.group = word(l, 1);
+    for (const Block& other : m_->groups)
+      if (other.group == g.group)
+        return fail(l.number, "group '" + g.group + "' stated twice (first at line " + std::to_string(other.line) + ")");
+    if (!trailing_keys(l, 2, &g.keys)) return 0;
+    m_->groups.push_back(g);
+    block_ = &m_->groups.back();
+    open_ = Open::Group;
+    return 1;
+  }
+
+  int expect_line(const Line& l) {
+    Expect e;
+    e.line = l.number;
+    uint16_t hi;
+    if (l.tokens.size() < 4 || !parse_bank_range(word(l, 1), &e.bank, &e.address, &hi) || hi != e.address)
+      return fail(l.number, "expected 'expect BB:AAAA CTX HH...'");
+    if (!context(l, 2, &e.ctx)) return 0;
+    size_t i = 3;
+    if (!expect_bytes(l, &i, &e.bytes)) return 0;
+    if (i != l.tokens.size()) return fail(l.number, "unexpected '" + word(l, i) + "' after the instruction bytes");
+    for (const Expect& other : m_->expects)
+      if (other.bank == e.bank && other.address == e.address && other.ctx == e.ctx)
+        return fail(l.number, "expect stated twice for this key (first at line " + std::to_string(other.line) + ")");
+    m_->expects.push_back(e);
     return 1;
   }
 
@@ -443,12 +504,23 @@ class Parser {
     if (!shard_sums()) return 0;
     if (!stretch_checks()) return 0;
     if (!stretch_sums()) return 0;
+    if (!shard_parts()) return 0;
     if (m_->duals.given() && !m_->dual_list.empty() && m_->dual_list.size() != m_->duals.value)
       return fail(m_->duals.line, "duals " + std::to_string(m_->duals.value) + " but " +
                                       std::to_string(m_->dual_list.size()) + " 'dual' lines");
+    if (!group_sums()) return 0;
     for (const Site& s : m_->sites)
       if (!covered(s.bank, s.address, s.ctx))
         return fail(s.line, "the site lies in no stretch part of its context");
+    for (const Expect& e : m_->expects)
+      if (!covered(e.bank, e.address, e.ctx))
+        return fail(e.line, "the expected instruction lies in no stretch part of its context");
+    for (const Stretch& s : m_->stretches) {
+      if (!s.runs_on) continue;
+      bool any = false;
+      for (int c = 0; c < kContexts; ++c) any = any || covered(s.on_bank, s.on_address, Context(c));
+      if (!any) return fail(s.line, "the stretch runs on to an address that lies in no stretch part");
+    }
     for (const Dual& d : m_->dual_list)
       for (Context c : d.contexts)
         if (!covered(d.bank, d.address, c))
@@ -468,6 +540,52 @@ class Parser {
     if (any && sum != total.value)
       return fail(total.line, std::string(what) + " keys " + std::to_string(total.value) +
                                   " but its contexts add up to " + std::to_string(sum));
+    return 1;
+  }
+
+  // Each window of a group exists once, the group's windows do not overlap, and their counts add
+  // up to the group's (a window that lists some contexts holds none of the others).
+  int group_sums() {
+    for (const Block& w : m_->windows) {
+      if (w.group.empty()) continue;
+      bool known = false;
+      for (const Block& g : m_->groups) known = known || g.group == w.group;
+      if (!known) return fail(w.line, "the window counts towards the unknown group '" + w.group + "'");
+    }
+    for (const Block& g : m_->groups) {
+      if (!context_sum(g.keys, g.ctx_keys, "group")) return 0;
+      std::vector<const Block*> members;
+      for (const Block& w : m_->windows)
+        if (w.group == g.group) {
+          for (const Block* other : members)
+            if (other->bank == w.bank && w.lo <= other->hi && other->lo <= w.hi)
+              return fail(w.line, "the window overlaps the one at line " + std::to_string(other->line) +
+                                      " in group '" + g.group + "'");
+          members.push_back(&w);
+        }
+      if (members.empty()) return fail(g.line, "group '" + g.group + "' has no windows");
+      bool all = true, listed = true;
+      uint32_t sum = 0, per[kContexts] = {};
+      for (const Block* w : members) {
+        all = all && w->keys.given();
+        sum += w->keys.value;
+        bool any = false;
+        for (int c = 0; c < kContexts; ++c) {
+          any = any || w->ctx_keys[c].given();
+          per[c] += w->ctx_keys[c].value;
+        }
+        listed = listed && any;
+      }
+      if (all && g.keys.given() && sum != g.keys.value)
+        return fail(g.keys.line, "group '" + g.group + "' keys " + std::to_string(g.keys.value) +
+                                     " but its windows add up to " + std::to_string(sum));
+      if (!listed) continue;
+      for (int c = 0; c < kContexts; ++c)
+        if (g.ctx_keys[c].given() && per[c] != g.ctx_keys[c].value)
+          return fail(g.ctx_keys[c].line, "group '" + g.group + "' keys " + context_name(Context(c)) + " " +
+                                              std::to_string(g.ctx_keys[c].value) + " but its windows add up to " +
+                                              std::to_string(per[c]));
+    }
     return 1;
   }
 
@@ -542,6 +660,52 @@ class Parser {
         banks.push_back(s.bank);
       }
     return 1;
+  }
+
+  // A shard's context counts and spans against the stretch parts inside it: the span runs from
+  // the first part's start to the last part's end, and the part counts, when all are stated, add
+  // up to the shard's. A part that crosses the shard's edge leaves that context unchecked.
+  int shard_parts() {
+    for (const Block& b : m_->shards) {
+      bool listed = false;
+      for (int c = 0; c < kContexts; ++c) listed = listed || b.ctx_keys[c].given();
+      for (int c = 0; c < kContexts; ++c) {
+        bool crossing = false, all = true, any = false;
+        uint32_t sum = 0;
+        uint16_t lo = 0xFFFF, hi = 0;
+        int first_line = 0;
+        for (const Stretch& s : m_->stretches)
+          for (const Part& p : s.parts) {
+            if (s.bank != b.bank || int(p.ctx) != c || p.last < b.lo || p.first > b.hi) continue;
+            if (p.first < b.lo || p.last > b.hi) crossing = true;
+            const Stated& k = s.parts.size() == 1 ? s.keys : p.keys;
+            all = all && k.given();
+            sum += k.value;
+            if (!any) first_line = p.line;
+            any = true;
+            lo = std::min(lo, p.first);
+            hi = std::max(hi, p.last);
+          }
+        const std::string ctx = context_name(Context(c));
+        if (any && listed && !b.ctx_keys[c].given())
+          return fail(first_line, "the " + ctx + " part lies in a shard that lists no " + ctx + " keys");
+        if (crossing) continue;
+        if (b.ctx_keys[c].given() && any && all && sum != b.ctx_keys[c].value)
+          return fail(b.ctx_keys[c].line, "shard keys " + ctx + " " + std::to_string(b.ctx_keys[c].value) +
+                                              " but its " + ctx + " parts add up to " + std::to_string(sum));
+        const Span& sp = b.spans[c];
+        if (sp.line && (!any || sp.lo != lo || sp.hi != hi))
+          return fail(sp.line, "span " + ctx + " " + hex4(sp.lo) + "-" + hex4(sp.hi) + " but its " + ctx +
+                                   " parts run " + (any ? hex4(lo) + "-" + hex4(hi) : std::string("nowhere")));
+      }
+    }
+    return 1;
+  }
+
+  static std::string hex4(uint16_t v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v);
+    return buf;
   }
 
   int stretch_sums() {

@@ -234,7 +234,7 @@ class Walker {
     for (const Stretch& s : m_.stretches)
       if (!stretch(s)) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
-    return sites() && nocycles() && counts() && duals() && targets();
+    return sites() && expects() && runs_on() && nocycles() && counts() && duals() && targets();
   }
 
  private:
@@ -373,6 +373,63 @@ class Walker {
                           "), the manifest expects " + want);
         }
       }
+    }
+    return 1;
+  }
+
+  std::string image_bytes_text(uint8_t bank, uint16_t address, size_t n) const {
+    std::string out;
+    for (size_t j = 0; j < n; ++j) {
+      uint8_t b = 0;
+      image_byte(img_, bank, uint16_t(address + j), &b);
+      out += (j ? " " : "") + hex(b, 2);
+    }
+    return out;
+  }
+
+  int expects() {
+    for (const Expect& e : m_.expects) {
+      const Case* k = find(context_key(e.ctx, e.bank, e.address));
+      if (!k) return fail(e.bank, e.address, e.ctx, e.line, "the expected instruction is not a key of the surface");
+      bool same = true;
+      for (size_t i = 0; i < e.bytes.size(); ++i) {
+        uint8_t b = 0;
+        same = same && image_byte(img_, e.bank, uint16_t(e.address + i), &b) && b == e.bytes[i];
+      }
+      if (!same) {
+        std::string want;
+        for (size_t j = 0; j < e.bytes.size(); ++j) want += (j ? " " : "") + hex(e.bytes[j], 2);
+        return fail(e.bank, e.address, e.ctx, e.line,
+                    "the key holds " + image_bytes_text(e.bank, e.address, e.bytes.size()) + " (" +
+                        disassemble(k->bytes, k->ctx, k->address) + "), the manifest expects " + want);
+      }
+    }
+    return 1;
+  }
+
+  // A stretch that runs on: its last instruction falls through to a key in a context it can leave.
+  int runs_on() {
+    for (const Stretch& s : m_.stretches) {
+      if (!s.runs_on) continue;
+      const Part& p = s.parts.back();
+      const Case* k = find(context_key(p.ctx, s.bank, p.last));
+      const std::string what = disassemble(k->bytes, k->ctx, k->address);
+      const Kind kind = opcode_info(k->bytes[0]).kind;
+      if (!falls_through(kind))
+        return fail(s.bank, p.last, p.ctx, s.line, what + " does not fall through, but the stretch runs on");
+      const uint32_t next = uint32_t(p.last) + k->length;
+      if (s.on_bank != s.bank || next != s.on_address)
+        return fail(s.bank, p.last, p.ctx, s.line,
+                    what + " ends at " + addr_text(s.bank, uint16_t(next)) + ", the stretch runs on to " +
+                        addr_text(s.on_bank, s.on_address));
+      const uint32_t contexts = successor_contexts(k->bytes, k->ctx);
+      bool found = false;
+      for (Context c : {Context::M0X0, Context::M0X1, Context::M1X0, Context::M1X1, Context::E})
+        found = found || ((contexts & bit(c)) && find(context_key(c, s.on_bank, s.on_address)));
+      if (!found)
+        return fail(s.bank, p.last, p.ctx, s.line,
+                    what + " runs on to " + addr_text(s.on_bank, s.on_address) +
+                        ", which is no key in a context that the instruction leaves");
     }
     return 1;
   }

@@ -23,7 +23,7 @@ TEST(Manifest, ReadsEveryDirective) {
                            "shard 00:8000 keys 12\n"
                            "  keys M0X0 9\n"
                            "  keys M1X0 3\n"
-                           "  span M0X0 8000 8010\n"
+                           "  span M0X0 8000 800C\n"
                            "stretch 00:8000-8010 keys 10\n"
                            "  M0X0 8000-8008 keys 7\n"
                            "  M1X0 800A-8010 keys 3   # after SEP\n"
@@ -43,7 +43,7 @@ TEST(Manifest, ReadsEveryDirective) {
   EXPECT_TRUE(m.check_targets);
   ASSERT_EQ(m.shards.size(), 1u);
   EXPECT_EQ(m.shards[0].hi, 0x83FF);
-  EXPECT_EQ(m.shards[0].spans[int(Context::M0X0)].hi, 0x8010);
+  EXPECT_EQ(m.shards[0].spans[int(Context::M0X0)].hi, 0x800C);
   ASSERT_EQ(m.stretches.size(), 2u);
   EXPECT_EQ(m.stretches[0].parts.size(), 2u);
   EXPECT_EQ(m.stretches[1].parts[0].ctx, Context::M0X0);
@@ -57,6 +57,40 @@ TEST(Manifest, ReadsEveryDirective) {
   EXPECT_EQ(m.sites[2].kind, SiteKind::HighFirst);
   EXPECT_EQ(m.nocycles[0].keys.value, 3u);
   EXPECT_EQ(m.outside[0].name, "rom_wide");
+}
+
+TEST(Manifest, ReadsGroupsRunsOnAndExpects) {
+  const std::string text = std::string(kHead) +
+                           "group reached keys 5\n"
+                           "  keys M0X0 3\n"
+                           "  keys M1X0 2\n"
+                           "shard 00:8000\n"
+                           "window 00:8000-8006 keys 3 group reached\n"
+                           "  keys M0X0 3\n"
+                           "window 00:8008-800A group reached keys 2\n"
+                           "  keys M1X0 2\n"
+                           "run M0X0 00:8000-8006 keys 3 runs on 00:8008\n"
+                           "stretch 00:8008-800C runs on 00:800F keys 3\n"
+                           "  M1X0 8008-800A\n"
+                           "  M0X0 800C\n"
+                           "run M0X0 00:800F\n"
+                           "expect 00:800C M0X0 20 00 80  # JSR $8000\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("g.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.groups.size(), 1u);
+  EXPECT_EQ(m.groups[0].group, "reached");
+  EXPECT_EQ(m.groups[0].ctx_keys[int(Context::M1X0)].value, 2u);
+  ASSERT_EQ(m.windows.size(), 2u);
+  EXPECT_EQ(m.windows[1].group, "reached");
+  EXPECT_EQ(m.windows[1].keys.value, 2u);
+  EXPECT_TRUE(m.stretches[0].runs_on);
+  EXPECT_EQ(m.stretches[0].on_address, 0x8008);
+  EXPECT_EQ(m.stretches[1].keys.value, 3u);
+  EXPECT_EQ(m.stretches[1].on_address, 0x800F);
+  EXPECT_FALSE(m.stretches[2].runs_on);
+  ASSERT_EQ(m.expects.size(), 1u);
+  EXPECT_EQ(m.expects[0].bytes, (std::vector<uint8_t>{0x20, 0x00, 0x80}));
 }
 
 struct BadManifest {
@@ -118,7 +152,42 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:6: the site lies in no stretch part of its context"},
         BadManifest{"DualsCount", H + "duals 2\nshard 00:8000\nrun M0X0 00:8000\nrun M1X0 00:8000\ndual 00:8000 M0X0 M1X0\n",
                     "m:4: duals 2 but 1 'dual' lines"},
-        BadManifest{"KeysAfterRange", H + "shard 00:8000\nrun M0X0 00:8000 count 3\n", "m:5: expected 'keys N'"}),
+        BadManifest{"KeysAfterRange", H + "shard 00:8000\nrun M0X0 00:8000 count 3\n", "m:5: expected 'keys N'"},
+        BadManifest{"GroupWindowsAddUp",
+                    H + "group g keys 4\nshard 00:8000\nwindow 00:8000-8003 keys 1 group g\nwindow 00:8004-8008 keys 2 group g\n",
+                    "m:4: group 'g' keys 4 but its windows add up to 3"},
+        BadManifest{"GroupContextsAddUp",
+                    H + "group g\n  keys M1X0 2\nwindow 00:8000-8003 group g\n  keys M0X0 1\n  keys M1X0 1\n",
+                    "m:5: group 'g' keys M1X0 2 but its windows add up to 1"},
+        BadManifest{"GroupOwnContexts", H + "group g keys 3\n  keys M0X0 1\nwindow 00:8000-8003 group g\n",
+                    "m:4: group keys 3 but its contexts add up to 1"},
+        BadManifest{"UnknownGroup", H + "window 00:8000-8003 keys 1 group g\n",
+                    "m:4: the window counts towards the unknown group 'g'"},
+        BadManifest{"GroupWithoutWindows", H + "group g keys 1\n", "m:4: group 'g' has no windows"},
+        BadManifest{"GroupWindowsOverlap", H + "group g\nwindow 00:8000-8003 group g\nwindow 00:8003-8008 group g\n",
+                    "m:6: the window overlaps the one at line 5 in group 'g'"},
+        BadManifest{"GroupTwice", H + "group g\ngroup g\n", "m:5: group 'g' stated twice"},
+        BadManifest{"GroupHasNoSpan", H + "group g\n  span M0X0 8000 8001\n", "m:5: a group holds only"},
+        BadManifest{"GroupOnAShard", H + "shard 00:8000 group g\n", "m:4: expected 'keys N' after the range"},
+        BadManifest{"ShardPartsAddUp",
+                    H + "shard 00:8000\n  keys M0X0 2\n  keys M1X0 3\nstretch 00:8000-8008\n  M0X0 8000-8004\n  M1X0 8006-8008 keys 2\n",
+                    "m:6: shard keys M1X0 3 but its M1X0 parts add up to 2"},
+        BadManifest{"ShardSpanAgainstParts",
+                    H + "shard 00:8000\n  keys M0X0 3\n  span M0X0 8000 8005\nrun M0X0 00:8000-8004 keys 3\n",
+                    "m:6: span M0X0 8000-8005 but its M0X0 parts run 8000-8004"},
+        BadManifest{"PartOfAnUnlistedContext",
+                    H + "shard 00:8000\n  keys M0X0 3\nstretch 00:8000-8008\n  M0X0 8000-8004\n  M1X0 8006-8008\n",
+                    "m:8: the M1X0 part lies in a shard that lists no M1X0 keys"},
+        BadManifest{"RunsOnNowhere", H + "shard 00:8000\nrun M0X0 00:8000 runs on 00:8003\n",
+                    "m:5: the stretch runs on to an address that lies in no stretch part"},
+        BadManifest{"RunsOnNeedsAnAddress", H + "shard 00:8000\nrun M0X0 00:8000 runs on 8003\n",
+                    "m:5: expected 'runs on BB:AAAA'"},
+        BadManifest{"ExpectOutsideParts", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M1X0 EA\n",
+                    "m:6: the expected instruction lies in no stretch part of its context"},
+        BadManifest{"ExpectTwice", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 EA\nexpect 00:8000 M0X0 EA\n",
+                    "m:7: expect stated twice for this key"},
+        BadManifest{"ExpectNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 20 00 80 07 00\n",
+                    "m:6: 'expect' takes the 1 to 4 instruction bytes"}),
     [](const ::testing::TestParamInfo<BadManifest>& info) { return info.param.name; });
 
 }  // namespace

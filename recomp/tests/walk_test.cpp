@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kHead + "shard 00:8000 keys 3\n  keys M0X0 2\n  keys M1X0 1\nrun M0X0 00:8000-8006\n",
                  "shard 00:8000 holds 3 M0X0 keys, the manifest says 2 (w.manifest:5)"},
         Mismatch{"ShardSpan", kBase, replace(kGood, "span M0X0 8000 800C", "span M0X0 8000 8006"),
-                 "shard 00:8000: M0X0 keys span 8000-800C, the manifest says 8000-8006 (w.manifest:10)"},
+                 "w.manifest:10: span M0X0 8000-8006 but its M0X0 parts run 8000-800C"},
         Mismatch{"SurfaceCount", kBase, kSimple + "keys 4\nrun M0X0 00:8000-8006\n",
                  "surface w: the surface holds 3 keys, the manifest says 4 (w.manifest:5)"},
         Mismatch{"SiteBytes", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 21  # why\n",
@@ -158,8 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
         Mismatch{"NoCycleCount", kBase, kSimple + "run M0X0 00:8000-8006\nnocycle M0X0 00:8000-8003 keys 3\n",
                  "00:8000 M0X0: the range holds 2 keys, the manifest says 3 without a cycle count"},
         Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 7E:2000\nrun M0X0 7E:2000\n",
-                 "7E:2000 M0X0: the image holds no code at this address"}),
+                 "7E:2000 M0X0: the image holds no code at this address"},
+        Mismatch{"ExpectedBytes", kBase, kSimple + "run M0X0 00:8000-8006\nexpect 00:8003 M0X0 8D 00 21\n",
+                 "00:8003 M0X0: the key holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21 (w.manifest:6)"},
+        Mismatch{"ExpectedNotAKey", kBase, kSimple + "run M0X0 00:8000-8006\nexpect 00:8004 M0X0 00\n",
+                 "00:8004 M0X0: the expected instruction is not a key of the surface"},
+        Mismatch{"RunsOnElsewhere", kBase, kSimple + "run M0X0 00:8000-8003 runs on 00:8008\nrun M1X0 00:8008\n",
+                 "00:8003 M0X0: STA $2000 ends at 00:8006, the stretch runs on to 00:8008 (w.manifest:5)"},
+        Mismatch{"RunsOnInTheWrongContext", kBase, kSimple + "run M0X0 00:8000-8006 runs on 00:8008\nrun M0X0 00:8008\n",
+                 "00:8006 M0X0: SEP #$20 runs on to 00:8008, which is no key in a context that the instruction leaves"},
+        Mismatch{"RunsOnAfterAReturn", with(kBase, {0, 0x8010, {0xEA}}),
+                 kSimple + "run M0X0 00:800F runs on 00:8010\nrun M0X0 00:8010\n",
+                 "00:800F M0X0: RTS does not fall through, but the stretch runs on"}),
     [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
+
+TEST(Walk, RunsOnAcrossStretchesAndExpectedBytes) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  EXPECT_TRUE(walk(kBase,
+                   kSimple + "run M0X0 00:8000-8006 runs on 00:8008\nrun M1X0 00:8008-800A runs on 00:800C\n"
+                             "run M0X0 00:800C\nexpect 00:800C M0X0 20 00 80\nexpect 00:8008 M1X0 A9 12\n",
+                   &cases, &error, &m))
+      << error;
+}
 
 TEST(Walk, RefusesImagesThatBreakTheContracts) {
   Image image;

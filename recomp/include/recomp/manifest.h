@@ -13,11 +13,17 @@
 //   outside family|surface NAME keys N keys that the named surfaces do not hold
 //   check targets                      constant targets inside the surface must be its keys
 //   shard BB:PPPP [keys N]             a 1 KB page; indented: keys [CTX] N, span CTX LO HI
-//   window BB:SSSS-EEEE [keys N]       counts over an address range; members as for shard
-//   stretch BB:SSSS-EEEE [keys N]      instructions laid end to end; indented parts:
+//   window BB:SSSS-EEEE [keys N] [group NAME]
+//                                      counts over an address range; members as for shard
+//   group NAME [keys N]                totals over its windows; indented: keys CTX N
+//   stretch BB:SSSS-EEEE [keys N] [runs on BB:AAAA]
+//                                      instructions laid end to end; indented parts:
 //     CTX SSSS[-EEEE] [keys N]         one context part of the stretch, in address order
-//   run CTX BB:SSSS[-EEEE] [keys N]    a stretch of one part
+//   run CTX BB:SSSS[-EEEE] [keys N] [runs on BB:AAAA]
+//                                      a stretch of one part
+//                                      runs on: the last instruction falls through to that key
 //   dual BB:AAAA CTX CTX...            an address that is a key under each context
+//   expect BB:AAAA CTX HH...           an ordinary key that holds these instruction bytes
 //   site BB:AAAA CTX handler NAME expect HH... # reason
 //   high-first BB:AAAA CTX expect HH... # reason
 //   indirect BB:AAAA CTX expect HH... targets TTTT... fail "TEXT" [domain [even] LO HI "TEXT"] # reason
@@ -63,6 +69,7 @@ struct Block {
   Stated keys;
   Stated ctx_keys[kContexts];
   Span spans[kContexts];
+  std::string group;  // the group a window counts towards, or the name of a group
   int line = 0;
 };
 
@@ -78,6 +85,9 @@ struct Stretch {
   uint16_t first = 0, last = 0;
   std::vector<Part> parts;
   Stated keys;
+  bool runs_on = false;  // the last instruction falls through to the key at on_bank:on_address
+  uint8_t on_bank = 0;
+  uint16_t on_address = 0;
   int line = 0;
 };
 
@@ -104,6 +114,15 @@ struct Dual {
   uint8_t bank = 0;
   uint16_t address = 0;
   std::vector<Context> contexts;
+  int line = 0;
+};
+
+// Instruction bytes of an ordinary key (a call, a block move) that the manifest checks.
+struct Expect {
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  std::vector<uint8_t> bytes;
   int line = 0;
 };
 
@@ -136,9 +155,11 @@ struct Manifest {
   bool check_targets = false;
   std::vector<Block> shards;
   std::vector<Block> windows;
+  std::vector<Block> groups;
   std::vector<Stretch> stretches;
   std::vector<Dual> dual_list;
   std::vector<Site> sites;
+  std::vector<Expect> expects;
   std::vector<NoCycle> nocycles;
   std::vector<Outside> outside;
 
