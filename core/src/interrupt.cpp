@@ -89,10 +89,10 @@ int cpu_service_nmi(StaticCore* core) { return cpu_service_interrupt(core, 1); }
 int cpu_service_irq(StaticCore* core) { return cpu_service_interrupt(core, 0); }
 
 int cpu_service_interrupt(StaticCore* core, int is_nmi) {
-  if (!core || core->e)
+  if (!core || core->failed || core->stop_requested) return 0;  // an earlier failure stays the cause
+  if (core->e)
     return core_fail(core, "Version 22 main-core semantic interrupt service requires the reached native-mode CPU state.",
                      nullptr);
-  if (core->failed || core->stop_requested) return 0;
   if (is_nmi) ++core->nmi_services;
   else ++core->irq_services;
   const Boundary boundary{core->pb, core->pc, core->s};

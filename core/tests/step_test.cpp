@@ -1,0 +1,286 @@
+// Instruction step: surface choice, page routers, event bracket, bank-$7E epochs, cycle table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/step.h"
+#include "core/surfaces.h"
+#include "step_fixture.h"
+
+namespace {
+
+constexpr const char* kRomWideOutside = "Address is outside the Version 22 ROM-wide generated static dispatch surface.";
+constexpr const char* kReentryOutside = "Address is outside the Version 22 post-WRAM ROM re-entry static dispatch surface.";
+
+using StepTest = CoreFixture;
+
+TEST_F(StepTest, PowerOnKeyGoesToTheRomWideShard) {
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_nop1);
+  fake_case(kFakeReentry, fake_key(0, 1, 1, 0x00, 0x8000), fake_nop1);  // native twin only
+  ASSERT_EQ(cpu_step(core()), 1);
+  EXPECT_STREQ(fake_last_call(), "rom_wide_shard_00_8000");
+  EXPECT_EQ(core()->surface_steps[0], 1u);
+  EXPECT_EQ(core()->surface_steps[1], 0u);
+  EXPECT_EQ(core()->pc, 0x8001);
+  EXPECT_EQ(core()->instructions, 1u);
+}
+
+struct RouteRow {
+  const char* name;
+  uint8_t bank;
+  uint16_t pc;
+  int in_reentry;
+  int in_rom_wide;
+  int result;
+  const char* call;  // function called last
+  const char* text;  // failure text, or "" on success
+};
+
+class RouteTest : public CoreFixture, public ::testing::WithParamInterface<RouteRow> {};
+
+TEST_P(RouteTest, RoutesTheKey) {
+  const RouteRow& row = GetParam();
+  const ContextKey key = fake_key(0, 0, 0, row.bank, row.pc);
+  if (row.in_reentry) fake_case(kFakeReentry, key, fake_nop2);
+  if (row.in_rom_wide) fake_case(kFakeRomWide, key, fake_nop1);
+  native(row.bank, row.pc);
+  EXPECT_EQ(cpu_step(core()), row.result);
+  EXPECT_STREQ(fake_last_call(), row.call);
+  EXPECT_EQ(last_error(), row.text);
+  if (row.result) EXPECT_EQ(core()->pc, uint16_t(row.pc + (row.in_reentry ? 2 : 1)));
+  else EXPECT_EQ(core()->pc, row.pc);
+  EXPECT_EQ(core()->surface_steps[1], row.in_reentry ? 1u : 0u);
+  EXPECT_EQ(core()->surface_steps[0], row.in_reentry ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RouteTest,
+    ::testing::Values(
+        RouteRow{"BothSurfacesReentryWins", 0x00, 0xA569, 1, 1, 1, "reentry_shard_00_A400", ""},
+        RouteRow{"RomWideOnly", 0x00, 0xEC0D, 0, 1, 1, "rom_wide_shard_00_EC00", ""},
+        RouteRow{"ReentryPageWithoutRomWidePage", 0x00, 0x9123, 0, 0, 0, "", kRomWideOutside},
+        RouteRow{"WrapperPageRunsItsShard", 0x05, 0xD30F, 1, 0, 1, "reentry_shard_05_D000", ""},
+        RouteRow{"UnknownKeyInRomWidePage", 0x0F, 0x8154, 0, 0, 0, "rom_wide_shard_0F_8000", kRomWideUnknownContext},
+        RouteRow{"Bank0FGapPage", 0x0F, 0xA800, 0, 0, 0, "", kRomWideOutside},
+        RouteRow{"Bank7F", 0x7F, 0x1000, 0, 0, 0, "", kRomWideOutside},
+        RouteRow{"Bank01", 0x01, 0xA7FF, 1, 0, 1, "reentry_shard_01_A400", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every window of the list reaches its own shard (a slip in a router sends the key to a shard of
+// another window, which fails with kFakeWrongWindow).
+TEST_F(StepTest, EveryPageReachesItsOwnShard) {
+  struct Page {
+    FakeSurface surface;
+    uint32_t bank, window;
+    std::string name;
+  };
+  std::vector<Page> pages;
+#define REENTRY_PAGE(bank, page) pages.push_back({kFakeReentry, 0x##bank, 0x##page, "reentry_shard_" #bank "_" #page});
+#define ROM_WIDE_PAGE(bank, page) pages.push_back({kFakeRomWide, 0x##bank, 0x##page, "rom_wide_shard_" #bank "_" #page});
+#include "core/surfaces.def"
+  ASSERT_EQ(pages.size(), 57u + 29u);
+  for (const Page& page : pages) {
+    SetUp();
+    const uint16_t pc = uint16_t(page.window + 0x3FF);  // last address of the window
+    fake_case(page.surface, fake_key(0, 1, 0, page.bank, pc), fake_nop1);
+    native(uint8_t(page.bank), pc, 1, 0);
+    EXPECT_EQ(cpu_step(core()), 1) << page.name << ": " << last_error();
+    EXPECT_EQ(fake_last_call(), page.name);
+  }
+}
+
+TEST_F(StepTest, WrapperPagesGoThroughTheSixtyFpsEntries) {
+  std::vector<std::string> wrapped;
+#define REENTRY_PAGE_FPS60(bank, page) wrapped.push_back("fps60_reentry_hook_" #bank "_" #page);
+#include "core/surfaces.def"
+  EXPECT_EQ(wrapped.size(), 12u);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x00, 0x8400), fake_nop1);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x00, 0x8800), fake_nop1);
+  native(0x00, 0x8400);
+  ASSERT_EQ(cpu_step(core()), 1);
+  EXPECT_STREQ(step_hooks_double().fps60_last, "fps60_reentry_hook_00_8400");
+  EXPECT_STREQ(fake_last_call(), "reentry_shard_00_8400");
+  native(0x00, 0x8800);
+  ASSERT_EQ(cpu_step(core()), 1);
+  EXPECT_EQ(step_hooks_double().fps60_calls, 1u);  // 00:8800 is not wrapped
+}
+
+TEST_F(StepTest, ReentryDispatchOutsideItsPages) {
+  native(0x00, 0x9800);
+  EXPECT_EQ(reentry_dispatch(core()), 0);
+  EXPECT_EQ(last_error(), kReentryOutside);
+  EXPECT_EQ(location(), "00:9800");
+  EXPECT_EQ(reentry_has_context(fake_key(0, 0, 0, 0x00, 0x9800)), 0);
+}
+
+TEST_F(StepTest, BracketRaisesEventsAroundTheInstruction) {
+  record(kEventMaskInstruction);
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_nop1);
+  ASSERT_EQ(cpu_step(core()), 1);
+  ASSERT_EQ(events_.events.size(), 2u);
+  EXPECT_EQ(events_.events[0].type, kEventBeforeInstruction);
+  EXPECT_EQ(events_.events[1].type, kEventAfterInstruction);
+  EXPECT_EQ(events_.events[0].value, 0x008000u);
+  EXPECT_EQ(events_.events[1].value, 0x008000u);  // the instruction's address, not the next PC
+  EXPECT_EQ(step_hooks_double().rival_last_pc, 0x008000u);
+
+  // A failing case raises no after event and leaves PC at the instruction.
+  events_.events.clear();
+  EXPECT_EQ(cpu_step(core()), 0);
+  ASSERT_EQ(events_.of_type(kEventAfterInstruction).size(), 0u);
+  EXPECT_EQ(core()->pc, 0x8001);
+  EXPECT_EQ(location(), "00:8001");
+
+  // A failed core steps no more, though the surface counter has moved.
+  const uint64_t calls = fake_calls(kFakeRomWide);
+  EXPECT_EQ(cpu_step(core()), 0);
+  EXPECT_EQ(fake_calls(kFakeRomWide), calls);
+  EXPECT_EQ(core()->surface_steps[0], 3u);
+}
+
+TEST_F(StepTest, StopRequestedBeforeTheInstruction) {
+  events_.stop_on_type = kEventBeforeInstruction;
+  record(kEventMaskInstruction);
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_nop1);
+  EXPECT_EQ(cpu_step(core()), 0);
+  EXPECT_EQ(fake_calls(kFakeRomWide), 0u);
+  EXPECT_EQ(step_hooks_double().rival_calls, 0u);
+  EXPECT_EQ(core()->failed, 0);
+  EXPECT_EQ(cpu_step(core()), 0);
+}
+
+TEST_F(StepTest, RivalHookMovesThePcBeforeTheStep) {
+  step_hooks_double().rival_move_from = 0x00A17C;
+  step_hooks_double().rival_move_to = 0xA1B5;
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x00, 0xA17C), fake_nop1);  // would run without the hook
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x00, 0xA1B5), fake_nop2);
+  native(0x00, 0xA17C);
+  ASSERT_EQ(cpu_step(core()), 1);
+  EXPECT_EQ(core()->pc, 0xA1B7);
+}
+
+TEST_F(StepTest, RivalHookFailureStopsTheStep) {
+  record(kEventMaskInstruction);
+  step_hooks_double().rival_fail_on_call = 1;
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_nop1);
+  EXPECT_EQ(cpu_step(core()), 0);
+  EXPECT_EQ(fake_calls(kFakeRomWide), 0u);
+  EXPECT_EQ(core()->instructions, 0u);
+  EXPECT_EQ(core()->pc, 0x8000);
+  EXPECT_EQ(events_.of_type(kEventAfterInstruction).size(), 0u);
+  EXPECT_EQ(last_error(), kRivalDoubleFailure);
+}
+
+TEST_F(StepTest, SetPcCountsOneInstructionWithTheOldAddress) {
+  record(kEventMaskInstruction);
+  ASSERT_EQ(cpu_set_pc(core(), 0x00EC1A), 1);
+  EXPECT_EQ(core()->pb, 0x00);
+  EXPECT_EQ(core()->pc, 0xEC1A);
+  EXPECT_EQ(core()->instructions, 1u);
+  ASSERT_EQ(events_.events.size(), 2u);
+  EXPECT_EQ(events_.events[0].value, 0x008000u);
+  EXPECT_EQ(events_.events[1].value, 0x008000u);
+  EXPECT_EQ(step_hooks_double().rival_calls, 0u);
+}
+
+struct EpochRow {
+  const char* name;
+  uint16_t pc;
+  uint8_t bytes[3];
+  uint8_t active;
+  uint8_t state_before;
+  uint8_t state_after;
+};
+
+class EpochEntryTest : public CoreFixture, public ::testing::WithParamInterface<EpochRow> {};
+
+TEST_P(EpochEntryTest, EntersEpochThreeOnlyForAPatchedOperand) {
+  const EpochRow& row = GetParam();
+  core()->wram[row.pc] = row.bytes[0];
+  core()->wram[row.pc + 1] = row.bytes[1];
+  core()->wram[row.pc + 2] = row.bytes[2];
+  core()->sched.active = row.active;
+  core()->sched.wram_epoch_state = row.state_before;
+  const ContextKey key = fake_key(0, 0, 0, 0x7E, row.pc);
+  fake_case(kFakeWram, key, fake_nop1);
+  fake_case(kFakeEpoch3, key, fake_nop2);
+  native(0x7E, row.pc);
+  ASSERT_EQ(cpu_step(core()), 1);
+  EXPECT_EQ(core()->sched.wram_epoch_state, row.state_after);
+  EXPECT_STREQ(fake_last_call(), row.state_after ? "wram_epoch3_step" : "wram_code_step");
+  EXPECT_EQ(core()->surface_steps[2], 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EpochEntryTest,
+    ::testing::Values(EpochRow{"Unpatched290A", 0x290A, {0x99, 0xFF, 0xFF}, 1, 0, 0},
+                      EpochRow{"Patched290A", 0x290A, {0x99, 0x00, 0x30}, 1, 0, 1},
+                      EpochRow{"Patched3355", 0x3355, {0x99, 0xFF, 0x00}, 1, 0, 1},
+                      EpochRow{"NotStaAbsY", 0x3355, {0x9D, 0x00, 0x30}, 1, 0, 0},
+                      EpochRow{"OtherAddress", 0x290B, {0x99, 0x00, 0x30}, 1, 0, 0},
+                      EpochRow{"SchedulerInactive", 0x290A, {0x99, 0x00, 0x30}, 0, 0, 0},
+                      EpochRow{"AlreadyEntered", 0x2A00, {0xEA, 0xEA, 0xEA}, 1, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StepTest, EpochThreeLeftAndRequired) {
+  const ContextKey outside = fake_key(0, 0, 0, 0x7E, 0x2100);
+  fake_case(kFakeWram, outside, fake_nop1);
+  native(0x7E, 0x2100);
+  core()->sched.wram_epoch_state = kWramEpoch3Entered;
+  ASSERT_EQ(cpu_step(core()), 1);  // back to the full surface
+  EXPECT_EQ(core()->sched.wram_epoch_state, kWramEpochNormal);
+  EXPECT_STREQ(fake_last_call(), "wram_code_step");
+
+  native(0x7E, 0x2100);
+  core()->sched.wram_epoch_state = kWramEpoch3Required;
+  EXPECT_EQ(cpu_step(core()), 0);
+  EXPECT_EQ(last_error(), "Version 23 executable-WRAM epoch 3 left its generated fixed context surface.");
+  EXPECT_EQ(core()->sched.wram_epoch_state, kWramEpoch3Required);
+}
+
+TEST_F(StepTest, WramKeyOutsideTheSurface) {
+  native(0x7E, 0x1234);
+  EXPECT_EQ(cpu_step(core()), 0);
+  EXPECT_EQ(last_error(), "Unknown Version 22 executable-WRAM fixed context.");
+}
+
+TEST_F(StepTest, CycleTableLookup) {
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8008), fake_nop1, 2);
+  fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x00, 0x8064), fake_nop1, 8);
+  fake_case(kFakeRomWide, fake_key(0, 1, 0, 0x00, 0x8064), fake_nop1, 6);
+  fake_case(kFakeLater, fake_key(0, 1, 0, 0x00, 0xB409), fake_nop1);  // no table entry
+  struct {
+    uint32_t e, m, x;
+    uint16_t pc;
+    uint32_t cycles;
+  } rows[] = {{1, 1, 1, 0x8008, 2}, {0, 0, 0, 0x8064, 8}, {0, 1, 0, 0x8064, 6}, {0, 1, 1, 0x8064, 0},
+              {0, 1, 0, 0xB409, 0}, {1, 1, 1, 0x8009, 0}};
+  for (const auto& row : rows) {
+    if (row.e) core()->e = 1, core()->pc = row.pc;
+    else native(0x00, row.pc, row.m, row.x);
+    EXPECT_EQ(cpu_instruction_cycles(core()), row.cycles) << std::hex << row.pc;
+  }
+  EXPECT_EQ(cpu_instruction_cycles(nullptr), 0u);
+}
+
+TEST_F(StepTest, CoverageCountsFirstExecutions) {
+  core_byte_at(core(), kCoverageEnable) = 1;
+  fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x07, 0x8000), fake_spin);
+  native(0x07, 0x8000);
+  ASSERT_EQ(cpu_step(core()), 1);
+  ASSERT_EQ(cpu_step(core()), 1);
+  uint64_t steps, bank_steps;
+  int32_t bank_new, total_new;
+  std::memcpy(&steps, &core_byte_at(core(), kCoverageSteps), 8);
+  std::memcpy(&bank_steps, &core_byte_at(core(), kCoverageBankSteps + 8 * 7), 8);
+  std::memcpy(&bank_new, &core_byte_at(core(), kCoverageBankNew + 4 * 7), 4);
+  std::memcpy(&total_new, &core_byte_at(core(), kCoverageNewTotal), 4);
+  EXPECT_EQ(steps, 2u);
+  EXPECT_EQ(bank_steps, 2u);
+  EXPECT_EQ(bank_new, 1);
+  EXPECT_EQ(total_new, 1);
+  EXPECT_EQ(core_byte_at(core(), kCoverageRomBitmap + (7u << 15) / 8), 1);
+}
+
+}  // namespace
