@@ -48,6 +48,8 @@ void window_setup(const StaticCore* core, WindowSetup* w) {
 
 // Colour math on all three channels at once. A channel's carry shows in bit 4 of its half sum.
 uint16_t ppu_colour_add(uint16_t a, uint16_t b, int half) {
+  a &= 0x7FFF;
+  b &= 0x7FFF;
   const uint32_t halved = (a & b) + (((a ^ b) & 0x7BDEu) >> 1);
   if (half) return static_cast<uint16_t>(halved);
   uint32_t over = halved & 0x4210u;
@@ -57,7 +59,7 @@ uint16_t ppu_colour_add(uint16_t a, uint16_t b, int half) {
 
 // max(a - b, 0) per channel is 31 minus the clamped sum of (31 - a) and b.
 uint16_t ppu_colour_sub(uint16_t a, uint16_t b, int half) {
-  const uint32_t diff = 0x7FFFu ^ ppu_colour_add(static_cast<uint16_t>(0x7FFF ^ (a & 0x7FFF)), b & 0x7FFF, 0);
+  const uint32_t diff = 0x7FFFu ^ ppu_colour_add(static_cast<uint16_t>(~a), b, 0);
   return static_cast<uint16_t>(half ? (diff >> 1) & 0x3DEFu : diff);
 }
 
