@@ -1,0 +1,119 @@
+// The built-in proof tables and the proof check.
+//
+// A driver's table is built from rows (program counter, opcode) that the proof-table tool
+// derives from the driver's bytes when the build has them (VANTORIX_DRIVER_*_ROWS); until then
+// it holds the boot-program rows that the driver's entry into the boot program reaches.
+#include "audio/smp_proof.h"
+
+#include "audio/smp_state.h"
+
+namespace {
+
+struct ProofRow {
+  uint16_t pc;
+  uint8_t opcode;
+};
+
+// A table from derived rows: starts, their instruction bytes and the opcode set.
+constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
+  SmpProofTable t{};
+  for (size_t i = 0; i < count; ++i) {
+    const SmpOpcodeInfo* info = smp_opcode_info(rows[i].opcode);
+    if (info == nullptr) {
+      t.error = kProofUnknownOpcode;
+      t.error_pc = rows[i].pc;
+      t.error_byte = rows[i].opcode;
+      return t;
+    }
+    t.expected[rows[i].pc] = rows[i].opcode;
+    for (uint32_t k = 0; k < info->length; ++k) {
+      const uint16_t a = static_cast<uint16_t>(rows[i].pc + k);
+      t.code[a >> 3] = static_cast<uint8_t>(t.code[a >> 3] | 1u << (a & 7));
+    }
+  }
+  bool in_run = false;
+  for (uint32_t a = 0; a < 65536; ++a) {
+    const bool c = (t.code[a >> 3] >> (a & 7) & 1) != 0;
+    if (c) t.code_bytes++;
+    if (c && !in_run) t.code_runs++;
+    in_run = c;
+    const uint8_t op = t.expected[a];
+    if (op == 0) continue;
+    t.starts++;
+    if (a >= 0xFFC0) t.ipl_starts++;
+    if (!t.opcodes[op]) {
+      t.opcodes[op] = 1;
+      t.opcode_count++;
+      if (smp_opcode_info(op)->staged) t.staged_count++;
+    }
+  }
+  return t;
+}
+
+#ifdef VANTORIX_DRIVER_A_ROWS
+constexpr ProofRow kRowsA[] = {
+#include VANTORIX_DRIVER_A_ROWS
+};
+constexpr SmpProofTable kTableA = table_from_rows(kRowsA, sizeof kRowsA / sizeof kRowsA[0]);
+constexpr int kCompleteA = 1;
+#else
+constexpr uint16_t kBootEntryA[] = {0xFFC0};  // the boot program's reset entry
+constexpr SmpProofTable kTableA = smp_proof_derived(nullptr, kBootEntryA, 1);
+constexpr int kCompleteA = 0;
+#endif
+
+#ifdef VANTORIX_DRIVER_B_ROWS
+constexpr ProofRow kRowsB[] = {
+#include VANTORIX_DRIVER_B_ROWS
+};
+constexpr SmpProofTable kTableB = table_from_rows(kRowsB, sizeof kRowsB / sizeof kRowsB[0]);
+constexpr int kCompleteB = 1;
+#else
+constexpr SmpProofTable kTableB = smp_proof_derived(nullptr, nullptr, 0);  // no boot-program rows
+constexpr int kCompleteB = 0;
+#endif
+
+#ifdef VANTORIX_DRIVER_C_ROWS
+constexpr ProofRow kRowsC[] = {
+#include VANTORIX_DRIVER_C_ROWS
+};
+constexpr SmpProofTable kTableC = table_from_rows(kRowsC, sizeof kRowsC / sizeof kRowsC[0]);
+constexpr int kCompleteC = 1;
+#else
+constexpr uint16_t kBootEntryC[] = {0xFFC5};  // the boot program's direct-page clear loop
+constexpr SmpProofTable kTableC = smp_proof_derived(nullptr, kBootEntryC, 1);
+constexpr int kCompleteC = 0;
+#endif
+
+static_assert(kTableA.error == kProofOk && kTableB.error == kProofOk && kTableC.error == kProofOk);
+
+}  // namespace
+
+const SmpProofTable& kSmpProofDriverA = kTableA;
+const SmpProofTable& kSmpProofDriverB = kTableB;
+const SmpProofTable& kSmpProofDriverC = kTableC;
+const int kSmpProofDriverAComplete = kCompleteA;
+const int kSmpProofDriverBComplete = kCompleteB;
+const int kSmpProofDriverCComplete = kCompleteC;
+
+int smp_proof_check(const SmpProofTable* table, SmpState* s, uint16_t pc, uint8_t byte) {
+  const uint8_t want = table->expected[pc];
+  if (want != 0 && want == byte) {
+    s->proved_instructions++;
+    s->opcode = byte;
+    return 1;
+  }
+  if (!s->failed) {
+    s->failed = 1;
+    s->fail_kind = want != 0 ? 2 : 1;
+    s->fail_pc = pc;
+    s->fail_expected = want != 0 ? want : 0xFF;
+    s->fail_actual = byte;
+  }
+  s->cycle_budget = 0;
+  return 0;
+}
+
+int smp_expected_opcode_driver_a(SmpState* s, uint16_t pc, uint8_t byte) { return smp_proof_check(&kTableA, s, pc, byte); }
+int smp_expected_opcode_driver_b(SmpState* s, uint16_t pc, uint8_t byte) { return smp_proof_check(&kTableB, s, pc, byte); }
+int smp_expected_opcode_driver_c(SmpState* s, uint16_t pc, uint8_t byte) { return smp_proof_check(&kTableC, s, pc, byte); }
