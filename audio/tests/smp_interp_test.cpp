@@ -211,9 +211,9 @@ TEST(SmpInterp, FailureKindsAndTexts) {
     Vx3Rig rig({0xBC, 0x2F, 0xFD});
     rig.inst->aram[0x0841] = 0xEA;
     rig.run(20);
-    rig.s->failed = 0;  // a later check records nothing while a failure is latched
-    rig.s->failed = 1;
-    EXPECT_EQ(smp_expected_opcode_driver_c(rig.s, 0x0900, 0x00), 0);
+    rig.s->cycle_budget = -5;
+    EXPECT_EQ(smp_expected_opcode_driver_c(rig.s, 0x0900, 0x00), 0);  // records nothing more
+    EXPECT_EQ(rig.s->cycle_budget, 0);
     EXPECT_EQ(rig.s->fail_pc, 0x0841);
   }
 }
