@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "audio_snapshot_format.h"
+#include "game_rig.h"
+
+namespace {
+
+using namespace audio_snapshot;
+
+// The game instance's test driver stopped in the middle of a staged instruction.
+struct StagedRig : GameRig {
+  StagedRig() {
+    EXPECT_TRUE(upload());
+    EXPECT_TRUE(advance(30000));
+    for (int i = 0; i < 200 && inst->smp.stage == 0; ++i) EXPECT_TRUE(advance(7));
+    EXPECT_NE(inst->smp.stage, 0u);
+  }
+  // Port traffic and running time after the capture point; returns hash and port bytes.
+  std::vector<uint64_t> continue_run() {
+    std::vector<uint64_t> seen;
+    for (int i = 0; i < 20; ++i) {
+      seen.push_back(rd(1));
+      EXPECT_TRUE(advance(3001));
+    }
+    seen.push_back(inst->sync.dsp.output_hash);
+    seen.push_back(inst->port_hash);
+    seen.push_back(inst->sync_hash);
+    return seen;
+  }
+};
+
+TEST(AudioSnapshot, SizesAndPointerFields) {
+  EXPECT_EQ(smp_aot_snapshot_size_v9(), 234696u);
+  EXPECT_EQ(smp_aot_snapshot_size_v4(), 119032u);
+  StagedRig rig;
+  smp_aot_overlay_prepare_game();
+  std::vector<uint8_t> buf(kSizeV9);
+  EXPECT_EQ(smp_aot_snapshot_capture_game(buf.data(), kSizeV9 - 1), 0);
+  ASSERT_EQ(smp_aot_snapshot_capture_game(buf.data(), buf.size()), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), 8), "VXAPU009");
+  EXPECT_EQ(get32(&buf[kVersion]), 9u);
+  EXPECT_EQ(get32(&buf[kSmpSize]), 3208u);
+  EXPECT_EQ(get32(&buf[kDspSize]), 41936u);
+  for (size_t at : {kDspAt, kOverlayAt}) {
+    for (size_t off : {offsetof(SdspState, aram), offsetof(SdspState, known), offsetof(SdspState, overlay)})
+      EXPECT_EQ(get64(&buf[at + off]), 0u) << at << "+" << off;
+  }
+  EXPECT_EQ(buf[kDspAt + offsetof(SdspState, overlay_attached)], 1);
+  EXPECT_EQ(buf[kDriverRunning], 1);
+  EXPECT_EQ(get64(&buf[kLastClock]), rig.clock);
+  smp_aot_release_game();
+  EXPECT_EQ(smp_aot_snapshot_capture_game(buf.data(), buf.size()), 0);
+}
+
+TEST(AudioSnapshot, RestoreMidInstructionContinuesIdentically) {
+  StagedRig rig;
+  const uint32_t stage = rig.inst->smp.stage;
+  std::vector<uint8_t> buf(kSizeV9);
+  ASSERT_EQ(smp_aot_snapshot_capture_game(buf.data(), buf.size()), 1);
+  const uint64_t clock = rig.clock;
+  const auto first = rig.continue_run();
+  char msg[128] = "stale";
+  ASSERT_EQ(smp_aot_snapshot_restore_game(buf.data(), buf.size(), msg, sizeof msg), 1);
+  EXPECT_STREQ(msg, "");
+  EXPECT_EQ(rig.inst->smp.stage, stage);
+  EXPECT_EQ(rig.inst->smp.aram, rig.inst->aram);
+  EXPECT_EQ(rig.inst->sync.dsp.aram, rig.inst->aram);
+  rig.clock = clock;
+  EXPECT_EQ(rig.continue_run(), first);
+}
+
+TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
+  StagedRig rig;
+  std::vector<uint8_t> good(kSizeV9);
+  ASSERT_EQ(smp_aot_snapshot_capture_game(good.data(), good.size()), 1);
+  const char* kSize = "Static audio snapshot size is invalid.";
+  const char* kBuild = "Static audio snapshot is from another build.";
+  auto voice = [](int v, size_t field) { return kDspAt + offsetof(SdspState, voices) + v * sizeof(SdspVoice) + field; };
+  struct Row {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* text;
+  } rows[] = {
+      {"short", [](auto& b) { b.resize(kSizeV4); }, kSize},
+      {"long", [](auto& b) { b.push_back(0); }, kSize},
+      {"version-4 magic", [](auto& b) { std::memcpy(b.data(), "VXAPU004", 8); }, kBuild},
+      {"version", [](auto& b) { put32(&b[kVersion], 4); }, kBuild},
+      {"SmpState size", [](auto& b) { put32(&b[kSmpSize], 3200); }, kBuild},
+      {"ARAM size", [](auto& b) { put32(&b[kAramSize], 65535); }, kBuild},
+      {"SdspState size", [](auto& b) { put32(&b[kDspSize], 41935); }, kBuild},
+      {"ring read index", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, ring_read)], 8192); }, kBuild},
+      {"ring write index", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, ring_write)], 1u << 40); }, kBuild},
+      {"frames queued", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, frames_queued)], 8193); }, kBuild},
+      {"echo history position", [](auto& b) { b[kDspAt + offsetof(SdspState, echo_hist_pos)] = 8; }, kBuild},
+      {"S-DSP step", [](auto& b) { b[kDspAt + offsetof(SdspState, step)] = 32; }, kBuild},
+      {"voice ring position", [&](auto& b) { b[voice(3, offsetof(SdspVoice, ring_pos))] = 9; }, kBuild},
+      {"interpolation position", [&](auto& b) { put32(&b[voice(0, offsetof(SdspVoice, interp_pos))], 0x8000); }, kBuild},
+      {"negative interpolation", [&](auto& b) { put32(&b[voice(8, offsetof(SdspVoice, interp_pos))], 0xFFFFFFFF); }, kBuild},
+      {"key-on delay", [&](auto& b) { b[voice(1, offsetof(SdspVoice, kon_delay))] = 6; }, kBuild},
+      {"overlay ring index", [](auto& b) { put64(&b[kOverlayAt + offsetof(SdspState, ring_read)], 9000); }, kBuild},
+      {"instruction stage", [](auto& b) { put32(&b[kSmpAt + offsetof(SmpState, stage)], 5); }, kBuild},
+      {"stage of an unstaged opcode", [](auto& b) {
+         put32(&b[kSmpAt + offsetof(SmpState, stage)], 1);
+         put32(&b[kSmpAt + offsetof(SmpState, opcode)], 0xBC);
+       }, kBuild},
+      {"timer 2 prescaler", [](auto& b) { b[kSmpAt + offsetof(SmpState, timers) + 2 * 5 + 2] = 16; }, kBuild},
+      {"timer 0 prescaler", [](auto& b) { b[kSmpAt + offsetof(SmpState, timers) + 2] = 128; }, kBuild},
+      {"pending steps", [](auto& b) { put32(&b[kPending], 0xFFFFFFFF); }, kBuild},
+      {"clock remainder", [](auto& b) { put32(&b[kRemainder], 328125); }, kBuild},
+  };
+  std::vector<uint8_t> before(kSizeV9), after(kSizeV9);
+  for (const Row& r : rows) {
+    std::vector<uint8_t> bad = good;
+    r.damage(bad);
+    ASSERT_EQ(smp_aot_snapshot_capture_game(before.data(), before.size()), 1);
+    char msg[128] = "";
+    EXPECT_EQ(smp_aot_snapshot_restore_game(bad.data(), bad.size(), msg, sizeof msg), 0) << r.name;
+    EXPECT_STREQ(msg, r.text) << r.name;
+    ASSERT_EQ(smp_aot_snapshot_capture_game(after.data(), after.size()), 1);
+    EXPECT_EQ(before, after) << r.name;
+  }
+  char msg[128];
+  EXPECT_EQ(smp_aot_snapshot_restore_game(nullptr, kSizeV9, msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kSize);
+  EXPECT_EQ(smp_aot_snapshot_restore_game(good.data(), good.size(), msg, sizeof msg), 1);
+}
+
+TEST(AudioSnapshot, VersionFourBelongsToVx2AndVx3) {
+  char msg[128];
+  smp_aot_release_vx2();
+  ASSERT_EQ(smp_aot_acquire_vx2(msg, sizeof msg), 1);
+  std::vector<uint8_t> v4(kSizeV4);
+  ASSERT_EQ(smp_aot_snapshot_capture_vx2(v4.data(), v4.size()), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(v4.data()), 8), "VXAPU004");
+  EXPECT_EQ(v4[kVolumeByte], 100);
+  v4[kVolumeByte] = 200;
+  v4[kDormantFlag] = 7;
+  ASSERT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 1);
+  EXPECT_EQ(apu_instance_vx2()->volume_byte, 100);
+  EXPECT_EQ(apu_instance_vx2()->dormant_flag, 1);
+
+  std::vector<uint8_t> v9(kSizeV9);
+  EXPECT_EQ(smp_aot_snapshot_restore_vx2(v9.data(), v9.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Static audio snapshot size is invalid.");
+  smp_aot_release_game();
+  ASSERT_EQ(smp_aot_acquire_game(msg, sizeof msg), 1);
+  EXPECT_EQ(smp_aot_snapshot_restore_game(v4.data(), v4.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Static audio snapshot size is invalid.");
+  smp_aot_release_game();
+  smp_aot_release_vx2();
+  EXPECT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 0);  // not claimed
+}
+
+}  // namespace
