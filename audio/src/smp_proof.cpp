@@ -18,15 +18,15 @@ struct ProofRow {
 constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
   SmpProofTable t{};
   for (size_t i = 0; i < count; ++i) {
-    const SmpOpcodeInfo* info = smp_opcode_info(rows[i].opcode);
-    if (info == nullptr) {
+    const int index = smp_opcode_index(rows[i].opcode);
+    if (index < 0) {
       t.error = kProofUnknownOpcode;
       t.error_pc = rows[i].pc;
       t.error_byte = rows[i].opcode;
       return t;
     }
     t.expected[rows[i].pc] = rows[i].opcode;
-    for (uint32_t k = 0; k < info->length; ++k) {
+    for (uint32_t k = 0; k < kSmpOpcodes[index].length; ++k) {
       const uint16_t a = static_cast<uint16_t>(rows[i].pc + k);
       t.code[a >> 3] = static_cast<uint8_t>(t.code[a >> 3] | 1u << (a & 7));
     }
@@ -44,7 +44,7 @@ constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
     if (!t.opcodes[op]) {
       t.opcodes[op] = 1;
       t.opcode_count++;
-      if (smp_opcode_info(op)->staged) t.staged_count++;
+      if (kSmpOpcodes[smp_opcode_index(op)].staged) t.staged_count++;
     }
   }
   return t;

@@ -173,7 +173,9 @@ TEST(AudioInstance, OverlayRegisterFilter) {
   ApuInstance* inst = apu_instance_game();
   for (const Row& r : rows) {
     EXPECT_EQ(smp_aot_overlay_dsp_write_game(r.reg, r.value), r.accepted) << r.reg;
-    if (r.reg < 0x80) EXPECT_EQ(inst->overlay.regs[r.reg], r.stored) << r.reg;
+    if (r.reg < 0x80) {
+      EXPECT_EQ(inst->overlay.regs[r.reg], r.stored) << r.reg;
+    }
   }
   EXPECT_EQ(inst->overlay.new_kon, 0x80);  // voice 7 only
   EXPECT_EQ(inst->overlay.regs[kDspDir], 0x8A);

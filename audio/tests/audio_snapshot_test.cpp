@@ -91,7 +91,7 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
       {"ARAM size", [](auto& b) { put32(&b[kAramSize], 65535); }, kBuild},
       {"SdspState size", [](auto& b) { put32(&b[kDspSize], 41935); }, kBuild},
       {"ring read index", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, ring_read)], 8192); }, kBuild},
-      {"ring write index", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, ring_write)], 1u << 40); }, kBuild},
+      {"ring write index", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, ring_write)], 1ull << 40); }, kBuild},
       {"frames queued", [](auto& b) { put64(&b[kDspAt + offsetof(SdspState, frames_queued)], 8193); }, kBuild},
       {"echo history position", [](auto& b) { b[kDspAt + offsetof(SdspState, echo_hist_pos)] = 8; }, kBuild},
       {"S-DSP step", [](auto& b) { b[kDspAt + offsetof(SdspState, step)] = 32; }, kBuild},

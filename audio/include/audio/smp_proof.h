@@ -109,11 +109,17 @@ inline constexpr SmpOpcodeInfo kSmpOpcodes[] = {
 };
 inline constexpr size_t kSmpOpcodeCount = sizeof kSmpOpcodes / sizeof kSmpOpcodes[0];
 
+// The index of an opcode in kSmpOpcodes, or -1 when no driver holds it.
+constexpr int smp_opcode_index(uint8_t op) {
+  for (size_t i = 0; i < kSmpOpcodeCount; ++i)
+    if (kSmpOpcodes[i].opcode == op) return static_cast<int>(i);
+  return -1;
+}
+
 // The entry of an opcode, or null when no driver holds it.
-constexpr const SmpOpcodeInfo* smp_opcode_info(uint8_t op) {
-  for (const SmpOpcodeInfo& i : kSmpOpcodes)
-    if (i.opcode == op) return &i;
-  return nullptr;
+inline const SmpOpcodeInfo* smp_opcode_info(uint8_t op) {
+  const int i = smp_opcode_index(op);
+  return i < 0 ? nullptr : &kSmpOpcodes[i];
 }
 
 // Derivation errors.
@@ -152,7 +158,10 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
   t.error = kProofOk;
   t.error_pc = 0;
   t.error_byte = 0;
-  uint16_t stack[65536] = {};
+  // Each proved start pushes at most two successors, so the stack never holds more than the
+  // entries plus one slot per address.
+  uint16_t stack[65536 + 64] = {};
+  if (count > 64) count = 64;
   size_t top = 0;
   for (size_t i = 0; i < count; ++i) stack[top++] = entries[i];
   auto covered = [&t](uint16_t a) { return (t.code[a >> 3] >> (a & 7) & 1) != 0; };
@@ -160,14 +169,15 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
     const uint16_t pc = stack[--top];
     if (t.expected[pc] != 0) continue;  // already a proved start
     const uint8_t op = smp_proof_byte(image, pc);
-    const SmpOpcodeInfo* info = smp_opcode_info(op);
-    if (info == nullptr || covered(pc)) {
-      t.error = info == nullptr ? kProofUnknownOpcode : kProofOverlap;
+    const int index = smp_opcode_index(op);
+    if (index < 0 || covered(pc)) {
+      t.error = index < 0 ? kProofUnknownOpcode : kProofOverlap;
       t.error_pc = pc;
       t.error_byte = op;
       break;
     }
-    for (uint32_t k = 1; k < info->length; ++k) {
+    const SmpOpcodeInfo& info = kSmpOpcodes[index];
+    for (uint32_t k = 1; k < info.length; ++k) {
       const uint16_t a = static_cast<uint16_t>(pc + k);
       if (covered(a) || t.expected[a] != 0) {
         t.error = kProofOverlap;
@@ -177,15 +187,15 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
     }
     if (t.error != kProofOk) break;
     t.expected[pc] = op;
-    for (uint32_t k = 0; k < info->length; ++k) {
+    for (uint32_t k = 0; k < info.length; ++k) {
       const uint16_t a = static_cast<uint16_t>(pc + k);
       t.code[a >> 3] = static_cast<uint8_t>(t.code[a >> 3] | 1u << (a & 7));
     }
-    const uint16_t next = static_cast<uint16_t>(pc + info->length);
+    const uint16_t next = static_cast<uint16_t>(pc + info.length);
     const uint16_t rel = static_cast<uint16_t>(next + static_cast<int8_t>(smp_proof_byte(image, static_cast<uint16_t>(next - 1))));
     const uint16_t abs = static_cast<uint16_t>(smp_proof_byte(image, static_cast<uint16_t>(pc + 1)) |
                                                smp_proof_byte(image, static_cast<uint16_t>(pc + 2)) << 8);
-    switch (info->flow) {
+    switch (info.flow) {
       case kFlowNext: stack[top++] = next; break;
       case kFlowBranch: stack[top++] = next; stack[top++] = rel; break;
       case kFlowBra: stack[top++] = rel; break;
@@ -193,7 +203,6 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
       case kFlowCall: stack[top++] = next; stack[top++] = abs; break;
       default: break;
     }
-    if (top > 65534) top = 65534;  // every start is pushed at most twice per proved instruction
   }
   bool in_run = false;
   for (uint32_t a = 0; a < 65536; ++a) {
@@ -208,7 +217,7 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
     if (!t.opcodes[op]) {
       t.opcodes[op] = 1;
       t.opcode_count++;
-      if (smp_opcode_info(op)->staged) t.staged_count++;
+      if (kSmpOpcodes[smp_opcode_index(op)].staged) t.staged_count++;
     }
   }
 }
