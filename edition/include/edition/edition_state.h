@@ -8,6 +8,7 @@
 constexpr size_t kGameMenuFlag = 0x7332C;       // u8: the game's own menu is on screen
 constexpr size_t kCenterScreen = 0x7332E;       // u8: the CenterScreen option is in force
 constexpr size_t kEditionMenuActive = 0x73320;  // u8: an edition menu is open
+constexpr size_t kNativeRaceSong = 0x73335;     // u8: song 5, 4, 3 or 2 of the last race pick, 0 imported
 constexpr size_t kTimeTrialActive = 0x73438;    // u8 tt_active: a time trial is running
 constexpr size_t kRivalsRaceFlag = 0x7595C;     // u8: the extra rivals' race flag
 constexpr size_t kMenuRedrawRequest = 0x73323;  // u8: the edition menu redraws its screen
@@ -20,6 +21,7 @@ inline uint8_t edition_byte(const StaticCore* core, size_t offset) {
 }
 inline int edition_menu_open(const StaticCore* core) { return edition_byte(core, kEditionMenuActive) != 0; }
 inline int edition_time_trial_active(const StaticCore* core) { return edition_byte(core, kTimeTrialActive) != 0; }
+inline uint8_t edition_native_race_song(const StaticCore* core) { return edition_byte(core, kNativeRaceSong); }
 inline int edition_game_menu_active(const StaticCore* core) { return edition_byte(core, kGameMenuFlag) != 0; }
 inline int edition_center_screen(const StaticCore* core) { return edition_byte(core, kCenterScreen) != 0; }
 inline int edition_race_flag(const StaticCore* core) { return edition_byte(core, kRivalsRaceFlag) != 0; }

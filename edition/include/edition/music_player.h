@@ -15,3 +15,9 @@ int music_record_write(StaticCore* core, uint8_t* out, size_t capacity);
 int music_record_read(StaticCore* core, const uint8_t* data, size_t size);
 // Seeds the three playlists from `seed` unless they are already initialised.
 void music_playlists_seed(StaticCore* core, uint32_t seed);
+
+// Race-start hook of the game's code at 00:8186, before its JSL $078000: picks the race music
+// and starts it. For one of the game's own songs it stores the song number (5, 4, 3 or 2) as the
+// native race song and sets A to the number minus one; for imported music the byte becomes 0
+// and A is kept. 0 after recording "Imported music transaction failed." when an engine refuses.
+int music_career_pick(StaticCore* core);

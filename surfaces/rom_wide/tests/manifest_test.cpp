@@ -1,0 +1,126 @@
+// The surface's manifest against the translator's loader: its totals, the router's pages, and
+// transcription slips that the loader refuses with file:line before any image is read.
+#include "recomp/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "recomp/emit.h"
+
+namespace recomp {
+namespace {
+
+std::string read(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RomWideManifest, LoadsWithTheSurfacesTotals) {
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_load(ROM_WIDE_MANIFEST, &m, &error)) << error;
+  EXPECT_EQ(m.family, Family::RomWide);
+  EXPECT_EQ(m.keys.value, 4225u);
+  EXPECT_EQ(m.ctx_keys[int(Context::E)].value, 6u);
+  EXPECT_EQ(m.ctx_keys[int(Context::M0X0)].value, 3310u);
+  EXPECT_EQ(m.ctx_keys[int(Context::M0X1)].value, 0u);
+  EXPECT_EQ(m.ctx_keys[int(Context::M1X0)].value, 729u);
+  EXPECT_EQ(m.ctx_keys[int(Context::M1X1)].value, 180u);
+  ASSERT_EQ(m.groups.size(), 1u);
+  EXPECT_EQ(m.groups[0].keys.value, 176u);
+  EXPECT_EQ(m.duals.value, 1u);
+  EXPECT_EQ(m.sites.size(), 6u);
+
+  // The shards are exactly the router's pages of banks 00 and 07.
+  std::vector<uint32_t> router, shards;
+  for (const ListEntry& e : surface_list())
+    if (e.type == ListEntry::RomWidePage && e.bank != 0x0F) router.push_back(uint32_t(e.bank) << 16 | e.page);
+  for (const Block& b : m.shards) shards.push_back(uint32_t(b.bank) << 16 | b.lo);
+  EXPECT_EQ(shards, router);
+  EXPECT_TRUE(match_manifests(surface_list(), {&m}, &error)) << error;
+}
+
+TEST(RomWideManifest, TheSiteCartridgeCarriesTheSameSites) {
+  Manifest product, sites;
+  std::string error;
+  ASSERT_TRUE(manifest_load(ROM_WIDE_MANIFEST, &product, &error)) << error;
+  ASSERT_TRUE(manifest_load(ROM_WIDE_SITES_MANIFEST, &sites, &error)) << error;
+  EXPECT_EQ(sites.name, product.name);
+  ASSERT_EQ(sites.sites.size(), product.sites.size());
+  for (size_t i = 0; i < sites.sites.size(); ++i) {
+    const Site& a = product.sites[i];
+    const Site& b = sites.sites[i];
+    EXPECT_EQ(b.address, a.address);
+    EXPECT_EQ(b.ctx, a.ctx);
+    EXPECT_EQ(b.handler, a.handler);
+    EXPECT_EQ(b.expect, a.expect);
+    EXPECT_EQ(b.reason, a.reason);
+  }
+}
+
+struct Slip {
+  const char* name;
+  const char* from;   // a whole line of the manifest
+  const char* to;
+  const char* named;  // the line the error names
+  const char* reason;
+};
+
+const Slip kSlips[] = {
+    {"SurfaceContextTotal", "keys M1X1 180", "keys M1X1 181", "keys 4225",
+     "surface keys 4225 but its contexts add up to 4226"},
+    {"ShardTotal", "shard 00:C000 keys 460", "shard 00:C000 keys 461", "shard 00:C000 keys 460",
+     "shard keys 461 but its contexts add up to 460"},
+    {"ShardContext", "  keys M1X0 136", "  keys M1X0 137", "shard 00:C000 keys 460",
+     "shard keys 460 but its contexts add up to 461"},
+    {"StretchTotal", "stretch 00:8175-83FE keys 263 runs on 00:8400", "stretch 00:8175-83FE keys 264 runs on 00:8400",
+     "keys 4225", "surface keys 4225 but its stretches add up to 4226"},
+    {"PartCount", "  M1X0 EB38-EB65 keys 26", "  M1X0 EB38-EB65 keys 25", "  keys M1X0 167",
+     "shard keys M1X0 167 but its M1X0 parts add up to 166"},
+    {"ShardSpan", "  span M1X0 C0F9 C3F7", "  span M1X0 C0F9 C3F8", "  span M1X0 C0F9 C3F7",
+     "span M1X0 C0F9-C3F8 but its M1X0 parts run C0F9-C3F7"},
+    {"ReachedWindow", "window 00:EC01-EC0D keys 8 group reached", "window 00:EC01-EC0D keys 7 group reached",
+     "window 00:EC01-EC0D keys 8 group reached", "window keys 7 but its contexts add up to 8"},
+    {"ReachedTotal", "group reached keys 176", "group reached keys 175", "group reached keys 176",
+     "group 'reached' keys 175 but its windows add up to 176"},
+    {"SiteContext", "site 00:81A0 M1X0 handler", "site 00:81A0 M0X0 handler", "site 00:81A0 M1X0 handler",
+     "the site lies in no stretch part of its context"},
+    {"CallContext", "expect 00:8064 M0X0", "expect 00:8064 M1X0", "expect 00:8064 M0X0",
+     "the expected instruction lies in no stretch part of its context"},
+    {"RunsOnNowhere", "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C002", "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C001",
+     "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C002", "the stretch runs on to an address that lies in no stretch part"},
+};
+
+class RomWideSlip : public ::testing::TestWithParam<Slip> {};
+
+TEST_P(RomWideSlip, FailsAtLoadWithFileAndLine) {
+  const Slip& s = GetParam();
+  std::string text = read(ROM_WIDE_MANIFEST);
+  // The line the error names, counted in the original text.
+  int line = 0, number = 0;
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);) {
+    ++number;
+    if (!line && l.rfind(s.named, 0) == 0) line = number;
+  }
+  ASSERT_NE(line, 0) << s.named;
+  const size_t at = text.find(std::string("\n") + s.from);
+  ASSERT_NE(at, std::string::npos) << s.from;
+  text.replace(at + 1, std::string(s.from).size(), s.to);
+
+  Manifest m;
+  std::string error;
+  EXPECT_FALSE(manifest_parse("rom_wide/manifest", text, &m, &error));
+  EXPECT_EQ(error.rfind("rom_wide/manifest:" + std::to_string(line) + ": " + s.reason, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, RomWideSlip, ::testing::ValuesIn(kSlips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace recomp
