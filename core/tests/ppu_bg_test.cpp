@@ -346,6 +346,15 @@ TEST(PpuMode7, MatrixScrollAndFlips) {
   }
 }
 
+TEST(PpuMode7, NeitherMosaicNorDirectColour) {
+  PpuScene s;
+  mode7_scene(s);
+  s.set(0x2106, 0xF1);  // 16x16 mosaic on BG1
+  s.set(0x2130, 0x01);  // direct colour
+  ASSERT_EQ(s.render(3), 1);
+  EXPECT_EQ(shown(s, 5, 3), 1 + 3 * 8 + 5);
+}
+
 TEST(PpuMode7, OutsideThePlane) {
   struct Case {
     uint8_t m7sel;
