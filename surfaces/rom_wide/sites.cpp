@@ -29,9 +29,9 @@ int rom_wide_site_00_81B3(StaticCore* core) {
   return rom_wide_plain_00_81B3_M1X0(core);
 }
 
-// 00:A569 M0X0 LDA #$0013: standings reset and retry copy, then in a time trial the player in
-// slot $13 and the rival in slot 0. The two writes reach the bank-0 work-RAM mirror and cannot
-// fail; their results are not looked at.
+// 00:A569 M0X0 LDA #$0013: standings reset and retry copy, then in a time trial the two player
+// slot words $1F00 = $13 and $1F02 = 0 through the bank-0 work-RAM mirror, their results not
+// looked at; then the LDA. Nothing here ends the case early.
 int rom_wide_site_00_A569(StaticCore* core) {
   overlay_standings_reset(core);
   retry_save_standings(core);
