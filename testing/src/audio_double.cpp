@@ -1,6 +1,7 @@
 #include "testing/audio_double.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/failure.h"
 #include "core/static_core.h"
@@ -11,7 +12,51 @@ void record(AudioCallKind kind, StaticCore* core, uint64_t clock = 0, uint32_t p
   audio_double().calls.push_back(AudioCall{kind, core, clock, port, value});
 }
 
+constexpr size_t kSizeV9 = 234696;
+constexpr size_t kSizeV4 = 119032;
+
+uint32_t snapshot_version(uint32_t instance) { return instance <= kAudioPlayer ? 9 : 4; }
+
+int capture(uint32_t instance, uint8_t* buffer, size_t capacity) {
+  record(AudioCallKind::SnapshotCapture, nullptr, 0, instance);
+  auto& d = audio_double();
+  const auto& blob = d.snapshot[instance];
+  if (d.capture_fails[instance] || !buffer || capacity < blob.size()) return 0;
+  std::memcpy(buffer, blob.data(), blob.size());
+  return 1;
+}
+
+int restore(uint32_t instance, const uint8_t* data, size_t size, char* message, size_t capacity) {
+  record(AudioCallKind::SnapshotRestore, nullptr, 0, instance);
+  auto& d = audio_double();
+  auto& blob = d.snapshot[instance];
+  const char* refusal = nullptr;
+  if (!d.restore_refusal[instance].empty()) {
+    refusal = d.restore_refusal[instance].c_str();
+  } else if (!data || size != blob.size()) {
+    refusal = "Static audio snapshot size is invalid.";
+  } else if (!audio_snapshot_header_matches(data, size, snapshot_version(instance))) {
+    refusal = "Static audio snapshot is from another build.";
+  }
+  core_copy_text(message, capacity, refusal ? refusal : "");
+  if (refusal) return 0;
+  blob.assign(data, data + size);
+  return 1;
+}
+
 }  // namespace
+
+AudioDouble::AudioDouble() {
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t version = snapshot_version(i);
+    auto& blob = snapshot[i];
+    blob.resize(version == 9 ? kSizeV9 : kSizeV4);
+    for (size_t k = 0; k < blob.size(); ++k) blob[k] = static_cast<uint8_t>(k * 7 + i * 61 + 1);
+    std::memcpy(blob.data(), version == 9 ? "VXAPU009" : "VXAPU004", 8);
+    const uint32_t words[4] = {version, kAudioSnapshotSmpSize, kAudioSnapshotAramSize, kAudioSnapshotDspSize};
+    std::memcpy(blob.data() + 8, words, sizeof words);
+  }
+}
 
 size_t AudioDouble::count(AudioCallKind kind) const {
   size_t n = 0;
@@ -106,4 +151,25 @@ int smp_aot_get_status_game(ApuInstanceStatus* out) {
   if (!out || !d.status_available) return 0;
   *out = d.status;
   return 1;
+}
+
+size_t smp_aot_snapshot_size_v9() { return kSizeV9; }
+size_t smp_aot_snapshot_size_v4() { return kSizeV4; }
+
+int smp_aot_snapshot_capture_game(uint8_t* buffer, size_t capacity) { return capture(kAudioGame, buffer, capacity); }
+int smp_aot_snapshot_capture_player(uint8_t* buffer, size_t capacity) { return capture(kAudioPlayer, buffer, capacity); }
+int smp_aot_snapshot_capture_vx2(uint8_t* buffer, size_t capacity) { return capture(kAudioVx2, buffer, capacity); }
+int smp_aot_snapshot_capture_vx3(uint8_t* buffer, size_t capacity) { return capture(kAudioVx3, buffer, capacity); }
+
+int smp_aot_snapshot_restore_game(const uint8_t* data, size_t size, char* message, size_t capacity) {
+  return restore(kAudioGame, data, size, message, capacity);
+}
+int smp_aot_snapshot_restore_player(const uint8_t* data, size_t size, char* message, size_t capacity) {
+  return restore(kAudioPlayer, data, size, message, capacity);
+}
+int smp_aot_snapshot_restore_vx2(const uint8_t* data, size_t size, char* message, size_t capacity) {
+  return restore(kAudioVx2, data, size, message, capacity);
+}
+int smp_aot_snapshot_restore_vx3(const uint8_t* data, size_t size, char* message, size_t capacity) {
+  return restore(kAudioVx3, data, size, message, capacity);
 }

@@ -1,26 +1,33 @@
-// Recording double of the calls the core makes into the audio side (the APU port bridge and
-// the game instance's status). Link `audio_double` in place of the bridge; every call is
-// recorded in order, and each result can be set to fail.
+// Recording double of the calls the core makes into the audio side (the APU port bridge, the
+// game instance's status and the four instances' AudioSnapshots). Link `audio_double` in place
+// of the bridge and the instances; every call is recorded in order, and each result can be set
+// to fail.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "audio/apu_bridge.h"
+#include "audio/audio_snapshot.h"
 #include "audio/smp_aot.h"
 
 enum class AudioCallKind { Acquire, Release, PortRead, PortWrite, FrameSync, ModAramWrite, ModDspWrite, GetStatus,
-                           SmpStatus };
+                           SmpStatus, SnapshotCapture, SnapshotRestore };
+
+// Instance numbers of the snapshot calls (AudioCall::port).
+enum : uint32_t { kAudioGame = 0, kAudioPlayer = 1, kAudioVx2 = 2, kAudioVx3 = 3 };
 
 struct AudioCall {
   AudioCallKind kind;
   StaticCore* core;
   uint64_t master_clock;  // port and frame calls
-  uint32_t port;          // port calls; the address or register of the menu-cue writes
+  uint32_t port;          // port calls; the address or register of the menu-cue writes; the
+                          // instance of the snapshot calls
   uint8_t value;          // byte written or answered; for Acquire the core's acquired flag
 };
 
 struct AudioDouble {
+  AudioDouble();
   std::vector<AudioCall> calls;
 
   // apu_acquire: refuses with `acquire_refusal` when it is not empty (message only, no report);
@@ -36,6 +43,14 @@ struct AudioDouble {
   // smp_aot_get_status_game delivers `status` when set.
   int status_available = 0;
   ApuInstanceStatus status = {};
+
+  // The AudioSnapshot of each instance: a valid header of its version (9 for game and player,
+  // 4 for vx2 and vx3) and a body of its own pattern. Capture hands it out; restore checks the
+  // size and header as the instances do and takes the data. `capture_fails` and a non-empty
+  // `restore_refusal` make them fail.
+  std::vector<uint8_t> snapshot[4];
+  int capture_fails[4] = {0, 0, 0, 0};
+  std::string restore_refusal[4];
 
   size_t count(AudioCallKind kind) const;
 };

@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/snapshot.h"
+#include "core/static_core_api.h"
+#include "edition/edition_state.h"
+#include "edition/music_engines.h"
+#include "edition/overlay_sprites.h"
+#include "testing/audio_double.h"
+#include "testing/temp_dir.h"
+#include "testing/test_core.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFileSize = 1239656;
+constexpr size_t kAudioSize = 713688;
+constexpr size_t kAudioAt = 40 + sizeof(StaticCore);
+// Sections of the audio block: game, VX2, VX3, trace player.
+constexpr size_t kVx2At = kAudioAt + 234696;
+constexpr size_t kVx3At = kVx2At + 121112;
+constexpr size_t kTraceAt = kVx3At + 121112;
+
+const char* kInvalid = "The snapshot is invalid or belongs to another build.";
+const char* kTruncated = "The snapshot file is truncated.";
+const char* kCorrupt = "The snapshot is corrupt or has unexpected trailing data.";
+const char* kOtherBuild = "Static audio snapshot is from another build.";
+
+uint8_t* bytes(StaticCore* core) { return reinterpret_cast<uint8_t*>(core); }
+std::vector<uint8_t> record(StaticCore* core) { return {bytes(core), bytes(core) + sizeof(StaticCore)}; }
+
+int hook_a(void*, const CoreEvent*) { return 0; }
+int hook_b(void*, const CoreEvent*) { return 0; }
+int query_a(void*, uint32_t, int32_t, uint32_t, TimeTrialResult*) { return 0; }
+int query_b(void*, uint32_t, int32_t, uint32_t, TimeTrialResult*) { return 0; }
+void trace_a(void*, const char*) {}
+void trace_b(void*, const char*) {}
+int user_a, user_b;
+
+template <typename T>
+void put(std::string& file, size_t at, T value) {
+  std::memcpy(&file[at], &value, sizeof value);
+}
+template <typename T>
+T get(const std::string& file, size_t at) {
+  T value;
+  std::memcpy(&value, &file[at], sizeof value);
+  return value;
+}
+
+// Recomputes both checksums of a file from the sizes its header gives.
+void fix_checksums(std::string& file) {
+  const auto* p = reinterpret_cast<const uint8_t*>(file.data());
+  const uint32_t core_size = get<uint32_t>(file, 12);
+  const uint32_t audio_size = get<uint32_t>(file, 16);
+  put(file, 24, snapshot_checksum(p + 40, core_size));
+  put(file, 32, snapshot_checksum(p + 40 + core_size, audio_size));
+}
+
+// A machine in the middle of a game: every byte of the record pseudo-random, then the fields
+// with rules of their own set to values that keep to them.
+void fill_running_state(StaticCore* core, uint32_t seed) {
+  uint32_t x = seed;
+  for (size_t i = offsetof(StaticCore, a); i < sizeof(StaticCore); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes(core)[i] = static_cast<uint8_t>(x);
+  }
+  core_set_event_hook(core, hook_a, &user_a, 0x1F);
+  core->frame_trace_callback = trace_a;
+  core->frame_trace_user = &user_a;
+  core->leaderboard_query = query_a;
+  core->leaderboard_user = &user_a;
+  core->stop_requested = 0;
+  core->inside_hook = 0;
+  core->audio_acquired = 1;
+  std::memset(&core->failure, 0, sizeof core->failure);
+  std::memset(core->last_error, 0, sizeof core->last_error);
+  std::memset(core->sched.frame_digest, 0, sizeof core->sched.frame_digest);
+  std::memset(core->trace_first_digest, 0, sizeof core->trace_first_digest);
+  core_copy_text(core->failure.location, sizeof core->failure.location, "0F:91D8");
+  core_copy_text(core->failure.reason, sizeof core->failure.reason, "a reason");
+  core_copy_text(core->last_error, sizeof core->last_error, "a reason");
+  core_copy_text(core->sched.frame_digest, sizeof core->sched.frame_digest, "ab12");
+  core_copy_text(core->trace_first_digest, sizeof core->trace_first_digest, "cd34");
+  core->dma_recent_count = 16;
+  for (size_t slot = 0; slot < 5; ++slot) {
+    const size_t at = slot < 4 ? kSpriteListCacheOffset + slot * sizeof(SpriteListSlot) : kLiveSpriteListOffset;
+    const uint16_t counts[3] = {static_cast<uint16_t>(slot == 4 ? 256 : 17 * slot), 3, 0};
+    std::memcpy(bytes(core) + at + offsetof(SpriteListSlot, count), &counts[0], 2);
+    std::memcpy(bytes(core) + at + offsetof(SpriteListSlot, view_counts), &counts[1], 4);
+  }
+  bytes(core)[kTimeTrialResultAt + offsetof(TimeTrialResult, lap_count)] = 8;
+  bytes(core)[kTimeTrialResultAt + offsetof(TimeTrialResult, laps_done)] = 3;
+  core->audio_ring_read = 12;
+  core->audio_ring_write = 40;
+  core->audio_ring_count = 28;
+}
+
+// The record a load of a file saved from `saved` gives in `live`: the stored fields from the
+// file, the process's own fields from the live record, the stop, hook and ring state empty.
+std::vector<uint8_t> expected_after_load(const std::vector<uint8_t>& saved, StaticCore* live) {
+  std::vector<uint8_t> out = saved;
+  auto* c = reinterpret_cast<StaticCore*>(out.data());
+  c->rom = live->rom;
+  c->frame_trace_callback = live->frame_trace_callback;
+  c->frame_trace_user = live->frame_trace_user;
+  c->event_hook = live->event_hook;
+  c->event_user = live->event_user;
+  c->event_mask = live->event_mask;
+  c->leaderboard_query = live->leaderboard_query;
+  c->leaderboard_user = live->leaderboard_user;
+  c->stop_requested = 0;
+  c->inside_hook = 0;
+  std::memset(c->audio_ring_samples, 0, sizeof c->audio_ring_samples);
+  c->audio_ring_read = c->audio_ring_write = c->audio_ring_count = 0;
+  c->audio_acquired = 1;
+  return out;
+}
+
+void expect_same_bytes(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  size_t shown = 0;
+  for (size_t i = 0; i < actual.size() && shown < 8; ++i)
+    if (actual[i] != expected[i]) {
+      ADD_FAILURE() << "byte 0x" << std::hex << i << " is 0x" << int(actual[i]) << ", expected 0x" << int(expected[i]);
+      ++shown;
+    }
+}
+
+class SnapshotTest : public ::testing::Test {
+ protected:
+  FreshAudioDouble fresh_audio;
+  TestCore core;
+  TempDir dir;
+  const std::string slot = dir.file("snapshot-slot-1.scsnap");
+  char msg[256] = "untouched";
+
+  void SetUp() override {
+    ASSERT_NE(core.get(), nullptr) << core.message();
+    fill_running_state(core.get(), 1);
+  }
+
+  std::string save() {
+    EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 1) << msg;
+    EXPECT_STREQ(msg, "");
+    return read_file(slot);
+  }
+  int load(const std::string& file) {
+    EXPECT_TRUE(write_file(slot, file));
+    audio_double().calls.clear();
+    return snapshot_load(core.get(), slot.c_str(), msg, sizeof msg);
+  }
+  std::vector<uint32_t> restored_instances() const {
+    std::vector<uint32_t> out;
+    for (const auto& call : audio_double().calls)
+      if (call.kind == AudioCallKind::SnapshotRestore) out.push_back(call.port);
+    return out;
+  }
+  std::vector<std::vector<uint8_t>> audio_state() const {
+    const auto& d = audio_double();
+    return {d.snapshot[0], d.snapshot[1], d.snapshot[2], d.snapshot[3]};
+  }
+  // Gives every instance another state, as the game would by running on.
+  void change_audio() {
+    for (auto& blob : audio_double().snapshot) blob[200] ^= 0x5A;
+  }
+};
+
+TEST(SnapshotChecksum, IsFnv1aWithTheFileOffsetBasis) {
+  std::vector<uint8_t> all(256);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
+  const struct {
+    std::string text;
+    uint64_t sum;
+  } cases[] = {
+      {"", 0x14650FB0739D0383ull},
+      {"a", 0x44BD8AD473CD9906ull},
+      {"VXSNAP27", 0xF95BB9A7670D5DCEull},
+      {std::string(all.begin(), all.end()), 0x16D173BDFCDAE583ull},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(snapshot_checksum(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.sum)
+        << c.text.size() << " bytes";
+}
+
+TEST_F(SnapshotTest, SavedFileLaysOutHeaderRecordAndSectionsInOrder) {
+  core->a = 0x1234;
+  core->wram[0x1F76] = 0xC3;
+  core->sched.frame_counter = 0x0102030405060708ull;
+  core->fps60_requested = 0xA1B2C3D4;
+  core->failed = 1;
+  core->audio_ring_overruns = 77;
+  core->stop_requested = 1;
+  core->inside_hook = 1;
+  const std::string file = save();
+
+  ASSERT_EQ(file.size(), kFileSize);
+  EXPECT_EQ(snapshot_audio_size(), kAudioSize);
+  EXPECT_EQ(file.substr(0, 8), "VXSNAP27");
+  EXPECT_EQ(get<uint32_t>(file, 8), 4u);
+  EXPECT_EQ(get<uint32_t>(file, 12), 525928u);
+  EXPECT_EQ(get<uint32_t>(file, 16), kAudioSize);
+  EXPECT_EQ(get<uint32_t>(file, 20), 0u);
+  std::string fixed = file;
+  fix_checksums(fixed);
+  EXPECT_EQ(get<uint64_t>(file, 24), get<uint64_t>(fixed, 24));
+  EXPECT_EQ(get<uint64_t>(file, 32), get<uint64_t>(fixed, 32));
+
+  // Stored fields at 40 + their record offset.
+  EXPECT_EQ(get<uint16_t>(file, 40 + 0x00008), 0x1234);
+  EXPECT_EQ(get<uint8_t>(file, 40 + 0x00030 + 0x1F76), 0xC3);
+  EXPECT_EQ(get<uint64_t>(file, 40 + 0x60EE0), 0x0102030405060708ull);
+  EXPECT_EQ(get<uint32_t>(file, 40 + 0x80664), 0xA1B2C3D4u);
+  EXPECT_EQ(get<uint32_t>(file, 40 + 0x730B0), 0x1Fu);  // event mask
+  EXPECT_EQ(get<uint8_t>(file, 40 + 0x730CA), 1);       // failed flag
+  EXPECT_EQ(file.substr(40 + 0x731B0, 9), std::string("a reason\0", 9));
+  EXPECT_EQ(get<uint64_t>(file, 40 + 0x5CA38), 77u);    // ring overruns
+  EXPECT_EQ(get<uint8_t>(file, 40 + 0x5CA2C), 1);       // audio acquired
+
+  // Pointers, callbacks, stop and inside-hook bytes and the ring are zero.
+  const struct {
+    size_t offset, size;
+  } zero[] = {{0x00000, 8}, {0x60F50, 16}, {0x730B8, 16}, {0x730C8, 2}, {0x73578, 16}, {0x5CA40, 16396}};
+  for (const auto& z : zero)
+    EXPECT_EQ(file.substr(40 + z.offset, z.size), std::string(z.size, '\0')) << std::hex << z.offset;
+
+  // The sections: the instances' snapshots, the engines' headers before theirs.
+  const auto& d = audio_double();
+  auto blob = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+  EXPECT_EQ(file.substr(kAudioAt, 234696), blob(d.snapshot[kAudioGame]));
+  EXPECT_EQ(file.substr(kVx2At + sizeof(EngineStateHeader), 119032), blob(d.snapshot[kAudioVx2]));
+  EXPECT_EQ(file.substr(kVx3At + sizeof(EngineStateHeader), 119032), blob(d.snapshot[kAudioVx3]));
+  EXPECT_EQ(file.substr(kTraceAt + sizeof(TracePlayerStateHeader)), blob(d.snapshot[kAudioPlayer]));
+}
+
+TEST_F(SnapshotTest, SaveNeverChangesTheLiveRecord) {
+  core->stop_requested = 1;
+  core->audio_ring_samples[5] = -9;
+  const auto before = record(core.get());
+  save();
+  expect_same_bytes(record(core.get()), before);
+
+  audio_double().capture_fails[kAudioVx3] = 1;
+  EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 0);
+  expect_same_bytes(record(core.get()), before);
+}
+
+TEST_F(SnapshotTest, RoundTripRestoresTheRecordAndAudioByteForByte) {
+  const auto saved = record(core.get());
+  const auto audio = audio_state();
+  const std::string file = save();
+
+  ASSERT_EQ(static_core_reset(core.get(), msg, sizeof msg), 1) << msg;
+  change_audio();
+  ASSERT_EQ(load(file), 1) << msg;
+  EXPECT_STREQ(msg, "");
+  expect_same_bytes(record(core.get()), expected_after_load(saved, core.get()));
+  EXPECT_EQ(audio_state(), audio);
+  EXPECT_EQ(restored_instances(), (std::vector<uint32_t>{kAudioGame, kAudioVx2, kAudioVx3, kAudioPlayer}));
+
+  // Saving the loaded machine again gives the same file.
+  EXPECT_EQ(save(), file);
+}
+
+TEST_F(SnapshotTest, LoadKeepsTheProcessFieldsAndEmptiesStopAndRing) {
+  const auto saved = record(core.get());
+  const std::string file = save();
+
+  core_set_event_hook(core.get(), hook_b, &user_b, 0x04);
+  core_set_leaderboard_callback(core.get(), query_b, &user_b);
+  core->frame_trace_callback = trace_b;
+  core->frame_trace_user = &user_b;
+  core->stop_requested = 1;
+  core->inside_hook = 1;
+  core->audio_ring_count = 100;
+  core->audio_ring_write = 100;
+  ASSERT_EQ(load(file), 1) << msg;
+
+  EXPECT_EQ(core->event_hook, &hook_b);
+  EXPECT_EQ(core->event_user, &user_b);
+  EXPECT_EQ(core->event_mask, 0x04u);
+  EXPECT_EQ(core->leaderboard_query, &query_b);
+  EXPECT_EQ(core->leaderboard_user, &user_b);
+  EXPECT_EQ(core->frame_trace_callback, &trace_b);
+  EXPECT_EQ(core->stop_requested, 0);
+  EXPECT_EQ(core->inside_hook, 0);
+  EXPECT_EQ(core->audio_ring_count, 0u);
+  EXPECT_EQ(core->audio_ring_read, 0u);
+  EXPECT_EQ(core->audio_ring_write, 0u);
+  expect_same_bytes(record(core.get()), expected_after_load(saved, core.get()));
+}
+
+TEST_F(SnapshotTest, EarlierVersionsLoadAsPrefixesOfTheRecord) {
+  const auto saved = record(core.get());
+  const std::string file = save();
+  const struct {
+    uint32_t version;
+    size_t core_size;
+    uint32_t fps60;
+  } cases[] = {{1, 0x758F0, 0}, {2, 0x802B0, 0}, {3, 0x80660, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::string old = file.substr(0, 40 + c.core_size) + file.substr(kAudioAt);
+    put<uint32_t>(old, 8, c.version);
+    put<uint32_t>(old, 12, static_cast<uint32_t>(c.core_size));
+    fix_checksums(old);
+    ASSERT_EQ(load(old), 1) << msg;
+
+    auto expected = expected_after_load(saved, core.get());
+    std::memset(expected.data() + c.core_size, 0, expected.size() - c.core_size);
+    auto* e = reinterpret_cast<StaticCore*>(expected.data());
+    e->fps60_active = e->fps60_requested = c.fps60;
+    expect_same_bytes(record(core.get()), expected);
+  }
+}
+
+TEST_F(SnapshotTest, DamagedFilesAreRefusedAndChangeNothing) {
+  const std::string good = save();
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* text;
+  } cases[] = {
+      {"one byte appended", [](std::string& f) { f.push_back('\0'); }, kCorrupt},
+      {"one byte cut", [](std::string& f) { f.pop_back(); }, kTruncated},
+      {"header only", [](std::string& f) { f.resize(40); }, kTruncated},
+      {"short header", [](std::string& f) { f.resize(39); }, kInvalid},
+      {"empty", [](std::string& f) { f.clear(); }, kInvalid},
+      {"bit flipped in the record", [](std::string& f) { f[40 + 0x1234] ^= 0x10; }, kCorrupt},
+      {"bit flipped in the audio", [](std::string& f) { f[kVx3At + 5000] ^= 0x01; }, kCorrupt},
+      {"checksum changed", [](std::string& f) { f[24] ^= 0x01; }, kCorrupt},
+      {"wrong magic", [](std::string& f) { f[6] = '8'; }, kInvalid},
+      {"version 0", [](std::string& f) { put<uint32_t>(f, 8, 0); }, kInvalid},
+      {"version 5", [](std::string& f) { put<uint32_t>(f, 8, 5); }, kInvalid},
+      {"version 4 with the version-3 size", [](std::string& f) { put<uint32_t>(f, 12, 525920); }, kInvalid},
+      {"audio size of another build", [](std::string& f) { put<uint32_t>(f, 16, kAudioSize + 2); }, kInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = good;
+    c.damage(file);
+    const auto before = record(core.get());
+    change_audio();
+    const auto audio = audio_state();
+    EXPECT_EQ(load(file), 0);
+    EXPECT_STREQ(msg, c.text);
+    expect_same_bytes(record(core.get()), before);
+    EXPECT_EQ(audio_state(), audio);
+    EXPECT_TRUE(restored_instances().empty());
+  }
+}
+
+TEST_F(SnapshotTest, EverySectionIsCheckedBeforeAnyIsRestored) {
+  const std::string good = save();
+  // Damage with valid checksums: what only the sections' own checks can see.
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* text;
+  } cases[] = {
+      {"game snapshot of version 4", [](std::string& f) { put<uint32_t>(f, kAudioAt + 8, 4); }, kOtherBuild},
+      {"VX3 instance magic", [](std::string& f) { f[kVx3At + 2080 + 7] = '9'; }, kOtherBuild},
+      {"trace player SmpState size",
+       [](std::string& f) { put<uint32_t>(f, kTraceAt + 2072 + 12, 3209); }, kOtherBuild},
+      {"VX2 values beyond 1,024", [](std::string& f) { put<uint32_t>(f, kVx2At + 16, 1026); }, kInvalid},
+      {"VX2 next tick before the engine time", [](std::string& f) { put<uint64_t>(f, kVx2At, 5); }, kInvalid},
+      {"VX3 odd read position",
+       [](std::string& f) { put<uint32_t>(f, kVx3At + 16, 4); put<uint32_t>(f, kVx3At + 20, 3); }, kInvalid},
+      {"trace player read beyond its values", [](std::string& f) { put<uint32_t>(f, kTraceAt + 12, 2); }, kInvalid},
+      {"trace player active 2", [](std::string& f) { put<uint32_t>(f, kTraceAt + 16, 2); }, kInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = good;
+    c.damage(file);
+    fix_checksums(file);
+    const auto before = record(core.get());
+    change_audio();
+    const auto audio = audio_state();
+    EXPECT_EQ(load(file), 0);
+    EXPECT_STREQ(msg, c.text);
+    expect_same_bytes(record(core.get()), before);
+    EXPECT_EQ(audio_state(), audio);
+    EXPECT_TRUE(restored_instances().empty());
+  }
+}
+
+TEST_F(SnapshotTest, ASectionItsInstanceRefusesLeavesTheEarlierSectionsAsTheyWere) {
+  const std::string file = save();
+  change_audio();
+  const auto before = record(core.get());
+  const auto audio = audio_state();
+  audio_double().restore_refusal[kAudioVx3] = "Static audio snapshot size is invalid.";
+  EXPECT_EQ(load(file), 0);
+  EXPECT_STREQ(msg, "Static audio snapshot size is invalid.");
+  expect_same_bytes(record(core.get()), before);
+  EXPECT_EQ(audio_state(), audio);
+  // Game and VX2 restored from the file, VX3 refused, then game and VX2 put back.
+  EXPECT_EQ(restored_instances(), (std::vector<uint32_t>{kAudioGame, kAudioVx2, kAudioVx3, kAudioGame, kAudioVx2}));
+}
+
+TEST_F(SnapshotTest, LoadedTextsAreTerminatedAndBoundsClamped) {
+  std::string file = save();
+  // Failure location and reason, last error text, frame digest, first traced digest.
+  const std::pair<size_t, size_t> texts[] = {
+      {0x730D0 + 16, 16}, {0x730D0 + 32, 192}, {0x731B0, 256}, {0x60F0C, 65}, {0x60F78, 65}};
+  for (const auto& t : texts) std::memset(&file[40 + t.first], 'A', t.second);
+  std::vector<size_t> sprite_counts;
+  for (size_t slot = 0; slot < 5; ++slot) {
+    const size_t at = slot < 4 ? kSpriteListCacheOffset + slot * sizeof(SpriteListSlot) : kLiveSpriteListOffset;
+    for (size_t field : {size_t{5120}, size_t{5124}, size_t{5126}}) {
+      sprite_counts.push_back(at + field);
+      put<uint16_t>(file, 40 + at + field, 0xFFFF);
+    }
+  }
+  file[40 + 0x4057F] = char(200);  // DMA recent units
+  file[40 + kTimeTrialResultAt + 11] = char(200);  // lap count
+  file[40 + kTimeTrialResultAt + 12] = 9;          // laps done
+  file[40 + 0x730C8] = 1;                           // stop requested
+  file[40 + 0x730C9] = 1;                           // inside the hook
+  put<uint32_t>(file, 40 + 0x60A48, 4097);          // ring count
+  fix_checksums(file);
+  ASSERT_EQ(load(file), 1) << msg;
+
+  for (const auto& t : texts) {
+    EXPECT_EQ(bytes(core.get())[t.first + t.second - 1], 0) << std::hex << t.first;
+    EXPECT_EQ(bytes(core.get())[t.first + t.second - 2], 'A') << std::hex << t.first;
+  }
+  for (size_t at : sprite_counts) {
+    uint16_t count;
+    std::memcpy(&count, bytes(core.get()) + at, 2);
+    EXPECT_EQ(count, kSpriteListRecords) << std::hex << at;
+  }
+  EXPECT_EQ(core->dma_recent_count, 16);
+  EXPECT_EQ(bytes(core.get())[kTimeTrialResultAt + 11], kTimeTrialMaxLaps);
+  EXPECT_EQ(bytes(core.get())[kTimeTrialResultAt + 12], kTimeTrialMaxLaps);
+  EXPECT_EQ(core->stop_requested, 0);
+  EXPECT_EQ(core->inside_hook, 0);
+  EXPECT_EQ(core->audio_ring_count, 0u);
+}
+
+TEST_F(SnapshotTest, RunningGameIsRequired) {
+  const std::string file = save();
+  const char* kSave = "A running Full Static game is required to save a snapshot.";
+  const char* kLoad = "A running Full Static game is required to load a snapshot.";
+  EXPECT_EQ(snapshot_save(nullptr, slot.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kSave);
+  EXPECT_EQ(snapshot_load(nullptr, slot.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kLoad);
+  EXPECT_EQ(snapshot_save(core.get(), "", msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kSave);
+  EXPECT_EQ(snapshot_load(core.get(), nullptr, msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kLoad);
+
+  core->audio_acquired = 0;
+  const auto before = record(core.get());
+  EXPECT_EQ(snapshot_save(core.get(), dir.file("other.scsnap").c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kSave);
+  EXPECT_FALSE(fs::exists(dir.path() / "other.scsnap"));
+  EXPECT_EQ(snapshot_load(core.get(), slot.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kLoad);
+  expect_same_bytes(record(core.get()), before);
+
+  core->audio_acquired = 1;
+  EXPECT_EQ(snapshot_load(core.get(), dir.file("missing.scsnap").c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Unable to open the snapshot file.");
+  EXPECT_EQ(snapshot_load(core.get(), slot.c_str(), nullptr, 0), 1);  // no buffer: nothing written
+}
+
+TEST_F(SnapshotTest, FailedCaptureWritesNothing) {
+  for (uint32_t instance : {kAudioGame, kAudioVx2, kAudioVx3, kAudioPlayer}) {
+    SCOPED_TRACE(instance);
+    audio_double_reset();
+    audio_double().capture_fails[instance] = 1;
+    EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "Unable to capture the Full Static audio state.");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST_F(SnapshotTest, FailedWriteOrReplaceKeepsTheOldSlot) {
+  ASSERT_TRUE(write_file(slot, "old slot"));
+  ASSERT_TRUE(fs::create_directory(slot + ".writing"));  // the temporary file cannot be created
+  EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Unable to write the snapshot file.");
+  EXPECT_EQ(read_file(slot), "old slot");
+
+  fs::remove(slot + ".writing");
+  const std::string blocked = dir.file("snapshot-slot-2.scsnap");
+  ASSERT_TRUE(fs::create_directory(blocked));  // the move over it fails
+  ASSERT_TRUE(write_file(blocked + "/kept", "inside"));
+  EXPECT_EQ(snapshot_save(core.get(), blocked.c_str(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Unable to replace the snapshot file.");
+  EXPECT_EQ(read_file(blocked + "/kept"), "inside");
+  EXPECT_FALSE(fs::exists(blocked + ".writing"));
+  EXPECT_EQ(read_file(slot), "old slot");
+}
+
+}  // namespace

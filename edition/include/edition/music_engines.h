@@ -1,0 +1,64 @@
+// The music engines' snapshot sections: each engine's state header followed by its audio
+// instance's AudioSnapshot (the trace player: player instance, version 9; VX2 and VX3: their
+// own instances, version 4). The snapshot file stores them after the game's AudioSnapshot in
+// the order VX2, VX3, trace player.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t kEngineMaxValues = 1024;
+
+// 2,080 bytes: the VX2 and VX3 engines' EngineStateHeader, little-endian.
+struct EngineStateHeader {
+  uint64_t engine_time;     // 0  master clock up to which the instance has run
+  uint64_t next_tick_time;  // 8  not earlier than engine_time
+  uint32_t count;           // 16 collected values (u16 units), even, at most 1,024
+  uint32_t read_position;   // 20 even, at most count
+  uint32_t active;          // 24 0 or 1
+  uint32_t zero;            // 28
+  uint16_t values[kEngineMaxValues];  // 32 left and right alternating; zero beyond count
+};
+static_assert(sizeof(EngineStateHeader) == 2080);
+static_assert(offsetof(EngineStateHeader, count) == 16 && offsetof(EngineStateHeader, read_position) == 20);
+static_assert(offsetof(EngineStateHeader, active) == 24 && offsetof(EngineStateHeader, values) == 32);
+
+// 2,072 bytes: the trace player's EngineStateHeader, little-endian.
+struct TracePlayerStateHeader {
+  uint64_t engine_time;     // 0
+  uint32_t count;           // 8  even, at most 1,024
+  uint32_t read_position;   // 12 even, at most count
+  uint32_t active;          // 16 0 or 1
+  uint32_t zero;            // 20
+  uint16_t values[kEngineMaxValues];  // 24
+};
+static_assert(sizeof(TracePlayerStateHeader) == 2072);
+static_assert(offsetof(TracePlayerStateHeader, count) == 8 && offsetof(TracePlayerStateHeader, read_position) == 12);
+static_assert(offsetof(TracePlayerStateHeader, active) == 16 && offsetof(TracePlayerStateHeader, values) == 24);
+
+// The rules every engine load applies to its header before it touches anything.
+inline int engine_values_valid(uint32_t count, uint32_t read_position, uint32_t active) {
+  return count <= kEngineMaxValues && read_position <= count && count % 2 == 0 && read_position % 2 == 0 &&
+         active <= 1;
+}
+inline int engine_state_header_valid(const EngineStateHeader* h) {
+  return engine_values_valid(h->count, h->read_position, h->active) && h->next_tick_time >= h->engine_time;
+}
+inline int trace_player_state_header_valid(const TracePlayerStateHeader* h) {
+  return engine_values_valid(h->count, h->read_position, h->active);
+}
+
+// Section size: smp_aot_snapshot_size_v4() + 2,080, shared by VX2 and VX3.
+size_t vx2_state_size();
+// Section size: smp_aot_snapshot_size_v9() + 2,072.
+size_t trace_player_state_size();
+
+// Save: 0 unless `size` is exactly the section size (and at most 1,024 values are collected);
+// writes the header, then the instance's capture into the rest.
+// Load: 0 unless `size` is exactly the section size and the header is valid; then restores the
+// instance (its 0 and message are returned) and takes the engine state from the header.
+int vx2_state_save(uint8_t* buffer, size_t size);
+int vx2_state_load(const uint8_t* data, size_t size, char* message, size_t capacity);
+int vx3_state_save(uint8_t* buffer, size_t size);
+int vx3_state_load(const uint8_t* data, size_t size, char* message, size_t capacity);
+int trace_player_state_save(uint8_t* buffer, size_t size);
+int trace_player_state_load(const uint8_t* data, size_t size, char* message, size_t capacity);
