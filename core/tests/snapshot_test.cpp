@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/bus.h"
+#include "core/scheduler.h"
 #include "core/snapshot.h"
 #include "core/static_core_api.h"
 #include "edition/edition_state.h"
 #include "edition/music_engines.h"
 #include "edition/overlay_sprites.h"
 #include "testing/audio_double.h"
+#include "testing/fake_surfaces.h"
 #include "testing/temp_dir.h"
 #include "testing/test_core.h"
 
@@ -239,6 +242,42 @@ TEST_F(SnapshotTest, SavedFileLaysOutHeaderRecordAndSectionsInOrder) {
   EXPECT_EQ(file.substr(kVx2At + sizeof(EngineStateHeader), 119032), blob(d.snapshot[kAudioVx2]));
   EXPECT_EQ(file.substr(kVx3At + sizeof(EngineStateHeader), 119032), blob(d.snapshot[kAudioVx3]));
   EXPECT_EQ(file.substr(kTraceAt + sizeof(TracePlayerStateHeader)), blob(d.snapshot[kAudioPlayer]));
+}
+
+// One instruction that keeps the picture moving: display on, backdrop colour from a counter.
+int paint_backdrop(StaticCore* core) {
+  const uint8_t v = ++core->wram[0x10];
+  if (!bus_write8(core, 0x2100, 0x0F) || !bus_write8(core, 0x2121, 0) || !bus_write8(core, 0x2122, v) ||
+      !bus_write8(core, 0x2122, v >> 3))
+    return 0;
+  return fake_retire(core, core->pc);
+}
+
+TEST(SnapshotOfARunningGame, ContinuesToTheSameFramesAsTheGameItWasSavedFrom) {
+  FreshAudioDouble fresh_audio;
+  fake_surfaces_reset();
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), paint_backdrop, 5);
+  TestCore core;
+  ASSERT_NE(core.get(), nullptr) << core.message();
+  TempDir dir;
+  const std::string slot = dir.file("snapshot-slot-3.scsnap");
+  char msg[256];
+  auto run_frames = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(sched_run_until_frame_end(core.get(), 0, 0, 50000000), 1) << core_last_error(core.get());
+  };
+  run_frames(3);
+  const std::string digest_at_save = core->sched.frame_digest;
+  ASSERT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 1) << msg;
+  run_frames(4);
+  const std::string digest = core->sched.frame_digest;
+  const auto continued = record(core.get());
+  ASSERT_NE(digest, digest_at_save);
+
+  ASSERT_EQ(snapshot_load(core.get(), slot.c_str(), msg, sizeof msg), 1) << msg;
+  EXPECT_EQ(std::string(core->sched.frame_digest), digest_at_save);
+  run_frames(4);
+  EXPECT_EQ(std::string(core->sched.frame_digest), digest);
+  expect_same_bytes(record(core.get()), continued);
 }
 
 TEST_F(SnapshotTest, SaveNeverChangesTheLiveRecord) {
