@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/audio_snapshot.h"
+#include "core/audio_ring.h"
 #include "core/failure.h"
 #include "edition/edition_state.h"
 #include "edition/music_engines.h"
@@ -288,6 +289,7 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
   loaded->leaderboard_user = core->leaderboard_user;
   loaded->audio_acquired = 1;
   std::memcpy(core, loaded, sizeof(StaticCore));
+  audio_ring_clear(core);
   core_copy_text(msg, cap, "");
   return 1;
 }

@@ -9,32 +9,20 @@
 //     16     4  u32 audio RAM size 65536
 //     20     4  u32 SdspState size 41936
 //     24   136  port latches, clocks, counters, hashes and latches of the instance
+//
+// Each instance captures and restores its own (smp_aot_snapshot_capture_*, _restore_*,
+// audio/smp_aot.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "audio/smp_aot.h"
+
 constexpr size_t kAudioSnapshotHeaderSize = 160;
 constexpr uint32_t kAudioSnapshotSmpSize = 3208;
 constexpr uint32_t kAudioSnapshotAramSize = 65536;
 constexpr uint32_t kAudioSnapshotDspSize = 41936;
-
-// Capture: 0 without writing when the instance is not acquired, the buffer is missing or the
-// capacity is below the version's size; else writes exactly that size, 1.
-// Restore: 0 with "Static audio snapshot size is invalid." or "Static audio snapshot is from
-// another build." (nothing changed); else restores, empties the message, 1.
-int smp_aot_snapshot_capture_game(uint8_t* buffer, size_t capacity);
-int smp_aot_snapshot_capture_player(uint8_t* buffer, size_t capacity);
-int smp_aot_snapshot_capture_vx2(uint8_t* buffer, size_t capacity);
-int smp_aot_snapshot_capture_vx3(uint8_t* buffer, size_t capacity);
-int smp_aot_snapshot_restore_game(const uint8_t* data, size_t size, char* message, size_t capacity);
-int smp_aot_snapshot_restore_player(const uint8_t* data, size_t size, char* message, size_t capacity);
-int smp_aot_snapshot_restore_vx2(const uint8_t* data, size_t size, char* message, size_t capacity);
-int smp_aot_snapshot_restore_vx3(const uint8_t* data, size_t size, char* message, size_t capacity);
-
-// Sizes of the two versions.
-size_t smp_aot_snapshot_size_v9();
-size_t smp_aot_snapshot_size_v4();
 
 // 1 when `data` (at least the 160-byte header) carries the magic, version and image sizes of
 // `version` (9 or 4).
