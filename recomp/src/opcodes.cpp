@@ -128,6 +128,61 @@ const OpcodeInfo& opcode_info(uint8_t opcode) { return kTable[opcode]; }
 
 const char* kind_name(Kind kind) { return kKindNames[static_cast<size_t>(kind)]; }
 
+int kind_parse(const char* text, Kind* out) {
+  for (int k = 0; k < kKinds; ++k)
+    if (std::strcmp(text, kKindNames[k]) == 0) {
+      *out = Kind(k);
+      return 1;
+    }
+  return 0;
+}
+
+Form operand_form(uint8_t opcode) {
+  const OpcodeInfo& info = kTable[opcode];
+  const bool transfer = info.kind == K::JMP || info.kind == K::JSR || info.kind == K::JML || info.kind == K::JSL;
+  switch (info.mode) {
+    case M::Implied:
+      switch (info.kind) {
+        case K::ASL: case K::LSR: case K::ROL: case K::ROR: case K::INC: case K::DEC: return Form::Accumulator;
+        default: return Form::Implied;
+      }
+    case M::ImmM: case M::ImmX: case M::Imm8: return Form::Imm;
+    case M::Dp: return Form::Dp;
+    case M::DpX: return Form::DpX;
+    case M::DpY: return Form::DpY;
+    case M::DpInd: return Form::DpInd;
+    case M::DpIndX: return Form::DpIndX;
+    case M::DpIndY: return Form::DpIndY;
+    case M::DpIndLong: return Form::DpIndLong;
+    case M::DpIndLongY: return Form::DpIndLongY;
+    case M::Abs: return transfer ? Form::Addr : info.kind == K::PEA ? Form::Imm : Form::Abs;
+    case M::AbsX: return Form::AbsX;
+    case M::AbsY: return Form::AbsY;
+    case M::Long: return transfer ? Form::LongAddr : Form::Long;
+    case M::LongX: return Form::LongX;
+    case M::Sr: return Form::Sr;
+    case M::SrIndY: return Form::SrIndY;
+    case M::Rel8: case M::Rel16: return Form::Rel;
+    case M::AbsInd: return Form::AddrInd;
+    case M::AbsIndX: return Form::AddrIndX;
+    case M::AbsIndLong: return Form::AddrIndLong;
+    case M::Block: return Form::Block;
+  }
+  return Form::Implied;
+}
+
+const char* form_name(Form form) {
+  static const char* const names[] = {
+      "implied", "A",     "imm",  "dp",   "dp,X",   "dp,Y",  "(dp)",   "(dp,X)",  "(dp),Y",
+      "[dp]",    "[dp],Y", "abs", "abs,X", "abs,Y", "long",  "long,X", "sr,S",    "(sr,S),Y",
+      "rel",     "addr",  "(addr)", "(addr,X)", "[addr]", "long", "block",
+  };
+  static_assert(sizeof names / sizeof names[0] == kForms);
+  return names[static_cast<size_t>(form)];
+}
+
+bool form_is_memory(Form form) { return form >= Form::Dp && form <= Form::SrIndY; }
+
 Width kind_width(Kind kind) {
   switch (kind) {
     case K::ADC: case K::AND: case K::ASL: case K::BIT: case K::CMP: case K::DEC: case K::EOR: case K::INC:

@@ -234,7 +234,7 @@ class Walker {
     for (const Stretch& s : m_.stretches)
       if (!stretch(s)) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
-    return sites() && expects() && runs_on() && nocycles() && counts() && duals() && targets();
+    return sites() && expects() && runs_on() && nocycles() && counts() && occurrences() && duals() && targets();
   }
 
  private:
@@ -499,6 +499,25 @@ class Walker {
         return fail_line(m_.ctx_keys[c].line, "the surface holds " + std::to_string(per[c]) + " " +
                                                   context_name(Context(c)) + " keys, the manifest says " +
                                                   std::to_string(m_.ctx_keys[c].value));
+    return 1;
+  }
+
+  bool in_group(const std::string& group, const Case& k) const {
+    for (const Block& w : m_.windows)
+      if (w.group == group && w.bank == k.bank && k.address >= w.lo && k.address <= w.hi) return true;
+    return false;
+  }
+
+  // Every 'occurs' count against the cases; a special site counts as the instruction it holds.
+  int occurrences() {
+    for (const Occurs& o : m_.occurs) {
+      uint32_t found = 0;
+      for (const Case& k : out_->cases)
+        if ((o.group.empty() || in_group(o.group, k)) && filter_counts(o.filter, k.bytes, k.ctx)) ++found;
+      if (found != o.count)
+        return fail_line(o.line, "occurs " + o.text + ": " + std::to_string(found) + " found, the manifest says " +
+                                     std::to_string(o.count));
+    }
     return 1;
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace recomp {
 namespace {
@@ -91,6 +93,72 @@ TEST(Manifest, ReadsGroupsRunsOnAndExpects) {
   EXPECT_FALSE(m.stretches[2].runs_on);
   ASSERT_EQ(m.expects.size(), 1u);
   EXPECT_EQ(m.expects[0].bytes, (std::vector<uint8_t>{0x20, 0x00, 0x80}));
+}
+
+TEST(Manifest, OccursLinesNarrowTheLineAbove) {
+  const std::string text = std::string(kHead) +
+                           "group g\n"
+                           "window 00:8000-8003 group g\n"
+                           "occurs in g CMP,CPX,CPY 8-bit 3\n"  // 6
+                           "  CMP imm 1\n"
+                           "  abs 2\n"
+                           "occurs REP imm 2\n"  // 9
+                           "  $20 2\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("o.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.occurs.size(), 5u);
+  EXPECT_EQ(m.occurs[0].text, "in g CMP,CPX,CPY 8-bit");
+  EXPECT_EQ(m.occurs[1].text, "in g CMP 8-bit imm");
+  EXPECT_EQ(m.occurs[2].text, "in g CMP,CPX,CPY 8-bit abs");
+  EXPECT_EQ(m.occurs[2].group, "g");
+  EXPECT_EQ(m.occurs[2].parent, 0);
+  EXPECT_EQ(m.occurs[2].count, 2u);
+  EXPECT_EQ(m.occurs[4].text, "REP imm $20");
+  EXPECT_EQ(m.occurs[4].line, 10);
+}
+
+// What a filter counts, on the bytes of one instruction under one context.
+struct Counted {
+  const char* filter;
+  std::vector<uint8_t> bytes;
+  Context ctx;
+  bool counted;
+};
+
+TEST(Manifest, FiltersCountByKindWidthFormAndValue) {
+  const Counted table[] = {
+      {"LDA imm 16-bit", {0xA9, 0x34, 0x12}, Context::M0X0, true},
+      {"LDA imm 16-bit", {0xA9, 0x34}, Context::M1X0, false},
+      {"LDA imm 8-bit", {0xA9, 0x34}, Context::E, true},
+      {"CPX,CPY 16-bit", {0xE0, 0x00, 0x10}, Context::M1X0, true},  // the index width, not M
+      {"CPX,CPY 16-bit", {0xE0, 0x00}, Context::M0X1, false},
+      {"XBA m8", {0xEB}, Context::M1X0, true},
+      {"XBA m8", {0xEB}, Context::M0X1, false},
+      {"TAX x16", {0xAA}, Context::M1X0, true},
+      {"ASL A", {0x0A}, Context::M0X0, true},
+      {"ASL A", {0x0E, 0x00, 0x20}, Context::M0X0, false},
+      {"mem", {0xB7, 0x22}, Context::M0X0, true},         // LDA [dp],Y
+      {"mem", {0x22, 0x00, 0x80, 0x07}, Context::M0X0, false},  // JSL: a target, not data
+      {"mem", {0x20, 0x00, 0x80}, Context::M0X0, false},        // JSR addr
+      {"long", {0x22, 0x00, 0x80, 0x07}, Context::M0X0, true},
+      {"long", {0xAF, 0x00, 0x80, 0x07}, Context::M0X0, true},  // LDA long
+      {"abs,X abs,Y", {0xB9, 0x00, 0x20}, Context::M0X0, true},
+      {"BRA,BRL,JMP rel addr", {0x82, 0x00, 0x01}, Context::M0X0, true},
+      {"BRA,BRL,JMP rel addr", {0x6C, 0x00, 0x01}, Context::M0X0, false},  // JMP (addr)
+      {"EOR imm $FFFF", {0x49, 0xFF, 0xFF}, Context::M0X0, true},
+      {"EOR imm $FFFF", {0x49, 0xFF, 0x00}, Context::M0X0, false},
+      {"REP $30", {0xC2, 0x30}, Context::M0X0, true},
+      {"REP $30", {0xC2, 0x20}, Context::M0X0, false},
+  };
+  for (const Counted& c : table) {
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(manifest_parse("f", std::string(kHead) + "occurs " + c.filter + " 0\n", &m, &error)) << error;
+    uint8_t bytes[4] = {};
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes);
+    EXPECT_EQ(filter_counts(m.occurs[0].filter, bytes, c.ctx), c.counted) << c.filter << " on " << int(bytes[0]);
+  }
 }
 
 struct BadManifest {
@@ -186,6 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:6: the expected instruction lies in no stretch part of its context"},
         BadManifest{"ExpectTwice", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 EA\nexpect 00:8000 M0X0 EA\n",
                     "m:7: expect stated twice for this key"},
+        BadManifest{"OccursLinesAddUp", H + "occurs LDA 16-bit 3\n  imm 1\n  abs 1\n",
+                    "m:4: occurs LDA 16-bit 3 but its lines add up to 2"},
+        BadManifest{"OccursUnknownKind", H + "occurs LDQ imm 1\n", "m:4: unknown kind 'LDQ'"},
+        BadManifest{"OccursUnknownForm", H + "occurs LDA abs,Z 1\n", "m:4: unknown form 'abs,Z'"},
+        BadManifest{"OccursNoSuchForm", H + "occurs CPX abs,X 1\n", "m:4: 'CPX abs,X' names no instruction"},
+        BadManifest{"OccursWidthOfAWidthlessKind", H + "occurs XBA 16-bit 1\n", "m:4: 'XBA 16-bit' names no instruction"},
+        BadManifest{"OccursValueOfAnAddress", H + "occurs STA $20 1\n", "m:4: 'STA $20' names no instruction"},
+        BadManifest{"OccursNeedsACount", H + "occurs LDA imm 16-bit\n", "m:4: an 'occurs' line ends with its count"},
+        BadManifest{"OccursLinesOverlap", H + "occurs LDA 2\n  imm 1\n  16-bit 1\n",
+                    "m:6: 'LDA 16-bit' counts cases that line 5 counts as well"},
+        BadManifest{"OccursLineOutsideTheOneAbove", H + "occurs LDA,STA 2\n  LDX 2\n",
+                    "m:5: LDX is not among the kinds of line 4"},
+        BadManifest{"OccursWidthRestated", H + "occurs LDA 16-bit 2\n  8-bit 2\n",
+                    "m:5: a width or value that line 4 states already"},
+        BadManifest{"OccursUnknownGroup", H + "occurs in g LDA 1\n", "m:4: 'occurs' counts over the unknown group 'g'"},
+        BadManifest{"OccursTwice", H + "occurs LDA imm 1\noccurs LDA imm 1\n",
+                    "m:5: 'occurs LDA imm' stated twice (first at line 4)"},
         BadManifest{"ExpectNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 20 00 80 07 00\n",
                     "m:6: 'expect' takes the 1 to 4 instruction bytes"}),
     [](const ::testing::TestParamInfo<BadManifest>& info) { return info.param.name; });

@@ -169,7 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "00:8006 M0X0: SEP #$20 runs on to 00:8008, which is no key in a context that the instruction leaves"},
         Mismatch{"RunsOnAfterAReturn", with(kBase, {0, 0x8010, {0xEA}}),
                  kSimple + "run M0X0 00:800F runs on 00:8010\nrun M0X0 00:8010\n",
-                 "00:800F M0X0: RTS does not fall through, but the stretch runs on"}),
+                 "00:800F M0X0: RTS does not fall through, but the stretch runs on"},
+        Mismatch{"OccursCount", kBase, kGood + "occurs LDA imm 16-bit 2\n",
+                 "surface w: occurs LDA 16-bit imm: 1 found, the manifest says 2 (w.manifest:16)"},
+        Mismatch{"OccursNarrowedLine", kBase, kGood + "occurs LDA 2\n  m16 2\n",
+                 "surface w: occurs LDA m16: 1 found, the manifest says 2 (w.manifest:17)"},
+        Mismatch{"OccursValue", kBase, kGood + "occurs SEP $30 1\n",
+                 "surface w: occurs SEP $30: 0 found, the manifest says 1 (w.manifest:16)"},
+        Mismatch{"OccursInGroup", kBase, kGood + "group g\nwindow 00:8008-800F group g\noccurs in g LDA 2\n",
+                 "surface w: occurs in g LDA: 1 found, the manifest says 2 (w.manifest:18)"}),
     [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
 
 TEST(Walk, RunsOnAcrossStretchesAndExpectedBytes) {
@@ -179,6 +187,25 @@ TEST(Walk, RunsOnAcrossStretchesAndExpectedBytes) {
   EXPECT_TRUE(walk(kBase,
                    kSimple + "run M0X0 00:8000-8006 runs on 00:8008\nrun M1X0 00:8008-800A runs on 00:800C\n"
                              "run M0X0 00:800C\nexpect 00:800C M0X0 20 00 80\nexpect 00:8008 M1X0 A9 12\n",
+                   &cases, &error, &m))
+      << error;
+}
+
+TEST(Walk, CountsCasesByKindWidthFormAndValue) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  EXPECT_TRUE(walk(kBase,
+                   kGood + "site 00:8003 M0X0 handler h expect 8D 00 20  # counted as its STA\n"
+                           "group g\nwindow 00:8000-8007 group g\n"
+                           "occurs LDA 2\n  16-bit imm 1\n  8-bit imm 1\n"
+                           "occurs in g STA abs 16-bit 1\n"
+                           "occurs REP,SEP $20 2\n"
+                           "occurs JSR addr 1\n"
+                           "occurs RTS m8 1\n"
+                           "occurs mem 1\n"
+                           "occurs 7\n"
+                           "occurs in g imm 2\n",
                    &cases, &error, &m))
       << error;
 }

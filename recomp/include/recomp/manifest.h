@@ -28,9 +28,20 @@
 //   high-first BB:AAAA CTX expect HH... # reason
 //   indirect BB:AAAA CTX expect HH... targets TTTT... fail "TEXT" [domain [even] LO HI "TEXT"] # reason
 //   nocycle CTX BB:SSSS-EEEE [keys N]  keys left out of the cycle table
+//   occurs [in GROUP] [KIND,...] [WIDTH...] [FORM...] [$VALUE] N
+//                                      N cases of these kinds, widths, operand forms and immediate
+//                                      value, over the surface or the windows of GROUP; a condition
+//                                      left out holds for every case. Indented lines of the same
+//                                      form (without 'in', and without a width or value that the
+//                                      line states) narrow it down, do not overlap, and add up to N.
+//     WIDTH: 16-bit or 8-bit (the kind's own operand width), m16, m8 (accumulator), x16, x8 (index)
+//     FORM: imm, A, implied, dp, dp,X, dp,Y, (dp), (dp,X), (dp),Y, [dp], [dp],Y, abs, abs,X,
+//           abs,Y, long, long,X, sr,S, (sr,S),Y, rel, addr, (addr), (addr,X), [addr], block, or
+//           mem for every data-address form; several forms count together
 //
 // The loader refuses a manifest until its own totals agree; every error names file:line.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,6 +145,31 @@ struct NoCycle {
   int line = 0;
 };
 
+// The cases an 'occurs' line counts; a condition left unset holds for every case.
+struct CaseFilter {
+  std::bitset<kKinds> kinds;  // none set: every kind
+  uint32_t forms = 0;         // bit per Form; 0: every form
+  uint8_t width = 0;          // the kind's own operand width, 16 or 8; 0: any
+  uint8_t m_width = 0, x_width = 0;
+  bool has_value = false;
+  uint16_t value = 0;  // immediate operand
+  bool operator==(const CaseFilter&) const = default;
+};
+
+// True when the filter counts the instruction (its four bytes) under the context.
+bool filter_counts(const CaseFilter& f, const uint8_t* bytes, Context c);
+// True when some instruction under some context is counted by both (by `a` at all when b is a).
+bool filters_overlap(const CaseFilter& a, const CaseFilter& b);
+
+struct Occurs {
+  CaseFilter filter;  // with the conditions of the line it narrows down
+  std::string text;   // kinds, widths, forms and value for messages: "LDA 16-bit abs"
+  std::string group;  // counted over this group's windows; empty: the whole surface
+  uint32_t count = 0;
+  int parent = -1;  // index of the line it narrows down, or -1
+  int line = 0;
+};
+
 struct Outside {
   bool is_family = false;
   std::string name;
@@ -162,6 +198,7 @@ struct Manifest {
   std::vector<Expect> expects;
   std::vector<NoCycle> nocycles;
   std::vector<Outside> outside;
+  std::vector<Occurs> occurs;  // in manifest order, each line after the one it narrows down
 
   SourceLine at(int line) const { return {path, line}; }
 };

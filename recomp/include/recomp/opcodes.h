@@ -14,6 +14,7 @@ enum class Kind : uint8_t {
   SBC, SEC, SED, SEI, SEP, STA, STP, STX, STY, STZ, TAX, TAY, TCD, TCS, TDC, TRB,
   TSB, TSC, TSX, TXA, TXS, TXY, TYA, TYX, WAI, WDM, XBA, XCE,
 };
+constexpr int kKinds = static_cast<int>(Kind::XCE) + 1;
 
 enum class Mode : uint8_t {
   Implied,     // also the accumulator forms (ASL A)
@@ -43,6 +44,15 @@ enum class Mode : uint8_t {
   Block,       // MVN and MVP: destination bank, then source bank
 };
 
+// Operand form as counted and named in manifests: the addressing mode, with the accumulator forms
+// (ASL A) apart from the implied ones, and the operands of jumps and calls apart from data
+// addresses.
+enum class Form : uint8_t {
+  Implied, Accumulator, Imm, Dp, DpX, DpY, DpInd, DpIndX, DpIndY, DpIndLong, DpIndLongY, Abs, AbsX, AbsY,
+  Long, LongX, Sr, SrIndY, Rel, Addr, AddrInd, AddrIndX, AddrIndLong, LongAddr, Block,
+};
+constexpr int kForms = static_cast<int>(Form::Block) + 1;
+
 // Which status bit sets the operand width of a kind.
 enum class Width : uint8_t { None, M, X };
 
@@ -66,6 +76,15 @@ struct OpcodeInfo {
 
 const OpcodeInfo& opcode_info(uint8_t opcode);
 const char* kind_name(Kind kind);
+// The kind of a mnemonic ("LDA"); 0 when none.
+int kind_parse(const char* text, Kind* out);
+
+Form operand_form(uint8_t opcode);
+// "imm", "abs,X", "(dp),Y", "A", "addr", "long", ...; JSL and JML targets are "long" as well.
+const char* form_name(Form form);
+// True for the forms whose operand is a data address (dp, abs, long and their indexed and
+// indirect variants), not a jump or call target.
+bool form_is_memory(Form form);
 Width kind_width(Kind kind);
 
 // Instruction length in bytes under a context.

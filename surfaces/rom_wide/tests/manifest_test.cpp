@@ -63,6 +63,24 @@ TEST(RomWideManifest, TheSiteCartridgeCarriesTheSameSites) {
   }
 }
 
+// The kind rows (every top-level 'occurs' line that names kinds and no value) never count a case
+// twice and add up to the surface's keys, so a walk that matches them all has counted every case.
+TEST(RomWideManifest, TheKindRowsCountEveryKeyOnce) {
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_load(ROM_WIDE_MANIFEST, &m, &error)) << error;
+  std::vector<const Occurs*> rows;
+  uint32_t sum = 0;
+  for (const Occurs& o : m.occurs)
+    if (o.parent < 0 && o.filter.kinds.any() && !o.filter.has_value) {
+      for (const Occurs* other : rows)
+        EXPECT_FALSE(filters_overlap(o.filter, other->filter)) << "line " << o.line << " and line " << other->line;
+      rows.push_back(&o);
+      sum += o.count;
+    }
+  EXPECT_EQ(sum, m.keys.value);
+}
+
 struct Slip {
   const char* name;
   const char* from;   // a whole line of the manifest
@@ -94,6 +112,10 @@ const Slip kSlips[] = {
      "the expected instruction lies in no stretch part of its context"},
     {"RunsOnNowhere", "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C002", "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C001",
      "run M0X0 00:BFBA-BFFF keys 38 runs on 00:C002", "the stretch runs on to an address that lies in no stretch part"},
+    {"OccursLines", "  abs,X 112", "  abs,X 113", "occurs LDA mem 16-bit 324",
+     "occurs LDA 16-bit mem 324 but its lines add up to 325"},
+    {"OccursValueLines", "  $30 15", "  $30 16", "occurs REP imm 104", "occurs REP imm 104 but its lines add up to 105"},
+    {"OccursForm", "  (dp),Y 6", "  (dp)Y 6", "  (dp),Y 6", "unknown form '(dp)Y'"},
 };
 
 class RomWideSlip : public ::testing::TestWithParam<Slip> {};
