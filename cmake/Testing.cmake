@@ -11,11 +11,15 @@ if(NOT CMAKE_CROSSCOMPILING AND VANTORIX_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
-# vantorix_test(NAME SOURCES ... LIBS ...): one test executable; each case is its own CTest test.
+# vantorix_test(NAME SOURCES ... LIBS ... [RUNTIME ...]): one test executable; each case is its
+# own CTest test. RUNTIME: the libraries linked as one group with core (vantorix_link_runtime).
 function(vantorix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(DEFINED T_RUNTIME)
+    vantorix_link_runtime(${name} ${T_RUNTIME})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
@@ -24,11 +28,15 @@ function(vantorix_test name)
   endif()
 endfunction()
 
-# vantorix_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark executable (native build only).
+# vantorix_benchmark(NAME SOURCES ... LIBS ... [RUNTIME ...]): a Google Benchmark executable
+# (native build only).
 function(vantorix_benchmark name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
   if(TARGET benchmark::benchmark)
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    if(DEFINED B_RUNTIME)
+      vantorix_link_runtime(${name} ${B_RUNTIME})
+    endif()
   endif()
 endfunction()

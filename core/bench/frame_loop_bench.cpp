@@ -1,9 +1,12 @@
 // Frame loop throughput: whole frames of one-cycle-table instructions through the fake
-// surfaces, with an NMI per frame and HDMA on every visible line.
+// surfaces, with an NMI per frame, HDMA on every visible line and the game's audio instance
+// caught up at line 240.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "audio/apu_bridge.h"
+#include "core/audio_ring.h"
 #include "core/scheduler.h"
 #include "testing/fake_surfaces.h"
 #include "testing/step_hooks_double.h"
@@ -27,7 +30,11 @@ void BM_FrameLoop(benchmark::State& state) {
   core->p = 0x30;
   core->pc = 0x8000;
   core->s = 0x1FF0;
-  core->audio_acquired = 1;
+  char msg[128];
+  if (!apu_acquire(core.get(), msg, sizeof msg)) {
+    state.SkipWithError(msg);
+    return;
+  }
   core->nmitimen = 0x81;
   core->hdmaen = 0x01;
   core->cpu_io_registers[0x100] = 0x00;  // channel 0: mode 0 to $2126 from 7E:1000
@@ -40,7 +47,9 @@ void BM_FrameLoop(benchmark::State& state) {
     const uint64_t before = core->instructions;
     if (sched_run_until_frame_end(core.get(), 0, 0, 50000000) != 1) state.SkipWithError(core->last_error);
     instructions += core->instructions - before;
+    audio_ring_discard(core.get(), audio_ring_count(core.get()));
   }
+  apu_release(core.get());
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["instructions/s"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
 }

@@ -276,6 +276,7 @@ TEST_F(InterruptTest, FrameEndFailureInsideTheHandlerKeepsItsCause) {
   EXPECT_EQ(sched_run_until_frame_end(core(), 0, 0, kBudget), 0);
   EXPECT_EQ(last_error(), "Full Static audio synchronization failed: static APU is not acquired");
   EXPECT_EQ(core()->sched.v, 240);
+  core()->audio_acquired = 1;  // so that destruction gives the claim back
 }
 
 TEST_F(InterruptTest, NmiOncePerFrameAndLateNmi) {

@@ -195,6 +195,7 @@ TEST_F(SchedulerTest, FailedAudioCatchUpKeepsItsCause) {
   EXPECT_EQ(location(), "STATIC-APU");
   EXPECT_EQ(core()->sched.frame_counter, 0u);
   EXPECT_EQ(core()->sched.v, 240);
+  core()->audio_acquired = 1;  // so that destruction gives the claim back
 }
 
 TEST_F(SchedulerTest, DmaTimeIsChargedAfterTheInstruction) {

@@ -1,5 +1,5 @@
-// The snapshot file over the stand-ins that the program links until the audio instances and
-// the music engines exist.
+// The snapshot file of a core on the real audio instances and bridge, with the stand-ins of the
+// music engines that the program links until the engines exist.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -35,6 +35,7 @@ struct EventRecorder {
 class CoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    test_core_.reset();  // the game's audio instance has one holder at a time
     test_core_.reset(new TestCore);
     ASSERT_NE(test_core_->get(), nullptr) << test_core_->message();
     fake_surfaces_reset();

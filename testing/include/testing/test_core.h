@@ -1,5 +1,5 @@
 // A real StaticCore created from the canonical synthetic cartridge through static_core_create.
-// The test binary links test_digest and one audio seam (audio_bridge_stub or audio_double);
+// The test binary links test_digest and one audio seam (apu_bridge or audio_double);
 // with audio_double, reset the double before constructing a TestCore.
 #pragma once
 #include <string>
