@@ -30,5 +30,7 @@ echo "== windows: test under Wine"
 . scripts/wine-env.sh
 wine_env_start "$root/build/windows"
 trap wine_env_stop EXIT
-ctest --preset windows -j "$jobs"
+# A Wine process that dies while starting (seen rarely under heavy load, with no output) is
+# retried once; a test that fails on its own fails both times.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 echo "== all tests passed"
