@@ -31,22 +31,7 @@ constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
       t.code[a >> 3] = static_cast<uint8_t>(t.code[a >> 3] | 1u << (a & 7));
     }
   }
-  bool in_run = false;
-  for (uint32_t a = 0; a < 65536; ++a) {
-    const bool c = (t.code[a >> 3] >> (a & 7) & 1) != 0;
-    if (c) t.code_bytes++;
-    if (c && !in_run) t.code_runs++;
-    in_run = c;
-    const uint8_t op = t.expected[a];
-    if (op == 0) continue;
-    t.starts++;
-    if (a >= 0xFFC0) t.ipl_starts++;
-    if (!t.opcodes[op]) {
-      t.opcodes[op] = 1;
-      t.opcode_count++;
-      if (kSmpOpcodes[smp_opcode_index(op)].staged) t.staged_count++;
-    }
-  }
+  smp_proof_tally(t);
   return t;
 }
 

@@ -5,30 +5,10 @@
 #include <cstring>
 
 #include "recomp/emit.h"
+#include "testing/cartridge_header.h"
 
 namespace recomp {
 
-namespace {
-
-void fix_contracts(std::vector<uint8_t>* image) {
-  uint8_t* img = image->data();
-  std::memcpy(img + 0x7FC0, "VANTORIX             ", 21);
-  img[0x7FD5] = 0x20;
-  img[0x7FD6] = 0x00;
-  img[0x7FD9] = 0x01;
-  img[0x7FFC] = 0x00;
-  img[0x7FFD] = 0x80;
-  img[0x7FDC] = img[0x7FDD] = 0xFF;
-  img[0x7FDE] = img[0x7FDF] = 0x00;
-  uint32_t sum = 0;
-  for (uint8_t b : *image) sum += b;
-  img[0x7FDC] = uint8_t(~sum);
-  img[0x7FDD] = uint8_t(~sum >> 8);
-  img[0x7FDE] = uint8_t(sum);
-  img[0x7FDF] = uint8_t(sum >> 8);
-}
-
-}  // namespace
 
 Filler make_filler(int keys_per_page) {
   // One-byte instructions of the kinds the real code is made of.
@@ -43,7 +23,8 @@ Filler make_filler(int keys_per_page) {
     state ^= state << 5;
     f.image[i] = kOps[state % sizeof kOps];
   }
-  fix_contracts(&f.image);
+  synthetic_write_header(f.image);
+  synthetic_fix_checksum(f.image);
   const char* families[] = {"reentry", "rom_wide"};
   for (int fam = 0; fam < 2; ++fam) {
     std::string text = std::string("# Filler surface for measuring the translator.\nsurface filler_") + families[fam] +

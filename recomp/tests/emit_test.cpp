@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/surfaces.h"
+#include "testing/cartridge_header.h"
 
 namespace recomp {
 namespace {
@@ -19,17 +20,8 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> image_with(uint16_t address, const std::vector<uint8_t>& code) {
   std::vector<uint8_t> img(524288, 0);
   std::memcpy(img.data() + (address - 0x8000), code.data(), code.size());
-  std::memcpy(img.data() + 0x7FC0, "VANTORIX             ", 21);
-  img[0x7FD5] = 0x20;
-  img[0x7FD9] = 0x01;
-  img[0x7FFD] = 0x80;
-  img[0x7FDC] = img[0x7FDD] = 0xFF;
-  uint32_t sum = 0;
-  for (uint8_t b : img) sum += b;
-  img[0x7FDC] = uint8_t(~sum);
-  img[0x7FDD] = uint8_t(~sum >> 8);
-  img[0x7FDE] = uint8_t(sum);
-  img[0x7FDF] = uint8_t(sum >> 8);
+  synthetic_write_header(img);
+  synthetic_fix_checksum(img);
   return img;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/cartridge_header.h"
+
 namespace recomp {
 namespace {
 
@@ -20,17 +22,8 @@ std::vector<uint8_t> image_bytes(const std::vector<Patch>& patches) {
   std::vector<uint8_t> img(524288, 0);
   for (const Patch& p : patches)
     for (size_t i = 0; i < p.bytes.size(); ++i) img[p.bank * 0x8000u + (p.address - 0x8000u) + i] = p.bytes[i];
-  std::memcpy(img.data() + 0x7FC0, "VANTORIX             ", 21);
-  img[0x7FD5] = 0x20;
-  img[0x7FD9] = 0x01;
-  img[0x7FFD] = 0x80;
-  img[0x7FDC] = img[0x7FDD] = 0xFF;
-  uint32_t sum = 0;
-  for (uint8_t b : img) sum += b;
-  img[0x7FDC] = uint8_t(~sum);
-  img[0x7FDD] = uint8_t(~sum >> 8);
-  img[0x7FDE] = uint8_t(sum);
-  img[0x7FDF] = uint8_t(sum >> 8);
+  synthetic_write_header(img);
+  synthetic_fix_checksum(img);
   return img;
 }
 

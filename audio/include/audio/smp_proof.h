@@ -147,6 +147,26 @@ constexpr uint8_t smp_proof_byte(const uint8_t* image, uint16_t a) {
   return image != nullptr ? image[a] : 0;
 }
 
+// Fills the counts and the opcode set of a table from its starts and code bytes.
+constexpr void smp_proof_tally(SmpProofTable& t) {
+  bool in_run = false;
+  for (uint32_t a = 0; a < 65536; ++a) {
+    const bool c = (t.code[a >> 3] >> (a & 7) & 1) != 0;
+    if (c) t.code_bytes++;
+    if (c && !in_run) t.code_runs++;
+    in_run = c;
+    const uint8_t op = t.expected[a];
+    if (op == 0) continue;
+    t.starts++;
+    if (a >= 0xFFC0) t.ipl_starts++;
+    if (!t.opcodes[op]) {
+      t.opcodes[op] = 1;
+      t.opcode_count++;
+      if (kSmpOpcodes[smp_opcode_index(op)].staged) t.staged_count++;
+    }
+  }
+}
+
 // Derives the table of the instruction starts reachable from `entries` in `image` (65,536
 // bytes, or null for an empty audio RAM). On an opcode outside the 135 or overlapping
 // instructions, `error` is set and the table holds what was found up to then.
@@ -204,22 +224,7 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
       default: break;
     }
   }
-  bool in_run = false;
-  for (uint32_t a = 0; a < 65536; ++a) {
-    const bool c = (t.code[a >> 3] >> (a & 7) & 1) != 0;
-    if (c) t.code_bytes++;
-    if (c && !in_run) t.code_runs++;
-    in_run = c;
-    const uint8_t op = t.expected[a];
-    if (op == 0) continue;
-    t.starts++;
-    if (a >= 0xFFC0) t.ipl_starts++;
-    if (!t.opcodes[op]) {
-      t.opcodes[op] = 1;
-      t.opcode_count++;
-      if (kSmpOpcodes[smp_opcode_index(op)].staged) t.staged_count++;
-    }
-  }
+  smp_proof_tally(t);
 }
 
 constexpr SmpProofTable smp_proof_derived(const uint8_t* image, const uint16_t* entries, size_t count) {
