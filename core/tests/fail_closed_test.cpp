@@ -1,4 +1,4 @@
-// The product's stand-in surfaces: every key fails closed with its surface's text.
+// The surfaces the translator emits without an image: every key fails closed with its text.
 #include <gtest/gtest.h>
 
 #include <memory>
