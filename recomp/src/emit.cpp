@@ -8,18 +8,11 @@
 #include <sstream>
 
 #include "core/surfaces.h"
+#include "recomp/hex.h"
 
 namespace recomp {
 
 namespace {
-
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-
-std::string lit(uint32_t v, int digits) { return "0x" + hex(v, digits); }
 
 std::string quote(const std::string& text) {
   std::string out = "\"";

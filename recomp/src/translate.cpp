@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "recomp/emit.h"
+#include "recomp/hex.h"
 
 namespace recomp {
 
 namespace {
-
-std::string lit(uint32_t v, int digits) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-  return buf;
-}
 
 std::string quote(const std::string& text) {
   std::string out = "\"";

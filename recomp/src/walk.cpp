@@ -10,16 +10,11 @@
 
 #include "core/digest.h"
 #include "core/rom_verify.h"
+#include "recomp/hex.h"
 
 namespace recomp {
 
 namespace {
-
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
 
 std::string addr_text(uint8_t bank, uint16_t address) { return hex(bank, 2) + ":" + hex(address, 4); }
 
