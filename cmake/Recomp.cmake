@@ -12,7 +12,8 @@ if(CMAKE_CROSSCOMPILING)
     BUILD_BYPRODUCTS ${VANTORIX_HOST_TOOLS_DIR}/recomp ${VANTORIX_HOST_TOOLS_DIR}/cartridge_fix)
   set(VANTORIX_RECOMP ${VANTORIX_HOST_TOOLS_DIR}/recomp)
   set(VANTORIX_CARTRIDGE_FIX ${VANTORIX_HOST_TOOLS_DIR}/cartridge_fix)
-  set(VANTORIX_HOST_TOOLS host_tools)
+  # The tools' files too, so that a rebuilt recomp generates the surfaces again.
+  set(VANTORIX_HOST_TOOLS host_tools ${VANTORIX_RECOMP} ${VANTORIX_CARTRIDGE_FIX})
 else()
   set(VANTORIX_RECOMP $<TARGET_FILE:recomp>)
   set(VANTORIX_CARTRIDGE_FIX $<TARGET_FILE:cartridge_fix>)
@@ -38,18 +39,47 @@ function(vantorix_surface_outputs dir out_var)
   set(${out_var} ${files} PARENT_SCOPE)
 endfunction()
 
+# vantorix_cartridge(SFC SOURCE FILE CONFIG FILE [DEFINES NAME=VALUE...]): a synthetic cartridge
+# assembled with ca65 (with the symbols defined) and ld65 beside SFC, its header contract and
+# checksum fixed by cartridge_fix.
+function(vantorix_cartridge sfc)
+  cmake_parse_arguments(C "" "SOURCE;CONFIG" "DEFINES" ${ARGN})
+  get_filename_component(dir ${sfc} DIRECTORY)
+  get_filename_component(stem ${sfc} NAME_WE)
+  set(defines)
+  foreach(d IN LISTS C_DEFINES)
+    list(APPEND defines -D ${d})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${dir}/${stem}.o
+    COMMAND ${VANTORIX_CA65} -g ${defines} -o ${dir}/${stem}.o ${C_SOURCE}
+    DEPENDS ${C_SOURCE}
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${dir}/${stem}.raw
+    COMMAND ${VANTORIX_LD65} -C ${C_CONFIG} -o ${dir}/${stem}.raw ${dir}/${stem}.o
+    DEPENDS ${dir}/${stem}.o ${C_CONFIG}
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${sfc}
+    COMMAND ${VANTORIX_CARTRIDGE_FIX} ${dir}/${stem}.raw ${sfc}
+    DEPENDS ${dir}/${stem}.raw ${VANTORIX_HOST_TOOLS}
+    VERBATIM)
+endfunction()
+
 # vantorix_surfaces(NAME OUTPUT_DIR DIR [IMAGE FILE] MANIFESTS ... [HANDLERS SOURCES...] [CASE_LIST FILE]
 #                   [EXCLUDE_FROM_ALL])
 # Runs recomp on the manifests (and on the image when given; without one every symbol is
 # emitted fail-closed) and builds NAME, the library of the generated surfaces with their
-# hand-written handlers, and NAME_digest, the digest that the surfaces accept.
+# hand-written handlers, and NAME_digest, the digest that the surfaces accept. The trace of the
+# re-entry surfaces is reported in DIR/trace-report.txt.
 function(vantorix_surfaces name)
   cmake_parse_arguments(S "EXCLUDE_FROM_ALL" "OUTPUT_DIR;IMAGE;CASE_LIST" "MANIFESTS;HANDLERS" ${ARGN})
   set(dir ${S_OUTPUT_DIR})
   vantorix_surface_outputs(${dir} sources)
-  set(args --out ${dir})
+  set(args --out ${dir} --trace-report ${dir}/trace-report.txt)
   set(depends ${VANTORIX_HOST_TOOLS} ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def ${S_MANIFESTS})
-  set(byproducts ${sources} ${dir}/surface_sites.h ${dir}/accepted_digest.cpp)
+  set(byproducts ${sources} ${dir}/surface_sites.h ${dir}/accepted_digest.cpp ${dir}/trace-report.txt)
   if(S_IMAGE)
     list(APPEND args --image ${S_IMAGE})
     list(APPEND depends ${S_IMAGE})

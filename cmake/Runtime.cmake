@@ -2,8 +2,9 @@
 # back into the core: no order of these static libraries resolves every symbol in one pass.
 # vantorix_link_runtime(TARGET lib...) links core and its legacy IPL model together with the
 # given libraries (the accepted digest, surfaces, edition, bridge, or their stand-ins and
-# doubles) as one group that the linker rescans. Within the group a double listed before the
-# stub it replaces wins.
+# doubles) as one group that the linker rescans. A double replaces the stand-in of the same
+# routines when it is listed after every library that calls them and before the stand-in (for
+# the edition's doubles: after the bridge and the surfaces, right before the edition libraries).
 function(vantorix_link_runtime target)
   list(JOIN ARGN "," libs)
   if(libs)
@@ -11,3 +12,11 @@ function(vantorix_link_runtime target)
   endif()
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,core,audio_ipl${libs}>")
 endfunction()
+
+# The edition's libraries, one per feature (edition/CMakeLists.txt); a feature not built yet is
+# its stand-in. Executables that run a core link them all in the runtime group.
+set(VANTORIX_EDITION_LIBRARIES edition_profile edition_menus edition_music edition_music_engines edition_race
+    edition_rivals edition_fps60 edition_common)
+# The test doubles of the same features (testing/edition_double.h).
+set(VANTORIX_EDITION_DOUBLES edition_double_records edition_profile_double edition_menus_double edition_music_double
+    edition_engines_double edition_race_double edition_rivals_double edition_fps60_double)

@@ -11,20 +11,26 @@ if(NOT CMAKE_CROSSCOMPILING AND VANTORIX_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
-# vantorix_test(NAME SOURCES ... LIBS ... [RUNTIME ...]): one test executable; each case is its
-# own CTest test. RUNTIME: the libraries linked as one group with core (vantorix_link_runtime).
+# vantorix_test(NAME [SERIAL] SOURCES ... LIBS ... [RUNTIME ...]): one test executable; each case
+# is its own CTest test. RUNTIME: the libraries linked as one group with core
+# (vantorix_link_runtime). SERIAL: the cases run alone (windows that need the foreground or
+# read pixels from the screen).
 function(vantorix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(DEFINED T_RUNTIME)
     vantorix_link_runtime(${name} ${T_RUNTIME})
   endif()
+  set(serial RUN_SERIAL FALSE)
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   if(CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+                         PROPERTIES ENVIRONMENT "WINEDEBUG=-all" ${serial})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${serial})
   endif()
 endfunction()
 

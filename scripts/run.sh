@@ -1,19 +1,65 @@
 #!/usr/bin/env bash
-# Sets up, builds the Windows program and starts it under Wine.
+# Sets up, builds the Windows program and starts it under Wine on the user's display.
 # Extra arguments go to cmake's configure step (for example -DVANTORIX_ROM=/path/to/image.sfc).
+#
+# Without a display (a headless machine) the program runs on a private virtual display: the
+# painted launcher window is saved as build/windows/launcher-window.png, the program is closed
+# as a user would close it (so settings.ini is written) and the display is stopped again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 ./scripts/setup.sh
-cmake --preset windows "$@" >/dev/null
-cmake --build --preset windows -j "$(nproc)"
 
-exe="$root/build/windows/launcher/Launcher.exe"
-if [ ! -f "$exe" ]; then
-  echo "run: Launcher.exe is not part of this build yet; the libraries and tests are built." >&2
+# The configure step's own summary: which surfaces and proof tables lack their inputs.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake --preset windows "$@" >"$log" 2>&1; then
+  cat "$log" >&2
   exit 1
 fi
+grep -E '^-- (Generated surfaces|Sound driver [A-Z] proof table):' "$log" || true
+cmake --build --preset windows -j "$(nproc)" --target Launcher window_capture
+
+exe="$root/build/windows/launcher/Launcher.exe"
 . scripts/wine-env.sh
-export WINEPREFIX="$root/build/windows/wineprefix-run"
-"$WINE_BIN" "$exe"
+
+# A display is usable when DISPLAY is set and, for a local one, its socket exists.
+display_usable() {
+  [ -n "${DISPLAY:-}" ] || return 1
+  if [[ "$DISPLAY" =~ ^:([0-9]+) ]]; then
+    [ -S "/tmp/.X11-unix/X${BASH_REMATCH[1]}" ] || return 1
+  fi
+  return 0
+}
+
+if display_usable; then
+  export WINEPREFIX="$root/build/windows/wineprefix-run"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+  code=0
+  "$WINE_BIN" "$exe" || code=$?
+  echo "run: Launcher.exe ended with exit code $code"
+  exit "$code"
+fi
+
+echo "run: no display; starting Launcher.exe on a private virtual display"
+wine_env_start "$root/build/windows" wineprefix-run
+trap 'wine_env_stop; rm -f "$log"' EXIT
+picture="$root/build/windows/launcher-window.png"
+rm -f "$picture"
+"$WINE_BIN" "$exe" &
+launcher=$!
+shot=0
+"$WINE_BIN" "$root/build/windows/launcher/tools/window_capture.exe" Launcher "Z:$picture" --close || shot=$?
+code=0
+if [ "$shot" -eq 1 ]; then
+  echo "run: the Launcher window did not appear" >&2
+  kill "$launcher" 2>/dev/null || true
+fi
+wait "$launcher" || code=$?
+if [ "$shot" -eq 0 ]; then
+  echo "run: the launcher window as painted: $picture"
+fi
+echo "run: Launcher.exe ended with exit code $code"
+[ "$shot" -eq 0 ] && [ "$code" -eq 0 ]

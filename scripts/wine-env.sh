@@ -1,6 +1,6 @@
 # Sourced by the scripts that run Windows executables: a private Wine prefix under the build
 # folder, a virtual X display, a null ALSA device, and one wineserver kept alive for the run.
-# Call wine_env_start BUILD_DIR, then wine_env_stop.
+# Call wine_env_start BUILD_DIR [PREFIX_NAME] (default "wineprefix"), then wine_env_stop.
 
 WINE_BIN=/usr/lib/wine/wine64
 [ -x "$WINE_BIN" ] || WINE_BIN=$(command -v wine64 || command -v wine)
@@ -9,7 +9,7 @@ WINESERVER_BIN=/usr/lib/wine/wineserver64
 
 wine_env_start() {
   local build_dir=$1
-  export WINEPREFIX="$build_dir/wineprefix"
+  export WINEPREFIX="$build_dir/${2:-wineprefix}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
   export WINEARCH=win64
@@ -40,6 +40,11 @@ EOC
     "$WINE_BIN" wineboot -i </dev/null >/dev/null 2>&1 || true
   else
     "$WINE_BIN" wineboot </dev/null >/dev/null 2>&1 || true
+  fi
+  # Windows the display's window manager would manage: there is none, and Wine then waits two
+  # seconds for every shown window to be unmapped. Unmanaged windows close at once.
+  if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    "$WINE_BIN" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
   fi
 }
 

@@ -1,4 +1,5 @@
-// One S-DSP with eight looping voices keyed on and the echo running: output frames per second.
+// One S-DSP with eight looping voices keyed on and the echo running, and one with no voice
+// sounding: output frames per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -48,5 +49,32 @@ void BM_SdspEightVoicesWithEcho(benchmark::State& st) {
   st.counters["samples_per_second"] = benchmark::Counter(static_cast<double>(produced), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SdspEightVoicesWithEcho)->Unit(benchmark::kMicrosecond);
+
+// A driver's set-up without a key-on: volumes, the directory, an echo buffer with writes on.
+void BM_SdspNoVoiceSounding(benchmark::State& st) {
+  std::vector<uint8_t> aram(65536, 0), known(8192, 0xFF);
+  auto dsp = std::make_unique<SdspState>();
+  sdsp_reset(dsp.get(), aram.data(), known.data());
+  auto w = [&](uint32_t r, uint8_t v) { sdsp_write(dsp.get(), r, v); };
+  w(kDspDir, 0x02);
+  w(kDspFlg, 0x00);
+  w(kDspMvolL, 0x60); w(kDspMvolR, 0x60);
+  w(kDspEvolL, 0x30); w(kDspEvolR, 0x30);
+  w(kDspEsa, 0x80); w(kDspEdl, 0x02); w(kDspEfb, 0x40); w(kDspEon, 0xFF);
+  w(kDspFir0, 0x7F);
+  for (int v = 0; v < 8; ++v) {
+    w(v * 16 + kDspVolL, 0x30); w(v * 16 + kDspVolR, 0x30);
+    w(v * 16 + kDspPitchH, 0x10);
+  }
+  std::vector<int16_t> frames(2 * 512);
+  uint64_t produced = 0;
+  for (auto _ : st) {
+    if (sdsp_run(dsp.get(), 32 * 512) != 0) st.SkipWithError("S-DSP error");
+    produced += sdsp_drain_frames(dsp.get(), frames.data(), nullptr, 512);
+    benchmark::DoNotOptimize(frames.data());
+  }
+  st.counters["samples_per_second"] = benchmark::Counter(static_cast<double>(produced), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SdspNoVoiceSounding)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

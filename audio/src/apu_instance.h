@@ -57,6 +57,12 @@ void smp_run_player();
 void smp_run_vx2();
 void smp_run_vx3();
 
+// Test seam: poll loops performed turn by turn (0) or several turns at once (1, the default).
+void smp_poll_skip_game(int enabled);
+void smp_poll_skip_player(int enabled);
+void smp_poll_skip_vx2(int enabled);
+void smp_poll_skip_vx3(int enabled);
+
 // Test seam: the proof table the instance runs on (null: its driver's built-in table).
 void smp_aot_use_driver_game(const SmpProofTable* table);
 void smp_aot_use_driver_player(const SmpProofTable* table);

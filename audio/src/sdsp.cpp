@@ -14,13 +14,13 @@ inline SdspVoice* voice_of(SdspState* s, int v) {
 
 inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 + r; }
 
-void v1(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v1(SdspState* s, int v) {
   s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->srcn_latch * 4);
   s->srcn_latch = reg(s, vreg(v, kDspSrcn));
 }
 
 // Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
-void v2(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v2(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   if (vc->started || vc->kon_delay != 0) {
     const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
@@ -34,16 +34,16 @@ void v2(SdspState* s, int v) {
   s->pitch = reg(s, vreg(v, kDspPitchL));
 }
 
-void v3a(SdspState* s, int v) { s->pitch = static_cast<uint16_t>(s->pitch | (reg(s, vreg(v, kDspPitchH)) & 0x3F) << 8); }
+[[gnu::always_inline]] inline void v3a(SdspState* s, int v) { s->pitch = static_cast<uint16_t>(s->pitch | (reg(s, vreg(v, kDspPitchH)) & 0x3F) << 8); }
 
-void v3b(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v3b(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   if (!vc->started) return;
   s->brr_byte = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
   s->brr_header = aram_read(s, vc->brr_address, &s->brr_header_known);
 }
 
-void run_envelope(SdspState* s, SdspVoice* vc, int v) {
+[[gnu::always_inline]] inline void run_envelope(SdspState* s, SdspVoice* vc, int v) {
   int32_t env = vc->envelope;
   if (vc->env_mode == kEnvRelease) {
     env -= 8;
@@ -92,11 +92,17 @@ void run_envelope(SdspState* s, SdspVoice* vc, int v) {
   if (sdsp_rate_fires(rate, s->counter)) vc->envelope = e;
 }
 
-inline int32_t interpolate(const SdspVoice* vc) {
+[[gnu::always_inline]] inline int32_t interpolate(const SdspVoice* vc) {
   const int32_t i = (vc->interp_pos >> 4) & 0xFF;
-  const int32_t n = ((vc->interp_pos >> 12) + vc->ring_pos) % 12;
+  // Ring positions n to n + 3 modulo 12 (interp_pos >> 12 is at most 7, ring_pos at most 11).
+  int32_t n = (vc->interp_pos >> 12) + vc->ring_pos;
+  if (static_cast<uint32_t>(n) < 24) n -= n >= 12 ? 12 : 0;
+  else n %= 12;
+  const int32_t n1 = n == 11 ? 0 : n + 1;
+  const int32_t n2 = n1 == 11 ? 0 : n1 + 1;
+  const int32_t n3 = n2 == 11 ? 0 : n2 + 1;
   const int16_t* r = vc->ring;
-  const int32_t s0 = r[n], s1 = r[(n + 1) % 12], s2 = r[(n + 2) % 12], s3 = r[(n + 3) % 12];
+  const int32_t s0 = r[n], s1 = r[n1], s2 = r[n2], s3 = r[n3];
   int32_t sum = ((kSdspGaussian[255 - i] * s0) >> 11) + ((kSdspGaussian[511 - i] * s1) >> 11) +
                 ((kSdspGaussian[256 + i] * s2) >> 11);
   sum = static_cast<int16_t>(sum);
@@ -104,7 +110,7 @@ inline int32_t interpolate(const SdspVoice* vc) {
   return clamp16(sum) & ~1;
 }
 
-int v3c(SdspState* s, int v) {
+[[gnu::always_inline]] inline int v3c(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
   if (s->pmon_latch & b) {
@@ -127,8 +133,10 @@ int v3c(SdspState* s, int v) {
     vc->interp_pos = (vc->kon_delay & 3) == 0 ? 0 : 0x4000;
     s->pitch = 0;
   }
-  int32_t sample;
-  if (s->non_latch & b) {
+  // A voice without envelope gives 0 whatever its sample.
+  int32_t sample = 0;
+  if (vc->envelope == 0) {
+  } else if (s->non_latch & b) {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = interpolate(vc);
@@ -157,7 +165,7 @@ int v3c(SdspState* s, int v) {
   return 0;
 }
 
-int v3(SdspState* s, int v) {
+[[gnu::always_inline]] inline int v3(SdspState* s, int v) {
   v3a(s, v);
   v3b(s, v);
   return v3c(s, v);
@@ -196,7 +204,7 @@ int decode_group(SdspState* s, SdspVoice* vc) {
   return 0;
 }
 
-inline void mix(SdspState* s, int v, int ch) {
+[[gnu::always_inline]] inline void mix(SdspState* s, int v, int ch) {
   const uint8_t b = static_cast<uint8_t>(1u << v);
   const int32_t amp = (s->voice_out * sreg(s, vreg(v, kDspVolL + ch))) >> 7;
   if (s->exempt_mask & b) {
@@ -207,7 +215,7 @@ inline void mix(SdspState* s, int v, int ch) {
   if (s->eon_latch & b) s->echo_out[ch] = clamp16(s->echo_out[ch] + amp);
 }
 
-int v4(SdspState* s, int v) {
+[[gnu::always_inline]] inline int v4(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   s->looped = 0;
   if (vc->interp_pos >= 0x4000 && vc->started) {
@@ -231,7 +239,7 @@ int v4(SdspState* s, int v) {
   return 0;
 }
 
-void v5(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v5(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   mix(s, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | s->looped);
@@ -239,30 +247,30 @@ void v5(SdspState* s, int v) {
   s->endx_buf = endx;
 }
 
-void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(s->voice_out >> 8); }
+[[gnu::always_inline]] inline void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(s->voice_out >> 8); }
 
-void v7(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v7(SdspState* s, int v) {
   s->regs[kDspEndx] = s->endx_buf;
   mark_written(s, kDspEndx);
   s->envx_buf = voice_of(s, v)->envx;
 }
 
-void v8(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v8(SdspState* s, int v) {
   s->regs[vreg(v, kDspOutx)] = s->outx_buf;
   mark_written(s, vreg(v, kDspOutx));
 }
 
-void v9(SdspState* s, int v) {
+[[gnu::always_inline]] inline void v9(SdspState* s, int v) {
   s->regs[vreg(v, kDspEnvx)] = s->envx_buf;
   mark_written(s, vreg(v, kDspEnvx));
 }
 
-void toggle_every_other(SdspState* s) {
+[[gnu::always_inline]] inline void toggle_every_other(SdspState* s) {
   s->every_other ^= 1;
   if (s->every_other) s->new_kon = static_cast<uint8_t>(s->new_kon & ~s->kon_latch);
 }
 
-void latch_keys_and_count(SdspState* s) {
+[[gnu::always_inline]] inline void latch_keys_and_count(SdspState* s) {
   if (s->every_other) {
     s->kon_latch = s->new_kon;
     s->kof_latch = reg(s, kDspKof);
@@ -275,7 +283,7 @@ void latch_keys_and_count(SdspState* s) {
     if (int e_ = (x)) return e_; \
   } while (0)
 
-int main_schedule(SdspState* s) {
+[[gnu::always_inline]] inline int main_schedule(SdspState* s) {
   switch (s->step) {
     case 0: v5(s, 0); v2(s, 1); return 0;
     case 1: v6(s, 0); return v3(s, 1);
@@ -422,10 +430,45 @@ int sdsp_step(SdspState* s) {
   return 0;
 }
 
+namespace {
+
+// The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
+// each step's place in the schedule is known where it is compiled.
+int run_frame(SdspState* s) {
+#pragma GCC unroll 32
+  for (uint8_t k = 0; k < 32; ++k) {
+    if (s->overlay != nullptr) {
+      s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
+      s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
+      if (int e = sdsp_step(s->overlay)) {
+        s->error = e;
+        return e;
+      }
+    }
+    s->step = k;
+    if (int e = main_schedule(s)) {
+      s->error = e;
+      return e;
+    }
+    s->steps_performed++;
+  }
+  s->step = 0;
+  s->sample_periods++;
+  return 0;
+}
+
+}  // namespace
+
 int sdsp_run(SdspState* s, uint64_t steps) {
   if (s == nullptr) return kSdspNoState;
-  for (uint64_t i = 0; i < steps; ++i) {
+  for (uint64_t i = 0; i < steps;) {
+    if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error) {
+      if (int e = run_frame(s)) return e;
+      i += 32;
+      continue;
+    }
     if (int e = sdsp_step(s)) return e;
+    ++i;
   }
   return 0;
 }

@@ -38,15 +38,15 @@ const uint16_t kSdspGaussian[512] = {
 };
 
 // Period and offset per rate; rate 0 (period 65535, offset 1) never fires in 0-30719.
+#define SDSP_RATE(period, offset) {period, offset, (uint64_t(1) << 32) / period + 1}
 const SdspRate kSdspRates[32] = {
-    {65535, 1}, {2048, 0}, {1536, 1040}, {1280, 536}, {1024, 0}, {768, 1040}, {640, 536},
-    {512, 0},   {384, 1040}, {320, 536}, {256, 0},   {192, 1040}, {160, 536}, {128, 0},
-    {96, 1040}, {80, 536},  {64, 0},    {48, 1040}, {40, 536},  {32, 0},    {24, 1040},
-    {20, 536},  {16, 0},    {12, 1040}, {10, 536},  {8, 0},     {6, 1040},  {5, 536},
-    {4, 0},     {3, 1040},  {2, 0},     {1, 0},
+    SDSP_RATE(65535, 1), SDSP_RATE(2048, 0),   SDSP_RATE(1536, 1040), SDSP_RATE(1280, 536),
+    SDSP_RATE(1024, 0),  SDSP_RATE(768, 1040), SDSP_RATE(640, 536),   SDSP_RATE(512, 0),
+    SDSP_RATE(384, 1040), SDSP_RATE(320, 536), SDSP_RATE(256, 0),     SDSP_RATE(192, 1040),
+    SDSP_RATE(160, 536), SDSP_RATE(128, 0),    SDSP_RATE(96, 1040),   SDSP_RATE(80, 536),
+    SDSP_RATE(64, 0),    SDSP_RATE(48, 1040),  SDSP_RATE(40, 536),    SDSP_RATE(32, 0),
+    SDSP_RATE(24, 1040), SDSP_RATE(20, 536),   SDSP_RATE(16, 0),      SDSP_RATE(12, 1040),
+    SDSP_RATE(10, 536),  SDSP_RATE(8, 0),      SDSP_RATE(6, 1040),    SDSP_RATE(5, 536),
+    SDSP_RATE(4, 0),     SDSP_RATE(3, 1040),   SDSP_RATE(2, 0),       SDSP_RATE(1, 0),
 };
-
-int sdsp_rate_fires(uint32_t rate, uint32_t counter) {
-  const SdspRate& r = kSdspRates[rate & 31];
-  return (counter + r.offset) % r.period == 0;
-}
+#undef SDSP_RATE

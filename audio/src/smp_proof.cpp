@@ -1,9 +1,12 @@
 // The built-in proof tables and the proof check.
 //
 // A driver's table is built from rows (program counter, opcode) that the proof-table tool
-// derives from the driver's bytes when the build has them (VANTORIX_DRIVER_*_ROWS); until then
-// it holds the boot-program rows that the driver's entry into the boot program reaches.
+// writes (VANTORIX_DRIVER_*_ROWS), with kDerived 1 when it derived them from the driver's bytes;
+// without its bytes the table holds the boot-program rows that the driver's entry into the boot
+// program reaches.
 #include "audio/smp_proof.h"
+
+#include <iterator>
 
 #include "audio/smp_state.h"
 
@@ -36,11 +39,11 @@ constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
 }
 
 #ifdef VANTORIX_DRIVER_A_ROWS
-constexpr ProofRow kRowsA[] = {
+namespace rows_a {
 #include VANTORIX_DRIVER_A_ROWS
-};
-constexpr SmpProofTable kTableA = table_from_rows(kRowsA, sizeof kRowsA / sizeof kRowsA[0]);
-constexpr int kCompleteA = 1;
+}
+constexpr SmpProofTable kTableA = table_from_rows(rows_a::kRows, std::size(rows_a::kRows));
+constexpr int kCompleteA = rows_a::kDerived;
 #else
 constexpr uint16_t kBootEntryA[] = {0xFFC0};  // the boot program's reset entry
 constexpr SmpProofTable kTableA = smp_proof_derived(nullptr, kBootEntryA, 1);
@@ -48,22 +51,22 @@ constexpr int kCompleteA = 0;
 #endif
 
 #ifdef VANTORIX_DRIVER_B_ROWS
-constexpr ProofRow kRowsB[] = {
+namespace rows_b {
 #include VANTORIX_DRIVER_B_ROWS
-};
-constexpr SmpProofTable kTableB = table_from_rows(kRowsB, sizeof kRowsB / sizeof kRowsB[0]);
-constexpr int kCompleteB = 1;
+}
+constexpr SmpProofTable kTableB = table_from_rows(rows_b::kRows, std::size(rows_b::kRows));
+constexpr int kCompleteB = rows_b::kDerived;
 #else
 constexpr SmpProofTable kTableB = smp_proof_derived(nullptr, nullptr, 0);  // no boot-program rows
 constexpr int kCompleteB = 0;
 #endif
 
 #ifdef VANTORIX_DRIVER_C_ROWS
-constexpr ProofRow kRowsC[] = {
+namespace rows_c {
 #include VANTORIX_DRIVER_C_ROWS
-};
-constexpr SmpProofTable kTableC = table_from_rows(kRowsC, sizeof kRowsC / sizeof kRowsC[0]);
-constexpr int kCompleteC = 1;
+}
+constexpr SmpProofTable kTableC = table_from_rows(rows_c::kRows, std::size(rows_c::kRows));
+constexpr int kCompleteC = rows_c::kDerived;
 #else
 constexpr uint16_t kBootEntryC[] = {0xFFC5};  // the boot program's direct-page clear loop
 constexpr SmpProofTable kTableC = smp_proof_derived(nullptr, kBootEntryC, 1);

@@ -39,6 +39,11 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
     EXPECT_EQ(fires, 30720 / row[1]) << "rate " << row[0];
     EXPECT_EQ(first, (row[1] - row[2] % row[1]) % row[1]) << "rate " << row[0];
   }
+  // The division by the stored inverse is the remainder test for every 15-bit counter.
+  for (uint32_t rate = 0; rate < 32; ++rate)
+    for (uint32_t c = 0; c < 32768; ++c)
+      ASSERT_EQ(sdsp_rate_fires(rate, c), (c + kSdspRates[rate].offset) % kSdspRates[rate].period == 0)
+          << "rate " << rate << " counter " << c;
 }
 
 TEST(SdspRegisters, ResetState) {
@@ -318,6 +323,73 @@ TEST(SdspVoices, NoiseReplacesTheSample) {
     ASSERT_EQ(r.periods(1), 0);
     const int32_t expect = ((static_cast<int16_t>(r.dsp->noise * 2) * 2032) >> 11) & ~1;
     EXPECT_EQ(r.dsp->voices[0].last_output, expect) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Twin S-DSPs on twin audio RAMs (with an overlay on their own RAMs when asked): one runs in
+// whole frames through sdsp_run, the other one sdsp_step at a time.
+struct TwinDsp {
+  DspRig a, b;
+  DspRig overlay_a, overlay_b;
+  void attach_overlays() {
+    sdsp_attach_overlay(a.dsp.get(), overlay_a.dsp.get());
+    sdsp_attach_overlay(b.dsp.get(), overlay_b.dsp.get());
+  }
+  void write(uint32_t reg, uint8_t value) {
+    sdsp_write(a.dsp.get(), reg, value);
+    sdsp_write(b.dsp.get(), reg, value);
+  }
+  // Runs `steps`; both must stop alike.
+  void run(uint64_t steps) {
+    const int ea = sdsp_run(a.dsp.get(), steps);
+    int eb = 0;
+    for (uint64_t i = 0; i < steps && !eb; ++i) eb = sdsp_step(b.dsp.get());
+    ASSERT_EQ(ea, eb);
+  }
+  static std::vector<uint8_t> image(const SdspState* s) {
+    SdspState copy = *s;
+    copy.aram = nullptr;
+    copy.known = nullptr;
+    copy.overlay = nullptr;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&copy);
+    return std::vector<uint8_t>(p, p + sizeof copy);
+  }
+  void expect_same(int trial) {
+    ASSERT_EQ(image(a.dsp.get()), image(b.dsp.get())) << "trial " << trial;
+    ASSERT_EQ(image(overlay_a.dsp.get()), image(overlay_b.dsp.get())) << "trial " << trial;
+    ASSERT_EQ(a.aram, b.aram) << "trial " << trial;
+    ASSERT_EQ(a.known, b.known) << "trial " << trial;
+  }
+};
+
+TEST(SdspRun, WholeFramesMatchSingleSteps) {
+  uint32_t x = 0xC0FFEE11u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  for (int trial = 0; trial < 24; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    if (trial % 4 == 3) {  // some unknown bytes: the frames stop at the same step with the same error
+      const uint32_t first = next(60000);
+      t.a.forget(first, 64);
+      t.b.forget(first, 64);
+    }
+    if (trial % 3 == 2) t.attach_overlays();
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspFlg, uint8_t(next(2) ? 0x00 : 0x20));
+    t.write(kDspEdl, uint8_t(next(3)));
+    for (int round = 0; round < 12; ++round) {
+      if (next(3) == 0) t.write(kDspKon, uint8_t(next(256)));
+      if (next(4) == 0) t.write(kDspKof, uint8_t(next(256)));
+      t.run(next(4) ? 32 * (1 + next(40)) : 1 + next(100));
+      t.expect_same(trial);
+    }
   }
 }
 

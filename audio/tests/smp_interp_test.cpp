@@ -254,3 +254,44 @@ TEST(SmpInterp, CallReturnAndStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Poll loops performed several turns at once leave the instance as turn by turn does: timer
+// waits that end when the timer steps, port waits on values that keep or end them, and runs cut
+// at every cycle of a turn.
+TEST(SmpInterp, PollLoopTurnsAtOnceMatchTurnByTurn) {
+  const std::initializer_list<uint8_t> program = {
+      0x8F, 0x03, 0xFA,  // MOV $FA,#3: timer 0 every 3 steps
+      0x8F, 0x05, 0xFC,  // MOV $FC,#5: timer 2 every 5 steps
+      0x8F, 0x05, 0xF1,  // MOV $F1,#5: timers 0 and 2 on
+      0xE4, 0xFD,        // 0849: MOV A,$FD
+      0xF0, 0xFC,        //       BEQ 0849
+      0xE4, 0xFF,        // 084D: MOV A,$FF
+      0xF0, 0xFC,        //       BEQ 084D
+      0xE4, 0xF4,        // 0851: MOV A,$F4
+      0xF0, 0xFC,        //       BEQ 0851 (waits for a non-zero port 0)
+      0xE4, 0xF5,        // 0855: MOV A,$F5
+      0xD0, 0xFC,        //       BNE 0855 (waits for a zero port 1)
+      0x2F, 0xF0,        //       BRA 0849
+  };
+  const int32_t chunks[] = {1, 2, 3, 5, 7, 13, 64, 200, 1000, 4000, 3, 6, 9000, 7, 77, 20000, 1, 30000};
+  std::vector<std::vector<uint8_t>> states;
+  for (int skip = 1; skip >= 0; --skip) {
+    Vx3Rig rig(program);
+    smp_poll_skip_vx3(skip);
+    for (size_t i = 0; i < std::size(chunks); ++i) {
+      rig.inst->port_in[0] = i >= 6 && i % 3 == 0 ? 0x40 : 0x00;
+      rig.inst->port_in[1] = i % 4 == 1 ? 0x81 : 0x00;
+      rig.run(chunks[i]);
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(rig.inst);
+      std::vector<uint8_t> state(p, p + sizeof *rig.inst);
+      if (skip) states.push_back(state);
+      else ASSERT_EQ(state, states[i]) << "after chunk " << i;
+    }
+    EXPECT_EQ(rig.s->failed, 0u) << rig.failure();
+  }
+  smp_poll_skip_vx3(1);
+}
+
+}  // namespace

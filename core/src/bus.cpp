@@ -38,12 +38,6 @@ inline int is_ppu_port(uint16_t offset) {
 inline int is_apu_port(uint16_t offset) { return offset >= 0x2140 && offset <= 0x217F; }
 inline int is_cpu_io(uint16_t offset) { return offset >= 0x4200 && offset <= 0x43FF; }
 
-// WRAM index of an address, or -1 when it is not work RAM.
-inline int32_t wram_index(uint8_t bank, uint16_t offset) {
-  if (bank == 0x7E || bank == 0x7F) return int32_t((uint32_t(bank & 1) << 16) | offset);
-  if (low_bank(bank) && offset < 0x2000) return offset;
-  return -1;
-}
 
 template <typename T>
 void set_mask_bit(StaticCore* core, size_t field, unsigned bit) {
@@ -154,7 +148,7 @@ int apu_write(StaticCore* core, uint16_t offset, uint8_t value) {
 int route_read(StaticCore* core, uint32_t address, uint8_t* out, int* mdr_kept) {
   const uint8_t bank = uint8_t(address >> 16);
   const uint16_t offset = uint16_t(address);
-  const int32_t wram = wram_index(bank, offset);
+  const int32_t wram = bus_wram_index(address);
   *mdr_kept = 0;
   if (wram >= 0) {
     *out = core->wram[wram];
@@ -212,7 +206,7 @@ uint8_t bus_wram_store(StaticCore* core, uint32_t index, uint8_t value) {
   return value;
 }
 
-int bus_read8(StaticCore* core, uint32_t address, uint8_t* out) {
+int bus_read8_routed(StaticCore* core, uint32_t address, uint8_t* out) {
   if (!core || !out) return 0;
   address &= 0xFFFFFF;
   ++core->bus_read_count;
@@ -222,16 +216,6 @@ int bus_read8(StaticCore* core, uint32_t address, uint8_t* out) {
   if (!mdr_kept) core->mdr = value;
   *out = value;
   return core_emit_bus_event(core, kEventBusRead, address, value);
-}
-
-int bus_read16(StaticCore* core, uint32_t address, uint16_t* out) {
-  if (!core || !out) return 0;
-  const uint32_t bank = address & 0xFF0000;
-  uint8_t lo = 0, hi = 0;
-  if (!bus_read8(core, address, &lo)) return 0;
-  if (!bus_read8(core, bank | ((address + 1) & 0xFFFF), &hi)) return 0;
-  *out = uint16_t(lo | (hi << 8));
-  return 1;
 }
 
 int bus_read24(StaticCore* core, uint32_t address, uint32_t* out) {
@@ -244,13 +228,13 @@ int bus_read24(StaticCore* core, uint32_t address, uint32_t* out) {
   return 1;
 }
 
-int bus_write8(StaticCore* core, uint32_t address, uint8_t value) {
+int bus_write8_routed(StaticCore* core, uint32_t address, uint8_t value) {
   if (!core) return 0;
   address &= 0xFFFFFF;
   const uint8_t bank = uint8_t(address >> 16);
   const uint16_t offset = uint16_t(address);
   ++core->bus_write_count;
-  const int32_t wram = wram_index(bank, offset);
+  const int32_t wram = bus_wram_index(address);
   if (wram >= 0) {
     value = bus_wram_store(core, uint32_t(wram), value);
   } else if (!low_bank(bank) || offset >= 0x8000) {

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define VANTORIX_SHA_EXTENSIONS 1
+#endif
+
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -19,7 +25,74 @@ constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#if VANTORIX_SHA_EXTENSIONS
+// SHA-NI with the SSSE3 and SSE4.1 shuffles it needs, asked of the processor once.
+int detect_sha_extensions() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+  const int ssse3_sse41 = (c & bit_SSSE3) && (c & bit_SSE4_1);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return 0;
+  return ssse3_sse41 && (b & bit_SHA) ? 1 : 0;
+}
+
+// The state is kept as ABEF and CDGH, the order the round instructions take.
+__attribute__((target("sha,ssse3,sse4.1"))) void blocks_sha_extensions(uint32_t state[8], const uint8_t* data,
+                                                                        size_t count) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i abef_in = abef, cdgh_in = cdgh;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), byte_swap);
+    for (int i = 0; i < 16; ++i) {
+      if (i >= 4) {
+        const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[i & 3], w[(i + 1) & 3]),
+                                          _mm_alignr_epi8(w[(i + 3) & 3], w[(i + 2) & 3], 4));
+        w[i & 3] = _mm_sha256msg2_epu32(sum, w[(i + 3) & 3]);
+      }
+      __m128i m = _mm_add_epi32(w[i & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, m);
+      m = _mm_shuffle_epi32(m, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, m);
+    }
+    abef = _mm_add_epi32(abef, abef_in);
+    cdgh = _mm_add_epi32(cdgh, cdgh_in);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+#endif
+
 }  // namespace
+
+int sha256_extensions_available() {
+#if VANTORIX_SHA_EXTENSIONS
+  static const int available = detect_sha_extensions();
+  return available;
+#else
+  return 0;
+#endif
+}
+
+void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count) {
+#if VANTORIX_SHA_EXTENSIONS
+  if (sha256_extensions_available()) {
+    blocks_sha_extensions(state, data, count);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) sha256_transform(state, data + 64 * i);
+}
 
 void sha256_transform(uint32_t state[8], const uint8_t block[64]) {
   uint32_t w[64];
@@ -71,7 +144,7 @@ void sha256_hex(const void* data, size_t length, char out[65]) {
   std::memcpy(state, kInitial, sizeof state);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const size_t whole = length / 64;
-  for (size_t i = 0; i < whole; ++i) sha256_transform(state, p + i * 64);
+  sha256_blocks(state, p, whole);
   uint8_t digest[32];
   sha256_finish(state, p + whole * 64, length % 64, length, digest);
   for (int i = 0; i < 32; ++i) {

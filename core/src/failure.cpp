@@ -77,12 +77,6 @@ void core_emit_event(StaticCore* core, uint32_t type, uint32_t value, uint8_t da
   deliver(core, &event);
 }
 
-int core_emit_bus_event(StaticCore* core, uint32_t type, uint32_t address, uint8_t data) {
-  if (!core) return 0;
-  core_emit_event(core, type, address & 0xFFFFFF, data, 1);
-  return core->stop_requested ? 0 : 1;
-}
-
 void core_set_event_hook(StaticCore* core, CoreEventHook hook, void* user, uint32_t mask) {
   if (!core) return;
   core->event_hook = hook;

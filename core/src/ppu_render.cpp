@@ -67,34 +67,6 @@ namespace {
 
 using ppu::reg;
 
-// The objects of the line as packed pixels.
-void pack_objects(const StaticCore* core, const ObjectLine* objects, uint32_t out[256]) {
-  uint8_t levels[4];
-  ppu::object_levels(core, levels);
-  for (uint32_t x = 0; x < 256; ++x) {
-    uint64_t eight;
-    if ((x & 7) == 0 && (std::memcpy(&eight, objects->index + x, 8), eight == 0)) {
-      for (uint32_t i = 0; i < 8; ++i) out[x + i] = 0;  // no object on these 8 pixels
-      x += 7;
-      continue;
-    }
-    const uint32_t index = objects->index[x];
-    if (index == 0) {
-      out[x] = 0;
-      continue;
-    }
-    const uint32_t level = levels[objects->priority[x] & 3];
-    const uint16_t direct = objects->direct[x];
-    if (direct != kObjectDirectNone) {
-      const uint32_t no_math = objects->math[x] == 0;  // palette class 0
-      out[x] = ppu::pack_pixel(level, kLayerObjects, direct & 0x7FFFu) | (no_math ? ppu::kPackNoMath : 0);
-    } else {
-      const uint32_t no_math = index < 128 + 4 * 16;  // palettes 0-3
-      out[x] = ppu::pack_indexed(level, kLayerObjects, index) | (no_math ? ppu::kPackNoMath : 0);
-    }
-  }
-}
-
 // A run of pixels with the same window results.
 struct Span {
   uint32_t begin;
@@ -115,10 +87,25 @@ uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
   return count;
 }
 
-// The front pixel over `count` layers: the backdrop, or the largest packed pixel.
+// The front pixel over `count` layers: the backdrop, or the largest packed pixel. Packed pixels
+// stay below 2^31, so a signed comparison orders them.
 template <uint32_t kCount>
 void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
-  for (uint32_t x = begin; x < end; ++x) {
+  uint32_t x = begin;
+#if VANTORIX_PPU_SSE2
+  const __m128i back = _mm_set1_epi32(static_cast<int32_t>(backdrop));
+  for (; x + 4 <= end; x += 4) {
+    __m128i best = back;
+#pragma GCC unroll 5
+    for (uint32_t k = 0; k < kCount; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + x));
+      const __m128i in_front = _mm_cmpgt_epi32(v, best);
+      best = _mm_or_si128(_mm_and_si128(in_front, v), _mm_andnot_si128(in_front, best));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), best);
+  }
+#endif
+  for (; x < end; ++x) {
     uint32_t best = backdrop;
 #pragma GCC unroll 5
     for (uint32_t k = 0; k < kCount; ++k) best = layers[k][x] > best ? layers[k][x] : best;
@@ -126,26 +113,29 @@ void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t b
   }
 }
 
-// Pixel resolution of one screen along the line: the layers of `mask` (bits 0-3 BGs, 4 objects),
-// those of `window_mask` removed inside their windows.
+// The front pixels of the layers of `shown` (bits 0-3 BGs, 4 objects) over one span.
+void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t shown, uint32_t begin, uint32_t end,
+                  uint32_t* out) {
+  const uint32_t* active[5];
+  uint32_t count = 0;
+  for (uint32_t n = 0; n < 5; ++n)
+    if ((shown >> n) & 1) active[count++] = layers[n];
+  switch (count) {
+    case 0: front_pixels<0>(active, backdrop, begin, end, out); break;
+    case 1: front_pixels<1>(active, backdrop, begin, end, out); break;
+    case 2: front_pixels<2>(active, backdrop, begin, end, out); break;
+    case 3: front_pixels<3>(active, backdrop, begin, end, out); break;
+    case 4: front_pixels<4>(active, backdrop, begin, end, out); break;
+    default: front_pixels<5>(active, backdrop, begin, end, out); break;
+  }
+}
+
+// Pixel resolution of one screen along the line: the layers of `mask`, those of `window_mask`
+// removed inside their windows.
 void ppu_resolve_pixel(const uint32_t* const layers[5], uint32_t backdrop, uint32_t mask, uint32_t window_mask,
                        const Span* spans, uint32_t span_count, uint32_t out[256]) {
-  for (uint32_t i = 0; i < span_count; ++i) {
-    const Span& sp = spans[i];
-    const uint32_t shown = mask & ~(window_mask & sp.inside);
-    const uint32_t* active[5];
-    uint32_t count = 0;
-    for (uint32_t n = 0; n < 5; ++n)
-      if ((shown >> n) & 1) active[count++] = layers[n];
-    switch (count) {
-      case 0: front_pixels<0>(active, backdrop, sp.begin, sp.end, out); break;
-      case 1: front_pixels<1>(active, backdrop, sp.begin, sp.end, out); break;
-      case 2: front_pixels<2>(active, backdrop, sp.begin, sp.end, out); break;
-      case 3: front_pixels<3>(active, backdrop, sp.begin, sp.end, out); break;
-      case 4: front_pixels<4>(active, backdrop, sp.begin, sp.end, out); break;
-      default: front_pixels<5>(active, backdrop, sp.begin, sp.end, out); break;
-    }
-  }
+  for (uint32_t i = 0; i < span_count; ++i)
+    resolve_span(layers, backdrop, mask & ~(window_mask & spans[i].inside), spans[i].begin, spans[i].end, out);
 }
 
 // CGWSEL clip and prevent fields: 0 never, 1 outside the colour window, 2 inside, 3 always.
@@ -167,8 +157,6 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
   const int subtract = (cgadsub & 0x80) != 0;
   const int half = (cgadsub & 0x40) != 0;
   const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
-  ppu::Palette palette;
-  ppu::palette_setup(core, &palette);
   const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
 
   uint8_t bright[32];
@@ -183,7 +171,7 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
   const uint32_t span_count = window_spans(windows, spans);
 
   static const uint32_t kNone[256] = {};
-  uint32_t pixels[5][256];
+  uint32_t pixels[4][256];
   const uint32_t* layers[5];
   const int any_math = math_layers != 0 && !(prevent[0] && prevent[1]);
   const uint32_t used = tm | (sub_screen && any_math ? ts : 0);
@@ -193,42 +181,34 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
     ppu::fetch_bg_line(core, n, line, pixels[n]);
     layers[n] = pixels[n];
   }
-  pack_objects(core, objects, pixels[4]);
-  layers[4] = pixels[4];
+  layers[4] = objects->packed;
 
-  uint32_t main[256];
+  uint32_t main[256], sub[256];
   ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
 
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
   for (uint32_t i = 0; i < span_count; ++i) {
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
-    const uint32_t clipped = clip[colour_window];
+    const uint32_t keep = clip[colour_window] ? 0 : 0x7FFFu;
     const uint32_t math = any_math && !prevent[colour_window];
-    // The sub screen's layers in this span; it is resolved only where colour math needs it.
-    const uint32_t* sub_layers[5];
-    uint32_t sub_count = 0;
-    const uint32_t sub_shown = ts & ~(tsw & spans[i].inside);
-    for (uint32_t n = 0; n < 5; ++n)
-      if ((sub_shown >> n) & 1) sub_layers[sub_count++] = layers[n];
+    // The sub screen in this span, resolved only where colour math takes it.
+    if (math && sub_screen)
+      resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
     for (uint32_t x = spans[i].begin; x < spans[i].end; ++x) {
       const uint32_t m = main[x];
-      uint16_t colour = clipped ? 0 : ppu::packed_colour(palette, m);
-      if (math && math_by_layer[(m >> ppu::kPackLayerShift) & 15]) {
-        uint16_t s = static_cast<uint16_t>(fixed);
-        if (sub_screen) {
-          uint32_t best = backdrop;
-          for (uint32_t k = 0; k < sub_count; ++k) best = sub_layers[k][x] > best ? sub_layers[k][x] : best;
-          s = ppu::packed_colour(palette, best);
-        }
-        colour = subtract ? ppu_colour_sub(colour, s, half) : ppu_colour_add(colour, s, half);
+      uint32_t colour = ppu::packed_colour(core, m) & keep;
+      if (math) {
+        // Mixed for every pixel and kept by the layer's math bit: no branch on the pixel.
+        const uint32_t s = sub_screen ? ppu::packed_colour(core, sub[x]) : fixed;
+        const uint32_t mixed = subtract ? ppu_colour_sub(uint16_t(colour), uint16_t(s), half)
+                                        : ppu_colour_add(uint16_t(colour), uint16_t(s), half);
+        const uint32_t take = 0u - math_by_layer[(m >> ppu::kPackLayerShift) & 15];
+        colour = (mixed & take) | (colour & ~take);
       }
-      if (brightness != 15) {
-        colour = static_cast<uint16_t>(bright[colour & 31] | bright[(colour >> 5) & 31] << 5 |
-                                       bright[(colour >> 10) & 31] << 10);
-      }
-      row[2 * x] = static_cast<uint8_t>(colour);
-      row[2 * x + 1] = static_cast<uint8_t>(colour >> 8);
+      if (brightness != 15) colour = bright[colour & 31] | bright[(colour >> 5) & 31] << 5 | bright[(colour >> 10) & 31] << 10;
+      const uint16_t out = static_cast<uint16_t>(colour);
+      std::memcpy(row + 2 * x, &out, 2);  // little-endian, as the frame buffer is
     }
   }
 }

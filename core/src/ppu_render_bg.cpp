@@ -1,4 +1,6 @@
 // Background layers: modes 0-6 with mosaic, offset-per-tile and direct colour; mode 7.
+#include <cstring>
+
 #include "ppu_render_internal.h"
 
 namespace ppu {
@@ -167,9 +169,8 @@ inline uint64_t row_colours(const StaticCore* core, uint32_t start) {
 // Decodes the 8 pixels of the tile row holding map positions x0 .. x0 + 7 (x0 a multiple of 8)
 // on map line y: packed pixels, the colour bits of each and the CGRAM index of colour 0.
 template <uint32_t kBits, uint32_t kSize>
-inline void decode_group_t(const StaticCore* core, const BgSetup& s, uint32_t x0, uint32_t y, uint32_t packed[8],
-                           uint64_t* colours_out, uint32_t* palette_base_out) {
-  const uint16_t entry = map_entry(core, s.map, x0 / kSize, y / kSize);
+inline void decode_entry_t(const StaticCore* core, const BgSetup& s, uint16_t entry, uint32_t x0, uint32_t y,
+                           uint32_t packed[8], uint64_t* colours_out, uint32_t* palette_base_out) {
   uint32_t tile = entry & 0x3FFu;
   const uint32_t palette = (entry >> 10) & 7;
   const uint32_t hflip = (entry >> 14) & 1;
@@ -196,12 +197,14 @@ inline void decode_group_t(const StaticCore* core, const BgSetup& s, uint32_t x0
   // Indexes stay below 256: at most 7 * 16 + 15 for 4 bpp and 96 + 7 * 4 + 3 for mode 0.
   const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
   *palette_base_out = palette_base;
-  const uint32_t first = tag | kPackIndexed | palette_base;
-#pragma GCC unroll 8
-  for (uint32_t i = 0; i < 8; ++i) {
-    const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
-    packed[i] = colour ? first + colour : 0;
-  }
+  pack_group(colours, tag | kPackIndexed | palette_base, packed);
+}
+
+template <uint32_t kBits, uint32_t kSize>
+inline void decode_group_t(const StaticCore* core, const BgSetup& s, uint32_t x0, uint32_t y, uint32_t packed[8],
+                           uint64_t* colours_out, uint32_t* palette_base_out) {
+  const uint16_t entry = map_entry(core, s.map, x0 / kSize, y / kSize);
+  decode_entry_t<kBits, kSize>(core, s, entry, x0, y, packed, colours_out, palette_base_out);
 }
 
 void decode_group(const StaticCore* core, const BgSetup& s, uint32_t x0, uint32_t y, uint32_t packed[8],
@@ -268,11 +271,11 @@ void mode7_setup(const StaticCore* core, uint32_t line, Mode7Setup* s) {
   s->ext = extbg(core);
 }
 
-// The mode-7 pixel byte at screen x (0 transparent).
-inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t x) {
-  const int32_t xp = s.flip_x ? 255 - static_cast<int32_t>(x) : static_cast<int32_t>(x);
-  const uint32_t px = static_cast<uint32_t>((s.base_x + s.ma * xp) >> 8);
-  const uint32_t py = static_cast<uint32_t>((s.base_y + s.mc * xp) >> 8);
+// The mode-7 pixel byte at plane position (base_x + ma * xp, base_y + mc * xp) of a line
+// (0 transparent).
+inline uint32_t mode7_byte_at(const StaticCore* core, const Mode7Setup& s, int32_t ax, int32_t ay) {
+  const uint32_t px = static_cast<uint32_t>(ax >> 8);
+  const uint32_t py = static_cast<uint32_t>(ay >> 8);
   uint32_t tile = 0;
   if (((px | py) & ~0x3FFu) == 0 || s.over < 2) {
     tile = vram_word(core, ((py >> 3) & 127) * 128 + ((px >> 3) & 127)) & 0xFFu;
@@ -280,6 +283,12 @@ inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t
     return 0;
   }
   return vram_word(core, tile * 64 + (py & 7) * 8 + (px & 7)) >> 8;
+}
+
+// The mode-7 pixel byte at screen x.
+inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t x) {
+  const int32_t xp = s.flip_x ? 255 - static_cast<int32_t>(x) : static_cast<int32_t>(x);
+  return mode7_byte_at(core, s, s.base_x + s.ma * xp, s.base_y + s.mc * xp);
 }
 
 // Index and level of a non-zero mode-7 pixel byte on BG1 or BG2.
@@ -300,13 +309,22 @@ inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0
 template <uint32_t kBits, uint32_t kSize>
 void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
+  // The line's map row in the left and right screens (map_entry's addresses, column 0).
+  const uint32_t row = sy / kSize;
+  const uint32_t below = row >= 32 ? (s.map.wide ? 2u : 1u) : 0u;
+  const uint32_t row_base[2] = {s.map.base + 2 * (below * 1024 + (row & 31) * 32),
+                                s.map.base + 2 * ((below + 1) * 1024 + (row & 31) * 32)};
   BgMemo memo;
   for (uint32_t x = 0; x < 256;) {
     const uint32_t sx = (x + s.hscroll) & s.map.width_mask;
     if ((sx & 7) == 0 && x + 8 <= 256) {
+      const uint32_t column = sx / kSize;
+      const uint32_t at = (row_base[column >= 32] + 2 * (column & 31)) & 0xFFFEu;  // even: one word
+      uint16_t entry;
+      std::memcpy(&entry, core->vram + at, 2);  // little-endian, as VRAM is
       uint64_t colours;
       uint32_t palette_base;
-      decode_group_t<kBits, kSize>(core, s, sx, sy, out + x, &colours, &palette_base);
+      decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, out + x, &colours, &palette_base);
       x += 8;
       continue;
     }
@@ -332,8 +350,15 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
     Mode7Setup s;
     mode7_setup(core, line, &s);
     if (!mode7_layer_exists(s, bg)) return fill_none(out);
-    for (uint32_t x = 0; x < 256; ++x) {
-      const uint32_t pixel = mode7_byte(core, s, x);
+    // The plane position steps by the matrix column from pixel to pixel (backwards when
+    // flipped); the sums stay far inside 32 bits.
+    const int32_t first = s.flip_x ? 255 : 0;
+    const int32_t step_x = s.flip_x ? -s.ma : s.ma;
+    const int32_t step_y = s.flip_x ? -s.mc : s.mc;
+    int32_t ax = s.base_x + s.ma * first;
+    int32_t ay = s.base_y + s.mc * first;
+    for (uint32_t x = 0; x < 256; ++x, ax += step_x, ay += step_y) {
+      const uint32_t pixel = mode7_byte_at(core, s, ax, ay);
       uint32_t index, level;
       mode7_index(s, bg, pixel, &index, &level);
       out[x] = pixel ? pack_indexed(level, bg, index) : 0;

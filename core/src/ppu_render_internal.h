@@ -2,8 +2,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/ppu_render.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VANTORIX_PPU_SSE2 1
+#endif
 
 namespace ppu {
 
@@ -59,6 +65,26 @@ inline constexpr SpreadTable kSpread;
 
 inline uint64_t reverse_bytes(uint64_t v) { return __builtin_bswap64(v); }
 
+// out[i] = first + byte i of `colours`, or 0 where that byte is 0.
+inline void pack_group(uint64_t colours, uint32_t first, uint32_t out[8]) {
+#if VANTORIX_PPU_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(colours)), zero);
+  const __m128i base = _mm_set1_epi32(static_cast<int32_t>(first));
+  const __m128i low = _mm_unpacklo_epi16(words, zero);
+  const __m128i high = _mm_unpackhi_epi16(words, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_andnot_si128(_mm_cmpeq_epi32(low, zero), _mm_add_epi32(low, base)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                   _mm_andnot_si128(_mm_cmpeq_epi32(high, zero), _mm_add_epi32(high, base)));
+#else
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+    out[i] = colour ? first + colour : 0;
+  }
+#endif
+}
+
 // Object levels of the current mode, by OBJ priority.
 void object_levels(const StaticCore* core, uint8_t out[4]);
 
@@ -75,16 +101,21 @@ inline uint32_t pack_pixel(uint32_t level, uint32_t layer, uint32_t colour) {
 inline uint32_t pack_indexed(uint32_t level, uint32_t layer, uint32_t index) {
   return pack_pixel(level, layer, index) | kPackIndexed;
 }
-
-// CGRAM as colours, read once per line.
-struct Palette {
-  uint16_t colour[256];
-};
-inline void palette_setup(const StaticCore* core, Palette* out) {
-  for (uint32_t i = 0; i < 256; ++i) out->colour[i] = cgram_colour(core, i);
+// An object pixel of OAM palette `palette` (0-7) and colour index `index`; palettes 0-3 leave
+// colour math alone.
+inline uint32_t pack_object(uint32_t level, uint32_t index) {
+  return pack_indexed(level, kLayerObjects, index) | (index < 128 + 4 * 16 ? kPackNoMath : 0);
 }
-inline uint16_t packed_colour(const Palette& palette, uint32_t packed) {
-  return (packed & kPackIndexed) ? palette.colour[packed & 0xFF] : static_cast<uint16_t>(packed & 0x7FFF);
+// An overlay sprite pixel: its own colour and colour-math flag.
+inline uint32_t pack_overlay(uint32_t level, uint16_t colour, uint8_t math) {
+  return pack_pixel(level, kLayerObjects, colour & 0x7FFFu) | (math == 0 ? kPackNoMath : 0);
+}
+
+// The BGR555 colour of a packed pixel: its CGRAM entry, or its own colour.
+inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
+  uint16_t entry;
+  std::memcpy(&entry, core->cgram + 2 * (packed & 0xFF), 2);  // little-endian, as CGRAM is
+  return ((packed & kPackIndexed) ? entry : packed) & 0x7FFFu;
 }
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.

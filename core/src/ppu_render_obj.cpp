@@ -49,8 +49,48 @@ uint64_t planar_colours(uint32_t planes01, uint32_t planes23) {
          kSpread.v[planes23 >> 8] << 3;
 }
 
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+
+// A sliver wholly on the line: its non-zero pixels replace what lies under them.
+void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint32_t packed_base, uint32_t depth,
+                  uint32_t sx, ObjectLine* out) {
+  // 0xFF in every byte whose colour is not 0 (colours are 4 bits).
+  const uint64_t mask = (((colours + 0x7F * kLowBits) & 0x80 * kLowBits) >> 7) * 0xFF;
+  uint64_t index, prio;
+  std::memcpy(&index, out->index + sx, 8);
+  std::memcpy(&prio, out->priority + sx, 8);
+  index = (index & ~mask) | ((colours + index_base * kLowBits) & mask);
+  prio = (prio & ~mask) | (priority * kLowBits & mask);
+  std::memcpy(out->index + sx, &index, 8);
+  std::memcpy(out->priority + sx, &prio, 8);
+#if VANTORIX_PPU_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(colours)), zero);
+  const __m128i base = _mm_set1_epi32(static_cast<int32_t>(packed_base));
+  const __m128i deep = _mm_set1_epi32(static_cast<int32_t>(depth));
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m128i c = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+    const __m128i clear = _mm_cmpeq_epi32(c, zero);  // transparent: what lies under stays
+    __m128i* packed = reinterpret_cast<__m128i*>(out->packed + sx + 4 * half);
+    __m128i* depths = reinterpret_cast<__m128i*>(out->depth + sx + 4 * half);
+    _mm_storeu_si128(packed, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(packed)),
+                                          _mm_andnot_si128(clear, _mm_add_epi32(c, base))));
+    _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(depths)),
+                                          _mm_andnot_si128(clear, deep)));
+  }
+#else
+  uint32_t packed[8];
+  ppu::pack_group(colours, packed_base, packed);
+  for (uint32_t p = 0; p < 8; ++p)
+    if ((mask >> (8 * p)) & 1) {
+      out->depth[sx + p] = depth;
+      out->packed[sx + p] = packed[p];
+    }
+#endif
+}
+
 void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t column, uint32_t row,
-                 ObjectLine* out) {
+                 const uint8_t levels[4], ObjectLine* out) {
   const uint32_t tile_row = ((o.tile >> 4) + row / 8) & 15;
   const uint32_t tile_column = ((o.tile & 15) + column) & 15;
   const uint32_t word = object_tile_word(core, o.attributes & 1, tile_row, tile_column, row);
@@ -59,6 +99,8 @@ void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t 
   if (o.attributes & 0x40) colours = __builtin_bswap64(colours);
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
+  const uint32_t packed_base = ppu::pack_object(levels[priority], 128 + palette * 16);
+  if (sx + 7 < 256) return merge_sliver(colours, 128 + palette * 16, priority, packed_base, o.n * 2048 + 2047, sx, out);
   for (uint32_t p = 0; p < 8; ++p) {
     const uint32_t pos = (sx + p) & 511;
     const uint32_t colour = static_cast<uint32_t>(colours >> (8 * p)) & 0xFF;
@@ -66,11 +108,13 @@ void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t 
     out->index[pos] = static_cast<uint8_t>(128 + palette * 16 + colour);
     out->priority[pos] = priority;
     out->depth[pos] = o.n * 2048 + 2047;
+    out->packed[pos] = packed_base + colour;
   }
 }
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
-int object_slivers(const StaticCore* core, const Object& o, uint32_t line, uint32_t* made, ObjectLine* out) {
+int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4], uint32_t* made,
+                   ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
   if (o.attributes & 0x80) {
     if (o.width == o.height) row = o.height - 1 - row;
@@ -83,7 +127,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, uint3
     if (*made == kMaxSlivers) return 0;
     ++*made;
     const uint32_t column = (o.attributes & 0x40) ? columns - 1 - i : i;
-    draw_sliver(core, o, sx, column, row, out);
+    draw_sliver(core, o, sx, column, row, levels, out);
   }
   return 1;
 }
@@ -115,7 +159,8 @@ uint16_t overlay_palette_colour(const StaticCore* core, uint32_t palette, uint32
   return static_cast<uint16_t>((p[0] | (p[1] << 8)) & 0x7FFF);
 }
 
-void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, int32_t row, ObjectLine* out) {
+void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, int32_t row, const uint8_t levels[4],
+                         ObjectLine* out) {
   const int32_t n = r.size;
   if (r.vflip) row = n - 1 - row;
   for (int32_t j = 0; j < n; ++j) {
@@ -130,7 +175,33 @@ void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, i
     out->index[pos] = 128;
     out->priority[pos] = r.priority & 3;
     out->depth[pos] = r.depth;
+    out->packed[pos] = ppu::pack_overlay(levels[r.priority & 3], out->direct[pos], r.colour_math);
   }
+}
+
+// Bit n of `near` is set when line - y of object n, modulo 256, is below `tallest`: the objects
+// whose rows may cover the line.
+void rows_near_line(const uint8_t* oam, uint32_t line, uint32_t tallest, uint64_t near[2]) {
+  near[0] = near[1] = 0;
+#if VANTORIX_PPU_SSE2
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const __m128i at = _mm_set1_epi8(static_cast<char>(line));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(tallest - 1));
+  for (uint32_t block = 0; block < 8; ++block) {
+    __m128i y[4];
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + 64 * block + 16 * q));
+      y[q] = _mm_and_si128(_mm_srli_epi32(v, 8), low_byte);
+    }
+    const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3]));
+    const __m128i d = _mm_sub_epi8(at, ys);
+    const uint32_t bits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d)));
+    near[block >> 2] |= uint64_t(bits) << (16 * (block & 3));
+  }
+#else
+  for (uint32_t n = 0; n < 128; ++n)
+    if (((line - oam[4 * n + 1]) & 255) < tallest) near[n >> 6] |= uint64_t(1) << (n & 63);
+#endif
 }
 
 }  // namespace
@@ -139,12 +210,25 @@ void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out
   std::memset(out->index, 0, sizeof out->index);
   std::memset(out->priority, 0, sizeof out->priority);
   std::memset(out->depth, 0xFF, sizeof out->depth);
+  std::memset(out->packed, 0, sizeof out->packed);
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
   const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[ppu::kObsel] >> 5];
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
   Object listed[kMaxObjects];
   uint32_t count = 0;
+  const uint32_t tallest = sizes[0][1] > sizes[1][1] ? sizes[0][1] : sizes[1][1];
+  uint64_t near[2];
+  rows_near_line(core->oam, line, tallest, near);
   for (uint32_t j = 0; j < 128; ++j) {
     const uint32_t n = (first + j) & 127;
+    if (!(near[n >> 6] >> (n & 63) & 1)) {
+      // Skip to the next object whose rows may cover the line (or to the wrap at 127).
+      const uint64_t later = n & 63 ? near[n >> 6] >> (n & 63) : near[n >> 6];
+      const uint32_t gap = later ? uint32_t(__builtin_ctzll(later)) : 64 - (n & 63);
+      j += (gap < 128 - n ? gap : 128 - n) - 1;
+      continue;
+    }
     const uint32_t high = core->oam[512 + n / 4] >> (2 * (n % 4));
     const uint8_t* size = sizes[(high >> 1) & 1];
     if (((line - core->oam[4 * n + 1]) & 255) >= size[1]) continue;
@@ -155,7 +239,7 @@ void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out
   }
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers(core, listed[k], line, &made, out)) break;
+    if (!object_slivers(core, listed[k], line, levels, &made, out)) break;
   }
 }
 
@@ -163,6 +247,8 @@ void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine*
   std::memset(out->direct, 0xFF, sizeof out->direct);
   std::memset(out->math, 0, sizeof out->math);
   if (!overlay_sprites_visible(core)) return;
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
   const uint32_t count = live_sprite_count(core);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* bytes = live_sprite_record_bytes(core, i);
@@ -171,6 +257,6 @@ void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine*
     if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
     OverlaySpriteRecord r;
     live_sprite_record(core, i, &r);
-    draw_overlay_record(core, r, row, out);
+    draw_overlay_record(core, r, row, levels, out);
   }
 }

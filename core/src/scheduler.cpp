@@ -94,6 +94,83 @@ int start_line(StaticCore* core) {
 
 int in_range(uint32_t value, uint32_t first, uint32_t last) { return value >= first && value <= last; }
 
+inline void tick(StaticCore* core, uint32_t clocks) {
+  SchedulerBlock& s = core->sched;
+  s.master_clock += clocks;
+  s.phase = uint8_t((s.phase + clocks) % 8);
+  if (core->autojoy_busy) {
+    if (clocks >= s.autojoy_clocks_left) finish_autojoy(core);
+    else s.autojoy_clocks_left -= clocks;
+  }
+  s.h = uint16_t(s.h + clocks);
+  sync_copies(core);
+}
+
+inline void irq_test(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  const int h_irq = (core->nmitimen & kHIrqEnable) != 0;
+  const int v_irq = (core->nmitimen & kVIrqEnable) != 0;
+  if (!h_irq && !v_irq) {
+    s.irq_condition = 0;
+    return;
+  }
+  const int holds = (!v_irq || s.v == core->vtime) && (!h_irq || s.h >= h_irq_position(core));
+  if (holds && !s.irq_condition) {
+    s.irq_pending = 1;
+    core->irq_flag = 1;
+  }
+  s.irq_condition = uint8_t(holds);
+}
+
+// The next position of the line at which the advance stops: the nearest line event after H,
+// or the end of the line; 0 when the line still owes its rendering at a position H has passed.
+inline uint32_t next_stop(const StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  const int visible = s.v < kVisibleLines;
+  uint32_t next = s.line_length;
+  auto stop_at = [&](uint32_t position) {
+    if (position > s.h && position < next) next = position;
+  };
+  if (!s.refresh_done) stop_at(s.refresh_position);
+  if (visible && !s.line_rendered) {
+    if (s.h >= kRenderPosition) return 0;
+    stop_at(kRenderPosition);
+  }
+  if (visible && core->hdma_active) stop_at(kHdmaPosition);
+  if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
+  return next;
+}
+
+// The 60 FPS cost (sched_fps60_step_clocks).
+inline int fps60_cost(const StaticCore* core) {
+  // The byte tests come first; the edition's flags are plain reads.
+  if (!core || core->hdmaen != 0x7F || core->sched.in_service || !fps60_active(core) || edition_menu_open(core))
+    return 0;
+  const uint32_t at = uint32_t(core->pb) << 16 | core->pc;
+  if (in_range(at, 0x00ABFC, 0x00B18B) || in_range(at, 0x018000, 0x01FFFF) || in_range(at, 0x7E2000, 0x7E3FFF))
+    return 2;
+  return 0;
+}
+
+// The interrupt poll (sched_poll_interrupts).
+inline int poll(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  if (s.nmi_pending && !s.in_service) {
+    s.nmi_pending = 0;
+    s.in_service = 1;
+    if (!cpu_service_nmi(core)) return 0;
+    ++s.nmi_completed;
+    s.in_service = 0;
+  } else if (s.irq_pending && !s.in_service && !(core->p & kFlagI)) {
+    s.irq_pending = 0;
+    s.in_service = 1;
+    if (!cpu_service_irq(core)) return 0;
+    ++s.irq_completed;
+    s.in_service = 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 void sched_init(StaticCore* core) {
@@ -121,33 +198,9 @@ void sched_init(StaticCore* core) {
   s.setup_done = 1;
 }
 
-void sched_tick(StaticCore* core, uint32_t clocks) {
-  SchedulerBlock& s = core->sched;
-  s.master_clock += clocks;
-  s.phase = uint8_t((s.phase + clocks) % 8);
-  if (core->autojoy_busy) {
-    if (clocks >= s.autojoy_clocks_left) finish_autojoy(core);
-    else s.autojoy_clocks_left -= clocks;
-  }
-  s.h = uint16_t(s.h + clocks);
-  sync_copies(core);
-}
+void sched_tick(StaticCore* core, uint32_t clocks) { tick(core, clocks); }
 
-void sched_irq_test(StaticCore* core) {
-  SchedulerBlock& s = core->sched;
-  const int h_irq = (core->nmitimen & kHIrqEnable) != 0;
-  const int v_irq = (core->nmitimen & kVIrqEnable) != 0;
-  if (!h_irq && !v_irq) {
-    s.irq_condition = 0;
-    return;
-  }
-  const int holds = (!v_irq || s.v == core->vtime) && (!h_irq || s.h >= h_irq_position(core));
-  if (holds && !s.irq_condition) {
-    s.irq_pending = 1;
-    core->irq_flag = 1;
-  }
-  s.irq_condition = uint8_t(holds);
-}
+void sched_irq_test(StaticCore* core) { irq_test(core); }
 
 int sched_advance(StaticCore* core, uint32_t clocks) {
   if (!core || !core->sched.active || core->failed) return 0;
@@ -164,13 +217,13 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
     if (visible && core->hdma_active) stop_at(kHdmaPosition);
     if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
     const uint32_t step = next > s.h ? (next - s.h < clocks ? next - s.h : clocks) : 0;
-    sched_tick(core, step);
+    tick(core, step);
     clocks -= step;
 
     if (!s.refresh_done && s.h == s.refresh_position) {
       ++s.refreshes;
       s.refresh_done = 1;
-      sched_tick(core, kRefreshClocks);
+      tick(core, kRefreshClocks);
       continue;
     }
     if (visible && !s.line_rendered && s.h >= kRenderPosition) {
@@ -181,15 +234,24 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
     }
     if (visible && core->hdma_active && s.h == kHdmaPosition) {
       if (!hdma_run_line(core)) return 0;
-      sched_tick(core, kHdmaLineClocks);
+      tick(core, kHdmaLineClocks);
       continue;
     }
-    sched_irq_test(core);
+    irq_test(core);
     if (s.h < s.line_length) continue;
     if (!start_line(core)) return 0;
-    sched_irq_test(core);
+    irq_test(core);
   }
   return core->failed ? 0 : 1;
+}
+
+int sched_advance_within(StaticCore* core, uint32_t clocks) {
+  if (core->sched.active && !core->failed && clocks && core->sched.h + clocks < next_stop(core)) {
+    tick(core, clocks);
+    irq_test(core);
+    return 1;
+  }
+  return sched_advance(core, clocks);
 }
 
 int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
@@ -204,32 +266,9 @@ int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
 
 uint64_t sched_frame_counter(const StaticCore* core) { return core ? core->sched.frame_counter : 0; }
 
-int sched_fps60_step_clocks(const StaticCore* core) {
-  if (!core || !fps60_active(core) || core->sched.in_service || core->hdmaen != 0x7F || edition_menu_open(core))
-    return 0;
-  const uint32_t at = uint32_t(core->pb) << 16 | core->pc;
-  if (in_range(at, 0x00ABFC, 0x00B18B) || in_range(at, 0x018000, 0x01FFFF) || in_range(at, 0x7E2000, 0x7E3FFF))
-    return 2;
-  return 0;
-}
+int sched_fps60_step_clocks(const StaticCore* core) { return fps60_cost(core); }
 
-int sched_poll_interrupts(StaticCore* core) {
-  SchedulerBlock& s = core->sched;
-  if (s.nmi_pending && !s.in_service) {
-    s.nmi_pending = 0;
-    s.in_service = 1;
-    if (!cpu_service_nmi(core)) return 0;
-    ++s.nmi_completed;
-    s.in_service = 0;
-  } else if (s.irq_pending && !s.in_service && !(core->p & kFlagI)) {
-    s.irq_pending = 0;
-    s.in_service = 1;
-    if (!cpu_service_irq(core)) return 0;
-    ++s.irq_completed;
-    s.in_service = 0;
-  }
-  return 1;
-}
+int sched_poll_interrupts(StaticCore* core) { return poll(core); }
 
 // A trace chains the frame digests (FNV-1a 64) and hands one line per frame to the callback.
 void frame_trace_emit(StaticCore* core) {
@@ -257,24 +296,24 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   const uint64_t start_instructions = core->instructions;
   const uint64_t start_frame = s.frame_counter;
   if (core->failed) return 0;
-  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget &&
-         sched_poll_interrupts(core)) {
+  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
-      const int fps60_clocks = sched_fps60_step_clocks(core);
-      uint32_t cycles = cpu_instruction_cycles(core);
+      const int fps60_clocks = fps60_cost(core);
+      const ContextKey key = cpu_context_key(core);
+      uint32_t cycles = cycle_table_lookup(cpu_cycle_table(), key);  // cpu_instruction_cycles
       if (cycles == 0) {
         cycles = 3;
         ++s.unknown_cycle_steps;
       }
       const uint64_t dma_before = core->dma_clock_total;
-      if (!cpu_step(core)) break;
+      if (!cpu_step_key(core, key)) break;
       if (fps60_clocks) {
         s.cpu_cycles += 1;
-        if (!sched_advance(core, uint32_t(fps60_clocks))) break;
+        if (!sched_advance_within(core, uint32_t(fps60_clocks))) break;
       } else {
         s.cpu_cycles += cycles;
-        if (!sched_advance(core, cycles * kClocksPerCycle)) break;
+        if (!sched_advance_within(core, cycles * kClocksPerCycle)) break;
       }
       if (core->dma_clock_total > dma_before) {
         const uint64_t growth = core->dma_clock_total - dma_before;

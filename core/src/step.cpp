@@ -16,17 +16,59 @@ constexpr uint8_t kOpStaAbsY = 0x99;
 
 uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
 
-int bracket(StaticCore* core, StepFunction fn) {
+// The event bracket around `fn`. `direct`, when given, is the function that `fn` would choose
+// for the current key: it is called instead while PB, PC, E and P have not moved before the
+// instruction (so neither has the key).
+int bracket(StaticCore* core, StepFunction fn, StepFunction direct = nullptr) {
   if (core->failed || core->stop_requested) return 0;
   const uint32_t value = pb_pc(core);
-  core_emit_event(core, kEventBeforeInstruction, value, 0, 1);
-  if (core->stop_requested) return 0;
+  const uint8_t e = core->e, p = core->p;
+  if (core->event_hook) {
+    core_emit_event(core, kEventBeforeInstruction, value, 0, 1);
+    if (core->stop_requested) return 0;
+  }
   rival_step_hook(core, value);
   if (core->failed) return 0;  // the hook's failure stops the step before the instruction
-  if (!fn(core)) return 0;
-  core_emit_event(core, kEventAfterInstruction, value, 0, 1);
+  const int moved = pb_pc(core) != value || core->e != e || core->p != p;
+  const StepFunction run = direct && !moved ? direct : fn;
+  if (!run(core)) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, value, 0, 1);
   return 1;
 }
+
+// The routers' pages, indexed by page number: the re-entry page's membership test and the
+// function reentry_dispatch calls for it, and the ROM-wide shard.
+struct ReentryRoute {
+  int (*has_context)(ContextKey key);
+  StepFunction run;
+};
+constexpr ReentryRoute kReentryRoutes[] = {
+    {nullptr, nullptr},
+#define REENTRY_PAGE(bank, page) {reentry_has_context_##bank##_##page, reentry_shard_##bank##_##page},
+#define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page},
+#include "core/surfaces.def"
+};
+constexpr StepFunction kRomWideShards[] = {
+    nullptr,
+#define ROM_WIDE_PAGE(bank, page) rom_wide_shard_##bank##_##page,
+#include "core/surfaces.def"
+};
+
+constexpr uint32_t kPages = 1u << 14;
+struct PageSlots {
+  uint8_t reentry[kPages] = {};
+  uint8_t rom_wide[kPages] = {};
+  constexpr PageSlots() {
+    uint8_t n = 0;
+#define REENTRY_PAGE(bank, page) reentry[surface_page(0x##bank, 0x##page)] = ++n;
+#include "core/surfaces.def"
+    n = 0;
+#define ROM_WIDE_PAGE(bank, page) rom_wide[surface_page(0x##bank, 0x##page)] = ++n;
+#include "core/surfaces.def"
+  }
+};
+constexpr PageSlots kPageSlots;
+static_assert(sizeof kReentryRoutes / sizeof kReentryRoutes[0] < 256 && sizeof kRomWideShards / sizeof kRomWideShards[0] < 256);
 
 template <typename T>
 T load(const StaticCore* core, size_t offset) {
@@ -96,16 +138,22 @@ int step_wram(StaticCore* core) {
 
 }  // namespace
 
-int cpu_step(StaticCore* core) {
-  if (!core) return 0;
+int cpu_step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) record_coverage(core);
   if (core->pb == 0x7E) return step_wram(core);
-  if (reentry_has_context(cpu_context_key(core))) {
+  const uint32_t page = context_key_page(key);
+  const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
+  if (route.has_context && route.has_context(key)) {
     ++core->surface_steps[1];
-    return bracket(core, reentry_dispatch);
+    return bracket(core, reentry_dispatch, route.run);
   }
   ++core->surface_steps[0];
-  return bracket(core, rom_wide_dispatch);
+  return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
+}
+
+int cpu_step(StaticCore* core) {
+  if (!core) return 0;
+  return cpu_step_key(core, cpu_context_key(core));
 }
 
 int cpu_step_run(StaticCore* core, StepFunction fn) {
@@ -164,17 +212,5 @@ int rom_wide_dispatch(StaticCore* core) {
 
 uint32_t cpu_instruction_cycles(StaticCore* core) {
   if (!core) return 0;
-  const CycleTable* table = cpu_cycle_table();
-  if (!table || !table->entries) return 0;
-  const uint32_t key = cpu_context_key(core);
-  uint32_t low = 0;
-  uint32_t high = table->count;
-  while (low < high) {
-    const uint32_t mid = low + (high - low) / 2;
-    const uint32_t entry_key = table->entries[mid] >> 4;
-    if (entry_key == key) return table->entries[mid] & 0xF;
-    if (entry_key < key) low = mid + 1;
-    else high = mid;
-  }
-  return 0;
+  return cycle_table_lookup(cpu_cycle_table(), cpu_context_key(core));
 }

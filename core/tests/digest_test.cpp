@@ -48,6 +48,24 @@ TEST(Sha256, GeneratedDataAroundPaddingBoundaries) {
   }
 }
 
+// The processor's SHA extensions (where present) and the portable rounds give the same state,
+// from the initial state and from states met in the middle of a message.
+TEST(Sha256, BlocksMatchThePortableRounds) {
+  std::vector<uint8_t> data(64 * 40);
+  uint32_t x = 0x9E3779B9u;
+  for (uint8_t& b : data) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  for (size_t count : {1u, 2u, 7u, 40u}) {
+    uint32_t fast[8], portable[8];
+    for (int i = 0; i < 8; ++i) fast[i] = portable[i] = 0x6a09e667u * uint32_t(i + 1) + uint32_t(count);
+    sha256_blocks(fast, data.data(), count);
+    for (size_t b = 0; b < count; ++b) sha256_transform(portable, data.data() + 64 * b);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(fast[i], portable[i]) << count << " blocks, word " << i;
+  }
+}
+
 TEST(Crc32, StandardAndGeneratedValues) {
   EXPECT_EQ(crc32_compute("", 0), 0u);
   EXPECT_EQ(crc32_compute("123456789", 9), 0xCBF43926u);

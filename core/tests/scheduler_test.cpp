@@ -1,6 +1,8 @@
 // Scheduler: set-up, line events, frame lengths, IRQ/NMI timing, joypad read, frame loop.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/digest.h"
@@ -279,6 +281,51 @@ TEST_F(SchedulerTest, FrameTraceChainsDigests) {
   EXPECT_EQ(lines.lines[0].rfind("1 " + std::string(core()->sched.frame_digest), 0), 0u);
   EXPECT_STREQ(core()->trace_first_digest, core()->sched.frame_digest);
   EXPECT_NE(core()->trace_hash, kTraceHashBasis);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame loop's advance and the general one leave the same record from random scheduler
+// states (beam positions, pending line events, H and V IRQs, a running joypad read), away from
+// the frame end whose audio catch-up has one holder.
+TEST_F(SchedulerTest, AdvanceWithinMatchesTheGeneralAdvance) {
+  start();
+  uint32_t x = 0x2545F491u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  const uint8_t nmitimen[] = {0x00, 0x01, 0x10, 0x20, 0x30, 0x81};
+  const uint32_t clocks[] = {2, 8, 16, 24, 40, 64, 200, 1364, 3000};
+  auto general = std::make_unique<StaticCore>();
+  int fast_steps = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SchedulerBlock& s = core()->sched;
+    do s.v = uint16_t(next(262)); while (s.v >= 236 && s.v <= 240);
+    s.line_length = next(4) ? kLineClocks : kShortLineClocks;
+    s.h = uint16_t(next(s.line_length));
+    s.refresh_done = uint8_t(next(2));
+    s.refresh_position = uint16_t(531 + next(8));
+    s.line_rendered = uint8_t(next(2));
+    s.phase = uint8_t(next(8));
+    core()->hdma_active = uint8_t(next(3) == 0 ? 1 : 0);
+    core()->nmitimen = nmitimen[next(6)];
+    core()->htime = uint16_t(next(340));
+    core()->vtime = uint16_t(next(262));
+    s.irq_condition = uint8_t(next(2));
+    core()->autojoy_busy = uint8_t(next(4) == 0);
+    s.autojoy_clocks_left = core()->autojoy_busy ? next(4224) + 1 : 0;
+    const uint32_t n = clocks[next(9)] + (next(2) ? 0 : next(9));
+    std::memcpy(general.get(), core(), sizeof *general);
+    const uint32_t stop = core()->sched.h + n;
+    EXPECT_EQ(sched_advance(general.get(), n), 1);
+    EXPECT_EQ(sched_advance_within(core(), n), 1);
+    fast_steps += general->sched.v == s.v && stop < kRenderPosition;
+    ASSERT_EQ(std::memcmp(general.get(), core(), sizeof *general), 0) << "trial " << trial;
+  }
+  EXPECT_GT(fast_steps, 500);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Instruction step: surface choice, page routers, event bracket, bank-$7E epochs, cycle table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/step.h"
 #include "core/surfaces.h"
@@ -262,6 +264,34 @@ TEST_F(StepTest, CycleTableLookup) {
     EXPECT_EQ(cpu_instruction_cycles(core()), row.cycles) << std::hex << row.pc;
   }
   EXPECT_EQ(cpu_instruction_cycles(nullptr), 0u);
+}
+
+// The direct index answers what the binary search answers, for keys in and beside the entries
+// (a key listed twice included), and again after the entries change in place.
+TEST(CycleIndex, AnswersAsTheSearch) {
+  std::vector<uint32_t> entries;
+  uint32_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    const uint32_t ctx = (x >> 29) & 3;
+    const ContextKey key = (ctx == 3 ? 0x0E000000u : ctx << 25) | (x >> 8 & 0x0F0000) | 0x8000 | (x & 0x7FFF);
+    entries.push_back(key << 4 | (2 + x % 7));
+  }
+  entries.push_back(entries[17] >> 4 << 4 | 8);
+  std::sort(entries.begin(), entries.end());
+  CycleTable table{entries.data(), uint32_t(entries.size())};
+  auto check = [&] {
+    for (uint32_t entry : entries)
+      for (int d = -2; d <= 2; ++d) {
+        const ContextKey key = (entry >> 4) + uint32_t(d);
+        ASSERT_EQ(cycle_table_lookup(&table, key), cycle_table_search(&table, key)) << std::hex << key;
+      }
+  };
+  check();
+  for (size_t i = 0; i < entries.size(); i += 5) entries[i] = (entries[i] & ~0xFu) | 3;
+  ++table.generation;
+  check();
+  EXPECT_EQ(cycle_table_lookup(&table, 0x10000000u), 0u);
 }
 
 TEST_F(StepTest, CoverageCountsFirstExecutions) {

@@ -40,10 +40,6 @@ int join_writer(PlatformThread** thread, uint32_t milliseconds, const uint8_t* p
   return 1;
 }
 
-int build_profile_record(StaticCore* core, uint8_t* out) {
-  return profile_capture_and_write(core, out, kPlayerRecordSize) || profile_record_write(core, out, kPlayerRecordSize);
-}
-
 int save_music_state(GameHost* host) {
   if (!host_join_music_writer(host, 0)) return 0;
   if (host->music_writer) return 1;
@@ -59,7 +55,7 @@ int save_player_settings(GameHost* host, const char* player_path) {
   if (!host_join_profile_writer(host, 0)) return 0;
   if (host->player_writer) return 1;
   uint8_t record[kPlayerRecordSize];
-  if (!build_profile_record(host->core, record)) return 1;
+  if (!host_player_record(host->core, record)) return 1;
   if (std::memcmp(record, host->player_committed, sizeof record) == 0) return 1;
   const size_t length = std::strlen(player_path);
   if (length >= kHostPathSize) return 0;
@@ -70,6 +66,10 @@ int save_player_settings(GameHost* host, const char* player_path) {
 }
 
 }  // namespace
+
+int host_player_record(StaticCore* core, uint8_t* out) {
+  return profile_capture_and_write(core, out, kPlayerRecordSize) || profile_record_write(core, out, kPlayerRecordSize);
+}
 
 int player_settings_load_file(StaticCore* core, const char* path, uint8_t* image) {
   return load_record_file(core, path, image, profile_record_read);
@@ -123,7 +123,7 @@ int host_set_profile_slot(GameHost* host, uint32_t slot, const PlayerProfileSumm
   if (!profile_slot_apply(host->core, slot, summary)) return 0;
   PlayerProfileRecord record;
   auto* bytes = reinterpret_cast<uint8_t*>(&record);
-  if (!build_profile_record(host->core, bytes) || !player_settings_write_file(player_path, &record)) {
+  if (!host_player_record(host->core, bytes) || !player_settings_write_file(player_path, &record)) {
     profile_slot_apply(host->core, slot, &old);
     return 0;
   }

@@ -26,14 +26,6 @@ constexpr uint8_t kOptionMask[9] = {0, 0, 0, 0, 0, 0, 0x1F, 0x3F, 0x7F};
 
 bool name_char_ok(char c) { return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
-bool summary_valid(const PlayerProfileSummary* s) {
-  if (s->car > 3 || s->control_type > 3 || s->gearbox > 1 || s->terminator != 0) return false;
-  for (size_t i = 0; i < sizeof s->name && s->name[i]; ++i) {
-    if (!name_char_ok(s->name[i])) return false;
-  }
-  return true;
-}
-
 struct WidePath {
   char16_t text[kPlatformPathMax];
   int ok;
@@ -99,6 +91,14 @@ int player_settings_valid(const void* data, size_t size) {
   return 1;
 }
 
+int player_profile_summary_valid(const PlayerProfileSummary* s) {
+  if (!s || s->car > 3 || s->control_type > 3 || s->gearbox > 1 || s->terminator != 0) return 0;
+  for (size_t i = 0; i < sizeof s->name && s->name[i]; ++i) {
+    if (!name_char_ok(s->name[i])) return 0;
+  }
+  return 1;
+}
+
 void player_settings_default(PlayerProfileRecord* record) {
   if (!record) return;
   std::memset(record, 0, sizeof *record);
@@ -150,7 +150,7 @@ int player_settings_get_profile_slot(const char* utf8_path, uint32_t slot, Playe
 }
 
 int player_settings_set_profile_slot(const char* utf8_path, uint32_t slot, const PlayerProfileSummary* summary) {
-  if (slot > 1 || !summary || !summary_valid(summary)) return 0;
+  if (slot > 1 || !player_profile_summary_valid(summary)) return 0;
   PlayerProfileRecord record;
   if (!player_settings_load(utf8_path, &record)) return 0;
   if (record.version < 5) {

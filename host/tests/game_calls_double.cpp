@@ -23,21 +23,22 @@ MusicPlayerRecord music_record(uint8_t position) {
   return r;
 }
 
+PlayerProfileRecord named_profile(const char* name) {
+  PlayerProfileRecord r;
+  player_settings_default(&r);
+  std::memcpy(r.blocks[0].name, name, sizeof r.blocks[0].name);
+  r.hash = player_record_hash(&r);
+  return r;
+}
+
 void game_calls_reset() {
   game_calls = {};
   player_settings_default(&game_calls.profile);
   game_calls.music = music_record(0);
 }
 
-int core_ack_time_trial_result(StaticCore*) {
-  if (!game_calls.time_trial_pending) return 0;
-  game_calls.time_trial_pending = 0;
-  ++game_calls.acks;
-  return 1;
-}
-
 int music_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
-  if (!core || !out || capacity < kPlayerRecordSize) return 0;
+  if (!core || !out || capacity < kPlayerRecordSize || game_calls.builds_fail) return 0;
   std::memcpy(out, &game_calls.music, kPlayerRecordSize);
   return 1;
 }
@@ -59,14 +60,16 @@ void music_playlists_seed(StaticCore*, uint32_t seed) {
 }
 
 int profile_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
-  if (!core || !out || capacity < kPlayerRecordSize) return 0;
+  if (!core || !out || capacity < kPlayerRecordSize || game_calls.builds_fail) return 0;
   game_calls.profile.hash = player_record_hash(&game_calls.profile);
   std::memcpy(out, &game_calls.profile, kPlayerRecordSize);
   return 1;
 }
 
 int profile_capture_and_write(StaticCore* core, uint8_t* out, size_t capacity) {
-  return game_calls.capture_open && profile_record_write(core, out, capacity);
+  if (!game_calls.capture_open || !profile_record_write(core, out, capacity)) return 0;
+  ++game_calls.captures;
+  return 1;
 }
 
 int profile_record_read(StaticCore* core, const uint8_t* data, size_t size) {

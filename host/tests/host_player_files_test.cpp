@@ -12,19 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string image_of(const void* record) { return std::string(static_cast<const char*>(record), kPlayerRecordSize); }
-
 struct HostPlayerFilesTest : HostTest {
   std::string player = dir.file("player-settings.dat");
   std::string music = dir.file("music-state.dat");
 
-  PlayerProfileRecord named_profile(const char* name) {
-    PlayerProfileRecord r;
-    player_settings_default(&r);
-    std::memcpy(r.blocks[0].name, name, 8);
-    r.hash = player_record_hash(&r);
-    return r;
-  }
   // Waits for both writers; 1 when neither reported a failed write.
   int join_both() {
     const int a = host_join_profile_writer(host.get(), kHostWaitForever);

@@ -7,6 +7,7 @@
 
 #include "recomp/emit.h"
 #include "recomp/manifest.h"
+#include "recomp/trace.h"
 #include "recomp/walk.h"
 
 namespace recomp {
@@ -29,6 +30,8 @@ int parse_options(int argc, char** argv, Options* out, std::string* error) {
       if (!value(&out->image)) return 0;
     } else if (std::strcmp(a, "--case-list") == 0) {
       if (!value(&out->case_list)) return 0;
+    } else if (std::strcmp(a, "--trace-report") == 0) {
+      if (!value(&out->trace_report)) return 0;
     } else if (a[0] == '-') {
       *error = std::string("unknown option ") + a;
       return 0;
@@ -37,54 +40,86 @@ int parse_options(int argc, char** argv, Options* out, std::string* error) {
     }
   }
   if (out->out_dir.empty()) {
-    *error = "usage: recomp --out DIR [--image FILE] [--case-list FILE] MANIFEST...";
+    *error = "usage: recomp --out DIR [--image FILE] [--case-list FILE] [--trace-report FILE] MANIFEST...";
     return 0;
   }
   return 1;
 }
 
+namespace {
+
+// Writes `text` to `path` (creating its folder) unless the file holds it already.
+int write_file(const std::string& path, const std::string& text, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in && old == text) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream o(path, std::ios::binary | std::ios::trunc);
+  o << text;
+  if (!o.flush()) {
+    *error = path + ": cannot be written";
+    return 0;
+  }
+  return 1;
+}
+
+// Traces the re-entry surfaces, walks every manifest and checks them across surfaces. A check
+// that fails after the trace names the trace's doubtful places and the report.
+int translate(const Options& options, const std::vector<const Manifest*>& manifests, const Image& image,
+              std::vector<SurfaceCases>* walked, Summary* summary, std::string* error) {
+  std::vector<const Manifest*> family;
+  for (const Manifest* m : manifests)
+    if (m->family == Family::Reentry) family.push_back(m);
+  Trace trace;
+  if (!trace_keys(family, image, &trace, error)) return 0;
+  if (!options.trace_report.empty() && !write_file(options.trace_report, trace_report(trace, family), error))
+    return 0;
+  auto noted = [&] {
+    if (trace.entries.empty()) return 0;
+    *error += trace_places_note(trace);
+    if (!options.trace_report.empty()) *error += "\n  trace report: " + options.trace_report;
+    return 0;
+  };
+  for (const Manifest* m : manifests) {
+    walked->emplace_back();
+    if (!walk_surface(*m, image, &walked->back(), error, &trace)) return noted();
+    summary->cases += int(walked->back().cases.size());
+  }
+  if (!check_trace(trace, *walked, error) || !check_surfaces(*walked, error)) return noted();
+  return 1;
+}
+
+}  // namespace
+
 int run(const Options& options, Summary* summary, std::string* error) {
   *summary = Summary();
   std::vector<std::unique_ptr<Manifest>> owned;
-  std::vector<const Manifest*> manifests;
+  std::vector<Manifest*> loaded;
   for (const std::string& path : options.manifests) {
     owned.push_back(std::make_unique<Manifest>());
     if (!manifest_load(path, owned.back().get(), error)) return 0;
-    manifests.push_back(owned.back().get());
+    loaded.push_back(owned.back().get());
   }
   const std::vector<ListEntry>& list = surface_list();
+  const std::vector<const Manifest*> manifests(loaded.begin(), loaded.end());
   if (!match_manifests(list, manifests, error)) return 0;
+  if (!import_sites(loaded, error)) return 0;
 
   Image image;
   std::vector<SurfaceCases> walked;
   if (!options.image.empty()) {
     if (!image_load(options.image, &image, error)) return 0;
-    for (const Manifest* m : manifests) {
-      walked.emplace_back();
-      if (!walk_surface(*m, image, &walked.back(), error)) return 0;
-      summary->cases += int(walked.back().cases.size());
-    }
-    if (!check_surfaces(walked, error)) return 0;
+    if (!translate(options, manifests, image, &walked, summary, error)) return 0;
+  } else if (!options.trace_report.empty() &&
+             !write_file(options.trace_report, "# No image was given: nothing was traced.\n", error)) {
+    return 0;
   }
   summary->surfaces = int(manifests.size());
 
   Outputs outputs;
   if (!emit_surfaces(list, manifests, walked, options.image.empty() ? nullptr : &image, &outputs, error)) return 0;
-  if (!options.case_list.empty()) {
-    const std::string text = emit_case_list(list, walked);
-    std::ifstream in(options.case_list, std::ios::binary);
-    std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (old != text) {
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(options.case_list).parent_path(), ec);
-      std::ofstream o(options.case_list, std::ios::binary | std::ios::trunc);
-      o << text;
-      if (!o.flush()) {
-        *error = options.case_list + ": cannot be written";
-        return 0;
-      }
-    }
-  }
+  if (!options.case_list.empty() && !write_file(options.case_list, emit_case_list(list, walked), error)) return 0;
   summary->files = int(outputs.size());
   return write_outputs(options.out_dir, outputs, &summary->rewritten, error);
 }

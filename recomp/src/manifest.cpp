@@ -1,9 +1,11 @@
 #include "recomp/manifest.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include "recomp/hex.h"
 
 namespace recomp {
 
@@ -106,6 +108,14 @@ int parse_bank_range(const std::string& s, uint8_t* bank, uint16_t* lo, uint16_t
   return 1;
 }
 
+// A C++ name: a letter or '_', then letters, digits and '_'.
+bool identifier(const std::string& s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 class Parser {
  public:
   Parser(const std::string& path, Manifest* m, std::string* error) : path_(path), m_(m), error_(error) {}
@@ -144,14 +154,15 @@ class Parser {
   }
 
   // Optional trailing "keys N" from token i.
-  int trailing_keys(const Line& l, size_t i, Stated* out) { return suffixes(l, i, out, nullptr, nullptr); }
+  int trailing_keys(const Line& l, size_t i, Stated* out) { return suffixes(l, i, out, nullptr, nullptr, nullptr); }
 
-  // Trailing "keys N", and where allowed "group NAME" (windows) and "runs on BB:AAAA"
-  // (stretches), in any order.
-  int suffixes(const Line& l, size_t i, Stated* keys, std::string* group, Stretch* on) {
+  // Trailing "keys N", and where allowed "group NAME" (windows), "runs on BB:AAAA" (stretches)
+  // and "traced" (shards), in any order.
+  int suffixes(const Line& l, size_t i, Stated* keys, std::string* group, Stretch* on, bool* traced) {
     std::string allowed = "'keys N'";
     if (group) allowed += ", 'group NAME'";
     if (on) allowed += ", 'runs on BB:AAAA'";
+    if (traced) allowed += ", 'traced'";
     const size_t n_tokens = l.tokens.size();
     while (i < n_tokens) {
       const std::string& w = word(l, i);
@@ -169,6 +180,9 @@ class Parser {
           return fail(l.number, "expected 'runs on BB:AAAA'");
         on->runs_on = true;
         i += 3;
+      } else if (traced && w == "traced" && !*traced) {
+        *traced = true;
+        ++i;
       } else {
         return fail(l.number, "expected " + allowed + " after the range");
       }
@@ -200,10 +214,17 @@ class Parser {
     return fail(l.number, "expected 'keys N' or 'keys CTX N'");
   }
 
-  int expect_bytes(const Line& l, size_t* i, std::vector<uint8_t>* out) {
+  // HH... from token i; `any` (special sites only) takes ?? for a byte of any value.
+  int expect_bytes(const Line& l, size_t* i, std::vector<uint8_t>* out, uint8_t* any) {
     while (*i < l.tokens.size() && !l.tokens[*i].quoted) {
       uint32_t b;
-      if (word(l, *i).size() != 2 || !parse_hex(word(l, *i), 2, &b)) break;
+      if (word(l, *i) == "??") {
+        if (!any) return fail(l.number, "only a special site's bytes may be written ?? (any value)");
+        if (out->size() < 4) *any = uint8_t(*any | 1u << out->size());
+        b = 0;
+      } else if (word(l, *i).size() != 2 || !parse_hex(word(l, *i), 2, &b)) {
+        break;
+      }
       out->push_back(uint8_t(b));
       ++*i;
     }
@@ -234,6 +255,10 @@ class Parser {
         b.spans[int(c)] = {uint16_t(lo), uint16_t(hi), l.number};
         return 1;
       }
+      if (word(l, 0) == "range" || word(l, 0) == "none") {
+        if (!block_is_shard_) return fail(l.number, "'" + word(l, 0) + "' belongs to a shard");
+        return word(l, 0) == "range" ? range_line(l, &b) : none_line(l, &b);
+      }
       return fail(l.number, "unknown line in a shard or window: '" + word(l, 0) + "'");
     }
     Part p;
@@ -243,6 +268,81 @@ class Parser {
       return fail(l.number, "expected a part 'CTX SSSS[-EEEE]' with SSSS <= EEEE");
     if (!trailing_keys(l, 2, &p.keys)) return 0;
     m_->stretches.back().parts.push_back(p);
+    return 1;
+  }
+
+  // An address range inside the shard: SSSS-EEEE (or one address) with SSSS <= EEEE.
+  int shard_range(const Line& l, size_t i, const Block& b, uint16_t* lo, uint16_t* hi, const char* usage) {
+    if (!parse_short_range(word(l, i), lo, hi) || *lo > *hi) return fail(l.number, std::string("expected ") + usage);
+    if (*lo < b.lo || *hi > b.hi) return fail(l.number, "the range lies outside its shard");
+    return 1;
+  }
+
+  int range_line(const Line& l, Block* b) {
+    KeyRange r;
+    r.line = l.number;
+    const char* usage = "'range CTX SSSS-EEEE [keys N]' with SSSS <= EEEE";
+    if (l.tokens.size() < 3) return fail(l.number, std::string("expected ") + usage);
+    if (!context(l, 1, &r.ctx) || !shard_range(l, 2, *b, &r.lo, &r.hi, usage)) return 0;
+    if (!trailing_keys(l, 3, &r.keys)) return 0;
+    for (const KeyRange& other : b->ranges)
+      if (other.ctx == r.ctx && r.lo <= other.hi && other.lo <= r.hi)
+        return fail(l.number, std::string("range ") + context_name(r.ctx) + " overlaps the one at line " +
+                                  std::to_string(other.line));
+    b->ranges.push_back(r);
+    return 1;
+  }
+
+  int none_line(const Line& l, Block* b) {
+    NoKeys n;
+    n.line = l.number;
+    if (l.tokens.size() != 2) return fail(l.number, "expected 'none SSSS-EEEE'");
+    if (!shard_range(l, 1, *b, &n.lo, &n.hi, "'none SSSS-EEEE' with SSSS <= EEEE")) return 0;
+    b->nones.push_back(n);
+    return 1;
+  }
+
+  // BB:AAAA CTX at tokens 1 and 2.
+  int key_at(const Line& l, const char* usage, uint8_t* bank, uint16_t* address, Context* c) {
+    uint16_t hi;
+    if (l.tokens.size() < 3 || !parse_bank_range(word(l, 1), bank, address, &hi) || hi != *address)
+      return fail(l.number, std::string("expected ") + usage);
+    return context(l, 2, c);
+  }
+
+  int entry_line(const Line& l) {
+    Entry e;
+    e.line = l.number;
+    if (!key_at(l, "'entry BB:AAAA CTX # reason'", &e.bank, &e.address, &e.ctx)) return 0;
+    if (l.tokens.size() != 3) return fail(l.number, "expected 'entry BB:AAAA CTX # reason'");
+    if (l.comment.empty()) return fail(l.number, "an entry says why the trace starts there in a trailing comment");
+    e.reason = l.comment;
+    for (const Entry& other : m_->entries)
+      if (other.bank == e.bank && other.address == e.address && other.ctx == e.ctx)
+        return fail(l.number, "entry stated twice (first at line " + std::to_string(other.line) + ")");
+    m_->entries.push_back(e);
+    return 1;
+  }
+
+  int call_line(const Line& l) {
+    CallOut c;
+    c.line = l.number;
+    const char* usage = "'call BB:AAAA CTX returns CTX... # reason'";
+    if (!key_at(l, usage, &c.bank, &c.address, &c.ctx)) return 0;
+    if (l.tokens.size() < 5 || word(l, 3) != "returns") return fail(l.number, std::string("expected ") + usage);
+    for (size_t i = 4; i < l.tokens.size(); ++i) {
+      Context r;
+      if (!context(l, i, &r)) return 0;
+      if (c.returns & (1u << static_cast<unsigned>(r)))
+        return fail(l.number, std::string("context ") + context_name(r) + " listed twice");
+      c.returns |= 1u << static_cast<unsigned>(r);
+    }
+    if (l.comment.empty()) return fail(l.number, "a 'call' line says where the call goes in a trailing comment");
+    c.reason = l.comment;
+    for (const CallOut& other : m_->calls)
+      if (other.bank == c.bank && other.address == c.address && other.ctx == c.ctx)
+        return fail(l.number, "'call' stated twice for this key (first at line " + std::to_string(other.line) + ")");
+    m_->calls.push_back(c);
     return 1;
   }
 
@@ -308,6 +408,30 @@ class Parser {
       m_->outside.push_back(o);
       return 1;
     }
+    if (w == "same") {
+      SameSurface x;
+      x.line = l.number;
+      if (l.tokens.size() != 4 || word(l, 1) != "surface" || l.tokens[2].quoted ||
+          !parse_bank_range(word(l, 3), &x.bank, &x.lo, &x.hi) || x.lo > x.hi)
+        return fail(l.number, "expected 'same surface NAME BB:SSSS-EEEE' with SSSS <= EEEE");
+      x.name = word(l, 2);
+      if (x.name == m_->name) return fail(l.number, "'same surface' names this surface itself");
+      m_->same.push_back(x);
+      return 1;
+    }
+    if (w == "sites") {
+      if (l.tokens.size() != 3 || word(l, 1) != "from" || l.tokens[2].quoted)
+        return fail(l.number, "expected 'sites from NAME'");
+      if (word(l, 2) == m_->name) return fail(l.number, "'sites from' names this surface itself");
+      for (const SitesFrom& other : m_->sites_from)
+        if (other.name == word(l, 2))
+          return fail(l.number, "'sites from " + other.name + "' stated twice (first at line " +
+                                    std::to_string(other.line) + ")");
+      m_->sites_from.push_back({word(l, 2), l.number});
+      return 1;
+    }
+    if (w == "entry") return entry_line(l);
+    if (w == "call") return call_line(l);
     if (w == "shard" || w == "window") return block(l, w == "shard");
     if (w == "group") return group_directive(l);
     if (w == "expect") return expect_line(l);
@@ -328,7 +452,7 @@ class Parser {
       m_->dual_list.push_back(d);
       return 1;
     }
-    if (w == "site" || w == "high-first" || w == "indirect") return site(l);
+    if (w == "site" || w == "high-first" || w == "indirect" || w == "skip") return site(l);
     if (w == "occurs") return occurs_line(l, true);
     if (w == "nocycle") {
       NoCycle n;
@@ -357,7 +481,7 @@ class Parser {
     } else if (b.lo > b.hi) {
       return fail(l.number, "a window needs SSSS <= EEEE");
     }
-    if (!suffixes(l, 2, &b.keys, shard ? nullptr : &b.group, nullptr)) return 0;
+    if (!suffixes(l, 2, &b.keys, shard ? nullptr : &b.group, nullptr, shard ? &b.traced : nullptr)) return 0;
     std::vector<Block>& list = shard ? m_->shards : m_->windows;
     if (shard)
       for (const Block& other : list)
@@ -365,6 +489,7 @@ class Parser {
           return fail(l.number, "shard stated twice (first at line " + std::to_string(other.line) + ")");
     list.push_back(b);
     block_ = &list.back();
+    block_is_shard_ = shard;
     open_ = Open::Block;
     return 1;
   }
@@ -385,7 +510,7 @@ class Parser {
     if (l.tokens.size() <= i || !parse_bank_range(word(l, i), &s.bank, &s.first, &s.last) || s.first > s.last)
       return fail(l.number, single ? "expected 'run CTX BB:SSSS[-EEEE] [keys N]' with SSSS <= EEEE"
                                    : "expected 'stretch BB:SSSS-EEEE [keys N]' with SSSS <= EEEE");
-    if (!suffixes(l, i + 1, &s.keys, nullptr, &s)) return 0;
+    if (!suffixes(l, i + 1, &s.keys, nullptr, &s, nullptr)) return 0;
     if (single) {
       p.first = s.first;
       p.last = s.last;
@@ -421,7 +546,7 @@ class Parser {
       return fail(l.number, "expected 'expect BB:AAAA CTX HH...'");
     if (!context(l, 2, &e.ctx)) return 0;
     size_t i = 3;
-    if (!expect_bytes(l, &i, &e.bytes)) return 0;
+    if (!expect_bytes(l, &i, &e.bytes, nullptr)) return 0;
     if (i != l.tokens.size()) return fail(l.number, "unexpected '" + word(l, i) + "' after the instruction bytes");
     for (const Expect& other : m_->expects)
       if (other.bank == e.bank && other.address == e.address && other.ctx == e.ctx)
@@ -434,18 +559,31 @@ class Parser {
     Site s;
     s.line = l.number;
     const std::string& w = word(l, 0);
-    s.kind = w == "site" ? SiteKind::Handler : w == "high-first" ? SiteKind::HighFirst : SiteKind::Indirect;
+    s.kind = w == "site"         ? SiteKind::Handler
+             : w == "high-first" ? SiteKind::HighFirst
+             : w == "skip"       ? SiteKind::Skip
+                                 : SiteKind::Indirect;
     uint16_t hi;
     if (l.tokens.size() < 3 || !parse_bank_range(word(l, 1), &s.bank, &s.address, &hi) || hi != s.address)
       return fail(l.number, "expected '" + w + " BB:AAAA CTX ...'");
     if (!context(l, 2, &s.ctx)) return 0;
     size_t i = 3;
+    bool skip_to = false;
     while (i < l.tokens.size()) {
       const std::string& key = word(l, i++);
       if (key == "expect") {
-        if (!expect_bytes(l, &i, &s.expect)) return 0;
+        if (!expect_bytes(l, &i, &s.expect, &s.expect_any)) return 0;
       } else if (key == "handler" && s.kind == SiteKind::Handler && i < l.tokens.size()) {
         s.handler = word(l, i++);
+      } else if (key == "if" && s.kind == SiteKind::Skip && s.predicate.empty() && i < l.tokens.size() &&
+                 identifier(word(l, i))) {
+        s.predicate = word(l, i++);
+      } else if (key == "to" && s.kind == SiteKind::Skip && i < l.tokens.size()) {
+        uint32_t t;
+        if (word(l, i).size() != 4 || !parse_hex(word(l, i), 4, &t)) return fail(l.number, "expected 'to TTTT'");
+        s.skip_to = uint16_t(t);
+        skip_to = true;
+        ++i;
       } else if (key == "targets" && s.kind == SiteKind::Indirect) {
         uint32_t t;
         while (i < l.tokens.size() && word(l, i).size() == 4 && parse_hex(word(l, i), 4, &t)) {
@@ -474,10 +612,20 @@ class Parser {
     }
     if (s.expect.empty()) return fail(l.number, "a special site needs 'expect' with its instruction bytes");
     if (s.kind == SiteKind::Handler && s.handler.empty()) return fail(l.number, "a site needs 'handler NAME'");
+    if (s.kind == SiteKind::Skip && (s.predicate.empty() || !skip_to))
+      return fail(l.number, "a skip site needs 'if NAME' and 'to TTTT'");
     if (s.kind == SiteKind::Indirect && (s.targets.empty() || s.fail_text.empty()))
       return fail(l.number, "an indirect site needs 'targets TTTT...' and 'fail \"TEXT\"'");
     if (l.comment.empty()) return fail(l.number, "a special site says why it is special in a trailing comment");
     s.reason = l.comment;
+    // A known opcode fixes the length here; behind ?? the walk checks it against the image.
+    if (!(s.expect_any & 1)) {
+      const unsigned len = instruction_length(s.expect[0], s.ctx);
+      if (len != s.expect.size())
+        return fail(l.number, std::string("the site's ") + kind_name(opcode_info(s.expect[0]).kind) + " (opcode $" +
+                                  hex(s.expect[0], 2) + ") takes " + std::to_string(len) + " bytes under " +
+                                  context_name(s.ctx) + ", the manifest gives " + std::to_string(s.expect.size()));
+    }
     for (const Site& other : m_->sites)
       if (other.bank == s.bank && other.address == s.address && other.ctx == s.ctx)
         return fail(l.number, "special site stated twice (first at line " + std::to_string(other.line) + ")");
@@ -653,15 +801,19 @@ class Parser {
     if (m_->family == Family::Step) {
       if (m_->step_name.empty()) return fail(m_->family_line, "family step needs 'step NAME'");
       if (!m_->shards.empty()) return fail(m_->shards[0].line, "a step surface has no shards");
+      if (!m_->sites_from.empty())
+        return fail(m_->sites_from[0].line, "'sites from' takes the sites in the surface's shards; a step surface has none");
     } else {
       if (!m_->step_name.empty() || !m_->membership_name.empty())
         return fail(m_->family_line, "'step' and 'membership' belong to family step");
       if (m_->family == Family::RomWide && !m_->membership_name.empty())
         return fail(m_->family_line, "ROM-wide shards have no membership tests");
     }
+    if (!trace_lines()) return 0;
     if (!context_sum(m_->keys, m_->ctx_keys, "surface")) return 0;
     for (const Block& b : m_->shards)
       if (!context_sum(b.keys, b.ctx_keys, "shard")) return 0;
+    if (!shard_ranges()) return 0;
     for (const Block& b : m_->windows)
       if (!context_sum(b.keys, b.ctx_keys, "window")) return 0;
     if (!shard_sums()) return 0;
@@ -689,6 +841,53 @@ class Parser {
       for (Context c : d.contexts)
         if (!covered(d.bank, d.address, c))
           return fail(d.line, std::string("the dual address lies in no stretch part of context ") + context_name(c));
+    return 1;
+  }
+
+  // Entries, calls and traced shards belong to family reentry and lie in the surface's shards.
+  int trace_lines() {
+    if (m_->family != Family::Reentry) {
+      if (!m_->entries.empty()) return fail(m_->entries[0].line, "'entry' belongs to family reentry");
+      if (!m_->calls.empty()) return fail(m_->calls[0].line, "'call' belongs to family reentry");
+      for (const Block& b : m_->shards)
+        if (b.traced) return fail(b.line, "'traced' belongs to family reentry");
+    }
+    for (const Entry& e : m_->entries)
+      if (!manifest_shard(*m_, e.bank, e.address)) return fail(e.line, "the entry lies in no shard of the surface");
+    for (const CallOut& c : m_->calls)
+      if (!manifest_shard(*m_, c.bank, c.address)) return fail(c.line, "the call lies in no shard of the surface");
+    return 1;
+  }
+
+  // A shard's ranges against its counts: the ranges of a context that all state their keys add up
+  // to the shard's count of that context; a 'none' range holds no range's end.
+  int shard_ranges() {
+    for (const Block& b : m_->shards) {
+      bool listed = false;
+      for (int c = 0; c < kContexts; ++c) listed = listed || b.ctx_keys[c].given();
+      for (int c = 0; c < kContexts; ++c) {
+        bool any = false, all = true;
+        uint32_t sum = 0;
+        int first_line = 0;
+        for (const KeyRange& r : b.ranges) {
+          if (int(r.ctx) != c) continue;
+          if (!any) first_line = r.line;
+          any = true;
+          all = all && r.keys.given();
+          sum += r.keys.value;
+        }
+        const std::string ctx = context_name(Context(c));
+        if (any && listed && !b.ctx_keys[c].given())
+          return fail(first_line, "the " + ctx + " range lies in a shard that lists no " + ctx + " keys");
+        if (any && all && b.ctx_keys[c].given() && sum != b.ctx_keys[c].value)
+          return fail(b.ctx_keys[c].line, "shard keys " + ctx + " " + std::to_string(b.ctx_keys[c].value) +
+                                              " but its " + ctx + " ranges add up to " + std::to_string(sum));
+      }
+      for (const NoKeys& n : b.nones)
+        for (const KeyRange& r : b.ranges)
+          if ((r.lo >= n.lo && r.lo <= n.hi) || (r.hi >= n.lo && r.hi <= n.hi))
+            return fail(n.line, "the 'none' range holds an end of the range at line " + std::to_string(r.line));
+    }
     return 1;
   }
 
@@ -784,11 +983,7 @@ class Parser {
     return 1;
   }
 
-  const Block* shard_of(uint8_t bank, uint16_t address) const {
-    for (const Block& b : m_->shards)
-      if (b.bank == bank && address >= b.lo && address <= b.hi) return &b;
-    return nullptr;
-  }
+  const Block* shard_of(uint8_t bank, uint16_t address) const { return manifest_shard(*m_, bank, address); }
 
   int stretch_checks() {
     for (Stretch& s : m_->stretches) {
@@ -806,6 +1001,8 @@ class Parser {
         if (m_->family != Family::Step &&
             (!shard_of(s.bank, p.first) || !shard_of(s.bank, p.last)))
           return fail(p.line, "the part lies outside the surface's shards");
+        if (m_->family != Family::Step && (shard_of(s.bank, p.first)->traced || shard_of(s.bank, p.last)->traced))
+          return fail(p.line, "the part lies in a traced shard, whose keys come from the trace");
       }
       if (s.parts.size() > 1 && all && s.keys.given() && sum != s.keys.value)
         return fail(s.line, "stretch keys " + std::to_string(s.keys.value) + " but its parts add up to " +
@@ -831,6 +1028,7 @@ class Parser {
   // up to the shard's. A part that crosses the shard's edge leaves that context unchecked.
   int shard_parts() {
     for (const Block& b : m_->shards) {
+      if (b.traced) continue;
       bool listed = false;
       for (int c = 0; c < kContexts; ++c) listed = listed || b.ctx_keys[c].given();
       for (int c = 0; c < kContexts; ++c) {
@@ -859,17 +1057,11 @@ class Parser {
                                               " but its " + ctx + " parts add up to " + std::to_string(sum));
         const Span& sp = b.spans[c];
         if (sp.line && (!any || sp.lo != lo || sp.hi != hi))
-          return fail(sp.line, "span " + ctx + " " + hex4(sp.lo) + "-" + hex4(sp.hi) + " but its " + ctx +
-                                   " parts run " + (any ? hex4(lo) + "-" + hex4(hi) : std::string("nowhere")));
+          return fail(sp.line, "span " + ctx + " " + hex(sp.lo, 4) + "-" + hex(sp.hi, 4) + " but its " + ctx +
+                                   " parts run " + (any ? hex(lo, 4) + "-" + hex(hi, 4) : std::string("nowhere")));
       }
     }
     return 1;
-  }
-
-  static std::string hex4(uint16_t v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", v);
-    return buf;
   }
 
   int stretch_sums() {
@@ -900,18 +1092,14 @@ class Parser {
     return 1;
   }
 
-  bool covered(uint8_t bank, uint16_t address, Context c) const {
-    for (const Stretch& s : m_->stretches)
-      for (const Part& p : s.parts)
-        if (s.bank == bank && p.ctx == c && address >= p.first && address <= p.last) return true;
-    return false;
-  }
+  bool covered(uint8_t bank, uint16_t address, Context c) const { return manifest_covers(*m_, bank, address, c); }
 
   std::string path_;
   Manifest* m_;
   std::string* error_;
   Open open_ = Open::None;
   Block* block_ = nullptr;
+  bool block_is_shard_ = false;
   int occurs_parent_ = -1;
   OccursTokens occurs_head_;
 };
@@ -960,6 +1148,79 @@ bool filters_overlap(const CaseFilter& a, const CaseFilter& b) {
 }
 
 std::string where(const SourceLine& at) { return at.file + ":" + std::to_string(at.line); }
+
+const Block* manifest_shard(const Manifest& m, uint8_t bank, uint16_t address) {
+  for (const Block& b : m.shards)
+    if (b.bank == bank && address >= b.lo && address <= b.hi) return &b;
+  return nullptr;
+}
+
+bool manifest_covers(const Manifest& m, uint8_t bank, uint16_t address, Context c) {
+  const Block* shard = manifest_shard(m, bank, address);
+  if (shard && shard->traced) return true;
+  for (const Stretch& s : m.stretches)
+    for (const Part& p : s.parts)
+      if (s.bank == bank && p.ctx == c && address >= p.first && address <= p.last) return true;
+  return false;
+}
+
+std::string site_where(const Manifest& m, const Site& s) {
+  if (s.from.empty()) return where(m.at(s.line));
+  return where(s.origin) + " via " + where(m.at(s.via_line));
+}
+
+std::string site_bytes_text(const Site& s) {
+  std::string out;
+  for (size_t i = 0; i < s.expect.size(); ++i) out += (i ? " " : "") + (s.expect_any >> i & 1 ? "??" : hex(s.expect[i], 2));
+  return out;
+}
+
+bool site_bytes_match(const Site& s, const uint8_t* bytes) {
+  for (size_t i = 0; i < s.expect.size(); ++i)
+    if (!(s.expect_any >> i & 1) && bytes[i] != s.expect[i]) return false;
+  return true;
+}
+
+int import_sites(const std::vector<Manifest*>& run, std::string* error) {
+  // Only a surface's own lines are taken, so the result does not depend on the order of the run.
+  std::map<std::string, const Manifest*> by_name;
+  std::map<std::string, std::vector<Site>> own;
+  for (const Manifest* m : run) {
+    by_name[m->name] = m;
+    for (const Site& s : m->sites)
+      if (s.from.empty()) own[m->name].push_back(s);
+  }
+  for (Manifest* m : run)
+    for (const SitesFrom& f : m->sites_from) {
+      auto found = by_name.find(f.name);
+      if (found == by_name.end()) {
+        *error = where(m->at(f.line)) + ": 'sites from' needs the manifest of surface " + f.name;
+        return 0;
+      }
+      const Manifest& other = *found->second;
+      for (const Site& s : own[f.name]) {
+        if (!manifest_shard(*m, s.bank, s.address)) continue;
+        const std::string key = addr_text(s.bank, s.address) + " " + context_name(s.ctx);
+        for (const Site& mine : m->sites) {
+          if (mine.bank != s.bank || mine.address != s.address || mine.ctx != s.ctx) continue;
+          *error = site_where(*m, mine) + ": the site at " + key + " is also a site of surface " + f.name + " (" +
+                   where(other.at(s.line)) + "), which 'sites from' at line " + std::to_string(f.line) + " takes";
+          return 0;
+        }
+        Site copy = s;
+        copy.from = f.name;
+        copy.origin = other.at(s.line);
+        copy.via_line = f.line;
+        copy.line = f.line;
+        if (!manifest_covers(*m, s.bank, s.address, s.ctx)) {
+          *error = site_where(*m, copy) + ": the site at " + key + " lies in no stretch part of its context";
+          return 0;
+        }
+        m->sites.push_back(copy);
+      }
+    }
+  return 1;
+}
 
 int manifest_parse(const std::string& path, const std::string& text, Manifest* out, std::string* error) {
   *out = Manifest();

@@ -154,6 +154,9 @@ class Translator {
 
   void emit() {
     if (c_.site && c_.site->kind == SiteKind::Indirect) return indirect(*c_.site);
+    // A skip asks its predicate before anything else, and on a non-zero answer does nothing more.
+    if (c_.site && c_.site->kind == SiteKind::Skip)
+      body_.add("if (" + c_.site->predicate + "(core)) return sc_retire(core, " + lit(c_.site->skip_to, 4) + ");");
     const Kind k = info_->kind;
     const int w = width();
     uint8_t mask;

@@ -11,12 +11,11 @@
 #include "core/digest.h"
 #include "core/rom_verify.h"
 #include "recomp/hex.h"
+#include "recomp/trace.h"
 
 namespace recomp {
 
 namespace {
-
-std::string addr_text(uint8_t bank, uint16_t address) { return hex(bank, 2) + ":" + hex(address, 4); }
 
 uint32_t bit(Context c) { return 1u << static_cast<unsigned>(c); }
 
@@ -114,6 +113,9 @@ int translatable(const uint8_t* b, Context c, const Site* site, std::string* why
     return 0;
   };
   const std::string what = std::string(kind_name(k)) + " (opcode $" + hex(b[0], 2) + ")";
+  // ADC and SBC are always binary: nothing that sets D is translated.
+  if (k == Kind::SED) return no(what + ": decimal mode is not translated");
+  if (k == Kind::SEP && (b[1] & 0x08)) return no("SEP #$" + hex(b[1], 2) + ": decimal mode is not translated");
   bool ok = false;
   switch (k) {
     case Kind::LDA: case Kind::ADC: case Kind::SBC: case Kind::AND: case Kind::ORA: case Kind::EOR: case Kind::CMP:
@@ -210,12 +212,17 @@ namespace {
 
 class Walker {
  public:
-  Walker(const Manifest& m, const Image& img, SurfaceCases* out, std::string* error)
-      : m_(m), img_(img), out_(out), error_(error) {}
+  Walker(const Manifest& m, const Image& img, const Trace* trace, SurfaceCases* out, std::string* error)
+      : m_(m), img_(img), trace_(trace), out_(out), error_(error) {}
 
   int fail(uint8_t bank, uint16_t address, Context c, int line, const std::string& what) {
-    *error_ = "surface " + m_.name + ": " + addr_text(bank, address) + " " + context_name(c) + ": " + what + " (" +
-              where(m_.at(line)) + ")";
+    return fail_at(bank, address, c, where(m_.at(line)), what);
+  }
+  int fail_at(uint8_t bank, uint16_t address, Context c, const std::string& at, const std::string& what) {
+    *error_ = "surface " + m_.name + ": " + addr_text(bank, address) + " " + context_name(c) + ": " + what + " (" + at +
+              ")";
+    const Block* shard = shard_of(bank, address);
+    if (trace_ && shard && shard->traced) *error_ += trace_->path(context_key(c, bank, address));
     return 0;
   }
   int fail_line(int line, const std::string& what) {
@@ -228,8 +235,10 @@ class Walker {
     out_->cases.clear();
     for (const Stretch& s : m_.stretches)
       if (!stretch(s)) return 0;
+    if (!traced()) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
-    return sites() && expects() && runs_on() && nocycles() && counts() && occurrences() && duals() && targets();
+    return sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() && occurrences() &&
+           duals() && targets();
   }
 
  private:
@@ -333,10 +342,59 @@ class Walker {
     return 1;
   }
 
-  const Block* shard_of(uint8_t bank, uint16_t address) const {
+  const Block* shard_of(uint8_t bank, uint16_t address) const { return manifest_shard(m_, bank, address); }
+
+  // A traced shard's cases: the trace's states on its page.
+  int traced() {
+    for (const Block& b : m_.shards) {
+      if (!b.traced || !trace_) continue;
+      for (const TraceState& s : trace_->states)
+        if (s.bank == b.bank && s.address >= b.lo && s.address <= b.hi && !add(s.bank, s.address, s.ctx, b.line, s.bytes))
+          return 0;
+    }
+    return 1;
+  }
+
+  // Each range starts and ends on a key of its context and holds its stated count; every key of a
+  // context that has ranges in the shard lies in one of them.
+  int ranges() {
+    for (const Block& b : m_.shards) {
+      uint32_t with_ranges = 0;
+      for (const KeyRange& r : b.ranges) {
+        with_ranges |= bit(r.ctx);
+        const std::string name = std::string("range ") + context_name(r.ctx) + " " + hex(r.lo, 4) + "-" + hex(r.hi, 4);
+        if (!find(context_key(r.ctx, b.bank, r.lo)))
+          return fail(b.bank, r.lo, r.ctx, r.line, name + " starts on no " + context_name(r.ctx) + " key");
+        if (!find(context_key(r.ctx, b.bank, r.hi)))
+          return fail(b.bank, r.hi, r.ctx, r.line, name + " ends on no " + context_name(r.ctx) + " key");
+        uint32_t count = 0;
+        for (const Case& k : out_->cases) count += k.bank == b.bank && k.ctx == r.ctx && k.address >= r.lo && k.address <= r.hi;
+        if (r.keys.given() && r.keys.value != count)
+          return fail_line(r.keys.line, "shard " + addr_text(b.bank, b.lo) + ": " + name + " holds " +
+                                            std::to_string(count) + " keys, the manifest says " +
+                                            std::to_string(r.keys.value));
+      }
+      for (const Case& k : out_->cases) {
+        if (k.bank != b.bank || k.address < b.lo || k.address > b.hi || !(with_ranges & bit(k.ctx))) continue;
+        bool inside = false;
+        for (const KeyRange& r : b.ranges) inside = inside || (r.ctx == k.ctx && k.address >= r.lo && k.address <= r.hi);
+        if (!inside)
+          return fail(k.bank, k.address, k.ctx, b.line,
+                      std::string("a key outside every ") + context_name(k.ctx) + " range of the shard");
+      }
+    }
+    return 1;
+  }
+
+  int nones() {
     for (const Block& b : m_.shards)
-      if (b.bank == bank && address >= b.lo && address <= b.hi) return &b;
-    return nullptr;
+      for (const NoKeys& n : b.nones)
+        for (const Case& k : out_->cases)
+          if (k.bank == b.bank && k.address >= n.lo && k.address <= n.hi)
+            return fail(k.bank, k.address, k.ctx, n.line,
+                        "a key where 'none " + hex(n.lo, 4) + (n.hi != n.lo ? "-" + hex(n.hi, 4) : "") +
+                            "' says none starts");
+    return 1;
   }
 
   const Case* find(uint32_t key) const {
@@ -347,39 +405,29 @@ class Walker {
 
   int sites() {
     for (const Site& s : m_.sites) {
+      const std::string at = site_where(m_, s);
       const Case* k = find(context_key(s.ctx, s.bank, s.address));
-      if (!k) return fail(s.bank, s.address, s.ctx, s.line, "the special site is not a key of the surface");
-      for (size_t i = 0; i < s.expect.size(); ++i) {
-        uint8_t b = 0;
-        if (!image_byte(img_, s.bank, uint16_t(s.address + i), &b) || b != s.expect[i]) {
-          std::string want, have;
-          for (size_t j = 0; j < s.expect.size(); ++j) {
-            uint8_t h = 0;
-            image_byte(img_, s.bank, uint16_t(s.address + j), &h);
-            if (j) {
-              want += ' ';
-              have += ' ';
-            }
-            want += hex(s.expect[j], 2);
-            have += hex(h, 2);
-          }
-          return fail(s.bank, s.address, s.ctx, s.line,
-                      "the special site holds " + have + " (" + disassemble(k->bytes, k->ctx, k->address) +
-                          "), the manifest expects " + want);
-        }
-      }
+      if (!k) return fail_at(s.bank, s.address, s.ctx, at, "the special site is not a key of the surface");
+      const std::string holds = "the special site holds " + image_bytes_text(s.bank, s.address, s.expect.size()) +
+                                " (" + disassemble(k->bytes, k->ctx, k->address) + ")";
+      if (!site_bytes_match(s, k->bytes))
+        return fail_at(s.bank, s.address, s.ctx, at, holds + ", the manifest expects " + site_bytes_text(s));
+      if (k->length != s.expect.size())
+        return fail_at(s.bank, s.address, s.ctx, at,
+                       holds + ", " + std::to_string(k->length) + " bytes under " + context_name(s.ctx) +
+                           "; the manifest expects " + std::to_string(s.expect.size()) + ": " + site_bytes_text(s));
+      if (s.kind == SiteKind::Skip && !find(context_key(s.ctx, s.bank, s.skip_to)))
+        return fail_at(s.bank, s.address, s.ctx, at,
+                       "the skip target " + addr_text(s.bank, s.skip_to) + " is no " + context_name(s.ctx) +
+                           " key of the surface");
     }
     return 1;
   }
 
   std::string image_bytes_text(uint8_t bank, uint16_t address, size_t n) const {
-    std::string out;
-    for (size_t j = 0; j < n; ++j) {
-      uint8_t b = 0;
-      image_byte(img_, bank, uint16_t(address + j), &b);
-      out += (j ? " " : "") + hex(b, 2);
-    }
-    return out;
+    std::vector<uint8_t> bytes(n, 0);
+    for (size_t j = 0; j < n; ++j) image_byte(img_, bank, uint16_t(address + j), &bytes[j]);
+    return bytes_text(bytes);
   }
 
   int expects() {
@@ -391,13 +439,10 @@ class Walker {
         uint8_t b = 0;
         same = same && image_byte(img_, e.bank, uint16_t(e.address + i), &b) && b == e.bytes[i];
       }
-      if (!same) {
-        std::string want;
-        for (size_t j = 0; j < e.bytes.size(); ++j) want += (j ? " " : "") + hex(e.bytes[j], 2);
+      if (!same)
         return fail(e.bank, e.address, e.ctx, e.line,
                     "the key holds " + image_bytes_text(e.bank, e.address, e.bytes.size()) + " (" +
-                        disassemble(k->bytes, k->ctx, k->address) + "), the manifest expects " + want);
-      }
+                        disassemble(k->bytes, k->ctx, k->address) + "), the manifest expects " + bytes_text(e.bytes));
     }
     return 1;
   }
@@ -560,6 +605,15 @@ class Walker {
   int targets() {
     if (!m_.check_targets) return 1;
     for (const Case& k : out_->cases) {
+      if (k.site && k.site->kind == SiteKind::Indirect) {
+        // Every member of a proved set is a key of the same bank and context.
+        for (const uint16_t t : k.site->targets)
+          if (!find(context_key(k.ctx, k.bank, t)))
+            return fail_at(k.bank, k.address, k.ctx, site_where(m_, *k.site),
+                           disassemble(k.bytes, k.ctx, k.address) + ": the proved target " + addr_text(k.bank, t) +
+                               " is no " + context_name(k.ctx) + " key of the surface");
+        continue;
+      }
       if (k.site) continue;
       const OpcodeInfo& info = opcode_info(k.bytes[0]);
       uint8_t bank = k.bank;
@@ -583,6 +637,7 @@ class Walker {
 
   const Manifest& m_;
   const Image& img_;
+  const Trace* trace_;
   SurfaceCases* out_;
   std::string* error_;
   std::map<uint32_t, size_t> index_;
@@ -590,14 +645,67 @@ class Walker {
 
 }  // namespace
 
-int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error) {
-  Walker w(m, image, out, error);
+int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error, const Trace* trace) {
+  Walker w(m, image, trace, out, error);
   return w.run();
 }
+
+namespace {
+
+// The keys of a surface in a range, by address and then context.
+std::vector<const Case*> keys_in(const SurfaceCases& sc, uint8_t bank, uint16_t lo, uint16_t hi) {
+  std::vector<const Case*> out;
+  for (const Case& k : sc.cases)
+    if (k.bank == bank && k.address >= lo && k.address <= hi) out.push_back(&k);
+  std::sort(out.begin(), out.end(), [](const Case* a, const Case* b) {
+    return a->address != b->address ? a->address < b->address : a->ctx < b->ctx;
+  });
+  return out;
+}
+
+// Both surfaces hold exactly the same keys in the range of a 'same surface' line of `a`.
+int check_same(const SurfaceCases& a, const SameSurface& same, const std::vector<SurfaceCases>& all,
+               std::string* error) {
+  const Manifest& m = *a.manifest;
+  const SurfaceCases* b = nullptr;
+  for (const SurfaceCases& other : all)
+    if (other.manifest->name == same.name) b = &other;
+  const std::string line = where(m.at(same.line));
+  if (!b) {
+    *error = "surface " + m.name + ": 'same surface' needs the manifest of surface " + same.name + " (" + line + ")";
+    return 0;
+  }
+  const std::vector<const Case*> mine = keys_in(a, same.bank, same.lo, same.hi);
+  const std::vector<const Case*> theirs = keys_in(*b, same.bank, same.lo, same.hi);
+  size_t i = 0, j = 0;
+  while (i < mine.size() || j < theirs.size()) {
+    const Case* x = i < mine.size() ? mine[i] : nullptr;
+    const Case* y = j < theirs.size() ? theirs[j] : nullptr;
+    if (x && y && x->key == y->key) {
+      ++i;
+      ++j;
+      continue;
+    }
+    // The lower of the two is the first key that only one surface holds.
+    const bool only_mine = x && (!y || x->address < y->address || (x->address == y->address && x->ctx < y->ctx));
+    const Case& k = only_mine ? *x : *y;
+    const Manifest& holder = only_mine ? m : *b->manifest;
+    *error = "surface " + m.name + ": " + addr_text(k.bank, k.address) + " " + context_name(k.ctx) + ": a key of " +
+             holder.name + " (" + where(holder.at(k.line)) + ") but not of " + (only_mine ? same.name : m.name) +
+             "; 'same surface " + same.name + " " + addr_text(same.bank, same.lo) + "-" + hex(same.hi, 4) + "' (" +
+             line + ")";
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
 
 int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
   for (size_t i = 0; i < all.size(); ++i) {
     const Manifest& m = *all[i].manifest;
+    for (const SameSurface& same : m.same)
+      if (!check_same(all[i], same, all, error)) return 0;
     for (const Outside& o : m.outside) {
       std::set<uint32_t> held;
       bool found = false;

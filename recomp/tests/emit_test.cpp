@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "core/surfaces.h"
 #include "testing/cartridge_header.h"
+#include "testing/temp_dir.h"
 
 namespace recomp {
 namespace {
@@ -28,7 +28,8 @@ std::vector<uint8_t> image_with(uint16_t address, const std::vector<uint8_t>& co
 const char kReentry[] =
     "surface demo\nfamily reentry\ndefault \"Unknown Version 22 post-WRAM ROM re-entry context in shard.\"\n"
     "shard 00:8800\nrun M0X0 00:8800-8806\n"
-    "site 00:8803 M0X0 handler demo_hook expect 8D 00 20  # hand-written\n";
+    "site 00:8803 M0X0 handler demo_hook expect 8D 00 20  # hand-written\n"
+    "skip 00:8806 M0X0 if demo_skip to 8800 expect 60  # asks first\n";
 
 struct Translated {
   Manifest manifest;
@@ -48,22 +49,6 @@ void translate(Translated* t) {
   t->manifests = {&t->manifest};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("recomp-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(Emit, WithoutAnImageEveryListedSymbolFailsClosed) {
   Outputs out;
@@ -98,13 +83,53 @@ TEST(Emit, TranslatesTheManifestsPagesAndFillsTheRest) {
   EXPECT_NE(shard.find("int demo_hook(StaticCore* core);"), std::string::npos);
   EXPECT_EQ(out.at("reentry/shard_00_9000.cpp").find("case "), std::string::npos);
   EXPECT_NE(out.at("accepted_digest.cpp").find(t.image.digest), std::string::npos);
-  EXPECT_NE(out.at("surface_sites.h").find("int demo_plain_00_8803_M0X0(StaticCore* core);"), std::string::npos);
+  EXPECT_NE(shard.find("int demo_skip(const StaticCore* core);"), std::string::npos);
+  EXPECT_NE(shard.find("// 00:8806 M0X0 RTS\n      // asks first\n      if (demo_skip(core)) return sc_retire(core, 0x8800);\n"
+                       "      uint16_t v;"),
+            std::string::npos);
+  EXPECT_NE(out.at("surface_sites.h").find("int plain_00_8803_M0X0(StaticCore* core);"), std::string::npos);
   // LDA # (3 cycles with a 16-bit immediate), the hooked STA abs (5) and RTS (6).
   EXPECT_NE(out.at("cycle_table.cpp").find("0x00088003u, 0x00088035u, 0x00088066u,"), std::string::npos);
 
   Outputs again;
   ASSERT_TRUE(emit_surfaces(surface_list(), t.manifests, t.walked, &t.image, &again, &error)) << error;
   EXPECT_EQ(out, again);
+}
+
+// A step function over two 1 KB pages: one function per page behind a switch on the page, each
+// failing closed for the keys it lacks.
+TEST(Emit, StepFunctionSplitsItsCasesByPage) {
+  Image image;
+  Manifest m;
+  std::vector<SurfaceCases> walked(1);
+  std::string error;
+  ASSERT_TRUE(image_accept("t.sfc", image_with(0x8BFD, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60}), &image, &error))
+      << error;
+  ASSERT_TRUE(manifest_parse("step.manifest",
+                             "surface s\nfamily step\nstep later_interrupt_step\n"
+                             "default \"Unknown Version 22 later interrupt fixed context.\"\nrun M0X0 00:8BFD-8C03\n",
+                             &m, &error))
+      << error;
+  ASSERT_TRUE(walk_surface(m, image, &walked[0], &error)) << error;
+  Outputs out;
+  ASSERT_TRUE(emit_surfaces(surface_list(), {&m}, walked, &image, &out, &error)) << error;
+  const std::string& step = out.at("steps/later_interrupt_step.cpp");
+  const size_t low = step.find("static int later_interrupt_step_00_8800(StaticCore* core, ContextKey key) {");
+  const size_t high = step.find("static int later_interrupt_step_00_8C00(StaticCore* core, ContextKey key) {");
+  const size_t main = step.find("int later_interrupt_step(StaticCore* core) {");
+  ASSERT_NE(low, std::string::npos);
+  ASSERT_NE(high, std::string::npos);
+  ASSERT_NE(main, std::string::npos);
+  EXPECT_LT(low, step.find("case 0x00008BFDu:"));
+  EXPECT_GT(high, step.find("case 0x00008BFDu:"));
+  EXPECT_LT(high, step.find("case 0x00008C00u:"));
+  EXPECT_LT(step.find("case 0x00008C03u:"), main);
+  EXPECT_NE(step.find("    case 0x0022u:\n      return later_interrupt_step_00_8800(core, key);", main), std::string::npos);
+  EXPECT_NE(step.find("    case 0x0023u:\n      return later_interrupt_step_00_8C00(core, key);", main), std::string::npos);
+  // Three defaults: one per page and the page switch's own.
+  size_t defaults = 0;
+  for (size_t at = step.find("default:"); at != std::string::npos; at = step.find("default:", at + 1)) ++defaults;
+  EXPECT_EQ(defaults, 3u);
 }
 
 TEST(Emit, RewritesOnlyChangedFiles) {
@@ -174,7 +199,60 @@ TEST(Emit, CaseListNamesEveryCaseWithItsStepFunction) {
             std::string::npos);
   EXPECT_NE(list.find("{0x00008803u, reentry_shard_00_8800, \"reentry_shard_00_8800\", \"demo\", 1},"),
             std::string::npos);
+  EXPECT_NE(list.find("{0x00008806u, reentry_shard_00_8800, \"reentry_shard_00_8800\", \"demo\", 4},"),
+            std::string::npos);
   EXPECT_NE(list.find("kGeneratedCaseCount = 3;"), std::string::npos);
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A step surface that holds the demo page's code with its own handler at the same key.
+std::string interrupt_manifest(const char* expect) {
+  return std::string("surface li\nfamily step\nstep later_interrupt_step\n"
+                     "default \"Unknown Version 22 later interrupt fixed context.\"\nrun M0X0 00:8800-8806\n"
+                     "site 00:8803 M0X0 handler li_hook expect ") +
+         expect + "  # its own hook\n";
+}
+
+TEST(Emit, OnePlainFormPerKeyAndAForwardPerSurface) {
+  Translated t;
+  translate(&t);
+  Manifest li;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("li.manifest", interrupt_manifest("8D 00 20"), &li, &error)) << error;
+  t.walked.emplace_back();
+  ASSERT_TRUE(walk_surface(li, t.image, &t.walked.back(), &error)) << error;
+  t.manifests.push_back(&li);
+  Outputs out;
+  ASSERT_TRUE(emit_surfaces(surface_list(), t.manifests, t.walked, &t.image, &out, &error)) << error;
+  const std::string& header = out.at("surface_sites.h");
+  EXPECT_EQ(occurrences(header, "int plain_00_8803_M0X0(StaticCore* core);"), 1u);
+  EXPECT_NE(header.find("inline int demo_plain_00_8803_M0X0(StaticCore* core) { return plain_00_8803_M0X0(core); }"),
+            std::string::npos);
+  EXPECT_NE(header.find("inline int li_plain_00_8803_M0X0(StaticCore* core) { return plain_00_8803_M0X0(core); }"),
+            std::string::npos);
+  const std::string& source = out.at("surface_sites.cpp");
+  EXPECT_EQ(occurrences(source, "int plain_00_8803_M0X0(StaticCore* core) {"), 1u);
+  EXPECT_NE(source.find("if (!bus_write16(core, sc_abs(core, 0x2000), core->a)) return 0;"), std::string::npos);
+  EXPECT_EQ(occurrences(source, "_plain_"), 0u) << "the forwards live in the header";
+  EXPECT_NE(out.at("steps/later_interrupt_step.cpp").find("return li_hook(core);"), std::string::npos);
+}
+
+TEST(Emit, HandlerSitesOfOneKeyExpectTheSameBytes) {
+  for (const char* other : {"8D 00 21", "?? 00 20"}) {
+    Manifest demo, li;
+    std::string error;
+    ASSERT_TRUE(manifest_parse("demo.manifest", kReentry, &demo, &error)) << error;
+    ASSERT_TRUE(manifest_parse("li.manifest", interrupt_manifest(other), &li, &error)) << error;
+    Outputs out;
+    EXPECT_FALSE(emit_surfaces(surface_list(), {&li, &demo}, {}, nullptr, &out, &error));
+    EXPECT_EQ(error, "surface li: 00:8803 M0X0: the handler site expects " + std::string(other) +
+                         " (li.manifest:6), the one of surface demo 8D 00 20 (demo.manifest:6)");
+  }
 }
 
 }  // namespace

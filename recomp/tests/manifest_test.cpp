@@ -34,7 +34,10 @@ TEST(Manifest, ReadsEveryDirective) {
                            "site 00:8004 M0X0 handler hook expect 22 00 80 07  # calls the edition first\n"
                            "indirect 00:800A M0X0 expect FC 08 00 targets 8000 8010 fail \"bad\" domain even 0004 000E \"dom\"  # table\n"
                            "high-first 00:8008 M0X0 expect 8D 23 21  # high byte first\n"
-                           "nocycle M1X0 00:800A-8010 keys 3\n";
+                           "nocycle M1X0 00:800A-8010 keys 3\n"
+                           "same surface rom_wide 00:8000-83FF\n"
+                           "sites from rom_wide\n"
+                           "skip 00:800C M1X0 if demo_skip to 800A expect A9 00  # skipped in a time trial\n";
   Manifest m;
   std::string error;
   ASSERT_TRUE(manifest_parse("demo.manifest", text, &m, &error)) << error;
@@ -49,14 +52,23 @@ TEST(Manifest, ReadsEveryDirective) {
   ASSERT_EQ(m.stretches.size(), 2u);
   EXPECT_EQ(m.stretches[0].parts.size(), 2u);
   EXPECT_EQ(m.stretches[1].parts[0].ctx, Context::M0X0);
-  ASSERT_EQ(m.sites.size(), 3u);
   EXPECT_EQ(m.sites[0].handler, "hook");
   EXPECT_EQ(m.sites[0].reason, "calls the edition first");
   EXPECT_EQ(m.sites[1].targets.size(), 2u);
   EXPECT_TRUE(m.sites[1].domain_even);
   EXPECT_EQ(m.sites[1].domain_hi, 0x000E);
   EXPECT_EQ(m.sites[1].domain_text, "dom");
+  ASSERT_EQ(m.sites.size(), 4u);
   EXPECT_EQ(m.sites[2].kind, SiteKind::HighFirst);
+  EXPECT_EQ(m.sites[3].kind, SiteKind::Skip);
+  EXPECT_EQ(m.sites[3].predicate, "demo_skip");
+  EXPECT_EQ(m.sites[3].skip_to, 0x800A);
+  ASSERT_EQ(m.same.size(), 1u);
+  EXPECT_EQ(m.same[0].name, "rom_wide");
+  EXPECT_EQ(m.same[0].hi, 0x83FF);
+  ASSERT_EQ(m.sites_from.size(), 1u);
+  EXPECT_EQ(m.sites_from[0].name, "rom_wide");
+  EXPECT_EQ(m.sites_from[0].line, 24);
   EXPECT_EQ(m.nocycles[0].keys.value, 3u);
   EXPECT_EQ(m.outside[0].name, "rom_wide");
 }
@@ -93,6 +105,61 @@ TEST(Manifest, ReadsGroupsRunsOnAndExpects) {
   EXPECT_FALSE(m.stretches[2].runs_on);
   ASSERT_EQ(m.expects.size(), 1u);
   EXPECT_EQ(m.expects[0].bytes, (std::vector<uint8_t>{0x20, 0x00, 0x80}));
+}
+
+TEST(Manifest, ReadsTheTraceDirectives) {
+  const std::string text = std::string(kHead) +
+                           "entry 00:8000 M0X0  # the main loop\n"
+                           "call 00:8010 M0X0 returns M0X0 M1X0  # into work RAM\n"
+                           "shard 00:8000 keys 5 traced\n"  // 6
+                           "  keys M0X0 3\n"
+                           "  keys M1X0 2\n"
+                           "  range M0X0 8000-8010 keys 3\n"
+                           "  range M1X0 8020\n"
+                           "  none 8011-801F\n"
+                           "site 00:8003 M0X0 handler h expect EA  # a handler in a traced shard\n"
+                           "dual 00:8020 M0X0 M1X0\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("t.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.entries.size(), 1u);
+  EXPECT_EQ(m.entries[0].reason, "the main loop");
+  ASSERT_EQ(m.calls.size(), 1u);
+  EXPECT_EQ(m.calls[0].returns, 1u << 0 | 1u << 2);
+  ASSERT_EQ(m.shards.size(), 1u);
+  EXPECT_TRUE(m.shards[0].traced);
+  ASSERT_EQ(m.shards[0].ranges.size(), 2u);
+  EXPECT_EQ(m.shards[0].ranges[0].hi, 0x8010);
+  EXPECT_EQ(m.shards[0].ranges[0].keys.value, 3u);
+  EXPECT_EQ(m.shards[0].ranges[1].lo, 0x8020);
+  EXPECT_FALSE(m.shards[0].ranges[1].keys.given());
+  ASSERT_EQ(m.shards[0].nones.size(), 1u);
+  EXPECT_EQ(m.shards[0].nones[0].lo, 0x8011);
+  EXPECT_TRUE(manifest_covers(m, 0, 0x8123, Context::M1X1));
+}
+
+// ?? stands for any byte; behind an unknown opcode the length is the image's to check.
+TEST(Manifest, ReadsAnyBytesOfASite) {
+  const std::string text = std::string(kHead) +
+                           "shard 00:8000\n"
+                           "run M0X0 00:8000-8004\n"
+                           "site 00:8000 M0X0 handler branch expect ?? 22  # only its shape is known\n"
+                           "site 00:8002 M0X0 handler never expect ?? ?? ?? ??  # never performed\n"
+                           "site 00:8004 M0X0 handler load expect B9 ?? 1F  # any operand\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("any.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.sites.size(), 3u);
+  EXPECT_EQ(m.sites[0].expect, (std::vector<uint8_t>{0x00, 0x22}));
+  EXPECT_EQ(m.sites[0].expect_any, 0x01);
+  EXPECT_EQ(m.sites[1].expect_any, 0x0F);
+  EXPECT_EQ(m.sites[2].expect_any, 0x02);
+  EXPECT_EQ(site_bytes_text(m.sites[0]), "?? 22");
+  EXPECT_EQ(site_bytes_text(m.sites[2]), "B9 ?? 1F");
+  const uint8_t image[] = {0xBD, 0x4E, 0x1F};
+  EXPECT_FALSE(site_bytes_match(m.sites[2], image));
+  const uint8_t indexed_by_y[] = {0xB9, 0x4E, 0x1F};
+  EXPECT_TRUE(site_bytes_match(m.sites[2], indexed_by_y));
 }
 
 TEST(Manifest, OccursLinesNarrowTheLineAbove) {
@@ -210,6 +277,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"SiteNeedsReason",
                     H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h expect EA\n",
                     "m:6: a special site says why it is special"},
+        BadManifest{"SiteBytesShorterThanTheInstruction",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h expect A9 00  # why\n",
+                    "m:6: the site's LDA (opcode $A9) takes 3 bytes under M0X0, the manifest gives 2"},
+        BadManifest{"SiteBytesLongerThanTheInstruction",
+                    H + "shard 00:8000\nrun M1X0 00:8000\nskip 00:8000 M1X0 if p to 8000 expect A9 00 00  # why\n",
+                    "m:6: the site's LDA (opcode $A9) takes 2 bytes under M1X0, the manifest gives 3"},
+        BadManifest{"AnyByteOnlyInSites", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 20 ?? 80\n",
+                    "m:6: only a special site's bytes may be written ?? (any value)"},
         BadManifest{"SiteNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h  # why\n",
                     "m:6: a special site needs 'expect'"},
         BadManifest{"IndirectNeedsTargets",
@@ -236,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:6: the window overlaps the one at line 5 in group 'g'"},
         BadManifest{"GroupTwice", H + "group g\ngroup g\n", "m:5: group 'g' stated twice"},
         BadManifest{"GroupHasNoSpan", H + "group g\n  span M0X0 8000 8001\n", "m:5: a group holds only"},
-        BadManifest{"GroupOnAShard", H + "shard 00:8000 group g\n", "m:4: expected 'keys N' after the range"},
+        BadManifest{"GroupOnAShard", H + "shard 00:8000 group g\n", "m:4: expected 'keys N', 'traced' after the range"},
         BadManifest{"ShardPartsAddUp",
                     H + "shard 00:8000\n  keys M0X0 2\n  keys M1X0 3\nstretch 00:8000-8008\n  M0X0 8000-8004\n  M1X0 8006-8008 keys 2\n",
                     "m:6: shard keys M1X0 3 but its M1X0 parts add up to 2"},
@@ -271,6 +346,56 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"OccursUnknownGroup", H + "occurs in g LDA 1\n", "m:4: 'occurs' counts over the unknown group 'g'"},
         BadManifest{"OccursTwice", H + "occurs LDA imm 1\noccurs LDA imm 1\n",
                     "m:5: 'occurs LDA imm' stated twice (first at line 4)"},
+        BadManifest{"SameSurfaceNeedsARange", H + "same surface rom_wide 00:8010-8000\n",
+                    "m:4: expected 'same surface NAME BB:SSSS-EEEE' with SSSS <= EEEE"},
+        BadManifest{"SameSurfaceAsItself", H + "same surface demo 00:8000-83FF\n",
+                    "m:4: 'same surface' names this surface itself"},
+        BadManifest{"SitesFromNeedsAName", H + "sites from\n", "m:4: expected 'sites from NAME'"},
+        BadManifest{"SitesFromItself", H + "sites from demo\n", "m:4: 'sites from' names this surface itself"},
+        BadManifest{"SitesFromTwice", H + "sites from a\nsites from a\n",
+                    "m:5: 'sites from a' stated twice (first at line 4)"},
+        BadManifest{"SitesFromAStepSurface", "surface s\nfamily step\nstep s_step\ndefault \"x\"\nsites from a\n",
+                    "m:5: 'sites from' takes the sites in the surface's shards; a step surface has none"},
+        BadManifest{"SkipNeedsItsTarget", H + "shard 00:8000\nrun M0X0 00:8000\nskip 00:8000 M0X0 if p expect EA  # why\n",
+                    "m:6: a skip site needs 'if NAME' and 'to TTTT'"},
+        BadManifest{"SkipTargetIsAnAddress",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nskip 00:8000 M0X0 if p to 00:8000 expect EA  # why\n",
+                    "m:6: expected 'to TTTT'"},
+        BadManifest{"SkipPredicateIsAName",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nskip 00:8000 M0X0 if 2p to 8000 expect EA  # why\n",
+                    "m:6: unexpected 'if' in 'skip'"},
+        BadManifest{"EntryOutsideTheFamily", "surface a\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\nentry 00:8000 M0X0  # e\n",
+                    "m:5: 'entry' belongs to family reentry"},
+        BadManifest{"TracedOutsideTheFamily", "surface a\nfamily rom_wide\ndefault \"x\"\nshard 00:8000 traced\n",
+                    "m:4: 'traced' belongs to family reentry"},
+        BadManifest{"EntryOutsideTheShards", H + "shard 00:8000\nentry 00:8400 M0X0  # e\n",
+                    "m:5: the entry lies in no shard of the surface"},
+        BadManifest{"EntryNeedsAReason", H + "shard 00:8000\nentry 00:8000 M0X0\n",
+                    "m:5: an entry says why the trace starts there"},
+        BadManifest{"EntryTwice", H + "shard 00:8000\nentry 00:8000 M0X0  # a\nentry 00:8000 M0X0  # b\n",
+                    "m:6: entry stated twice (first at line 5)"},
+        BadManifest{"CallNeedsItsReturns", H + "shard 00:8000\ncall 00:8000 M0X0  # c\n",
+                    "m:5: expected 'call BB:AAAA CTX returns CTX... # reason'"},
+        BadManifest{"CallReturnsTwice", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 M0X0  # c\n",
+                    "m:5: context M0X0 listed twice"},
+        BadManifest{"CallOutsideTheShards", H + "shard 00:8000\ncall 00:9000 M0X0 returns M0X0  # c\n",
+                    "m:5: the call lies in no shard of the surface"},
+        BadManifest{"RangeOutsideItsShard", H + "shard 00:8000 traced\n  range M0X0 83F0-8400\n",
+                    "m:5: the range lies outside its shard"},
+        BadManifest{"KeyRangesOverlap", H + "shard 00:8000 traced\n  range M0X0 8000-8010\n  range M0X0 8010-8020\n",
+                    "m:6: range M0X0 overlaps the one at line 5"},
+        BadManifest{"RangeInAWindow", H + "window 00:8000-8010\n  range M0X0 8000-8010\n",
+                    "m:5: 'range' belongs to a shard"},
+        BadManifest{"NoneNeedsARange", H + "shard 00:8000 traced\n  none 8010-8000\n",
+                    "m:5: expected 'none SSSS-EEEE' with SSSS <= EEEE"},
+        BadManifest{"RangesAddUp", H + "shard 00:8000 traced\n  keys M0X0 4\n  range M0X0 8000-8010 keys 3\n",
+                    "m:5: shard keys M0X0 4 but its M0X0 ranges add up to 3"},
+        BadManifest{"RangeOfAnUnlistedContext", H + "shard 00:8000 traced\n  keys M0X0 4\n  range M1X0 8000-8010\n",
+                    "m:6: the M1X0 range lies in a shard that lists no M1X0 keys"},
+        BadManifest{"NoneHoldsARangeEnd", H + "shard 00:8000 traced\n  range M0X0 8000-8010\n  none 8010-8020\n",
+                    "m:6: the 'none' range holds an end of the range at line 5"},
+        BadManifest{"PartInATracedShard", H + "shard 00:8000 traced\nrun M0X0 00:8000\n",
+                    "m:5: the part lies in a traced shard, whose keys come from the trace"},
         BadManifest{"ExpectNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 20 00 80 07 00\n",
                     "m:6: 'expect' takes the 1 to 4 instruction bytes"}),
     [](const ::testing::TestParamInfo<BadManifest>& info) { return info.param.name; });

@@ -100,6 +100,24 @@ std::vector<Patch> with(std::vector<Patch> p, Patch extra) {
 
 const std::string kSimple = kHead + "shard 00:8000\n";
 
+// A site written ?? there accepts whatever instruction of its length the image holds.
+TEST(Walk, AnyByteSiteTakesTheImagesInstruction) {
+  const std::vector<uint8_t> stores[] = {{0x8D, 0x00, 0x20}, {0xAD, 0x00, 0x20}, {0x9C, 0x00, 0x20}, {0x8D, 0x34, 0x12}};
+  for (const std::vector<uint8_t>& bytes : stores) {
+    Manifest m;
+    SurfaceCases cases;
+    std::string error;
+    ASSERT_TRUE(walk(with(kBase, {0, 0x8003, bytes}),
+                     kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect ?? ?? ??  # why\n"
+                               "site 00:8000 M0X0 handler g expect ?? 34 12  # why\n",
+                     &cases, &error, &m))
+        << error;
+    ASSERT_EQ(cases.cases.size(), 3u);
+    EXPECT_EQ(cases.cases[1].bytes[0], bytes[0]);
+    EXPECT_EQ(cases.cases[1].site, &m.sites[0]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, WalkMismatch,
     ::testing::Values(
@@ -126,10 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "surface w: the surface holds 3 keys, the manifest says 4 (w.manifest:5)"},
         Mismatch{"SiteBytes", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 21  # why\n",
                  "00:8003 M0X0: the special site holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21"},
-        Mismatch{"SiteNotAKey", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8004 M0X0 handler h expect 00  # why\n",
+        Mismatch{"SiteNotAKey", kBase, kSimple + "run M0X0 00:8000-8006\nsite 00:8004 M0X0 handler h expect 00 00  # why\n",
                  "00:8004 M0X0: the special site is not a key of the surface"},
+        Mismatch{"AnyOpcodeStillChecksTheOperand", kBase,
+                 kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect ?? 00 21  # why\n",
+                 "00:8003 M0X0: the special site holds 8D 00 20 (STA $2000), the manifest expects ?? 00 21"},
+        Mismatch{"AnyOpcodeLongerThanTheInstruction", kBase,
+                 kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect ?? 00 20 ??  # why\n",
+                 "00:8003 M0X0: the special site holds 8D 00 20 E2 (STA $2000), 3 bytes under M0X0; the manifest "
+                 "expects 4: ?? 00 20 ?? (w.manifest:6)"},
+        Mismatch{"AnyOpcodeShorterThanTheInstruction", kBase,
+                 kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect ?? ??  # why\n",
+                 "00:8003 M0X0: the special site holds 8D 00 (STA $2000), 3 bytes under M0X0; the manifest expects 2: "
+                 "?? ??"},
         Mismatch{"NoTranslation", with(kBase, {0, 0x8010, {0xBA}}), kSimple + "run M0X0 00:8010\n",
                  "00:8010 M0X0: no translation for TSX (opcode $BA)"},
+        Mismatch{"DecimalModeBySep", with(kBase, {0, 0x8010, {0xE2, 0x28}}), kSimple + "run M0X0 00:8010\n",
+                 "surface w: 00:8010 M0X0: SEP #$28: decimal mode is not translated (w.manifest:5)"},
+        Mismatch{"DecimalModeBySed", with(kBase, {0, 0x8010, {0xF8}}), kSimple + "run M0X0 00:8010\n",
+                 "00:8010 M0X0: SED (opcode $F8): decimal mode is not translated"},
+        Mismatch{"SkipTargetIsNoKey", kBase,
+                 kSimple + "run M0X0 00:8000-8006\nskip 00:8003 M0X0 if p to 8004 expect 8D 00 20  # why\n",
+                 "surface w: 00:8003 M0X0: the skip target 00:8004 is no M0X0 key of the surface (w.manifest:6)"},
+        Mismatch{"SkipTargetInAnotherContext", kBase,
+                 kGood + "skip 00:8003 M0X0 if p to 8008 expect 8D 00 20  # why\n",
+                 "00:8003 M0X0: the skip target 00:8008 is no M0X0 key of the surface (w.manifest:16)"},
+        Mismatch{"SkipBytes", kBase, kGood + "skip 00:8003 M0X0 if p to 8000 expect 8D 00 21  # why\n",
+                 "00:8003 M0X0: the special site holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21"},
         Mismatch{"IndirectWithoutProof", with(kBase, {0, 0x8010, {0xFC, 0x00, 0x90}}), kSimple + "run M0X0 00:8010\n",
                  "00:8010 M0X0: indirect transfer JSR (opcode $FC) has no proved target set in the manifest"},
         Mismatch{"HighFirstOnALoad", kBase,
@@ -148,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                 0x20, 0x20, 0x08, 0x80, 0x60}}},
                  replace(kGood, "shard 00:8000", "check targets\nshard 00:8000"),
                  "00:800C M0X0: JSR $8008: the target 00:8008 is no M0X0 key of the surface"},
+        Mismatch{"ProvedTargetIsNoKey", with(kBase, {0, 0x8010, {0xFC, 0x00, 0x90}}),
+                 kSimple + "check targets\nrun M0X0 00:8000-8006\nrun M0X0 00:8010\n"
+                           "indirect 00:8010 M0X0 expect FC 00 90 targets 8003 8004 fail \"f\"  # why\n",
+                 "00:8010 M0X0: JSR ($9000,X): the proved target 00:8004 is no M0X0 key of the surface (w.manifest:8)"},
         Mismatch{"NoCycleCount", kBase, kSimple + "run M0X0 00:8000-8006\nnocycle M0X0 00:8000-8003 keys 3\n",
                  "00:8000 M0X0: the range holds 2 keys, the manifest says 3 without a cycle count"},
         Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 7E:2000\nrun M0X0 7E:2000\n",
@@ -218,6 +263,106 @@ TEST(Walk, RefusesImagesThatBreakTheContracts) {
   EXPECT_EQ(error, "c.sfc: ROM checksum contract mismatch.");
   EXPECT_TRUE(image_accept("d.sfc", image_bytes({}), &image, &error)) << error;
   EXPECT_EQ(std::strlen(image.digest), 64u);
+}
+
+// Loads the manifests ("a", "b", ...) as one run, imports their sites, walks each on the image and
+// checks them across surfaces.
+struct Surfaces {
+  Image image;
+  std::vector<Manifest> manifests;
+  std::vector<SurfaceCases> walked;
+  std::string error;
+  int go(const std::vector<Patch>& patches, const std::vector<std::string>& texts) {
+    if (!image_accept("t.sfc", image_bytes(patches), &image, &error)) return 0;
+    manifests.resize(texts.size());
+    std::vector<Manifest*> run;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (!manifest_parse(std::string(1, char('a' + i)), texts[i], &manifests[i], &error)) return 0;
+      run.push_back(&manifests[i]);
+    }
+    if (!import_sites(run, &error)) return 0;
+    walked.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (!walk_surface(manifests[i], image, &walked[i], &error)) return 0;
+    return check_surfaces(walked, &error);
+  }
+};
+
+const std::string kOther = "surface r\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\n";
+
+struct Across {
+  const char* name;
+  std::vector<std::string> texts;
+  const char* error;  // empty: the run passes
+};
+
+class AcrossSurfaces : public ::testing::TestWithParam<Across> {};
+
+TEST_P(AcrossSurfaces, HoldOrNameTheKeyAndBothLines) {
+  Surfaces run;
+  const int ok = run.go(with(with(kBase, {0, 0x8010, {0xEA}}), {0, 0x9000, {0xEA}}), GetParam().texts);
+  if (GetParam().error[0] == 0) {
+    EXPECT_TRUE(ok) << run.error;
+  } else {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(run.error, GetParam().error);
+  }
+}
+
+// kBase: M0X0 8000-8006, M1X0 8008-800A, M0X0 800C, then RTS at 800F.
+const std::string kSame = kHead + "same surface r 00:8000-800F\nshard 00:8000\n";  // 'same' at line 4
+const std::string kFrom = kHead + "sites from r\nshard 00:8000\n";                  // 'sites from' at line 4
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcrossSurfaces,
+    ::testing::Values(
+        Across{"SameKeys", {kSame + "run M0X0 00:8000-8006\n", kOther + "run M0X0 00:8000-8006\nrun M0X0 00:8010\n"}, ""},
+        Across{"OneKeyMoreHere",
+               {kSame + "run M0X0 00:8000-8006\n", kOther + "run M0X0 00:8003-8006\n"},
+               "surface w: 00:8000 M0X0: a key of w (a:6) but not of r; 'same surface r 00:8000-800F' (a:4)"},
+        Across{"OneKeyMoreThere",
+               {kSame + "run M0X0 00:8003-8006\n", kOther + "run M0X0 00:8000-8006\n"},
+               "surface w: 00:8000 M0X0: a key of r (b:5) but not of w; 'same surface r 00:8000-800F' (a:4)"},
+        Across{"ContextDiffersAtOneAddress",
+               {kSame + "run M0X0 00:8000-8006\nrun M0X0 00:800F\n",
+                kOther + "run M0X0 00:8000-8006\nrun M1X0 00:800F\n"},
+               "surface w: 00:800F M0X0: a key of w (a:7) but not of r; 'same surface r 00:8000-800F' (a:4)"},
+        Across{"SameSurfaceMissing", {kSame + "run M0X0 00:8000-8006\n"},
+               "surface w: 'same surface' needs the manifest of surface r (a:4)"},
+        Across{"SiteImported",
+               {kFrom + "run M0X0 00:8000-8006\n",
+                kOther + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 20  # why\n"},
+               ""},
+        Across{"ImportedBytesChecked",
+               {kFrom + "run M0X0 00:8000-8006\n",
+                kOther + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 21  # why\n"},
+               "surface w: 00:8003 M0X0: the special site holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21 "
+               "(b:6 via a:4)"},
+        Across{"ImportClashesWithAnOwnLine",
+               {kFrom + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler g expect 8D 00 20  # mine\n",
+                kOther + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect 8D 00 20  # why\n"},
+               "a:7: the site at 00:8003 M0X0 is also a site of surface r (b:6), which 'sites from' at line 4 takes"},
+        Across{"ImportOutsideTheParts",
+               {kFrom + "run M0X0 00:8000-8006\n", kOther + "run M1X0 00:8008\nsite 00:8008 M1X0 handler h expect A9 12  # why\n"},
+               "b:6 via a:4: the site at 00:8008 M1X0 lies in no stretch part of its context"},
+        Across{"ImportFromAnUnknownSurface", {kFrom + "run M0X0 00:8000-8006\n"},
+               "a:4: 'sites from' needs the manifest of surface r"}),
+    [](const ::testing::TestParamInfo<Across>& info) { return info.param.name; });
+
+TEST(Walk, ImportedSitesAreTheOwnLinesInTheShards) {
+  Surfaces run;
+  const std::string other = "surface r\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\nshard 00:9000\n"
+                            "run M0X0 00:8000-8006\nrun M0X0 00:9000\n"
+                            "site 00:8003 M0X0 handler h expect 8D 00 20  # the store\n"
+                            "skip 00:9000 M0X0 if p to 9000 expect EA  # outside w's shards\n";
+  ASSERT_TRUE(run.go(with(kBase, {0, 0x9000, {0xEA}}), {kFrom + "run M0X0 00:8000-8006\n", other})) << run.error;
+  const Manifest& w = run.manifests[0];
+  ASSERT_EQ(w.sites.size(), 1u);
+  EXPECT_EQ(w.sites[0].handler, "h");
+  EXPECT_EQ(w.sites[0].reason, "the store");
+  EXPECT_EQ(w.sites[0].from, "r");
+  EXPECT_EQ(site_where(w, w.sites[0]), "b:8 via a:4");
+  EXPECT_EQ(run.walked[0].cases[1].site, &w.sites[0]);
 }
 
 TEST(Walk, OutsideCountsKeysThatTheOtherSurfacesLack) {

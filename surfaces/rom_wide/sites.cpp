@@ -1,6 +1,7 @@
-// The hand-written cases of the ROM-wide surface of banks 00 and 07: the race-start hooks of the
-// power-on window, the race-reset hook, the time-trial condition of the first overtaking list and
-// the lap-count hook. The manifest checks the game's instruction bytes at each address.
+// The hand-written cases of the game's bank-00 code, for every surface that holds their keys: the
+// race-start hooks of the power-on window, the race-reset hook, the time-trial condition of the
+// first overtaking lists and the lap-count hook. The manifests check the game's instruction bytes
+// at each address.
 #include "edition/edition_state.h"
 #include "edition/music_player.h"
 #include "edition/overlay.h"
@@ -9,51 +10,50 @@
 #include "surface_sites.h"
 
 // 00:8186 M0X0 JSL $078000: the race music first; when it fails nothing is pushed and PC stays.
-int rom_wide_site_00_8186(StaticCore* core) {
+int bank00_site_8186(StaticCore* core) {
   if (!music_career_pick(core)) return 0;
-  return rom_wide_plain_00_8186_M0X0(core);
+  return plain_00_8186_M0X0(core);
 }
 
 // 00:81A0 M1X0 STA $2140: a native race song replaces the game's command (flags unchanged).
-int rom_wide_site_00_81A0(StaticCore* core) {
+int bank00_site_81A0(StaticCore* core) {
   const uint8_t song = edition_native_race_song(core);
   if (song != 0) cpu_set_a8(core, song);
-  return rom_wide_plain_00_81A0_M1X0(core);
+  return plain_00_81A0_M1X0(core);
 }
 
 // 00:81B3 M1X0 STA $2141: 0 instead of the game's $0D in a time trial or when the player-count
 // word $1F04 is zero.
-int rom_wide_site_00_81B3(StaticCore* core) {
+int bank00_site_81B3(StaticCore* core) {
   const int one_player = core->wram[0x1F04] == 0 && core->wram[0x1F05] == 0;
   if (edition_time_trial_active(core) || one_player) cpu_set_a8(core, 0);
-  return rom_wide_plain_00_81B3_M1X0(core);
+  return plain_00_81B3_M1X0(core);
 }
 
 // 00:A569 M0X0 LDA #$0013: standings reset and retry copy, then in a time trial the two player
 // slot words $1F00 = $13 and $1F02 = 0 through the bank-0 work-RAM mirror, their results not
 // looked at; then the LDA. Nothing here ends the case early.
-int rom_wide_site_00_A569(StaticCore* core) {
+int bank00_site_A569(StaticCore* core) {
   overlay_standings_reset(core);
   retry_save_standings(core);
   if (edition_time_trial_active(core)) {
     bus_write16(core, 0x001F00, 0x0013);
     bus_write16(core, 0x001F02, 0x0000);
   }
-  return rom_wide_plain_00_A569_M0X0(core);
+  return plain_00_A569_M0X0(core);
 }
 
-// 00:ACF6 M0X0 ADC #$0080: in a time trial every record other than the one at the word $0204 is
-// passed over without an entry: nothing of the ADC, on to the next record at $AC62. The word is
-// read from work RAM directly, not through the bus.
-int rom_wide_site_00_ACF6(StaticCore* core) {
+// 00:ACF6 and 00:AF4A M0X0 ADC #$0080, skipped when this answers non-zero: in a time trial every
+// record other than the one at the word $0204 is passed over without an entry. The word is read
+// from work RAM directly, not through the bus.
+int bank00_first_list(const StaticCore* core) {
   const uint16_t player = uint16_t(core->wram[0x0204] | core->wram[0x0205] << 8);
-  if (edition_time_trial_active(core) && core->x != player) return sc_retire(core, 0xAC62);
-  return rom_wide_plain_00_ACF6_M0X0(core);
+  return edition_time_trial_active(core) && core->x != player;
 }
 
 // 00:BF40 M0X0 STA $1E56: the game's store, then the stored lap count to the time trial, then
 // the instruction retires. A failing store calls nothing.
-int rom_wide_site_00_BF40(StaticCore* core) {
+int bank00_site_BF40(StaticCore* core) {
   if (!bus_write16(core, sc_abs(core, 0x1E56), core->a)) return 0;
   overlay_time_trial_set_laps(core, core->a);
   return sc_retire(core, 0xBF43);

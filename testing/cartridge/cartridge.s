@@ -387,6 +387,31 @@ handlers_null:
   rts
 
 ; ---------------------------------------------------------------------------------------------
+; 00:A000 operands of the translation rules' worked examples (single-step surface): index and
+; bank wraps, the pointer forms, a read-modify-write at the end of a bank, a change to an 8-bit
+; index whose key is missing, then 8-bit loads and TSB under M1X0 at that same address.
+.segment "RULES"
+.a16
+.i16
+rules:
+  lda $FFF0,x
+  lda a:$FFFF
+  sta a:$FFFF
+  lda $90
+  sta ($CC),y
+  lda f:$7E6400,x
+  lda f:$060000,x
+  dec a:$FFFF
+  sep #$10              ; M0X1 at the next address, which has no M0X1 key
+.a8
+rules8:
+  lda [$37],y
+  lda #$05
+  lda #$80
+  tsb a:$1234
+  rts
+
+; ---------------------------------------------------------------------------------------------
 ; 01:8000 control flow, calls, returns and mode changes (re-entry surface).
 .segment "FLOW"
 .a16

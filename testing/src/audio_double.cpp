@@ -173,3 +173,12 @@ int smp_aot_snapshot_restore_vx2(const uint8_t* data, size_t size, char* message
 int smp_aot_snapshot_restore_vx3(const uint8_t* data, size_t size, char* message, size_t capacity) {
   return restore(kAudioVx3, data, size, message, capacity);
 }
+
+// The engines' instance claims (made by the engines' stand-ins beside their snapshot sections):
+// always granted, not recorded.
+int smp_aot_acquire_player(char*, size_t) { return 1; }
+int smp_aot_acquire_vx2(char*, size_t) { return 1; }
+int smp_aot_acquire_vx3(char*, size_t) { return 1; }
+void smp_aot_release_player() {}
+void smp_aot_release_vx2() {}
+void smp_aot_release_vx3() {}

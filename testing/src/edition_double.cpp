@@ -1,56 +1,96 @@
+// The records of the edition doubles (testing/edition_double.h and the three headers beside it);
+// the doubled routines are in one file per feature (*_double.cpp).
 #include "testing/edition_double.h"
 
 #include <cstring>
 
-#include "edition/menu_cues.h"
-#include "edition/music_player.h"
-#include "edition/overlay.h"
-#include "edition/overlay_sprites.h"
-#include "edition/profile.h"
+#include "core/failure.h"
+#include "core/static_core.h"
+#include "testing/bridge_edition_double.h"
+#include "testing/edition_hooks_double.h"
+#include "testing/step_hooks_double.h"
 
 namespace {
-EditionDouble g_double;
+
+EditionDouble g_edition;
+// Untouched, every hook answers as its stand-in does.
+EditionHooksDouble hooks_reset() {
+  EditionHooksDouble d{};
+  d.pick_result = 1;
+  d.results[kHookRetryQualified] = 1;
+  d.results[kHookRallyQualified] = 1;
+  d.results[kHookPasswordCountry] = 1;
+  d.results[kHookPasswordStartOver] = -1;
+  return d;
+}
+EditionHooksDouble g_hooks = hooks_reset();
+constexpr StepHooksDouble kStepReset = {0, 0, 0xFFFFFFFF, 0, 0, 0, ""};
+StepHooksDouble g_step = kStepReset;
+
+uint16_t word(const StaticCore* core, uint32_t address) {
+  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
 }
 
-EditionDouble& edition_double() { return g_double; }
-void edition_double_reset() { std::memset(&g_double, 0, sizeof g_double); }
-uint8_t edition_double_racer_byte(uint32_t offset) { return uint8_t(0xA5 ^ (offset * 3)); }
-
-uint8_t racer_name_rom_byte(uint32_t offset) {
-  ++g_double.racer_name_calls;
-  g_double.racer_name_last_offset = offset;
-  return edition_double_racer_byte(offset);
-}
-
-void rival_oam_substitute(StaticCore* core, uint16_t source) {
-  ++g_double.oam_substitute_calls;
-  g_double.oam_substitute_source = source;
-  g_double.oam_substitute_bus_reads = core ? core->bus_read_count : 0;
-  g_double.oam_substitute_oam_writes = core ? core->oam_write_count : 0;
-}
-
-void cue_mark_race_display(StaticCore*) { ++g_double.race_display_calls; }
-
-int profile_bottom_blank_active(const StaticCore*) { return g_double.bottom_blank; }
-int profile_center_view_active(const StaticCore*) { return g_double.center_view; }
-
-void overlay_draw_line(StaticCore* core, uint32_t line) {
-  ++g_double.overlay_lines;
-  g_double.last_overlay_line = line;
-  if (g_double.overlay_colour) frame_set_pixel(core, line * kFrameWidth, g_double.overlay_colour);
-}
-
-namespace {
-void note_frame_call(char c) {
-  if (g_double.frame_call_count + 1 < sizeof g_double.frame_calls) g_double.frame_calls[g_double.frame_call_count] = c;
-  ++g_double.frame_call_count;
-}
 }  // namespace
 
-void overlay_split_track(StaticCore*) { note_frame_call('s'); }
-void overlay_standings_track(StaticCore*) { note_frame_call('t'); }
+EditionDouble& edition_double() { return g_edition; }
+void edition_double_reset() { std::memset(&g_edition, 0, sizeof g_edition); }
+uint8_t edition_double_racer_byte(uint32_t offset) { return uint8_t(0xA5 ^ (offset * 3)); }
 
-uint16_t music_pad_filter(StaticCore*, uint16_t pad) {
-  note_frame_call('p');
-  return static_cast<uint16_t>(pad & ~g_double.pad_consumed);
+void edition_double_note_frame_call(char c) {
+  if (g_edition.frame_call_count + 1 < sizeof g_edition.frame_calls) g_edition.frame_calls[g_edition.frame_call_count] = c;
+  ++g_edition.frame_call_count;
 }
+
+BridgeEditionDouble& bridge_edition_double() {
+  static BridgeEditionDouble instance;
+  return instance;
+}
+void bridge_edition_double_reset() { bridge_edition_double() = BridgeEditionDouble{}; }
+
+const char* edition_hook_name(uint8_t hook) {
+  static const char* const kNames[kHookCount] = {
+      "none",
+      "music_career_pick",
+      "overlay_standings_reset",
+      "retry_save_standings",
+      "overlay_time_trial_set_laps",
+      "music_on_menu_song",
+      "retry_check_race_result",
+      "retry_race_qualified",
+      "retry_arm",
+      "retry_apply",
+      "rally_race_qualified",
+      "rally_arm_retry",
+      "rally_next_race",
+      "rally_return_pending",
+      "rally_note_race_end",
+      "overlay_time_trial_finish",
+      "overlay_time_trial_active",
+      "password_show",
+      "password_start_over_race",
+      "password_country_end",
+  };
+  return hook < kHookCount && kNames[hook] ? kNames[hook] : "?";
+}
+
+EditionHooksDouble& edition_hooks_double() { return g_hooks; }
+
+void edition_hooks_double_reset() { g_hooks = hooks_reset(); }
+
+int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value) {
+  if (g_hooks.count < kHookCallsKept)
+    g_hooks.calls[g_hooks.count] = {hook,    value,   core->pc,           core->s,
+                                    core->a, core->instructions, word(core, 0x1F00), word(core, 0x1E56)};
+  ++g_hooks.count;
+  if (hook != kHookNone && hook == g_hooks.failing)
+    core_fail(core, edition_hooks_double_failure(hook).c_str(), kHookFailureLocation);
+  return hook < kHookCount ? g_hooks.results[hook] : 0;
+}
+
+std::string edition_hooks_double_failure(uint8_t hook) {
+  return std::string("Edition hook double failed in ") + edition_hook_name(hook) + ".";
+}
+
+StepHooksDouble& step_hooks_double() { return g_step; }
+void step_hooks_double_reset() { g_step = kStepReset; }

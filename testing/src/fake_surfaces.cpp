@@ -21,6 +21,7 @@ Case g_cases[kFakeMaxCases];
 uint32_t g_case_count;
 uint32_t g_cycle_entries[kFakeMaxCases];
 CycleTable g_cycle_table;
+uint32_t g_cycle_generation;
 const char* g_last_call = "";
 uint32_t g_calls[kFakeSurfaceCount];
 
@@ -40,7 +41,7 @@ void rebuild_cycle_table() {
   for (uint32_t i = 0; i < g_case_count; ++i)
     if (g_cases[i].cycles) g_cycle_entries[count++] = g_cases[i].key << 4 | g_cases[i].cycles;
   std::sort(g_cycle_entries, g_cycle_entries + count);
-  g_cycle_table = {g_cycle_entries, count};
+  g_cycle_table = {g_cycle_entries, count, ++g_cycle_generation};
 }
 
 // `page` is the shard's window, or kAnyPage for single-function surfaces.

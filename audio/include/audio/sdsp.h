@@ -178,12 +178,20 @@ SDSP_AT(last_register_step, 41926); SDSP_AT(error, 41928);
 extern const uint16_t kSdspGaussian[512];
 
 // Rate table: a rate fires when (counter + offset) mod period == 0; rate 0 never fires.
+// `inverse` is 2^32 / period + 1, which divides every sum of a counter (below 32,768)
+// and an offset exactly.
 struct SdspRate {
   uint16_t period;
   uint16_t offset;
+  uint64_t inverse;
 };
 extern const SdspRate kSdspRates[32];
-int sdsp_rate_fires(uint32_t rate, uint32_t counter);
+inline int sdsp_rate_fires(uint32_t rate, uint32_t counter) {
+  const SdspRate& r = kSdspRates[rate & 31];
+  const uint32_t x = counter + r.offset;
+  const uint32_t quotient = static_cast<uint32_t>((x * r.inverse) >> 32);
+  return x == quotient * r.period;
+}
 
 // Power-on state on the given audio RAM and known-byte bitmap; nothing for a null state.
 void sdsp_reset(SdspState* state, uint8_t* aram, uint8_t* known);

@@ -6,6 +6,13 @@
 // One 64-byte block step of SHA-256 on the eight-word state.
 void sha256_transform(uint32_t state[8], const uint8_t block[64]);
 
+// `count` consecutive 64-byte blocks: with the processor's SHA extensions where it has them
+// (asked once at run time), else block by block with sha256_transform. Both give the same state.
+void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count);
+
+// 1 when sha256_blocks uses the processor's SHA extensions.
+int sha256_extensions_available();
+
 // Final padding: hashes the last `tail_length` (< 64) bytes with the big-endian bit length of
 // the whole message (`total_length` bytes) and writes the 32-byte digest.
 void sha256_finish(uint32_t state[8], const uint8_t* tail, size_t tail_length, uint64_t total_length,

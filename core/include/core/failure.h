@@ -47,7 +47,12 @@ int core_fail(StaticCore* core, const char* reason, const char* location);
 void core_emit_event(StaticCore* core, uint32_t type, uint32_t value, uint8_t data, uint8_t flag);
 
 // Raises event 4 or 5; 1, or 0 when a stop has been requested (also an older request).
-int core_emit_bus_event(StaticCore* core, uint32_t type, uint32_t address, uint8_t data);
+// Inline: every bus access ends here, and without a hook there is nothing to raise.
+inline int core_emit_bus_event(StaticCore* core, uint32_t type, uint32_t address, uint8_t data) {
+  if (!core) return 0;
+  if (core->event_hook) core_emit_event(core, type, address & 0xFFFFFF, data, 1);
+  return core->stop_requested ? 0 : 1;
+}
 
 // Installs (or with a null hook removes) the event hook, its user pointer and mask.
 void core_set_event_hook(StaticCore* core, CoreEventHook hook, void* user, uint32_t mask);

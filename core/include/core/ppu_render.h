@@ -35,6 +35,7 @@ struct ObjectLine {
   uint32_t depth[256];    // kObjectDepthNone = none
   uint16_t direct[256];   // kObjectDirectNone = none, else an overlay sprite pixel's colour
   uint8_t math[256];      // colour-math flag of an overlay sprite pixel
+  uint32_t packed[256];   // the same pixels as the compositor takes them (0 = none)
 };
 
 // Renders frame-buffer row `line` (0-223); 0 for a null record or a line above 223.

@@ -30,6 +30,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
 // null, inactive or failed core.
 int sched_advance(StaticCore* core, uint32_t clocks);
 
+// sched_advance with its common case first, as the frame loop advances: CPU time that ends
+// before the next line event is one clock step and an IRQ test. The same result in every case.
+int sched_advance_within(StaticCore* core, uint32_t clocks);
+
 // Charges CPU cycles (0 counts as an unknown 3) at 8 master clocks each; 0 when inactive.
 int sched_charge_cycles(StaticCore* core, uint32_t cycles);
 

@@ -2,8 +2,8 @@
 //
 // The record is a file format: a snapshot stores it byte for byte (less its pointers and
 // callbacks), and snapshot versions 1-3 are prefixes of it. Every placed field is checked by
-// offset below. Bytes not named are reserved and stay zero. Regions owned by other components
-// are byte regions with named offsets until those components type them, without moving a byte.
+// offset below. Bytes not named are reserved and stay zero. The edition's regions are typed in
+// edition/edition_layout.h, their fields checked there.
 //
 // Offset    Size     Contents
 // 0x00000        8   private copy of the cartridge image (pointer; zero in a snapshot)
@@ -40,8 +40,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "edition/edition_layout.h"
+
 struct CoreEvent;
-struct TimeTrialResult;
 
 typedef int (*CoreEventHook)(void* user, const CoreEvent* event);
 typedef int (*LeaderboardQuery)(void* user, uint32_t track, int32_t car, uint32_t rank, TimeTrialResult* out);
@@ -340,14 +341,15 @@ struct StaticCore {
   uint8_t reserved_730cb[5];         // 0x730CB
   CoreFailureRecord failure;         // 0x730D0
   char last_error[256];              // 0x731B0
-  uint8_t edition_cues[112];         // 0x732B0 menu sound cue state machine
-  uint8_t edition_menu[600];         // 0x73320 menus, options, music, profile, rally, time trial
+  // 0x732B0 EditionState (edition/edition_layout.h) and the leaderboard callback
+  MenuCueState edition_cues;         // 0x732B0 menu sound cue state machine
+  EditionMenuState edition_menu;     // 0x73320 menus, options, music, profile, rally, time trial
   LeaderboardQuery leaderboard_query;  // 0x73578 kept by reset and snapshot load
   void* leaderboard_user;            // 0x73580
-  uint8_t edition_race[7492];        // 0x73588 return request, music, retry, passwords, standings
-  uint8_t edition_font[1572];        // 0x752CC captured overlay font and palette
-  uint8_t edition_rivals[43456];     // 0x758F0 extra rivals, sprite tiles and lists
-  uint8_t fps60_remainders[944];     // 0x802B0 FpsRemainderBlock
+  EditionRaceState edition_race;     // 0x73588 return request, music, retry, passwords, standings
+  OverlayFont edition_font;          // 0x752CC captured overlay font and palette
+  RivalState edition_rivals;         // 0x758F0 extra rivals, sprite tiles and lists
+  FpsRemainderBlock fps60_remainders;  // 0x802B0
   uint32_t fps60_active;             // 0x80660
   uint32_t fps60_requested;          // 0x80664
 };
@@ -418,17 +420,20 @@ SC_AT(trace_first_digest, 0x60F78);
 SC_AT(coverage, 0x60FB9); SC_AT(events_delivered, 0x730A8); SC_AT(event_mask, 0x730B0);
 SC_AT(event_hook, 0x730B8); SC_AT(event_user, 0x730C0); SC_AT(stop_requested, 0x730C8);
 SC_AT(inside_hook, 0x730C9); SC_AT(failed, 0x730CA); SC_AT(failure, 0x730D0); SC_AT(last_error, 0x731B0);
-SC_AT(edition_cues, 0x732B0); SC_AT(edition_menu, 0x73320); SC_AT(leaderboard_query, 0x73578);
-SC_AT(leaderboard_user, 0x73580); SC_AT(edition_race, 0x73588); SC_AT(edition_font, 0x752CC);
-SC_AT(edition_rivals, 0x758F0); SC_AT(fps60_remainders, 0x802B0); SC_AT(fps60_active, 0x80660);
+SC_AT(edition_cues, kMenuCueStateAt); SC_AT(edition_menu, kEditionMenuStateAt); SC_AT(leaderboard_query, 0x73578);
+SC_AT(leaderboard_user, 0x73580); SC_AT(edition_race, kEditionRaceStateAt); SC_AT(edition_font, kOverlayFontAt);
+SC_AT(edition_rivals, kRivalStateAt); SC_AT(fps60_remainders, kFpsRemainderBlockAt); SC_AT(fps60_active, 0x80660);
 SC_AT(fps60_requested, 0x80664);
 #undef SC_AT
 
-// Snapshot versions store these prefixes of the record.
+// Snapshot versions store these prefixes of the record: up to the extra rivals, up to the 60 FPS
+// remainders, up to the 60 FPS flags, and all of it.
 constexpr size_t kCoreImageV1 = 0x758F0;
 constexpr size_t kCoreImageV2 = 0x802B0;
 constexpr size_t kCoreImageV3 = 0x80660;
 constexpr size_t kCoreImageV4 = sizeof(StaticCore);
+static_assert(kCoreImageV1 == offsetof(StaticCore, edition_rivals) && kCoreImageV2 == offsetof(StaticCore, fps60_remainders));
+static_assert(kCoreImageV3 == offsetof(StaticCore, fps60_active));
 
 // Frame buffer pixel access (the buffer starts at an odd offset).
 inline uint16_t frame_pixel(const StaticCore* core, uint32_t index) {

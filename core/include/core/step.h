@@ -16,6 +16,9 @@ constexpr uint8_t kWramEpoch3Required = 2;
 // Performs one instruction: 1 done, 0 failed or stopped.
 int cpu_step(StaticCore* core);
 
+// cpu_step on a record whose current key is `key` (the frame loop has it already).
+int cpu_step_key(StaticCore* core, ContextKey key);
+
 // Runs `fn` inside the event bracket; 0 for a null record or function.
 int cpu_step_run(StaticCore* core, StepFunction fn);
 

@@ -30,9 +30,18 @@ constexpr uint32_t surface_page(uint32_t bank, uint32_t address) { return (bank 
 constexpr uint32_t context_key_page(ContextKey key) { return (key >> 10) & 0x3FFF; }
 
 // The per-key cycle table, emitted with the surfaces: entries sorted ascending, each one
-// key << 4 | cycles (2-8). Without translated surfaces it is empty.
+// key << 4 | cycles (2-8). Without translated surfaces it is empty. A table whose entries
+// change in place (the test fakes) counts the changes in `generation`.
 struct CycleTable {
   const uint32_t* entries;
   uint32_t count;
+  uint32_t generation = 0;
 };
 const CycleTable* cpu_cycle_table();
+
+// The cycles of `key` in `table`, 0 when it has no entry: the answer of a binary search over
+// the entries, read from a direct index by context and 1 KB page that is built on first
+// use and again when the table changes. Tables must not change while another thread steps.
+uint32_t cycle_table_lookup(const CycleTable* table, ContextKey key);
+// The binary search itself.
+uint32_t cycle_table_search(const CycleTable* table, ContextKey key);

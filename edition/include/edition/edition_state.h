@@ -1,4 +1,5 @@
-// Fields of the EditionState that the core reads directly, by their StaticCore offsets.
+// Fields of the EditionState that the core, the bridge and the surfaces read directly, by their
+// StaticCore offsets (the typed records are in edition/edition_layout.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +22,31 @@ constexpr size_t kTimeTrialFinished = 0x73449;  // u8 tt_finished: a finished ru
 constexpr size_t kTimeTrialPending = 0x7344A;   // u8 tt_pending: it awaits acknowledgement
 constexpr size_t kTimeTrialResultAt = 0x734CC;  // TimeTrialResult tt_result, 168 bytes
 
+#define EDITION_MENU_FIELD(constant, field) \
+  static_assert((constant) == offsetof(StaticCore, edition_menu) + offsetof(EditionMenuState, field), #field)
+EDITION_MENU_FIELD(kGameMenuFlag, game_menu);
+EDITION_MENU_FIELD(kCenterScreen, center_screen);
+EDITION_MENU_FIELD(kEditionMenuActive, menu_open);
+EDITION_MENU_FIELD(kNativeRaceSong, native_race_song);
+EDITION_MENU_FIELD(kTimeTrialActive, tt_active);
+EDITION_MENU_FIELD(kMenuRedrawRequest, redraw);
+EDITION_MENU_FIELD(kMuteOption, mute);
+EDITION_MENU_FIELD(kGameMusicSource, game_music_source);
+EDITION_MENU_FIELD(kRaceMusicFlag, race_music);
+EDITION_MENU_FIELD(kTimeTrialFinished, tt_finished);
+EDITION_MENU_FIELD(kTimeTrialPending, tt_pending);
+EDITION_MENU_FIELD(kTimeTrialResultAt, tt_result);
+#undef EDITION_MENU_FIELD
+static_assert(kRivalsRaceFlag == offsetof(StaticCore, edition_rivals) + offsetof(RivalState, race_flag));
+static_assert(kMusicPlayerRow == offsetof(StaticCore, edition_race) + offsetof(EditionRaceState, music_player_row));
+static_assert(kMusicPlayerState == offsetof(StaticCore, edition_race) + offsetof(EditionRaceState, music_player_state));
+
 inline uint8_t edition_byte(const StaticCore* core, size_t offset) {
   return reinterpret_cast<const uint8_t*>(core)[offset];
 }
-inline int edition_menu_open(const StaticCore* core) { return edition_byte(core, kEditionMenuActive) != 0; }
-inline int edition_time_trial_active(const StaticCore* core) { return edition_byte(core, kTimeTrialActive) != 0; }
-inline uint8_t edition_native_race_song(const StaticCore* core) { return edition_byte(core, kNativeRaceSong); }
-inline int edition_game_menu_active(const StaticCore* core) { return edition_byte(core, kGameMenuFlag) != 0; }
-inline int edition_center_screen(const StaticCore* core) { return edition_byte(core, kCenterScreen) != 0; }
-inline int edition_race_flag(const StaticCore* core) { return edition_byte(core, kRivalsRaceFlag) != 0; }
+inline int edition_menu_open(const StaticCore* core) { return core->edition_menu.menu_open != 0; }
+inline int edition_time_trial_active(const StaticCore* core) { return core->edition_menu.tt_active != 0; }
+inline uint8_t edition_native_race_song(const StaticCore* core) { return core->edition_menu.native_race_song; }
+inline int edition_game_menu_active(const StaticCore* core) { return core->edition_menu.game_menu != 0; }
+inline int edition_center_screen(const StaticCore* core) { return core->edition_menu.center_screen != 0; }
+inline int edition_race_flag(const StaticCore* core) { return core->edition_rivals.race_flag != 0; }

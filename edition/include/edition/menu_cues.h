@@ -1,8 +1,19 @@
-// Menu sound cues.
+// Menu sound cues on voice 7 of the game instance's overlay S-DSP, and the game-menu flag.
 #pragma once
 #include <cstdint>
 
 #include "core/static_core.h"
+
+// 0F:91A0, before menu_enter: sets the game-menu flag, enables the cues and installs the move
+// and accept samples once; 0 after reporting a failure.
+int cue_install(StaticCore* core);
+
+// Cue requests: a menu move, a move when the game's cursor value changed (0F:91FC), the accept
+// cue, and the finish-line cue of a race start. Nothing for a null core.
+void cue_request_menu(StaticCore* core);
+void cue_request_on_change(StaticCore* core, uint8_t value);
+void cue_request_accept(StaticCore* core);
+void cue_request_finish(StaticCore* core);
 
 // The game switched its race display on (HDMAEN $7F) while its menu flag was set: clears it.
 void cue_mark_race_display(StaticCore* core);

@@ -74,6 +74,17 @@ int trace_player_prepare_all();
 int vx2_prepare_all();
 int vx3_prepare_all();
 
+// Makes one track ready at its start (the trace player: at its song command); 0 for a track
+// the engine does not have (7 and up, 6 and up for VX2) or on failure.
+int trace_player_select(uint32_t track);
+int vx2_prepare_track(uint32_t track);
+int vx3_prepare_track(uint32_t track);
+
+// 1 when the engine's data set is built in (it then has all its tracks), else 0.
+int trace_player_available();
+int vx2_available();
+int vx3_available();
+
 // The next stereo sample of the playing track; 0 on failure (also when nothing is ready).
 int trace_player_next_sample(int16_t* left, int16_t* right);
 int vx2_next_sample(int16_t* left, int16_t* right);

@@ -1,4 +1,4 @@
-// The edition's music player.
+// The edition's music player: race music, menu music, the MUSIC PLAYER row and its record.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,3 +21,13 @@ void music_playlists_seed(StaticCore* core, uint32_t seed);
 // native race song and sets A to the number minus one; for imported music the byte becomes 0
 // and A is kept. 0 after recording "Imported music transaction failed." when an engine refuses.
 int music_career_pick(StaticCore* core);
+
+// The game's menu song (0F:8154 with sound command 1, cue_install, the time-trial menu):
+// brings back the chosen menu music after race music.
+void music_on_menu_song(StaticCore* core);
+// A rally starts: initialises the playlists if needed and reshuffles the rally lane.
+void music_rally_shuffle(StaticCore* core);
+// The MUSIC PLAYER row: +1 Right, -1 Left (next or previous row), 0 confirm (stop or play).
+void music_player_step(StaticCore* core, int step);
+// Label of the selected music-player row (never null).
+const char* music_track_label(const StaticCore* core);

@@ -36,6 +36,10 @@ int host_music_state_path(GameHost* host, const char* player_path);
 int host_music_writer_thread(void* host);
 int host_profile_writer_thread(void* host);
 
+// The current player record: the live set-up captured while an edition menu stages one, else
+// the staged record; 0 when neither can be built.
+int host_player_record(StaticCore* core, uint8_t* out);
+
 // Read at most 97 bytes, hand them to the core and keep the 96 accepted bytes in `image`.
 int player_settings_load_file(StaticCore* core, const char* path, uint8_t* image);
 int music_state_load_file(StaticCore* core, const char* path, uint8_t* image);

@@ -24,8 +24,11 @@ FILE* player_data_fopen(const char* utf8_path, int for_writing);
 int player_data_write_atomic(const char* utf8_path, const void* data, size_t size);
 int player_settings_write_file(const char* utf8_path, const PlayerProfileRecord* record);
 
-// The host's validator of a profile record of version 1-8.
+// The validator of a profile record of version 1-8 (the edition's profile reads with it too).
 int player_settings_valid(const void* record, size_t size);
+// 1 for a summary that a slot takes: car 0-3, control type 0-3, gearbox 0/1, terminator 0 and a
+// name (up to its first NUL, at most 8) of spaces, '0'-'9' and 'A'-'Z'.
+int player_profile_summary_valid(const PlayerProfileSummary* summary);
 
 // The record written when no file exists: version 8, Type A controls, "PLAYER 1" in both slots.
 void player_settings_default(PlayerProfileRecord* record);

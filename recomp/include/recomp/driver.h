@@ -9,6 +9,7 @@ struct Options {
   std::string out_dir;
   std::string image;  // empty: no-image mode
   std::string case_list;  // optional header of every generated case (tests)
+  std::string trace_report;  // optional report of the trace of the re-entry surfaces
   std::vector<std::string> manifests;
 };
 
@@ -19,11 +20,13 @@ struct Summary {
   int rewritten = 0;
 };
 
-// Parses the command line: --out DIR [--image FILE] [--case-list FILE] MANIFEST...
+// Parses the command line: --out DIR [--image FILE] [--case-list FILE] [--trace-report FILE] MANIFEST...
 int parse_options(int argc, char** argv, Options* out, std::string* error);
 
-// Loads and checks every manifest, translates the image when given and writes the outputs.
-// 1, or 0 with the first error (surface, address and what was expected, or file:line).
+// Loads and checks every manifest; with an image, traces the re-entry surfaces from their entries,
+// walks every manifest and checks them across surfaces; writes the outputs. 1, or 0 with the first
+// error (surface, address and what was expected, or file:line; after a trace also the places where
+// its call model may not hold and the report's path).
 int run(const Options& options, Summary* summary, std::string* error);
 
 }  // namespace recomp

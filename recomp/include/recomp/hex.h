@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace recomp {
 
@@ -15,5 +16,15 @@ inline std::string hex(uint32_t v, int digits) {
 
 // The same as a C++ literal ("0x8186").
 inline std::string lit(uint32_t v, int digits) { return "0x" + hex(v, digits); }
+
+// A guest address: "00:8186".
+inline std::string addr_text(uint8_t bank, uint16_t address) { return hex(bank, 2) + ":" + hex(address, 4); }
+
+// Instruction bytes: "22 00 80 07".
+inline std::string bytes_text(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) out += (i ? " " : "") + hex(bytes[i], 2);
+  return out;
+}
 
 }  // namespace recomp

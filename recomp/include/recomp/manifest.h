@@ -3,7 +3,7 @@
 // One directive per line; '#' starts a comment; texts are in double quotes. Addresses are
 // hexadecimal, written BB:AAAA (bank and address) where a bank is needed and AAAA after it.
 //
-//   surface NAME                       output folder and symbol prefix of plain-site functions
+//   surface NAME                       its name, and the prefix of its plain-site forwards
 //   family reentry|rom_wide|step       paged shards with membership tests, paged shards, or one
 //   step NAME                          step function (family step)
 //   membership NAME                    its membership test (family step, optional)
@@ -11,8 +11,27 @@
 //   keys [CTX] N                       total keys of the surface (or of one context)
 //   duals N                            addresses that are keys under more than one context
 //   outside family|surface NAME keys N keys that the named surfaces do not hold
-//   check targets                      constant targets inside the surface must be its keys
-//   shard BB:PPPP [keys N]             a 1 KB page; indented: keys [CTX] N, span CTX LO HI
+//   same surface NAME BB:SSSS-EEEE     both surfaces hold exactly the same keys in the range
+//                                      (checked after every walk; with the shard counts of both
+//                                      this states an equal page, a subset or a superset)
+//   sites from NAME                    the special sites of surface NAME's own lines whose address
+//                                      lies in one of this surface's shards are this surface's too
+//                                      (kind, handler or predicate, expected bytes, targets, reason),
+//                                      checked as its own; an own site at such a key is an error
+//                                      (not for family step). Both lines need NAME's manifest in
+//                                      the same run.
+//   check targets                      constant targets inside the surface, and every member of a
+//                                      proved set, must be keys of the same context
+//   shard BB:PPPP [keys N] [traced]    a 1 KB page; indented: keys [CTX] N, span CTX LO HI, and
+//     range CTX SSSS-EEEE [keys N]     SSSS and EEEE are CTX keys, every CTX key of the shard lies
+//                                      in a range of CTX (when it has any), N keys if given
+//     none SSSS-EEEE                   no key of any context starts there
+//                                      traced: the shard's keys are the trace's states on its page
+//                                      (family reentry); no stretch part lies in it
+//   entry BB:AAAA CTX # reason         the trace starts here (family reentry, in one of its shards)
+//   call BB:AAAA CTX returns CTX... # reason
+//                                      the JSR or JSL there leaves the image's ROM; the trace goes
+//                                      on after it in these contexts
 //   window BB:SSSS-EEEE [keys N] [group NAME]
 //                                      counts over an address range; members as for shard
 //   group NAME [keys N]                totals over its windows; indented: keys CTX N
@@ -23,10 +42,20 @@
 //                                      a stretch of one part
 //                                      runs on: the last instruction falls through to that key
 //   dual BB:AAAA CTX CTX...            an address that is a key under each context
+//                                      (dual, expect and the site lines also name keys of traced
+//                                      shards: "in a stretch part" below means "or a traced shard")
 //   expect BB:AAAA CTX HH...           an ordinary key that holds these instruction bytes
 //   site BB:AAAA CTX handler NAME expect HH... # reason
+//                                      a special site's expected bytes are exactly its instruction
+//                                      (its length under CTX); a byte written ?? matches any value
 //   high-first BB:AAAA CTX expect HH... # reason
 //   indirect BB:AAAA CTX expect HH... targets TTTT... fail "TEXT" [domain [even] LO HI "TEXT"] # reason
+//   skip BB:AAAA CTX if NAME to TTTT expect HH... # reason
+//                                      the case asks the hand-written predicate
+//                                      int NAME(const StaticCore* core), defined once in the
+//                                      product, first: non-zero, PC := TTTT (a key of the same
+//                                      context; PB kept), one instruction counted, nothing else
+//                                      changed and no bus access; zero, the plain case
 //   nocycle CTX BB:SSSS-EEEE [keys N]  keys left out of the cycle table
 //   occurs [in GROUP] [KIND,...] [WIDTH...] [FORM...] [$VALUE] N
 //                                      N cases of these kinds, widths, operand forms and immediate
@@ -38,6 +67,10 @@
 //     FORM: imm, A, implied, dp, dp,X, dp,Y, (dp), (dp,X), (dp),Y, [dp], [dp],Y, abs, abs,X,
 //           abs,Y, long, long,X, sr,S, (sr,S),Y, rel, addr, (addr), (addr,X), [addr], block, or
 //           mem for every data-address form; several forms count together
+//
+// A handler site's game instruction is emitted once per key as plain_BB_AAAA_CTX, whichever
+// surfaces name a handler there (their expected bytes must agree); SURFACE_plain_BB_AAAA_CTX
+// forwards to it for each such surface.
 //
 // The loader refuses a manifest until its own totals agree; every error names file:line.
 #pragma once
@@ -73,6 +106,20 @@ struct Span {
   int line = 0;
 };
 
+// A range of one context's keys in a shard.
+struct KeyRange {
+  Context ctx = Context::M0X0;
+  uint16_t lo = 0, hi = 0;
+  Stated keys;
+  int line = 0;
+};
+
+// Addresses of a shard where no key starts.
+struct NoKeys {
+  uint16_t lo = 0, hi = 0;
+  int line = 0;
+};
+
 // Count checks over an address range of one bank: a shard page or a window.
 struct Block {
   uint8_t bank = 0;
@@ -81,6 +128,9 @@ struct Block {
   Stated ctx_keys[kContexts];
   Span spans[kContexts];
   std::string group;  // the group a window counts towards, or the name of a group
+  bool traced = false;  // a shard whose keys come from the trace
+  std::vector<KeyRange> ranges;
+  std::vector<NoKeys> nones;
   int line = 0;
 };
 
@@ -102,14 +152,16 @@ struct Stretch {
   int line = 0;
 };
 
-enum class SiteKind : uint8_t { Handler, HighFirst, Indirect };
+// Values as the generated case list numbers the special cases (0 is a plain case).
+enum class SiteKind : uint8_t { Handler = 1, HighFirst = 2, Indirect = 3, Skip = 4 };
 
 struct Site {
   SiteKind kind = SiteKind::Handler;
   uint8_t bank = 0;
   uint16_t address = 0;
   Context ctx = Context::M0X0;
-  std::vector<uint8_t> expect;
+  std::vector<uint8_t> expect;  // 0 where the manifest writes ??
+  uint8_t expect_any = 0;       // bit i: byte i is ?? and matches any value
   std::string handler;
   std::vector<uint16_t> targets;
   std::string fail_text;
@@ -117,8 +169,14 @@ struct Site {
   bool domain_even = false;
   uint16_t domain_lo = 0, domain_hi = 0;
   std::string domain_text;
+  std::string predicate;  // skip: int NAME(const StaticCore*)
+  uint16_t skip_to = 0;
   std::string reason;
   int line = 0;
+  // A site taken from another surface ('sites from'): its line there, and the importing line.
+  std::string from;  // that surface's name; empty for an own line
+  SourceLine origin;
+  int via_line = 0;
 };
 
 struct Dual {
@@ -177,6 +235,37 @@ struct Outside {
   int line = 0;
 };
 
+// Where the trace starts.
+struct Entry {
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  std::string reason;
+  int line = 0;
+};
+
+// A call that leaves the image's ROM, with the contexts it comes back in.
+struct CallOut {
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  uint32_t returns = 0;  // bit per Context
+  std::string reason;
+  int line = 0;
+};
+
+struct SameSurface {
+  std::string name;
+  uint8_t bank = 0;
+  uint16_t lo = 0, hi = 0;
+  int line = 0;
+};
+
+struct SitesFrom {
+  std::string name;
+  int line = 0;
+};
+
 struct Manifest {
   std::string path;
   std::string name;
@@ -198,6 +287,10 @@ struct Manifest {
   std::vector<Expect> expects;
   std::vector<NoCycle> nocycles;
   std::vector<Outside> outside;
+  std::vector<SameSurface> same;
+  std::vector<SitesFrom> sites_from;
+  std::vector<Entry> entries;
+  std::vector<CallOut> calls;
   std::vector<Occurs> occurs;  // in manifest order, each line after the one it narrows down
 
   SourceLine at(int line) const { return {path, line}; }
@@ -207,5 +300,25 @@ struct Manifest {
 // error as "path:line: reason" in `error`.
 int manifest_parse(const std::string& path, const std::string& text, Manifest* out, std::string* error);
 int manifest_load(const std::string& path, Manifest* out, std::string* error);
+
+// Once every manifest of the run is loaded: each 'sites from' takes the named surface's own sites
+// into the manifest. 1, or 0 naming the unknown surface, a clash with an own line (both lines) or
+// an imported site outside the manifest's parts.
+int import_sites(const std::vector<Manifest*>& run, std::string* error);
+
+// Where a site is stated: "file:line", or for an imported one "file:line via file:line".
+std::string site_where(const Manifest& m, const Site& s);
+
+// The site's expected bytes as the manifest writes them: "?? 22".
+std::string site_bytes_text(const Site& s);
+// True when the instruction bytes `bytes` (at least as many as the site expects) match.
+bool site_bytes_match(const Site& s, const uint8_t* bytes);
+
+// True when a part of the manifest's stretches holds the address under the context, or a traced
+// shard holds the address.
+bool manifest_covers(const Manifest& m, uint8_t bank, uint16_t address, Context c);
+
+// The manifest's shard that holds the address, or null.
+const Block* manifest_shard(const Manifest& m, uint8_t bank, uint16_t address);
 
 }  // namespace recomp

@@ -41,11 +41,15 @@ struct SurfaceCases {
 
 uint32_t context_key(Context c, uint8_t bank, uint16_t address);
 
-// Decodes every stretch of `m` against the image and checks every count, context change and
-// special site the manifest states. 1, or 0 with "surface NAME: BB:AAAA CTX: ... (file:line)".
-int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error);
+struct Trace;
 
-// Checks across surfaces: the 'outside' counts, names and pages claimed twice.
+// Decodes every stretch of `m` against the image, takes the trace's states on its traced shards,
+// and checks every count, range, context change and special site the manifest states. 1, or 0
+// with "surface NAME: BB:AAAA CTX: ... (file:line)", and for a traced key the path that reached it.
+int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error,
+                 const Trace* trace = nullptr);
+
+// Checks across surfaces: the 'same surface' key sets and the 'outside' counts.
 int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error);
 
 // 1 when the translator has a rule for the instruction under the context (indirect transfers

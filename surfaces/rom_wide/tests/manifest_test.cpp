@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "recomp/emit.h"
+#include "testing/manifest_slip.h"
 
 namespace recomp {
 namespace {
-
-std::string read(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RomWideManifest, LoadsWithTheSurfacesTotals) {
   Manifest m;
@@ -51,16 +43,7 @@ TEST(RomWideManifest, TheSiteCartridgeCarriesTheSameSites) {
   ASSERT_TRUE(manifest_load(ROM_WIDE_MANIFEST, &product, &error)) << error;
   ASSERT_TRUE(manifest_load(ROM_WIDE_SITES_MANIFEST, &sites, &error)) << error;
   EXPECT_EQ(sites.name, product.name);
-  ASSERT_EQ(sites.sites.size(), product.sites.size());
-  for (size_t i = 0; i < sites.sites.size(); ++i) {
-    const Site& a = product.sites[i];
-    const Site& b = sites.sites[i];
-    EXPECT_EQ(b.address, a.address);
-    EXPECT_EQ(b.ctx, a.ctx);
-    EXPECT_EQ(b.handler, a.handler);
-    EXPECT_EQ(b.expect, a.expect);
-    EXPECT_EQ(b.reason, a.reason);
-  }
+  EXPECT_EQ(manifest_sites_mismatch(product, sites), "");
 }
 
 // The kind rows (every top-level 'occurs' line that names kinds and no value) never count a case
@@ -81,15 +64,7 @@ TEST(RomWideManifest, TheKindRowsCountEveryKeyOnce) {
   EXPECT_EQ(sum, m.keys.value);
 }
 
-struct Slip {
-  const char* name;
-  const char* from;   // a whole line of the manifest
-  const char* to;
-  const char* named;  // the line the error names
-  const char* reason;
-};
-
-const Slip kSlips[] = {
+const ManifestSlip kSlips[] = {
     {"SurfaceContextTotal", "keys M1X1 180", "keys M1X1 181", "keys 4225",
      "surface keys 4225 but its contexts add up to 4226"},
     {"ShardTotal", "shard 00:C000 keys 460", "shard 00:C000 keys 461", "shard 00:C000 keys 460",
@@ -118,27 +93,10 @@ const Slip kSlips[] = {
     {"OccursForm", "  (dp),Y 6", "  (dp)Y 6", "  (dp),Y 6", "unknown form '(dp)Y'"},
 };
 
-class RomWideSlip : public ::testing::TestWithParam<Slip> {};
+class RomWideSlip : public ::testing::TestWithParam<ManifestSlip> {};
 
 TEST_P(RomWideSlip, FailsAtLoadWithFileAndLine) {
-  const Slip& s = GetParam();
-  std::string text = read(ROM_WIDE_MANIFEST);
-  // The line the error names, counted in the original text.
-  int line = 0, number = 0;
-  std::istringstream lines(text);
-  for (std::string l; std::getline(lines, l);) {
-    ++number;
-    if (!line && l.rfind(s.named, 0) == 0) line = number;
-  }
-  ASSERT_NE(line, 0) << s.named;
-  const size_t at = text.find(std::string("\n") + s.from);
-  ASSERT_NE(at, std::string::npos) << s.from;
-  text.replace(at + 1, std::string(s.from).size(), s.to);
-
-  Manifest m;
-  std::string error;
-  EXPECT_FALSE(manifest_parse("rom_wide/manifest", text, &m, &error));
-  EXPECT_EQ(error.rfind("rom_wide/manifest:" + std::to_string(line) + ": " + s.reason, 0), 0u) << error;
+  EXPECT_EQ(manifest_slip_mismatch(ROM_WIDE_MANIFEST, "rom_wide/manifest", GetParam()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Slips, RomWideSlip, ::testing::ValuesIn(kSlips),

@@ -44,6 +44,10 @@
 .segment "NEXT_PAGE"
   inx
 
+; 00:AC62 M0X0: the step to the next car record, where the first list's ADC skips to.
+.segment "NEXT_RECORD"
+  txa
+
 ; 00:ACF6 M0X0: the first list's ADC.
 .segment "LIST_ADC"
   adc #$0080

@@ -1,7 +1,7 @@
 // Recording double of the calls the core makes into the audio side (the APU port bridge, the
-// game instance's status and the four instances' AudioSnapshots). Link `audio_double` in place
-// of the bridge and the instances; every call is recorded in order, and each result can be set
-// to fail.
+// game instance's status, the four instances' AudioSnapshots and the engines' claims of their
+// instances). Link `audio_double` in place of the bridge and the instances; every call is
+// recorded in order (the claims are not), and each result can be set to fail.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Recording double of the edition calls that the APU bridge makes: the three music engines and
-// the menu-cue step. Link `bridge_edition_double` ahead of edition_stubs; reset it in every test.
+// the menu-cue step (the edition doubles, see edition_double.h); reset it in every test.
 #pragma once
 #include <cstdint>
 #include <string>

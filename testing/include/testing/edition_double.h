@@ -1,5 +1,15 @@
-// Recording double of the edition calls that the core makes. One process-wide record;
-// reset it at the start of every test.
+// Doubles of the edition routines that the core, the APU bridge and the surface cases call: one
+// library per feature (edition_FEATURE_double from testing/src/FEATURE_double.cpp, all of them
+// in VANTORIX_EDITION_DOUBLES) over the records of this header and the three beside it. A
+// feature's double replaces every routine of it that those callers use, and the rivals' double
+// also the profile's call, so its stand-in is never linked beside it. Link the doubles in the
+// runtime group after the bridge and the surfaces and ahead of the edition libraries, and no
+// real edition library that calls another routine of a doubled feature. Untouched, each double
+// answers as the stand-in does.
+//
+// This record serves the core's calls (the other records: bridge_edition_double.h,
+// edition_hooks_double.h, step_hooks_double.h). One process-wide record; reset it at the start
+// of every test.
 #pragma once
 #include <cstdint>
 
@@ -27,3 +37,5 @@ EditionDouble& edition_double();
 void edition_double_reset();
 // The byte the double answers for racer-name offset `offset`.
 uint8_t edition_double_racer_byte(uint32_t offset);
+// Notes one frame call in frame_calls (used by the doubles).
+void edition_double_note_frame_call(char c);

@@ -1,6 +1,6 @@
 // Recording double of the edition calls that the instruction step and the scheduler make:
-// rival_step_hook, fps60_active and the 60 FPS shard entries. One process-wide record; reset it
-// in every test.
+// rival_step_hook, fps60_active and the 60 FPS shard entries (the edition doubles, see
+// edition_double.h). One process-wide record; reset it in every test.
 #pragma once
 #include <cstdint>
 

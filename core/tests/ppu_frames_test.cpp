@@ -1,0 +1,70 @@
+// Whole frames of random scenes in every mode, pinned by their digests: the renderer's
+// shortcuts must leave every pixel as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/digest.h"
+#include "ppu_scene.h"
+
+namespace {
+
+struct Random {
+  uint32_t x;
+  uint32_t next() {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x;
+  }
+  uint8_t byte() { return static_cast<uint8_t>(next() >> 7); }
+  bool chance(uint32_t in) { return next() % in == 0; }
+};
+
+// Registers, VRAM, CGRAM and OAM from the seed; scene `seed` uses mode seed % 8.
+void random_scene(PpuScene& s, uint32_t seed) {
+  Random r{seed * 2654435761u + 1};
+  StaticCore* c = s.core;
+  for (auto& b : c->vram) b = r.byte();
+  for (auto& b : c->cgram) b = r.byte();
+  for (auto& b : c->oam) b = r.byte();
+  for (uint32_t a = 0x2101; a <= 0x2133; ++a) s.set(a, r.byte());
+  s.set(0x2100, seed % 16 == 15 ? 0x80 | r.byte() : (seed % 4 == 1 ? 1 + r.byte() % 14 : 0x0F));
+  s.set(0x2105, static_cast<uint8_t>((r.byte() & 0xF8) | (seed % 8)));
+  if (!r.chance(3)) s.set(0x2106, 0);
+  s.set(0x212C, static_cast<uint8_t>(r.byte() | 0x11));  // objects and BG1 on the main screen
+  if (!r.chance(4)) s.set(0x2130, s.core->bbus_registers[0x30] & 0x3F);  // mostly no clip to black
+  if (!r.chance(3)) s.set(0x212E, 0);
+  if (r.chance(2)) s.set(0x2133, r.byte() & 0x40);
+  for (uint32_t bg = 0; bg < 4; ++bg) s.scroll(bg, static_cast<uint16_t>(r.next() & 0x3FF), static_cast<uint16_t>(r.next() & 0x3FF));
+  s.mode7(static_cast<int16_t>(r.next()), static_cast<int16_t>(r.next()), static_cast<int16_t>(r.next()),
+          static_cast<int16_t>(r.next()), static_cast<uint16_t>(r.next() & 0x1FFF), static_cast<uint16_t>(r.next() & 0x1FFF),
+          static_cast<uint16_t>(r.next() & 0x1FFF), static_cast<uint16_t>(r.next() & 0x1FFF));
+  s.fixed(static_cast<uint16_t>(r.next() & 0x7FFF));
+  c->obj_priority_rotation = r.chance(4);
+  c->oam_address = static_cast<uint16_t>(r.next() & 0x3FF);
+}
+
+std::string frame_digest(uint32_t seed) {
+  PpuScene s;
+  random_scene(s, seed);
+  for (uint32_t line = 0; line < 224; ++line) EXPECT_EQ(s.render(line), 1);
+  char hex[65];
+  sha256_hex(s.core->frame_buffer, sizeof s.core->frame_buffer, hex);
+  return std::string(hex, 16);
+}
+
+// First 16 hex digits of the SHA-256 of each scene's frame; scenes 15 and 31 are force-blanked.
+TEST(PpuFrames, RandomScenesKeepTheirPixels) {
+  const char* const expected[] = {
+      "d7ab4a5f41b10970", "6b4a4f1648fd43f2", "d55ae171d8e393a5", "2e8d6b8d4abfbc0c",
+      "dcf9391574adca0a", "8c81eb587b085a18", "6cf6e01f49398e31", "2688e760c9ec6648",
+      "94f93eb43261eb43", "b40b12630ba8a1ec", "beca60d6b84c938c", "dc7e903ddc70dd2a",
+      "8093323ace09db23", "98dacb11f45328cf", "8ad7bba3d4169d98", "96c94d0826105fe4",
+      "808749c9ac62d74a", "13d22dc402b703b3", "96c94d0826105fe4", "6a0f793634ff0b47",
+      "4d1b2c84c6db47ca", "c1789555e6b9976e", "dd127a5d71b7c642", "96c94d0826105fe4",
+      "925025c7aa86e898", "b8915ed2fa67f0c6", "606e538b9616a8cd", "b5570db9d05f2518",
+      "4372aa09bf10b912", "6d0a68faa4fd1b4c", "e7379748cf7e97fd", "96c94d0826105fe4",
+  };
+  for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Shared by the profile's files: the game's set-ups in work RAM, read and written through the
+// bus as the game's own words.
+#pragma once
+#include <cstdint>
+
+#include "core/static_core.h"
+#include "edition/player_records.h"
+
+constexpr uint16_t kWramPlayers = 0x1F04;      // players word: 0 one player
+constexpr uint16_t kWramRace = 0x1F06;         // race words $1F06 and $1F08
+constexpr uint16_t kWramRace2 = 0x1F08;
+constexpr uint16_t kWramPlayerSetup[2] = {0x1F76, 0x1F93};
+constexpr uint16_t kWramPlayerName = 0x1F86;   // player 1's name, 8 bytes
+constexpr uint16_t kWramSpeedUnit = 0x1FB0;    // 0 "SPEED MPH", else "SPEED KPH"
+constexpr uint16_t kSetupCarWord = 25;         // the car word, 25 bytes after a set-up's start
+constexpr uint32_t kPresetBytes = 16;
+
+// WRAM word $address through the bus (0 when the read fails).
+uint16_t profile_game_word(StaticCore* core, uint16_t address);
+void profile_set_game_word(StaticCore* core, uint16_t address, uint16_t value);
+
+// The game's player 0 or 1 as a PlayerSetupBlock, and back.
+void profile_read_game_player(StaticCore* core, uint32_t player, PlayerSetupBlock* block);
+void profile_write_game_player(StaticCore* core, uint32_t player, const PlayerSetupBlock* block);
+
+// Control preset n (0-3) of the image.
+const uint8_t* profile_rom_preset(const StaticCore* core, uint32_t n);
+
+// The live set-up into the staging: the career players and players word while the career
+// set-up is in work RAM, else the time-trial player; the speed unit from $1FB0.
+void profile_capture_live(StaticCore* core);
+
+// The extra rivals' disable flag (0/1); a change clears the rivals' race flag.
+void profile_set_rivals_disabled(StaticCore* core, int disabled);

@@ -1,0 +1,274 @@
+#include "window_harness.h"
+
+#include <map>
+
+#include "host/game_host.h"
+#include "launcher/frontend.h"
+#include "launcher/launcher_seams.h"
+#include "launcher/presentation.h"
+#include "launcher/startup.h"
+#include "png_write.h"
+#include "testing/synthetic_cartridge.h"
+#include "window_picture.h"
+
+namespace harness {
+namespace {
+
+std::wstring g_module_file_name;
+std::vector<MessageBoxCall> g_boxes;
+std::vector<int> g_answers;
+std::map<UINT_PTR, std::function<void()>> g_actions;
+
+int first_button(UINT flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+  }
+}
+
+void CALLBACK run_action(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto it = g_actions.find(id);
+  if (it == g_actions.end()) return;
+  std::function<void()> action = std::move(it->second);
+  g_actions.erase(it);
+  action();
+}
+
+// Puts every front-end global back to its state at process start.
+void reset_frontend() {
+  for (const wchar_t* name : {kMainWindowClass, kAudioSettingsClass, kSnapshotWindowClass, kInformationWindowClass,
+                              kWelcomeWindowClass}) {
+    UnregisterClassW(name, GetModuleHandleW(nullptr));
+  }
+  if (g_frame_pacer.timer) {
+    CancelWaitableTimer(g_frame_pacer.timer);
+    CloseHandle(g_frame_pacer.timer);
+  }
+  if (current_host) host_destroy(current_host);
+  g_instance = nullptr;
+  g_main_window = nullptr;
+  g_main_menu = nullptr;
+  for (HWND& h : g_toolbar) h = nullptr;
+  g_welcome_window = g_info_window = nullptr;
+  current_host = nullptr;
+  rom_load_set(0);
+  g_loader_thread = nullptr;
+  game_paused = 1;
+  startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
+  settings_written_at_exit = 0;
+  play_layout_active = 0;
+  for (wchar_t* p : {g_program_folder, g_rom_folder, g_saves_folder, g_data_folder, g_time_trial_path, g_settings_path}) {
+    p[0] = 0;
+  }
+  g_player_settings_path[0] = 0;
+  g_frontend_settings = {};
+  g_audio_settings = {};
+  audio_out_close(&g_audio_output);
+  g_keypad = {};
+  gamepad_shutdown(&g_gamepad);
+  g_frame_pacer = {};
+}
+
+}  // namespace
+
+void set_module_file_name(const std::wstring& path) { g_module_file_name = path; }
+
+const std::vector<MessageBoxCall>& message_boxes() { return g_boxes; }
+void clear_message_boxes() { g_boxes.clear(); }
+void answer_message_boxes(std::initializer_list<int> buttons) { g_answers.assign(buttons.begin(), buttons.end()); }
+
+HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
+
+std::wstring text_of(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
+RECT rect_in_parent(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+LONG style_of(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
+LONG ex_style_of(HWND window) { return GetWindowLongW(window, GWL_EXSTYLE); }
+
+std::wstring class_of(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool enabled(HWND window) { return IsWindowEnabled(window) != 0; }
+bool visible(HWND window) { return IsWindowVisible(window) != 0; }
+int check_state(HWND button) { return static_cast<int>(SendMessageW(button, BM_GETCHECK, 0, 0)); }
+
+std::wstring menu_text(HMENU menu, UINT position) {
+  wchar_t text[256] = {};
+  GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+  return text;
+}
+
+UINT menu_state(UINT command) { return GetMenuState(g_main_menu, command, MF_BYCOMMAND); }
+
+void post_key(HWND target, UINT key, bool down, bool repeat) {
+  const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  LPARAM param = 1 | static_cast<LPARAM>(scan) << 16;
+  if (repeat || !down) param |= 1L << 30;
+  if (!down) param |= static_cast<LPARAM>(1u << 31);
+  PostMessageW(target, down ? WM_KEYDOWN : WM_KEYUP, key, param);
+}
+
+void post_command(UINT id, HWND from) {
+  PostMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(id, from ? BN_CLICKED : 0), reinterpret_cast<LPARAM>(from));
+}
+
+void set_shift(bool down) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+bool pump() {
+  bool quit = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    route_queued_message(&msg);
+  }
+  return quit;
+}
+
+void after(UINT ms, std::function<void()> action) {
+  const UINT_PTR id = SetTimer(nullptr, 0, ms, run_action);
+  if (id) g_actions[id] = std::move(action);
+}
+
+Picture capture_client(HWND window) {
+  Picture picture;
+  RECT client;
+  if (!GetClientRect(window, &client)) return picture;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  HDC dc = GetDC(window);
+  if (copy_pixels(dc, 0, 0, client.right, client.bottom, &picture.pixels)) {
+    picture.width = client.right;
+    picture.height = client.bottom;
+  } else {
+    picture.pixels.clear();
+  }
+  ReleaseDC(window, dc);
+  return picture;
+}
+
+bool save_png(const Picture& picture, const std::string& utf8_path) {
+  if (picture.pixels.empty()) return false;
+  return png_write_file(utf8_path.c_str(), picture.pixels.data(), static_cast<uint32_t>(picture.width),
+                        static_cast<uint32_t>(picture.height), static_cast<uint32_t>(picture.width)) == 1;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> settings_keys() {
+  std::vector<std::pair<std::wstring, std::wstring>> keys;
+  for (const wchar_t* key : {L"Experimental60FPS", L"Experimental60FPSNoticeShown", L"BottomScreen", L"ExtraCPUDrivers",
+                             L"CenterScreen", L"IntegerScale", L"PauseOnFocusLoss", L"AutoRunOnLoad", L"FullScreenOnPlay",
+                             L"ShowFpsCounter", L"NtscFrameLock", L"SnapshotSlot", L"WelcomeShown"}) {
+    keys.emplace_back(L"General", key);
+  }
+  keys.emplace_back(L"Input", L"Source");
+  for (int i = 0; i < 12; ++i) {
+    keys.emplace_back(L"Input", L"Action" + std::to_wstring(i));
+    keys.emplace_back(L"Input", L"GamepadAction" + std::to_wstring(i));
+  }
+  for (const wchar_t* key : {L"Enabled", L"VolumePercent", L"LatencyEnabled", L"LatencyMs", L"OutputSampleRate",
+                             L"ResamplerMode", L"SafetyBufferMs", L"RingBufferMs", L"DriftCorrectionEnabled",
+                             L"DriftToleranceMs", L"MaxRateAdjustmentPpm", L"AveragingFrames",
+                             L"IntegralCorrectionEnabled", L"RecoveryEnabled", L"RecoveryThresholdMs",
+                             L"RealignOnUnderrun", L"ClearOnPause", L"ResumeFadeMs", L"DeviceName"}) {
+    keys.emplace_back(L"Audio", key);
+  }
+  return keys;
+}
+
+std::vector<std::wstring> missing_settings_keys(const std::wstring& ini_path) {
+  std::vector<std::wstring> missing;
+  for (const auto& [section, key] : settings_keys()) {
+    wchar_t value[64];
+    GetPrivateProfileStringW(section.c_str(), key.c_str(), L"<missing>", value, 64, ini_path.c_str());
+    if (std::wstring(value) == L"<missing>") missing.push_back(section + L"/" + key);
+  }
+  return missing;
+}
+
+GameHost* host_from_synthetic_cartridge() {
+  const std::vector<uint8_t> image = synthetic_cartridge();
+  GameHost* host = nullptr;
+  char reason[256] = {};
+  return host_create(&host, image.data(), image.size(), reason, sizeof reason) ? host : nullptr;
+}
+
+void FrontendTest::SetUp() {
+  g_boxes.clear();
+  g_answers.clear();
+  set_module_file_name(path(L"Launcher.exe"));
+}
+
+void FrontendTest::TearDown() {
+  if (g_main_window) {
+    rom_load_set(0);
+    SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  }
+  for (int i = 0; i < 100 && !pump(); ++i) Sleep(1);
+  reset_frontend();
+}
+
+int FrontendTest::start() {
+  const int started = frontend_start(GetModuleHandleW(nullptr));
+  pump();
+  return started;
+}
+
+void FrontendTest::write(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path file = dir.path() / name;
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(write_file(file, bytes)) << name;
+}
+
+std::wstring FrontendTest::path(const std::wstring& name) const { return dir.path().wstring() + L"\\" + name; }
+
+std::wstring FrontendTest::ini(const wchar_t* section, const wchar_t* key) const {
+  wchar_t value[1024];
+  GetPrivateProfileStringW(section, key, L"<missing>", value, 1024, path(L"settings.ini").c_str());
+  return value;
+}
+
+}  // namespace harness
+
+// The front end's seams, answered by the harness.
+DWORD launcher_module_file_name(wchar_t* out, DWORD capacity) {
+  if (!out || capacity == 0) return 0;
+  const std::wstring& name = harness::g_module_file_name;
+  const DWORD n = static_cast<DWORD>(name.size() < capacity ? name.size() : capacity);
+  name.copy(out, n);
+  if (n < capacity) out[n] = 0;
+  else out[capacity - 1] = 0;
+  return n;
+}
+
+int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  harness::g_boxes.push_back({owner, text ? text : L"", caption ? caption : L"", flags});
+  if (harness::g_answers.empty()) return harness::first_button(flags);
+  const int answer = harness::g_answers.front();
+  harness::g_answers.erase(harness::g_answers.begin());
+  return answer;
+}

@@ -1,0 +1,100 @@
+// The Wine window-test harness: the front end in this process on a temporary program folder,
+// with routines that read what its windows show and drive them with real messages.
+//
+// The harness answers the front end's seams: the program's file is "<folder>\Launcher.exe" of
+// the fixture's temporary folder, and every message box is recorded and answered from a queue
+// (the box type's first button when the queue is empty). Tests link it with the synthetic
+// cartridge's digest and fake surfaces (harness_host_from_synthetic_cartridge).
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+struct GameHost;
+
+namespace harness {
+
+// The program's file the front end sees; empty makes its name unreadable.
+void set_module_file_name(const std::wstring& path);
+
+struct MessageBoxCall {
+  HWND owner;
+  std::wstring text;
+  std::wstring caption;
+  UINT flags;
+};
+// Every box shown so far, in order.
+const std::vector<MessageBoxCall>& message_boxes();
+void clear_message_boxes();
+// The next boxes are answered with these buttons, in order.
+void answer_message_boxes(std::initializer_list<int> buttons);
+
+// Controls and windows.
+HWND control(int id);  // a child of the main window
+std::wstring text_of(HWND window);
+RECT rect_in_parent(HWND window);  // the window's rectangle in its parent's client coordinates
+LONG style_of(HWND window);
+LONG ex_style_of(HWND window);
+std::wstring class_of(HWND window);
+bool enabled(HWND window);
+bool visible(HWND window);
+int check_state(HWND button);  // BST_CHECKED, BST_UNCHECKED, ...
+
+// Menus: the text of an item by position, and its state flags by command.
+std::wstring menu_text(HMENU menu, UINT position);
+UINT menu_state(UINT command);  // MF_GRAYED, MF_CHECKED, ... of the main menu
+
+// Input and commands, posted to the queue (pump() delivers them).
+void post_key(HWND target, UINT key, bool down, bool repeat = false);
+void post_command(UINT id, HWND control = nullptr);
+// The thread's Shift key state as GetKeyState reports it.
+void set_shift(bool down);
+// Delivers every queued message through the front end's routing; true when WM_QUIT came.
+bool pump();
+// Runs `action` once on this thread after `ms` milliseconds, from whichever message loop is
+// running then (also a modal window's own loop).
+void after(UINT ms, std::function<void()> action);
+
+// What the screen shows of a window's client area: width x height pixels 0x00RRGGBB.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; }
+};
+Picture capture_client(HWND window);
+// Writes the picture as a PNG file (for looking at it); true on success.
+bool save_png(const Picture& picture, const std::string& utf8_path);
+
+// Every key the front end writes to settings.ini, as section and key.
+std::vector<std::pair<std::wstring, std::wstring>> settings_keys();
+// The keys of settings.ini at `ini_path` that are missing, "Section/Key" each.
+std::vector<std::wstring> missing_settings_keys(const std::wstring& ini_path);
+
+// A game host from the synthetic cartridge, for installing as current_host; null on failure.
+GameHost* host_from_synthetic_cartridge();
+
+// A test with the front end started on a temporary program folder. Prepare files with
+// write() before start(); TearDown closes the main window as a user would and resets the
+// front end, so several tests can run in one process.
+class FrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // frontend_start on the folder, then pump(); the start-up result.
+  int start();
+  // A file of the program folder ("settings.ini", "Rom\\a.sfc"), folders created as needed.
+  void write(const std::string& name, const std::string& bytes);
+  std::wstring path(const std::wstring& name) const;
+  // settings.ini's keys, read through the profile functions (fallback "<missing>").
+  std::wstring ini(const wchar_t* section, const wchar_t* key) const;
+
+  TempDir dir;
+};
+
+}  // namespace harness

@@ -1,0 +1,312 @@
+// The main window's menu, commands and keys, driven with real messages: the menu's texts and
+// states, the settings commands, Tab navigation, the keys routed to the main window, the close
+// deferred during a load, and the status line.
+#include <gtest/gtest.h>
+
+#include "harness/window_harness.h"
+#include "launcher/frontend.h"
+#include "launcher/main_window.h"
+
+namespace {
+
+using harness::control;
+using harness::menu_state;
+using harness::post_command;
+using harness::pump;
+using harness::text_of;
+
+class MainCommands : public harness::FrontendTest {
+ protected:
+  void SetUp() override {
+    FrontendTest::SetUp();
+    write("settings.ini", "[General]\r\nWelcomeShown=1\r\n" + extra_settings());
+    ASSERT_EQ(start(), 1);
+  }
+  virtual std::string extra_settings() const { return ""; }
+  bool grayed(UINT id) const { return (menu_state(id) & MF_GRAYED) != 0; }
+  bool checked(UINT id) const { return (menu_state(id) & MF_CHECKED) != 0; }
+  void install_host() {
+    current_host = harness::host_from_synthetic_cartridge();
+    ASSERT_NE(current_host, nullptr);
+    update_controls();
+  }
+};
+
+TEST_F(MainCommands, TheMenuTextsInOrder) {
+  ASSERT_EQ(GetMenuItemCount(g_main_menu), 2);
+  EXPECT_EQ(harness::menu_text(g_main_menu, 0), L"&File");
+  EXPECT_EQ(harness::menu_text(g_main_menu, 1), L"&Settings");
+  const std::vector<std::pair<UINT, std::wstring>> file = {
+      {1019, L"&Browse ROM..."},          {1002, L"&Run\tF7"},
+      {1003, L"&Play\tEscape"},           {1018, L"&Reset ROM"},
+      {0, L""},                           {1024, L"Save Current Snapshot\t1"},
+      {1025, L"Load Current Snapshot\t2"}, {1013, L"Save Snapshot...\tF2"},
+      {1014, L"Load Snapshot...\tF3"},     {1021, L"Capture Game Frame\tF8"},
+      {0, L""},                           {1010, L"E&xit\tAlt+F4"}};
+  const std::vector<std::pair<UINT, std::wstring>> settings = {
+      {1012, L"&Settings...\tF4"},
+      {1004, L"&Controller Bindings...\tF5"},
+      {1005, L"&Audio Settings...\tF6"},
+      {1090, L"Prof&ile..."},
+      {1091, L"&Leaderboard..."},
+      {0, L""},
+      {1020, L"Use &Full Screen When Playing"},
+      {1092, L"Experimental &60 FPS"},
+      {1022, L"&Auto-Run at Startup"},
+      {0, L""},
+      {1011, L"&About"}};
+  for (int popup = 0; popup < 2; ++popup) {
+    HMENU menu = GetSubMenu(g_main_menu, popup);
+    const auto& items = popup == 0 ? file : settings;
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+    for (UINT i = 0; i < items.size(); ++i) {
+      if (items[i].first == 0) {
+        EXPECT_TRUE(GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) << popup << "/" << i;
+        continue;
+      }
+      EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), items[i].first) << popup << "/" << i;
+      EXPECT_EQ(harness::menu_text(menu, i), items[i].second) << popup << "/" << i;
+    }
+  }
+}
+
+TEST_F(MainCommands, GreyedItemsAndButtonsWhileIdleLoadingAndWithAGame) {
+  const UINT greyable[] = {1019, 1002, 1003, 1018, 1005, 1090, 1092};
+  const int buttons[] = {1001, 1003, 1018, 1005, 1090, 1091, 1012, 1004, 1020, 1022, 1092};
+  struct State {
+    const char* what;
+    std::vector<UINT> enabled_items;
+    std::vector<int> enabled_buttons;
+  };
+  const State idle = {"idle", {1019, 1005, 1090, 1092}, {1001, 1005, 1090, 1091, 1012, 1004, 1020, 1022, 1092}};
+  const State loading = {"loading", {}, {1004}};
+  const State game = {"with a game", {1003, 1018, 1005, 1090, 1092},
+                      {1003, 1018, 1005, 1090, 1091, 1012, 1004, 1020, 1022, 1092}};
+  auto check = [&](const State& s) {
+    for (UINT id : greyable) {
+      const bool on = std::find(s.enabled_items.begin(), s.enabled_items.end(), id) != s.enabled_items.end();
+      EXPECT_EQ(grayed(id), !on) << s.what << ": menu " << id;
+    }
+    for (UINT id : {1024u, 1025u, 1013u, 1014u, 1021u, 1010u, 1012u, 1004u, 1091u, 1020u, 1022u, 1011u}) {
+      EXPECT_FALSE(grayed(id)) << s.what << ": menu " << id;
+    }
+    for (int id : buttons) {
+      const bool on = std::find(s.enabled_buttons.begin(), s.enabled_buttons.end(), id) != s.enabled_buttons.end();
+      EXPECT_EQ(harness::enabled(control(id)), on) << s.what << ": button " << id;
+    }
+  };
+  check(idle);
+  EXPECT_EQ(text_of(control(1001)), L"&Browse");
+
+  rom_load_set(1);
+  update_controls();
+  check(loading);
+  rom_load_set(0);
+
+  SetWindowTextW(control(1006), path(L"Rom\\A.sfc").c_str());
+  update_controls();
+  EXPECT_FALSE(grayed(1002)) << "Run with a path";
+  EXPECT_EQ(text_of(control(1001)), L"&Run");
+
+  install_host();
+  check(game);
+  EXPECT_EQ(text_of(control(1003)), L"&Play");
+
+  // Check marks: 60 FPS from the setting, the other two from their boxes.
+  EXPECT_FALSE(checked(1092) || checked(1020) || checked(1022));
+  g_frontend_settings.experimental_60fps = 1;
+  SendMessageW(control(1020), BM_SETCHECK, BST_CHECKED, 0);
+  update_controls();
+  EXPECT_TRUE(checked(1092));
+  EXPECT_EQ(harness::check_state(control(1092)), BST_CHECKED);
+  EXPECT_TRUE(checked(1020));
+  EXPECT_FALSE(checked(1022));
+}
+
+TEST_F(MainCommands, FullScreenFromTheMenuFlipsTheBoxAndAClickFlipsItOnce) {
+  post_command(1020);
+  pump();
+  EXPECT_EQ(harness::check_state(control(1020)), BST_CHECKED);
+  EXPECT_TRUE(checked(1020));
+  EXPECT_EQ(ini(L"General", L"FullScreenOnPlay"), L"1");
+
+  SendMessageW(control(1020), BM_CLICK, 0, 0);
+  pump();
+  EXPECT_EQ(harness::check_state(control(1020)), BST_UNCHECKED);
+  EXPECT_FALSE(checked(1020));
+  EXPECT_EQ(ini(L"General", L"FullScreenOnPlay"), L"0");
+}
+
+TEST_F(MainCommands, AutoRunReportsItsNewStateAndItsCheckMarkFollows) {
+  post_command(1022);
+  pump();
+  EXPECT_EQ(harness::check_state(control(1022)), BST_CHECKED);
+  EXPECT_TRUE(checked(1022));
+  EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1");
+  EXPECT_EQ(text_of(control(1007)), L"Auto-Run enabled for the next launch.");
+  SendMessageW(control(1022), BM_CLICK, 0, 0);
+  pump();
+  EXPECT_FALSE(checked(1022));
+  EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"0");
+  EXPECT_EQ(text_of(control(1007)), L"Auto-Run disabled. Adjacent ROMs will load and wait for Play.");
+}
+
+TEST_F(MainCommands, Fps60TheFirstTimeWithoutANoticeChangesNothing) {
+  for (HWND from : {static_cast<HWND>(nullptr), control(1092)}) {
+    if (from) {
+      SendMessageW(from, BM_CLICK, 0, 0);  // the box flips itself, then is put back
+    } else {
+      post_command(1092);
+    }
+    pump();
+    EXPECT_EQ(text_of(control(1007)), L"The Experimental 60 FPS notice could not be opened.");
+    EXPECT_EQ(g_frontend_settings.experimental_60fps, 0u);
+    EXPECT_EQ(g_frontend_settings.experimental_60fps_notice_shown, 0u);
+    EXPECT_EQ(harness::check_state(control(1092)), BST_UNCHECKED);
+    EXPECT_FALSE(checked(1092));
+    EXPECT_EQ(ini(L"General", L"Experimental60FPS"), L"<missing>") << "nothing written";
+  }
+}
+
+class Fps60AfterTheNotice : public MainCommands {
+  std::string extra_settings() const override { return "Experimental60FPSNoticeShown=1\r\n"; }
+};
+
+TEST_F(Fps60AfterTheNotice, TheMenuAndTheBoxSwitchTheModeAndSaveIt) {
+  post_command(1092);
+  pump();
+  EXPECT_EQ(text_of(control(1007)), L"Experimental 60 FPS enabled.");
+  EXPECT_EQ(ini(L"General", L"Experimental60FPS"), L"1");
+  EXPECT_TRUE(checked(1092));
+  EXPECT_EQ(harness::check_state(control(1092)), BST_CHECKED);
+  SendMessageW(control(1092), BM_CLICK, 0, 0);
+  pump();
+  EXPECT_EQ(text_of(control(1007)), L"Experimental 60 FPS disabled.");
+  EXPECT_EQ(ini(L"General", L"Experimental60FPS"), L"0");
+  EXPECT_EQ(harness::check_state(control(1092)), BST_UNCHECKED);
+}
+
+TEST_F(MainCommands, TabAndShiftTabCycleThroughTheEnabledToolbarControls) {
+  const int order[] = {1001, 1005, 1090, 1091, 1012, 1004, 1020, 1022, 1092};
+  ASSERT_EQ(GetFocus(), control(1001));
+  for (size_t i = 1; i <= std::size(order); ++i) {
+    harness::post_key(GetFocus(), VK_TAB, true);
+    pump();
+    EXPECT_EQ(GetFocus(), control(order[i % std::size(order)])) << "Tab " << i;
+  }
+  harness::set_shift(true);
+  for (size_t i = 1; i <= std::size(order); ++i) {
+    harness::post_key(GetFocus(), VK_TAB, true);
+    pump();
+    EXPECT_EQ(GetFocus(), control(order[(std::size(order) - i) % std::size(order)])) << "Shift+Tab " << i;
+  }
+  harness::set_shift(false);
+}
+
+TEST_F(MainCommands, EscapeReachesTheMainWindowFromAButtonAndIgnoresAutoRepeat) {
+  install_host();
+  ASSERT_EQ(game_paused, 1u);
+  harness::post_key(control(1001), VK_ESCAPE, true);
+  pump();
+  EXPECT_EQ(game_paused, 0u) << "Play";
+  harness::post_key(GetFocus(), VK_ESCAPE, true, true);
+  pump();
+  EXPECT_EQ(game_paused, 0u) << "auto-repeat ignored";
+  harness::post_key(GetFocus(), VK_ESCAPE, true);
+  pump();
+  EXPECT_EQ(game_paused, 1u) << "Pause";
+}
+
+TEST_F(MainCommands, ABoundKeyReachesTheGameWhileAButtonHasTheFocus) {
+  install_host();
+  game_paused = 0;
+  SetForegroundWindow(g_main_window);
+  SetFocus(control(1004));
+  ASSERT_TRUE(main_window_has_focus());
+  harness::post_key(control(1004), 'D', true);  // bound to B by default
+  pump();
+  EXPECT_EQ(g_keypad.held, 0x8000);
+  EXPECT_EQ(g_keypad.latched, 0x8000);
+  harness::post_key(control(1004), 'D', false);
+  pump();
+  EXPECT_EQ(g_keypad.held, 0);
+  EXPECT_EQ(g_keypad.latched, 0x8000);
+
+  harness::post_key(control(1004), VK_UP, true);
+  harness::post_key(control(1004), VK_DOWN, true);
+  pump();
+  EXPECT_EQ(g_keypad.latched, 0x8000 | 0x0400) << "Down drops the latched Up";
+
+  game_paused = 1;
+  keypad_clear(&g_keypad);
+  harness::post_key(control(1004), 'D', true);
+  pump();
+  EXPECT_EQ(g_keypad.held, 0) << "paused";
+}
+
+TEST_F(MainCommands, CloseDuringALoadWaitsAndCloseOtherwiseWritesTheSettings) {
+  rom_load_set(1);
+  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(pump());
+  EXPECT_TRUE(IsWindow(g_main_window));
+  EXPECT_EQ(close_pending, 1u);
+  EXPECT_EQ(closing, 0u);
+  EXPECT_EQ(text_of(control(1007)), L"Closing after the current ROM load finishes...");
+  EXPECT_FALSE(harness::enabled(control(1001)));
+  rom_load_set(0);
+
+  // The boxes are the source of their settings at exit.
+  SendMessageW(control(1022), BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(control(1020), BM_SETCHECK, BST_CHECKED, 0);
+  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(pump()) << "the loop's quit message";
+  EXPECT_EQ(g_main_window, nullptr);
+  EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1");
+  EXPECT_EQ(ini(L"General", L"FullScreenOnPlay"), L"1");
+  EXPECT_TRUE(harness::missing_settings_keys(path(L"settings.ini")).empty());
+}
+
+TEST_F(MainCommands, ExitFromTheMenuClosesTheWindow) {
+  install_host();
+  post_command(1010);
+  EXPECT_TRUE(pump());
+  EXPECT_EQ(current_host, nullptr) << "destroyed with the window";
+}
+
+std::vector<std::pair<DWORD, HWND>> g_events;
+void CALLBACK record_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT && child == CHILDID_SELF) g_events.emplace_back(event, window);
+}
+
+TEST_F(MainCommands, TheStatusLineShowsAndAnnouncesEachText) {
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr, record_event,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  struct Case {
+    const char* utf8;
+    std::wstring shown;
+  } cases[] = {
+      {"Ready.", L"Ready."},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", L"Caf\u00E9 \u20AC"},
+      {"broken \xC3", L""},
+      {nullptr, L""},
+      {"", L""},
+  };
+  for (const Case& c : cases) {
+    set_status_utf8("x");
+    pump();  // its announcement arrives here
+    g_events.clear();
+    set_status_utf8(c.utf8);
+    pump();
+    EXPECT_EQ(text_of(control(1007)), c.shown) << (c.utf8 ? c.utf8 : "null");
+    EXPECT_EQ(g_events, (std::vector<std::pair<DWORD, HWND>>{{EVENT_OBJECT_VALUECHANGE, control(1007)}}));
+  }
+  const std::string fits(511, 'a'), too_long(512, 'a');
+  set_status_utf8(fits.c_str());
+  EXPECT_EQ(text_of(control(1007)).size(), 511u);
+  set_status_utf8(too_long.c_str());
+  EXPECT_EQ(text_of(control(1007)), L"");
+  UnhookWinEvent(hook);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// Start-up of the front end on a temporary program folder, and the main window it creates:
+// class, title, sizes, the toolbar's controls and their layout.
+#include <gtest/gtest.h>
+
+#include "harness/window_harness.h"
+#include "launcher/frontend.h"
+#include "launcher/presentation.h"
+#include "launcher/startup.h"
+
+namespace {
+
+using harness::control;
+using harness::text_of;
+
+std::string narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+class StartUp : public harness::FrontendTest {};
+
+TEST_F(StartUp, AFirstStartWritesEveryDefaultAndAsksForTheImage) {
+  ASSERT_EQ(start(), 1);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "settings.ini"));
+  const auto missing = harness::missing_settings_keys(path(L"settings.ini"));
+  EXPECT_TRUE(missing.empty()) << narrow(missing.front());
+  EXPECT_EQ(ini(L"General", L"WelcomeShown"), L"0");
+  EXPECT_EQ(ini(L"Input", L"Action0"), L"38");
+  EXPECT_EQ(ini(L"Audio", L"OutputSampleRate"), L"48000");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Data"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Rom"));
+
+  EXPECT_EQ(text_of(control(1007)), L"Browse for the required Vantorix ROM.");
+  EXPECT_EQ(text_of(control(1001)), L"&Browse");
+  EXPECT_EQ(GetFocus(), control(1001));
+  EXPECT_EQ(startup_pending, 0u);
+  EXPECT_EQ(text_of(control(1006)), L"");
+
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  EXPECT_EQ(std::filesystem::path(current), dir.path());
+}
+
+TEST_F(StartUp, AnImageInTheRomFolderIsOfferedToRun) {
+  write("Rom\\b.SFC", "b");
+  write("Rom\\A.sfc", "a");
+  std::filesystem::create_directories(dir.path() / "Rom" / "0.sfc");
+  write("settings.ini", "[General]\r\nWelcomeShown=1\r\n");
+  ASSERT_EQ(start(), 1);
+  EXPECT_EQ(text_of(control(1006)), path(L"Rom\\A.sfc"));
+  EXPECT_EQ(text_of(control(1001)), L"&Run");
+  EXPECT_EQ(text_of(control(1007)), L"ROM found in the Rom folder. Choose Run to start.");
+  EXPECT_EQ(GetFocus(), control(1001));
+  EXPECT_EQ(rom_found_at_startup, 1u);
+}
+
+TEST_F(StartUp, AStoredPathIsUsedOnlyWhenItNamesAFile) {
+  struct Case {
+    const char* what;
+    std::wstring stored;
+    std::wstring chosen;
+  } cases[] = {
+      {"a file elsewhere", path(L"Elsewhere\\mine.sfc"), path(L"Elsewhere\\mine.sfc")},
+      {"a folder", path(L"Elsewhere"), path(L"Rom\\A.sfc")},
+      {"a missing file", path(L"Elsewhere\\gone.sfc"), path(L"Rom\\A.sfc")},
+  };
+  write("Rom\\A.sfc", "a");
+  write("Elsewhere\\mine.sfc", "m");
+  for (const Case& c : cases) {
+    write("settings.ini", "[General]\r\nWelcomeShown=1\r\n[ROM]\r\nPath=" + narrow(c.stored) + "\r\n");
+    ASSERT_EQ(start(), 1) << c.what;
+    EXPECT_EQ(text_of(control(1006)), c.chosen) << c.what;
+    EXPECT_EQ(text_of(control(1007)), L"ROM found in the Rom folder. Choose Run to start.") << c.what;
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(StartUp, AutoRunWithAnImageStartsLoadingAtOnce) {
+  write("Rom\\A.sfc", "a");
+  write("settings.ini", "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\n");
+  ASSERT_EQ(start(), 1);
+  EXPECT_EQ(text_of(control(1007)), L"ROM found in the Rom folder. Loading and starting Vantorix.");
+  EXPECT_EQ(harness::check_state(control(1022)), BST_CHECKED);
+  EXPECT_EQ(harness::menu_state(1022) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+}
+
+TEST_F(StartUp, AnUnreadableProgramFileKeepsTheDefaultsAndStillOpensTheWindow) {
+  const std::wstring names[] = {L"", L"C:\\" + std::wstring(4093, L'x'), L"Launcher.exe"};  // empty, 4,096 units, no folder
+  for (const std::wstring& name : names) {
+    harness::set_module_file_name(name);
+    ASSERT_EQ(start(), 1) << name.size();
+    EXPECT_TRUE(IsWindowVisible(g_main_window));
+    EXPECT_EQ(g_program_folder[0], L'\0');
+    EXPECT_EQ(g_settings_path[0], L'\0');
+    EXPECT_EQ(g_frontend_settings.ntsc_frame_lock, 1u);
+    EXPECT_EQ(text_of(control(1007)), L"Browse for the required Vantorix ROM.");
+    TearDown();
+    SetUp();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.ini"));
+}
+
+TEST_F(StartUp, AClassThatCannotBeRegisteredEndsTheStartWithNoWindow) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kWelcomeWindowClass;
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  EXPECT_EQ(start(), 0);
+  EXPECT_EQ(g_main_window, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.ini"));
+}
+
+class MainWindow : public harness::FrontendTest {
+ protected:
+  void SetUp() override {
+    FrontendTest::SetUp();
+    write("settings.ini", "[General]\r\nWelcomeShown=1\r\n");
+    ASSERT_EQ(start(), 1);
+  }
+};
+
+TEST_F(MainWindow, ClassTitleStylesAndSizes) {
+  EXPECT_EQ(harness::class_of(g_main_window), L"VantorixStaticRecompWindow");
+  EXPECT_EQ(text_of(g_main_window), L"Launcher");
+  EXPECT_EQ(harness::style_of(g_main_window) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_TRUE(harness::ex_style_of(g_main_window) & WS_EX_CONTROLPARENT);
+  RECT r;
+  GetWindowRect(g_main_window, &r);
+  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.bottom - r.top, 820);
+  EXPECT_EQ(GetMenu(g_main_window), g_main_menu);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"VantorixStaticRecompWindow", &wc));
+  EXPECT_EQ(wc.style, 0u);
+  EXPECT_EQ(wc.hbrBackground, nullptr);
+
+  MINMAXINFO info = {};
+  SendMessageW(g_main_window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 1020);
+  EXPECT_EQ(info.ptMinTrackSize.y, 580);
+
+  for (const wchar_t* name : {L"VantorixStaticRecompAudioSettings", L"VantorixStaticRecompSnapshotWindow",
+                              L"VantorixStaticRecompInformationWindow", L"VantorixGettingStartedWindow"}) {
+    WNDCLASSEXW other = {};
+    other.cbSize = sizeof other;
+    EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), name, &other)) << narrow(name);
+    EXPECT_EQ(other.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)) << narrow(name);
+  }
+}
+
+struct ToolbarRow {
+  int id;
+  const wchar_t* window_class;
+  const wchar_t* text;
+  LONG style;  // the type bits and WS_VISIBLE / WS_TABSTOP
+  RECT place;  // the status line's right edge follows the client width
+};
+
+const ToolbarRow kToolbar[] = {
+    {1001, L"Button", L"&Browse", BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {8, 8, 100, 38}},
+    {1003, L"Button", L"&Play", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {106, 8, 178, 38}},
+    {1018, L"Button", L"&Reset", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {184, 8, 250, 38}},
+    {1005, L"Button", L"&Audio", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {256, 8, 322, 38}},
+    {1090, L"Button", L"Prof&ile", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {328, 8, 400, 38}},
+    {1091, L"Button", L"&Leaderboard", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {406, 8, 510, 38}},
+    {1012, L"Button", L"&Settings", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {516, 8, 598, 38}},
+    {1004, L"Button", L"&Controls", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, {604, 8, 666, 38}},
+    {1020, L"Button", L"&Full screen", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, {676, 10, 788, 36}},
+    {1022, L"Button", L"Auto-&Run", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, {798, 10, 886, 36}},
+    {1092, L"Button", L"60 FPS", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, {894, 10, 988, 36}},
+    {1006, L"Edit", L"", ES_AUTOHSCROLL, {0, 0, 1, 1}},
+    {1007, L"Static", L"Browse for the required Vantorix ROM.", SS_NOPREFIX | WS_VISIBLE, {12, 48, 0, 72}},
+};
+
+TEST_F(MainWindow, TheThirteenToolbarControls) {
+  RECT client;
+  GetClientRect(g_main_window, &client);
+  HWND previous = nullptr;
+  for (const ToolbarRow& row : kToolbar) {
+    HWND c = control(row.id);
+    ASSERT_NE(c, nullptr) << row.id;
+    EXPECT_EQ(_wcsicmp(harness::class_of(c).c_str(), row.window_class), 0) << row.id;
+    EXPECT_EQ(text_of(c), row.text) << row.id;
+    const LONG style = harness::style_of(c);
+    const LONG type = row.window_class[0] == L'B' ? (style & BS_TYPEMASK) : 0;
+    EXPECT_EQ(type | (style & (WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | SS_NOPREFIX)), row.style) << row.id;
+    EXPECT_TRUE(style & WS_CHILD) << row.id;
+    RECT place = row.place;
+    if (row.id == 1007) place.right = client.right - 12;
+    const RECT actual = harness::rect_in_parent(c);
+    EXPECT_TRUE(EqualRect(&place, &actual)) << row.id << ": " << actual.left << "," << actual.top << ","
+                                            << actual.right << "," << actual.bottom;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), GetStockObject(DEFAULT_GUI_FONT)) << row.id;
+    // Created in table order: each follows the previous one among the main window's children.
+    if (previous) {
+      EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), c) << row.id;
+    }
+    previous = c;
+  }
+  EXPECT_EQ(harness::check_state(control(1020)), BST_UNCHECKED);
+  EXPECT_EQ(harness::check_state(control(1022)), BST_UNCHECKED);
+}
+
+TEST_F(MainWindow, TheLayoutFollowsTheClientWidth) {
+  const struct {
+    int width;
+    int auto_run_right, status_right;
+  } cases[] = {{820, 880, 808}, {900, 886, 888}};
+  for (const auto& c : cases) {
+    SendMessageW(g_main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, 700));
+    EXPECT_EQ(harness::rect_in_parent(control(1022)).right, c.auto_run_right) << c.width;
+    EXPECT_EQ(harness::rect_in_parent(control(1007)).right, c.status_right) << c.width;
+    EXPECT_EQ(harness::rect_in_parent(control(1092)).left, 894) << c.width;
+    const RECT field = harness::rect_in_parent(control(1006));
+    EXPECT_EQ(field.right - field.left, 1) << c.width;
+    EXPECT_FALSE(harness::visible(control(1006)));
+  }
+
+  // Nothing moves in the play layout; the client area is still repainted.
+  play_layout_active = 1;
+  ValidateRect(g_main_window, nullptr);
+  SendMessageW(g_main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(1000, 700));
+  EXPECT_EQ(harness::rect_in_parent(control(1007)).right, 888);
+  EXPECT_EQ(harness::rect_in_parent(control(1022)).right, 886);
+  RECT update, client;
+  GetClientRect(g_main_window, &client);
+  ASSERT_TRUE(GetUpdateRect(g_main_window, &update, FALSE));
+  EXPECT_TRUE(EqualRect(&update, &client));
+  play_layout_active = 0;
+}
+
+}  // namespace

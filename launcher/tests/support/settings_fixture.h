@@ -1,0 +1,17 @@
+// A test over the in-memory profile double, reset before each case.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "profile_double.h"
+
+class ProfileDoubleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ProfileDouble::get().reset(); }
+  void TearDown() override { ProfileDouble::get().reset(); }
+  ProfileDouble& ini() { return ProfileDouble::get(); }
+  const char16_t* path() const { return kPath.c_str(); }
+
+  const std::u16string kPath = u"C:\\Vantorix\\settings.ini";
+};

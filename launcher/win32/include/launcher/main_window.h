@@ -1,0 +1,38 @@
+// The main window: its procedure, menu and commands, and the window routines every window of
+// the front end shares (focus, centring, dialog navigation, fonts, the status line).
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "launcher/main_keys.h"
+
+// Status texts of the Experimental 60 FPS notice command.
+constexpr wchar_t kFps60NoticeFailed[] = L"The Experimental 60 FPS notice could not be opened.";
+
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param);
+// The menu bar: "&File", then "&Settings".
+HMENU build_main_menu();
+// What the key decisions need to know about a key now.
+MainKeyState main_key_state(WPARAM key);
+// The toolbar control with the identifier, or null.
+HWND toolbar_window(uint32_t id);
+
+void update_controls();
+void set_experimental_60fps(int on);
+void open_settings();
+void open_controller_bindings();
+void save_settings_at_exit();
+int keyboard_input_active();
+int main_window_has_focus();
+void center_window_on_owner(HWND window, HWND owner);
+void restore_main_focus(HWND window);
+int dialog_navigate(HWND window, const MSG* message);
+void set_default_gui_font(HWND control);
+
+// Shows a text in the status line and announces it (null shows an empty line).
+void set_status(const wchar_t* text);
+// The same for UTF-8 text, converted into at most 512 units; invalid text shows an empty line.
+void set_status_utf8(const char* text);
+// Puts the keyboard focus on a window and announces it.
+void focus_with_event(HWND window);

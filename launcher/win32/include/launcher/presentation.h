@@ -1,0 +1,19 @@
+// Presentation and play mode: painting the picture, launcher and play modes.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// 1 while the toolbar, status line and menu are hidden for playing.
+extern uint32_t play_layout_active;
+
+// The main window's WM_PAINT.
+void paint_frame(HWND window);
+// Pauses and shows the launcher layout; `text` (may be null) goes to the status line.
+void enter_launcher_mode(const wchar_t* text);
+// Resumes the game and shows the play layout; nothing without a game.
+void enter_play_mode();
+// Shows (1) or hides (0) the toolbar's buttons, check boxes and the status line.
+void show_toolbar(int show);
+// The main window's WM_KILLFOCUS.
+void main_window_focus_lost();

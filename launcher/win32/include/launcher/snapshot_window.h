@@ -1,0 +1,10 @@
+// Snapshot slots and the Save/Load Snapshot window.
+#pragma once
+#include <windows.h>
+
+// The quick keys and menu commands on the current slot.
+void quick_save_snapshot();
+void quick_load_snapshot();
+// Runs the Save (1) or Load (0) Snapshot window modally.
+void open_snapshot_window(int save_mode);
+LRESULT CALLBACK snapshot_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param);

@@ -1,0 +1,106 @@
+// Routines every window of the front end shares: focus, centring, dialog navigation, fonts and
+// the status line.
+#include "launcher/frontend.h"
+#include "launcher/info_windows.h"
+#include "launcher/main_window.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr size_t kStatusUtf8Units = 512;
+
+Rect32 rect32(const RECT& r) { return Rect32{r.left, r.top, r.right, r.bottom}; }
+
+int is_self_or_child(HWND window, HWND other) { return other && (other == window || IsChild(window, other)); }
+
+// Tab between the Information window's text box and its Close button.
+int info_tab_target(HWND window, HWND focus, int back, HWND* target) {
+  HWND text = GetDlgItem(window, kInfoTextId);
+  HWND close = GetDlgItem(window, kInfoCloseId);
+  if (!text || !close) return 0;
+  if (focus == text) *target = close;
+  else if (focus == close) *target = text;
+  else *target = back ? text : close;
+  return 1;
+}
+
+}  // namespace
+
+int keyboard_input_active() {
+  return g_frontend_settings.source != 0 && gamepad_connected(&g_gamepad) ? 0 : 1;
+}
+
+int main_window_has_focus() {
+  if (!g_main_window || !IsWindow(g_main_window) || GetForegroundWindow() != g_main_window) return 0;
+  return is_self_or_child(g_main_window, GetFocus());
+}
+
+void center_window_on_owner(HWND window, HWND owner) {
+  RECT r;
+  if (!window || !GetWindowRect(window, &r)) return;
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  RECT reference = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner && IsWindow(owner)) GetWindowRect(owner, &reference);
+  const Rect32 ref = rect32(reference);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  HMONITOR handle = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
+  Rect32 work = {};
+  const int has_work = handle && GetMonitorInfoW(handle, &monitor);
+  if (has_work) work = rect32(monitor.rcWork);
+  int32_t x = 0, y = 0;
+  center_in_reference(w, h, &ref, has_work ? &work : nullptr, &x, &y);
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void focus_with_event(HWND window) {
+  if (!window) return;
+  SetFocus(window);
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void restore_main_focus(HWND window) {
+  if (closing || !g_main_window || !IsWindow(g_main_window)) return;
+  SetForegroundWindow(g_main_window);
+  SetActiveWindow(g_main_window);
+  const int usable = window && IsWindow(window) && is_self_or_child(g_main_window, window) && IsWindowEnabled(window) &&
+                     IsWindowVisible(window);
+  focus_with_event(usable ? window : g_main_window);
+}
+
+int dialog_navigate(HWND window, const MSG* message) {
+  if (!window || !message) return 0;
+  if (message->message != WM_KEYDOWN || message->wParam != VK_TAB) {
+    return IsDialogMessageW(window, const_cast<MSG*>(message)) ? 1 : 0;
+  }
+  if (!IsWindow(window) || !IsWindowVisible(window) || !IsWindowEnabled(window)) return 0;
+  const int back = GetKeyState(VK_SHIFT) < 0;
+  HWND focus = GetFocus();
+  HWND target = nullptr;
+  if (window == g_info_window) {
+    if (!info_tab_target(window, focus, back, &target)) return 0;
+  } else {
+    if (!is_self_or_child(window, focus)) return 0;
+    target = GetNextDlgTabItem(window, focus == window ? nullptr : focus, back);
+  }
+  if (!target || target == focus) return 0;
+  SetFocus(target);
+  return 1;
+}
+
+void set_default_gui_font(HWND control) {
+  if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+}
+
+void set_status(const wchar_t* text) {
+  HWND status = toolbar_window(kIdStatusLine);
+  if (!status) return;
+  SetWindowTextW(status, text ? text : L"");
+  NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, status, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void set_status_utf8(const char* text) {
+  char16_t converted[kStatusUtf8Units];
+  if (!text || !utf8_to_utf16(text, converted, kStatusUtf8Units, nullptr)) converted[0] = 0;
+  set_status(wide(converted));
+}

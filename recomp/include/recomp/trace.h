@@ -1,0 +1,75 @@
+// The control-flow trace of the re-entry surfaces: the image's code decoded from the manifests'
+// entries, carrying M and X through branches, calls and returns. Its states become the cases of
+// the shards marked traced; every count and fact of the manifests then checks them.
+//
+// Rules. A state is (PB, PC, context). A conditional branch continues at its target and after
+// it; BRA, BRL, JMP and JML at their target only; REP and SEP in the new context. JSR and JSL
+// call a routine (target, context) and continue after the call in each context in which that
+// routine returns by RTS (for JSR) or RTL (for JSL); RTS, RTL and RTI end a routine. A skip
+// site continues at its target too; an indirect site calls or jumps to each of its targets. A
+// call outside the image's ROM continues as its 'call' line says. XCE, PLP, TCS, TXS, BRK, COP,
+// WAI, STP, an indirect transfer without a site and code outside the ROM stop the trace.
+//
+// Each state also carries the stack depth since its routine's entry. Where the call model may
+// not hold (a return of the wrong kind, a pull below the entry, a return at a depth other than
+// 0, two arrivals at one state with different depths) the trace keeps a place for the report;
+// the keys do not depend on them. Worklists run in key order, so the trace does not depend on
+// the order of manifests or lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recomp/manifest.h"
+#include "recomp/walk.h"
+
+namespace recomp {
+
+struct TraceState {
+  uint32_t key = 0;
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  uint8_t bytes[4] = {};
+  uint8_t length = 0;
+  bool entry = false;  // reached from an 'entry' line
+  uint32_t from = 0;   // otherwise the key of the state it was first reached from
+};
+
+struct TraceRoutine {
+  uint32_t entry = 0;            // key of its first instruction
+  uint32_t rts = 0, rtl = 0;     // contexts it returns in by RTS and by RTL, bit per Context
+};
+
+// A place where the call model may not hold.
+struct TracePlace {
+  uint32_t key = 0;
+  std::string what;
+};
+
+struct Trace {
+  std::vector<TraceState> states;      // by key
+  std::vector<TraceRoutine> routines;  // by entry key
+  std::vector<TracePlace> places;      // by key, then text
+  std::vector<std::pair<const Manifest*, const Entry*>> entries;  // by key
+
+  const TraceState* find(uint32_t key) const;
+  // " reached from 00:8120 M0X0 <- 00:8100 M0X0 <- entry 00:8000 M0X0 (file:line)", up to eight steps.
+  std::string path(uint32_t key) const;
+};
+
+// One trace over the entries of every manifest of `family` (the re-entry manifests of the run).
+// 1, or 0 with "surface NAME: BB:AAAA CTX: what (file:line); reached from ...".
+int trace_keys(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error);
+
+// Every state on a page of a family manifest's shard that is not traced is a key of that surface.
+int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error);
+
+// The report: per traced page its keys as maximal runs per context, each routine's exit contexts
+// and the places where the call model may not hold.
+std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family);
+
+// The places, for the message of a check that failed after a trace ("" when there are none).
+std::string trace_places_note(const Trace& trace);
+
+}  // namespace recomp

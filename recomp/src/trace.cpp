@@ -1,0 +1,559 @@
+#include "recomp/trace.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include "recomp/emit.h"
+#include "recomp/hex.h"
+
+namespace recomp {
+
+namespace {
+
+uint32_t bit(Context c) { return 1u << static_cast<unsigned>(c); }
+
+Context key_context(uint32_t key) { return Context((key >> 25) & 7); }
+uint8_t key_bank(uint32_t key) { return uint8_t(key >> 16); }
+uint16_t key_address(uint32_t key) { return uint16_t(key); }
+
+std::string key_text(uint32_t key) {
+  return addr_text(key_bank(key), key_address(key)) + " " + context_name(key_context(key));
+}
+
+std::string contexts_text(uint32_t bits) {
+  std::string out;
+  for (int c = 0; c < kContexts; ++c)
+    if (bits & (1u << c)) out += std::string(out.empty() ? "" : " ") + context_name(Context(c));
+  return out;
+}
+
+// The re-entry pages of the list of generated surfaces, as bank << 16 | page.
+const std::set<uint32_t>& reentry_pages() {
+  static const std::set<uint32_t> pages = [] {
+    std::set<uint32_t> p;
+    for (const ListEntry& e : surface_list())
+      if (e.type == ListEntry::ReentryPage) p.insert(uint32_t(e.bank) << 16 | e.page);
+    return p;
+  }();
+  return pages;
+}
+
+uint32_t page_of(uint32_t key) { return (key & 0x00FFFC00u); }
+
+uint32_t entry_key(const Entry& e) { return context_key(e.ctx, e.bank, e.address); }
+
+// "; reached from 00:8120 M0X0 ← 00:8100 M0X0 ← entry 00:8000 M0X0 (file:line)": the states that
+// the key was first reached from, back to its entry, up to eight steps; "; an entry (file:line)"
+// for an entry itself. link(key, &entry, &from) is false for a key that the trace did not reach.
+template <class Link>
+std::string path_text(uint32_t key, const Trace& t, Link link) {
+  auto entry_text = [&](uint32_t k) {
+    for (const auto& [m, e] : t.entries)
+      if (entry_key(*e) == k) return " (" + where(m->at(e->line)) + ")";
+    return std::string();
+  };
+  bool entry = false;
+  uint32_t from = 0;
+  if (!link(key, &entry, &from)) return "";
+  if (entry) return "; an entry" + entry_text(key);
+  std::string out = "; reached from ";
+  for (int steps = 0;; ++steps) {
+    const uint32_t k = from;
+    if (!link(k, &entry, &from)) return out;
+    if (steps) out += " ← ";
+    if (entry) return out + "entry " + key_text(k) + entry_text(k);
+    if (steps == 8) return out + "…";
+    out += key_text(k);
+  }
+}
+
+enum class CallKind : uint8_t { Jsr, Jsl };
+
+// A call of a routine: where the caller goes on when the routine returns.
+struct Caller {
+  uint32_t routine;  // entry key of the calling routine
+  uint32_t site;     // key of the call
+  uint8_t bank;      // bank and address after the call
+  uint16_t next;
+  int depth;
+  CallKind kind;
+};
+
+struct Routine {
+  uint32_t rts = 0, rtl = 0;      // exit contexts by kind, bit per Context
+  std::map<uint32_t, int> depth;  // its states, with the depth of the first arrival
+  std::set<uint32_t> work;        // states still to step, in key order
+  std::vector<Caller> callers;
+  std::set<uint32_t> mixed;  // states already reported for a second depth
+};
+
+class Tracer {
+ public:
+  Tracer(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error)
+      : family_(family), image_(image), out_(out), error_(error) {}
+
+  int run() {
+    *out_ = Trace();
+    for (const Manifest* m : family_) {
+      for (const Block& b : m->shards) owner_[uint32_t(b.bank) << 16 | b.lo] = {m, &b};
+      for (const Site& s : m->sites) sites_[context_key(s.ctx, s.bank, s.address)] = {m, &s};
+      for (const CallOut& c : m->calls) calls_[context_key(c.ctx, c.bank, c.address)] = {m, &c};
+      for (const Entry& e : m->entries) out_->entries.push_back({m, &e});
+    }
+    std::sort(out_->entries.begin(), out_->entries.end(),
+              [](const auto& a, const auto& b) { return entry_key(*a.second) < entry_key(*b.second); });
+    for (const auto& [m, e] : out_->entries) {
+      const uint32_t key = entry_key(*e);
+      reached_[key] = Reach{true, 0};
+      arrive(key, key, 0);
+    }
+    while (!pending_.empty()) {
+      const uint32_t r = *pending_.begin();
+      Routine& routine = routines_[r];
+      while (!routine.work.empty()) {
+        const uint32_t key = *routine.work.begin();
+        routine.work.erase(routine.work.begin());
+        if (!step(r, key, routine.depth[key])) return 0;
+      }
+      pending_.erase(r);
+    }
+    if (!unused_calls()) return 0;
+    wrong_kinds();
+    return finish();
+  }
+
+ private:
+  struct Reach {
+    bool entry = false;
+    uint32_t from = 0;
+  };
+  struct Owner {
+    const Manifest* m = nullptr;
+    const Block* shard = nullptr;
+  };
+
+  void reach(uint32_t key, uint32_t from) {
+    if (!reached_.count(key)) reached_[key] = Reach{false, from};
+  }
+
+  // A state of routine r at a depth.
+  void arrive(uint32_t r, uint32_t key, int depth) {
+    Routine& routine = routines_[r];
+    auto seen = routine.depth.find(key);
+    if (seen != routine.depth.end()) {
+      if (seen->second != depth && routine.mixed.insert(key).second)
+        place(key, "arrives at depths " + std::to_string(seen->second) + " and " + std::to_string(depth) +
+                       " in the routine at " + key_text(r));
+      return;
+    }
+    routine.depth[key] = depth;
+    routine.work.insert(key);
+    pending_.insert(r);
+  }
+
+  void go(uint32_t r, uint32_t from, uint8_t bank, uint16_t address, Context c, int depth) {
+    const uint32_t key = context_key(c, bank, address);
+    reach(key, from);
+    arrive(r, key, depth);
+  }
+
+  void place(uint32_t key, const std::string& what) { places_.insert({key, what}); }
+
+  // The surface and line that a message about a key names: the manifest whose shard holds the
+  // key, else the entry its first path starts from.
+  std::string where_of(uint32_t key, std::string* surface) const {
+    auto o = owner_.find(page_of(key));
+    if (o != owner_.end()) {
+      *surface = o->second.m->name;
+      return where(o->second.m->at(o->second.shard->line));
+    }
+    uint32_t k = key;
+    for (auto r = reached_.find(k); r != reached_.end() && !r->second.entry; r = reached_.find(k)) k = r->second.from;
+    for (const auto& [m, e] : out_->entries)
+      if (entry_key(*e) == k) {
+        *surface = m->name;
+        return where(m->at(e->line));
+      }
+    *surface = "?";
+    return "?";
+  }
+
+  std::string path(uint32_t key) const {
+    return path_text(key, *out_, [this](uint32_t k, bool* entry, uint32_t* from) {
+      auto r = reached_.find(k);
+      if (r == reached_.end()) return false;
+      *entry = r->second.entry;
+      *from = r->second.from;
+      return true;
+    });
+  }
+
+  int fail(uint32_t key, const std::string& what) {
+    std::string surface;
+    const std::string at = where_of(key, &surface);
+    *error_ = "surface " + surface + ": " + key_text(key) + ": " + what + " (" + at + ")" + path(key);
+    return 0;
+  }
+
+  bool in_rom(uint8_t bank, uint16_t address) const {
+    uint8_t b;
+    return image_byte(image_, bank, address, &b) != 0;
+  }
+
+  int fetch(uint32_t key, uint8_t* bytes) {
+    const uint8_t bank = key_bank(key);
+    const uint16_t address = key_address(key);
+    for (unsigned i = 0; i < 4; ++i) {
+      bytes[i] = 0;
+      if (uint32_t(address) + i > 0xFFFF) break;
+      if (!image_byte(image_, bank, uint16_t(address + i), &bytes[i])) {
+        if (i == 0) return fail(key, "the code runs out of the image's ROM");
+        break;
+      }
+    }
+    return 1;
+  }
+
+  // Calls routine (bank, target, c) from the call at `site`; the routine goes on after the call in
+  // each context in which the callee returns by the call's kind.
+  void call(uint32_t r, uint32_t site, uint8_t bank, uint16_t target, Context c, uint16_t next, int depth,
+            CallKind kind) {
+    const uint32_t callee = context_key(c, bank, target);
+    reach(callee, site);
+    const bool fresh = !routines_.count(callee);
+    Routine& routine = routines_[callee];
+    routine.callers.push_back({r, site, key_bank(site), next, depth, kind});
+    if (fresh) arrive(callee, callee, 0);
+    const uint32_t exits = kind == CallKind::Jsr ? routine.rts : routine.rtl;
+    for (int k = 0; k < kContexts; ++k)
+      if (exits & (1u << k)) go(r, site, key_bank(site), next, Context(k), depth);
+  }
+
+  // Routine r returns in context c; its callers of the same kind go on after their calls.
+  void exit(uint32_t r, CallKind kind, Context c) {
+    Routine& routine = routines_[r];
+    uint32_t& exits = kind == CallKind::Jsr ? routine.rts : routine.rtl;
+    if (exits & bit(c)) return;
+    exits |= bit(c);
+    const std::vector<Caller> callers = routine.callers;
+    for (const Caller& k : callers)
+      if (k.kind == kind) go(k.routine, k.site, k.bank, k.next, c, k.depth);
+  }
+
+  // The stack bytes an instruction pushes (positive) or pulls (negative).
+  static int stack_move(Kind k, Context c) {
+    const int m = ctx_m8(c) ? 1 : 2, x = ctx_x8(c) ? 1 : 2;
+    switch (k) {
+      case Kind::PHA: return m;
+      case Kind::PHX: case Kind::PHY: return x;
+      case Kind::PHB: case Kind::PHK: case Kind::PHP: return 1;
+      case Kind::PHD: case Kind::PEA: case Kind::PEI: case Kind::PER: return 2;
+      case Kind::PLA: return -m;
+      case Kind::PLX: case Kind::PLY: return -x;
+      case Kind::PLB: return -1;
+      case Kind::PLD: return -2;
+      default: return 0;
+    }
+  }
+
+  int step(uint32_t r, uint32_t key, int depth) {
+    const uint8_t bank = key_bank(key);
+    const uint16_t address = key_address(key);
+    const Context c = key_context(key);
+    if (!reentry_pages().count(page_of(key))) return fail(key, "the state lies on a page without a re-entry window");
+    uint8_t b[4];
+    if (!fetch(key, b)) return 0;
+    states_[key] = {b[0], b[1], b[2], b[3]};
+    const OpcodeInfo& info = opcode_info(b[0]);
+    const Kind k = info.kind;
+    const unsigned length = instruction_length(b[0], c);
+    const uint16_t next = uint16_t(address + length);
+    const uint16_t op16 = uint16_t(b[1] | b[2] << 8);
+    const std::string what = disassemble(b, c, address);
+    const auto site_it = sites_.find(key);
+    const Site* site = site_it == sites_.end() ? nullptr : site_it->second.second;
+    const auto call_it = calls_.find(key);
+    const CallOut* out_call = call_it == calls_.end() ? nullptr : call_it->second.second;
+    if (out_call && k != Kind::JSR && k != Kind::JSL)
+      return fail(key, what + ": the 'call' line at " + where(call_it->second.first->at(out_call->line)) +
+                           " names no JSR or JSL");
+    if (site && site->kind == SiteKind::Skip) go(r, key, bank, site->skip_to, c, depth);
+
+    uint8_t mask;
+    bool when_set;
+    if (kind_is_branch(k, &mask, &when_set)) {
+      go(r, key, bank, uint16_t(address + 2 + int8_t(b[1])), c, depth);
+      go(r, key, bank, next, c, depth);
+      return 1;
+    }
+    switch (k) {
+      case Kind::XCE: return fail(key, what + ": the trace does not follow a change of E");
+      case Kind::PLP: return fail(key, what + ": the trace does not follow a pull of P");
+      case Kind::TCS: case Kind::TXS: return fail(key, what + ": the trace does not follow a new stack pointer");
+      case Kind::BRK: case Kind::COP: return fail(key, what + ": the trace does not follow a software interrupt");
+      case Kind::WAI: case Kind::STP: return fail(key, what + ": the trace does not follow a stop of the processor");
+      case Kind::BRA: return jump(r, key, bank, uint16_t(address + 2 + int8_t(b[1])), c, depth, what);
+      case Kind::BRL: return jump(r, key, bank, uint16_t(address + 3 + int16_t(op16)), c, depth, what);
+      case Kind::JML:
+        if (info.mode == Mode::Long) return jump(r, key, b[3], op16, c, depth, what);
+        return fail(key, what + ": an indirect transfer without an 'indirect' site");
+      case Kind::JMP:
+        if (info.mode == Mode::Abs) return jump(r, key, bank, op16, c, depth, what);
+        if (!site || site->kind != SiteKind::Indirect)
+          return fail(key, what + ": an indirect transfer without an 'indirect' site");
+        for (uint16_t t : site->targets)
+          if (!jump(r, key, bank, t, c, depth, what)) return 0;
+        return table(key, *site, bank, op16, what);
+      case Kind::JSR: case Kind::JSL: {
+        const CallKind kind = k == Kind::JSL ? CallKind::Jsl : CallKind::Jsr;
+        std::vector<std::pair<uint8_t, uint16_t>> targets;
+        if (info.mode == Mode::Abs) targets.push_back({bank, op16});
+        else if (info.mode == Mode::Long) targets.push_back({b[3], op16});
+        else if (site && site->kind == SiteKind::Indirect)
+          for (uint16_t t : site->targets) targets.push_back({bank, t});
+        else return fail(key, what + ": an indirect transfer without an 'indirect' site");
+        for (const auto& [tb, ta] : targets) {
+          if (!in_rom(tb, ta)) {
+            if (!out_call)
+              return fail(key, what + ": calls outside the image's ROM and has no 'call' line");
+            used_calls_.insert(key);
+            for (int x = 0; x < kContexts; ++x)
+              if (out_call->returns & (1u << x)) go(r, key, bank, next, Context(x), depth);
+            continue;
+          }
+          if (out_call)
+            return fail(key, what + ": calls into the image's ROM, but the 'call' line at " +
+                                 where(call_it->second.first->at(out_call->line)) + " says it leaves it");
+          call(r, key, tb, ta, c, next, depth, kind);
+        }
+        if (info.mode == Mode::AbsIndX) return table(key, *site, bank, op16, what);
+        return 1;
+      }
+      case Kind::RTS: case Kind::RTL:
+        if (depth != 0)
+          place(key, std::string(kind_name(k)) + " at depth " + std::to_string(depth) + " in the routine at " +
+                         key_text(r));
+        exit(r, k == Kind::RTS ? CallKind::Jsr : CallKind::Jsl, c);
+        return 1;
+      case Kind::RTI: return 1;
+      case Kind::REP: case Kind::SEP: {
+        const uint32_t next_ctx = successor_contexts(b, c);
+        for (int x = 0; x < kContexts; ++x)
+          if (next_ctx & (1u << x)) go(r, key, bank, next, Context(x), depth);
+        return 1;
+      }
+      default: {
+        const int moved = depth + stack_move(k, c);
+        if (moved < 0)
+          place(key, what + " pulls below the entry of the routine at " + key_text(r));
+        go(r, key, bank, next, c, moved);
+        return 1;
+      }
+    }
+  }
+
+  int jump(uint32_t r, uint32_t key, uint8_t bank, uint16_t target, Context c, int depth, const std::string& what) {
+    if (!in_rom(bank, target))
+      return fail(key, what + ": jumps outside the image's ROM");
+    go(r, key, bank, target, c, depth);
+    return 1;
+  }
+
+  // Every word of an indexed table that the site's domain reaches is one of its targets.
+  int table(uint32_t key, const Site& s, uint8_t bank, uint16_t base, const std::string& what) {
+    if (!s.has_domain) return 1;
+    for (uint32_t x = s.domain_lo; x <= s.domain_hi; x += s.domain_even ? 2 : 1) {
+      if (s.domain_even && (x & 1)) continue;
+      const uint16_t at = uint16_t(base + x);
+      uint8_t lo = 0, hi = 0;
+      if (!image_byte(image_, bank, at, &lo) || !image_byte(image_, bank, uint16_t(at + 1), &hi))
+        return fail(key, what + ": the table word at " + addr_text(bank, at) + " lies outside the image's ROM");
+      const uint16_t word = uint16_t(lo | hi << 8);
+      if (std::find(s.targets.begin(), s.targets.end(), word) == s.targets.end())
+        return fail(key, what + ": the table word at " + addr_text(bank, at) + " (X = $" + hex(x, 4) + ") is $" +
+                             hex(word, 4) + ", none of the targets of the site at " + where_site(key));
+    }
+    return 1;
+  }
+
+  std::string where_site(uint32_t key) const {
+    const auto& [m, s] = sites_.at(key);
+    return site_where(*m, *s);
+  }
+
+  int unused_calls() {
+    for (const auto& [key, mc] : calls_)
+      if (!used_calls_.count(key)) {
+        *error_ = "surface " + mc.first->name + ": " + key_text(key) + ": the 'call' line names no call that the trace reaches (" +
+                  where(mc.first->at(mc.second->line)) + ")";
+        return 0;
+      }
+    return 1;
+  }
+
+  // A JSR of a routine that returns by RTL, or a JSL of one that returns by RTS.
+  void wrong_kinds() {
+    for (const auto& [entry, routine] : routines_)
+      for (const Caller& k : routine.callers) {
+        const uint32_t other = k.kind == CallKind::Jsr ? routine.rtl : routine.rts;
+        if (other)
+          place(k.site, std::string(k.kind == CallKind::Jsr ? "JSR" : "JSL") + " of the routine at " + key_text(entry) +
+                            ", which returns by " + (k.kind == CallKind::Jsr ? "RTL" : "RTS") + " in " +
+                            contexts_text(other));
+      }
+  }
+
+  int finish() {
+    for (const auto& [key, bytes] : states_) {
+      TraceState s;
+      s.key = key;
+      s.bank = key_bank(key);
+      s.address = key_address(key);
+      s.ctx = key_context(key);
+      std::copy(bytes.begin(), bytes.end(), s.bytes);
+      s.length = uint8_t(instruction_length(s.bytes[0], s.ctx));
+      const Reach& r = reached_.at(key);
+      s.entry = r.entry;
+      s.from = r.from;
+      out_->states.push_back(s);
+    }
+    for (const auto& [entry, routine] : routines_) out_->routines.push_back({entry, routine.rts, routine.rtl});
+    for (const auto& [key, what] : places_) out_->places.push_back({key, what});
+    return 1;
+  }
+
+  const std::vector<const Manifest*>& family_;
+  const Image& image_;
+  Trace* out_;
+  std::string* error_;
+  std::map<uint32_t, Owner> owner_;  // page -> manifest and shard
+  std::map<uint32_t, std::pair<const Manifest*, const Site*>> sites_;
+  std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> calls_;
+  std::set<uint32_t> used_calls_;
+  std::map<uint32_t, Reach> reached_;
+  std::map<uint32_t, std::array<uint8_t, 4>> states_;
+  std::map<uint32_t, Routine> routines_;
+  std::set<uint32_t> pending_;
+  std::set<std::pair<uint32_t, std::string>> places_;
+};
+
+}  // namespace
+
+const TraceState* Trace::find(uint32_t key) const {
+  auto it = std::lower_bound(states.begin(), states.end(), key,
+                             [](const TraceState& s, uint32_t k) { return s.key < k; });
+  return it != states.end() && it->key == key ? &*it : nullptr;
+}
+
+std::string Trace::path(uint32_t key) const {
+  return path_text(key, *this, [this](uint32_t k, bool* entry, uint32_t* from) {
+    const TraceState* s = find(k);
+    if (!s) return false;
+    *entry = s->entry;
+    *from = s->from;
+    return true;
+  });
+}
+
+int trace_keys(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error) {
+  Tracer t(family, image, out, error);
+  return t.run();
+}
+
+int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error) {
+  for (const SurfaceCases& sc : walked) {
+    const Manifest& m = *sc.manifest;
+    if (m.family != Family::Reentry) continue;
+    std::set<uint32_t> keys;
+    for (const Case& c : sc.cases) keys.insert(c.key);
+    for (const TraceState& s : trace.states) {
+      const Block* shard = manifest_shard(m, s.bank, s.address);
+      if (!shard || shard->traced || keys.count(s.key)) continue;
+      *error = "surface " + m.name + ": " + key_text(s.key) +
+               ": the trace reaches this state, which is no key of the surface (" + where(m.at(shard->line)) + ")" +
+               trace.path(s.key);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family) {
+  std::string out = "# The trace of the re-entry surfaces: " + std::to_string(trace.entries.size()) + " entries, " +
+                    std::to_string(trace.states.size()) + " states, " + std::to_string(trace.routines.size()) +
+                    " routines, " + std::to_string(trace.places.size()) +
+                    " places where the call model may not hold.\n";
+  out += "\n# Entries\n";
+  for (const auto& [m, e] : trace.entries)
+    out += "entry " + key_text(entry_key(*e)) + " of surface " + m->name + "  # " + e->reason + "\n";
+  // The traced pages in address order.
+  std::vector<std::pair<const Manifest*, const Block*>> pages;
+  for (const Manifest* m : family)
+    for (const Block& b : m->shards)
+      if (b.traced) pages.push_back({m, &b});
+  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
+    return (uint32_t(a.second->bank) << 16 | a.second->lo) < (uint32_t(b.second->bank) << 16 | b.second->lo);
+  });
+  for (const auto& [m, b] : pages) {
+    std::vector<const TraceState*> keys;
+    for (const TraceState& s : trace.states)
+      if (s.bank == b->bank && s.address >= b->lo && s.address <= b->hi) keys.push_back(&s);
+    out += "\n# Page " + addr_text(b->bank, b->lo) + " of surface " + m->name + ": " + std::to_string(keys.size()) +
+           " keys\n";
+    for (int c = 0; c < kContexts; ++c) {
+      // Maximal runs: each next key starts where the one before ends.
+      const TraceState* first = nullptr;
+      const TraceState* last = nullptr;
+      unsigned count = 0;
+      auto flush = [&] {
+        if (!first) return;
+        out += std::string("run ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
+               (last != first ? "-" + hex(last->address, 4) : std::string()) + " keys " + std::to_string(count) +
+               "\n";
+      };
+      for (const TraceState* s : keys) {
+        if (int(s->ctx) != c) continue;
+        if (last && uint32_t(last->address) + last->length == s->address) {
+          last = s;
+          ++count;
+          continue;
+        }
+        flush();
+        first = last = s;
+        count = 1;
+      }
+      flush();
+    }
+  }
+  out += "\n# Routines and the contexts they return in\n";
+  for (const TraceRoutine& r : trace.routines) {
+    out += "routine " + key_text(r.entry) + ":";
+    if (!r.rts && !r.rtl) out += " never returns";
+    if (r.rts) out += " RTS " + contexts_text(r.rts);
+    if (r.rts && r.rtl) out += ";";
+    if (r.rtl) out += " RTL " + contexts_text(r.rtl);
+    out += "\n";
+  }
+  out += "\n# Places where the call model may not hold\n";
+  for (const TracePlace& p : trace.places) out += key_text(p.key) + ": " + p.what + "\n";
+  return out;
+}
+
+std::string trace_places_note(const Trace& trace) {
+  if (trace.places.empty()) return "";
+  std::string out = "\n  the trace found " + std::to_string(trace.places.size()) + " place" +
+                    (trace.places.size() == 1 ? "" : "s") + " where the call model may not hold:";
+  size_t shown = 0;
+  for (const TracePlace& p : trace.places) {
+    if (shown++ == 8) {
+      out += "\n    and " + std::to_string(trace.places.size() - 8) + " more";
+      break;
+    }
+    out += "\n    " + key_text(p.key) + ": " + p.what;
+  }
+  return out;
+}
+
+}  // namespace recomp

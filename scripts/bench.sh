@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the Release configuration (the bench preset), runs every benchmark with three
+# repetitions on one core and prints one table: benchmark, median, goal and the ratio of the
+# median to the goal (1.00 or more meets it). Also times recomp and the compile of the
+# 25,000-case filler surface. Not part of the test command.
+#
+# BENCH_CPU: the core to pin the benchmarks to (default: the last one); BENCH_JOBS: compile
+# jobs (default 4). Extra arguments go to cmake's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+jobs=${BENCH_JOBS:-4}
+build=build/bench
+cmake --preset bench "$@" >/dev/null
+cmake --build --preset bench -j "$jobs" >/dev/null
+
+results=$build/results
+mkdir -p "$results"
+pin=()
+if command -v taskset >/dev/null 2>&1; then pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}"); fi
+
+run() {
+  local exe=$1
+  echo "bench: $(basename "$exe")" >&2
+  "${pin[@]}" "$build/$exe" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results/$(basename "$exe").json" --benchmark_out_format=json >/dev/null
+}
+run testing/frame_cartridge/frame_benchmark
+run testing/cartridge/cartridge_step_benchmark
+run core/core_render_bench
+run audio/sdsp_benchmark
+run recomp/recomp_emit_benchmark
+
+# median FILE BENCHMARK KEY: the median row's value of KEY.
+median() {
+  awk -v want="\"$2_median\"," -v key="\"$3\":" \
+    '$1 == "\"name\":" { inside = ($2 == want) } inside && $1 == key { v = $2; sub(",", "", v); print v; exit }' \
+    "$results/$1.json"
+}
+
+seconds() { date +%s.%N; }
+echo "bench: recomp and the filler surface" >&2
+rm -rf "$build/filler" "$build/recomp/CMakeFiles/filler_surfaces.dir"
+cmake --build --preset bench --target recomp recomp_filler >/dev/null
+t0=$(seconds)
+cmake --build --preset bench --target filler_surfaces_sources >/dev/null
+t1=$(seconds)
+cmake --build --preset bench -j "$jobs" --target filler_surfaces >/dev/null
+t2=$(seconds)
+
+# row LABEL VALUE UNIT SCALE GOAL: value / scale in the unit, and the ratio when there is a goal.
+row() {
+  awk -v label="$1" -v value="$2" -v unit="$3" -v scale="$4" -v goal="$5" 'BEGIN {
+    if (value == "") { printf "| %-46s | %18s | %18s | %5s |\n", label, "missing", "", ""; exit }
+    v = value / scale
+    median = sprintf(v >= 100 ? "%.0f %s" : "%.2f %s", v, unit)
+    if (goal == "") printf "| %-46s | %18s | %18s | %5s |\n", label, median, "-", "-"
+    else printf "| %-46s | %18s | %18s | %5.2f |\n", label, median, sprintf("%g %s", goal, unit), v / goal
+  }'
+}
+
+echo
+printf '| %-46s | %18s | %18s | %5s |\n' benchmark median goal ratio
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..48})" "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..20})" "-------"
+row "whole frame, eight voices with echo" "$(median frame_benchmark BM_WholeFrame frames/s)" frames/s 1 1200
+row "whole frame, audio idle" "$(median frame_benchmark BM_WholeFrameAudioIdle frames/s)" frames/s 1 1200
+row "cpu_step, test-cartridge loop" "$(median cartridge_step_benchmark BM_CpuStepLoop instructions)" "M instr/s" 1e6 150
+row "renderer, busy mode 1" "$(median core_render_bench BM_FrameMode1Busy frames_per_second)" frames/s 1 3000
+row "renderer, mode 7" "$(median core_render_bench BM_FrameMode7 frames_per_second)" frames/s 1 3000
+row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 4
+row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding samples_per_second)" "M samples/s" 1e6 30
+row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
+row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""
+row "compile, filler surface (-j $jobs)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" s 1 ""

@@ -1,0 +1,297 @@
+// The surface's manifest against the translator's loader: its totals, the router's pages, the
+// census, the transfers it expects, its relation to the ROM-wide manifest, and transcription
+// slips that the loader refuses with file:line before any image is read.
+#include "recomp/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recomp/emit.h"
+#include "recomp/hex.h"
+#include "recomp/walk.h"
+#include "testing/manifest_slip.h"
+
+namespace recomp {
+namespace {
+
+Manifest load(const char* path) {
+  Manifest m;
+  std::string error;
+  EXPECT_TRUE(manifest_load(path, &m, &error)) << error;
+  return m;
+}
+
+bool in_windows(const Block& b) { return b.bank == 0x00 && b.lo >= 0xD800 && b.hi <= 0xEFFF; }
+
+struct ShardRow {
+  uint16_t page;
+  uint32_t keys, m0x0, m1x0;
+  uint16_t first, last;  // the first and last key, of either context
+};
+
+const ShardRow kShards[] = {
+    {0xD800, 310, 273, 37, 0xD913, 0xDBFF}, {0xDC00, 202, 202, 0, 0xDC02, 0xDDE3},
+    {0xE000, 242, 242, 0, 0xE20D, 0xE3FE}, {0xE400, 487, 479, 8, 0xE401, 0xE7FE},
+    {0xE800, 257, 112, 145, 0xE801, 0xEBB5}, {0xEC00, 6, 6, 0, 0xEC0E, 0xEC19},
+};
+
+TEST(ReentryManifest, LoadsWithTheWindowsTotals) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  EXPECT_EQ(m.family, Family::Reentry);
+  for (const Site& s : m.sites) EXPECT_FALSE(s.bank == 0x00 && s.address >= 0xD800) << "no case of these windows is edited";
+  for (const Dual& d : m.dual_list)
+    if (d.bank == 0x00 && d.address >= 0xD800) {
+      EXPECT_EQ(d.address, 0xEA8E);
+    }
+
+  std::vector<const Block*> shards;
+  uint32_t keys = 0, m0x0 = 0, m1x0 = 0;
+  for (const Block& b : m.shards)
+    if (in_windows(b)) {
+      shards.push_back(&b);
+      keys += b.keys.value;
+      m0x0 += b.ctx_keys[int(Context::M0X0)].value;
+      m1x0 += b.ctx_keys[int(Context::M1X0)].value;
+    }
+  EXPECT_EQ(keys, 1504u);
+  EXPECT_EQ(m0x0, 1314u);
+  EXPECT_EQ(m1x0, 190u);
+  ASSERT_EQ(shards.size(), std::size(kShards));
+  for (size_t i = 0; i < shards.size(); ++i) {
+    const Block& b = *shards[i];
+    const ShardRow& r = kShards[i];
+    SCOPED_TRACE(hex(r.page, 4));
+    EXPECT_EQ(b.lo, r.page);
+    EXPECT_EQ(b.keys.value, r.keys);
+    EXPECT_EQ(b.ctx_keys[int(Context::M0X0)].value, r.m0x0);
+    EXPECT_EQ(b.ctx_keys[int(Context::M1X0)].value, r.m1x0);
+    const Span& lo = b.spans[int(Context::M0X0)];
+    const Span& hi = r.m1x0 ? b.spans[int(Context::M1X0)] : lo;
+    EXPECT_EQ(std::min(lo.lo, hi.lo), r.first);
+    EXPECT_EQ(std::max(lo.hi, hi.hi), r.last);
+  }
+
+  // The shards of these windows are the router's re-entry pages there.
+  std::vector<uint16_t> router, pages;
+  for (const ListEntry& e : surface_list())
+    if (e.type == ListEntry::ReentryPage && e.bank == 0x00 && e.page >= 0xD800) router.push_back(e.page);
+  for (const Block* b : shards) pages.push_back(b->lo);
+  EXPECT_EQ(pages, router);
+
+  Manifest rom_wide = load(ROM_WIDE_MANIFEST), later = load(LATER_INTERRUPT_MANIFEST);
+  Manifest reentry = m;
+  std::string error;
+  EXPECT_TRUE(match_manifests(surface_list(), {&reentry, &rom_wide, &later}, &error)) << error;
+  EXPECT_TRUE(import_sites({&reentry, &rom_wide, &later}, &error)) << error;
+}
+
+// Each shard's census: one window and one group for the shard, an 'occurs in' line with the
+// shard's count, and beneath it the nine groups of kinds.
+TEST(ReentryManifest, TheCensusOfEachShardAddsUpToItsKeys) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  const std::vector<std::string> rows = {
+      "LDA,LDX,LDY",
+      "STA,STX,STY,STZ",
+      "ADC,SBC,CMP,CPX,CPY,AND,ORA,EOR,BIT",
+      "INC,DEC,ASL,LSR,ROL,ROR,TSB,TRB",
+      "TAX,TAY,TXA,TYA,TXY,TYX,XBA,INX,INY,DEX,DEY",
+      "CLC,SEC,REP,SEP",
+      "PHA,PHB,PHX,PHY,PLA,PLB,PLX,PLY",
+      "BCC,BCS,BEQ,BNE,BMI,BPL",
+      "BRA,JMP,JSR,RTS",
+  };
+  for (const Block& shard : m.shards) {
+    if (!in_windows(shard)) continue;
+    SCOPED_TRACE(hex(shard.lo, 4));
+    std::string group;
+    for (const Block& w : m.windows)
+      if (w.bank == shard.bank && w.lo == shard.lo && w.hi == shard.hi) group = w.group;
+    ASSERT_FALSE(group.empty()) << "no window of the shard's page counts towards a group";
+    int head = -1;
+    for (size_t i = 0; i < m.occurs.size(); ++i)
+      if (m.occurs[i].parent < 0 && m.occurs[i].group == group && m.occurs[i].filter == CaseFilter()) head = int(i);
+    ASSERT_GE(head, 0) << "no 'occurs in " << group << " N' line";
+    EXPECT_EQ(m.occurs[size_t(head)].count, shard.keys.value);
+    std::vector<std::string> texts;
+    for (const Occurs& o : m.occurs)
+      if (o.parent == head) texts.push_back(o.text.substr(group.size() + 4));
+    EXPECT_EQ(texts, rows);
+  }
+}
+
+// The transfers that leave the windows, as the manifest's expected bytes decode them.
+struct Transfer {
+  uint16_t address;
+  Context ctx;
+  const char* instruction;
+};
+
+const Transfer kTransfers[] = {
+    {0xDAA2, Context::M0X0, "JSR $DDC0"}, {0xDBE5, Context::M0X0, "JSR $DDC0"}, {0xDBFF, Context::M0X0, "JSR $DDC0"},
+    {0xDBAA, Context::M0X0, "JSR $DD9C"}, {0xDBBC, Context::M0X0, "JSR $DD9C"}, {0xDAE4, Context::M0X0, "JMP $DC08"},
+    {0xDB95, Context::M0X0, "BRA $DC08"}, {0xDBAD, Context::M0X0, "BRA $DC08"}, {0xDBC5, Context::M0X0, "BRA $DC08"},
+    {0xDBFA, Context::M0X0, "BRA $DC08"}, {0xDB9A, Context::M0X0, "BNE $DC08"}, {0xDBC8, Context::M0X0, "BNE $DC05"},
+    {0xDBE0, Context::M0X0, "BRA $DC02"}, {0xDA74, Context::M0X0, "RTS"},       {0xDD9B, Context::M0X0, "RTS"},
+    {0xDDBF, Context::M0X0, "RTS"},       {0xDDE3, Context::M0X0, "RTS"},       {0xE227, Context::M0X0, "JMP $E55A"},
+    {0xE35B, Context::M0X0, "JMP $E500"}, {0xE36B, Context::M0X0, "JMP $E559"}, {0xE3AE, Context::M0X0, "JMP $E559"},
+    {0xE3BC, Context::M0X0, "JMP $E559"}, {0xE3D6, Context::M0X0, "JMP $E559"}, {0xE3F5, Context::M0X0, "JMP $E4A3"},
+    {0xE3FB, Context::M0X0, "JMP $E489"}, {0xE3FE, Context::M0X0, "LDA $1C88,X"}, {0xE231, Context::M0X0, "RTS"},
+    {0xE495, Context::M0X0, "JMP $E3BF"}, {0xE68B, Context::M0X0, "JMP $E830"}, {0xE69B, Context::M0X0, "JMP $E889"},
+    {0xE6DE, Context::M0X0, "JMP $E889"}, {0xE6EC, Context::M0X0, "JMP $E889"}, {0xE706, Context::M0X0, "JMP $E889"},
+    {0xE7FE, Context::M0X0, "LDA $1D14,Y"}, {0xE507, Context::M0X0, "RTS"},     {0xE559, Context::M0X0, "RTS"},
+    {0xE561, Context::M0X0, "RTS"},       {0xE837, Context::M0X0, "RTS"},       {0xE889, Context::M0X0, "RTS"},
+    {0xEA8D, Context::M0X0, "RTS"},       {0xEAAA, Context::M1X0, "RTS"},       {0xEB4D, Context::M1X0, "RTS"},
+    {0xEB51, Context::M1X0, "RTS"},       {0xEB64, Context::M1X0, "RTS"},       {0xEBB5, Context::M1X0, "RTS"},
+    {0xEC19, Context::M0X0, "RTS"},       {0xD940, Context::M1X0, "BRA $D981"}, {0xD971, Context::M1X0, "BRA $D981"},
+    {0xDB5A, Context::M0X0, "BMI $DB5D"}, {0xDCEC, Context::M0X0, "BMI $DCEF"}, {0xEC17, Context::M0X0, "BNE $EC15"},
+};
+
+TEST(ReentryManifest, TheExpectedTransfersReachTheirTargets) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  for (const Transfer& t : kTransfers) {
+    const Expect* found = nullptr;
+    for (const Expect& e : m.expects)
+      if (e.bank == 0x00 && e.address == t.address && e.ctx == t.ctx) found = &e;
+    ASSERT_NE(found, nullptr) << hex(t.address, 4);
+    uint8_t bytes[4] = {};
+    std::copy(found->bytes.begin(), found->bytes.end(), bytes);
+    EXPECT_EQ(found->bytes.size(), instruction_length(bytes[0], t.ctx)) << hex(t.address, 4);
+    EXPECT_EQ(disassemble(bytes, t.ctx, t.address), t.instruction) << hex(t.address, 4);
+  }
+}
+
+// The rule cartridge holds the product's instruction wherever both expect one at a key.
+TEST(ReentryManifest, TheRuleCartridgeAgreesWithTheProduct) {
+  const Manifest product = load(REENTRY_00_MANIFEST);
+  const Manifest rules = load(REENTRY_00_RULES_MANIFEST);
+  EXPECT_EQ(rules.name, product.name);
+  EXPECT_EQ(rules.default_text, product.default_text);
+  std::map<uint32_t, std::vector<uint8_t>> expected;
+  for (const Expect& e : product.expects) expected[context_key(e.ctx, e.bank, e.address)] = e.bytes;
+  ASSERT_FALSE(rules.expects.empty());
+  for (const Expect& e : rules.expects) {
+    auto it = expected.find(context_key(e.ctx, e.bank, e.address));
+    ASSERT_NE(it, expected.end()) << "the product expects nothing at " << hex(e.address, 4);
+    EXPECT_EQ(e.bytes, it->second) << hex(e.address, 4);
+  }
+}
+
+// The ranges that both surfaces hold alike, and the ROM-wide shards' counts that go with them.
+TEST(ReentryManifest, TheSameKeysAsTheRomWideShards) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  const Manifest rom_wide = load(ROM_WIDE_MANIFEST);
+  struct Row {
+    uint16_t lo, hi;
+    uint32_t rom_wide_keys;  // the ROM-wide shard of the page
+  };
+  const Row rows[] = {{0xD800, 0xDA74, 152}, {0xE000, 0xE3FF, 242}, {0xE400, 0xE7FF, 487},
+                      {0xE800, 0xEBB5, 257 + 38}, {0xEC0E, 0xEFFF, 6 + 8}};
+  std::vector<const SameSurface*> lines;
+  for (const SameSurface& s : m.same)
+    if (s.name == "rom_wide" && s.bank == 0x00 && s.lo >= 0xD800) lines.push_back(&s);
+  ASSERT_EQ(lines.size(), std::size(rows));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]->bank, 0x00);
+    EXPECT_EQ(lines[i]->lo, rows[i].lo);
+    EXPECT_EQ(lines[i]->hi, rows[i].hi);
+    const Block* shard = manifest_shard(rom_wide, 0x00, rows[i].lo);
+    ASSERT_NE(shard, nullptr);
+    EXPECT_EQ(shard->keys.value, rows[i].rom_wide_keys);
+  }
+}
+
+// The parts of one context that touch a range, in address order and cut to the range; a part
+// that runs on into the next page is joined with the part it runs on to.
+std::vector<std::pair<uint16_t, uint16_t>> parts_in(const Manifest& m, Context c, const SameSurface& range) {
+  struct Piece {
+    uint16_t first, last;
+    int on;  // the address the part runs on to, or -1
+  };
+  std::vector<Piece> pieces;
+  for (const Stretch& s : m.stretches)
+    for (const Part& p : s.parts)
+      if (s.bank == range.bank && p.ctx == c)
+        pieces.push_back({p.first, p.last, s.runs_on && &p == &s.parts.back() ? int(s.on_address) : -1});
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.first < b.first; });
+  std::vector<std::pair<uint16_t, uint16_t>> joined;
+  int on = -1;
+  for (const Piece& p : pieces) {
+    if (!joined.empty() && on == p.first) joined.back().second = p.last;
+    else joined.push_back({p.first, p.last});
+    on = p.on;
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> out;
+  for (const auto& [first, last] : joined)
+    if (last >= range.lo && first <= range.hi) out.push_back({std::max(first, range.lo), std::min(last, range.hi)});
+  return out;
+}
+
+// What the manifests say of each shared range agrees already: the ROM-wide manifest lists the
+// same parts there; the later-interrupt manifest the same M1X0 parts, and M0X0 runs that each lie
+// inside one of this manifest's M0X0 parts. The walk of an image checks the key sets themselves.
+TEST(ReentryManifest, TheSharedRangesHoldTheSameParts) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  const Manifest rom_wide = load(ROM_WIDE_MANIFEST);
+  const Manifest later = load(LATER_INTERRUPT_MANIFEST);
+  int rom_wide_lines = 0, later_lines = 0;
+  for (const SameSurface& same : m.same) {
+    if (same.bank != 0x00 || same.lo < 0xD800) continue;
+    SCOPED_TRACE(hex(same.lo, 4) + "-" + hex(same.hi, 4));
+    if (same.name == "rom_wide") {
+      ++rom_wide_lines;
+      for (Context c : {Context::M0X0, Context::M1X0}) EXPECT_EQ(parts_in(m, c, same), parts_in(rom_wide, c, same));
+    } else {
+      ASSERT_EQ(same.name, "later_interrupt");
+      ++later_lines;
+      EXPECT_EQ(same.lo, 0xE20F);
+      EXPECT_EQ(same.hi, 0xE889);
+      EXPECT_EQ(parts_in(m, Context::M1X0, same), parts_in(later, Context::M1X0, same));
+      const auto mine = parts_in(m, Context::M0X0, same);
+      for (const auto& [first, last] : parts_in(later, Context::M0X0, same)) {
+        int inside = 0;
+        for (const auto& [lo, hi] : mine) inside += first >= lo && last <= hi;
+        EXPECT_EQ(inside, 1) << hex(first, 4) << "-" << hex(last, 4);
+      }
+    }
+  }
+  EXPECT_EQ(rom_wide_lines, 5);
+  EXPECT_EQ(later_lines, 1);
+}
+
+const ManifestSlip kSlips[] = {
+    {"SurfaceContextTotal", "keys M1X0 190", "keys M1X0 191", "keys 1504",
+     "surface keys 1504 but its contexts add up to 1505"},
+    {"ShardContext", "  keys M1X0 145", "  keys M1X0 146", "shard 00:E800 keys 257",
+     "shard keys 257 but its contexts add up to 258"},
+    {"ShardSpan", "  span M1X0 D940 DA7C", "  span M1X0 D940 DA7E", "  span M1X0 D940 DA7C",
+     "span M1X0 D940-DA7E but its M1X0 parts run D940-DA7C"},
+    {"PartCount", "  M1X0 EB86-EBB5 keys 23", "  M1X0 EB86-EBB5 keys 24", "  keys M1X0 145",
+     "shard keys M1X0 145 but its M1X0 parts add up to 146"},
+    {"RunOfOneKey", "  M1X0 D971 keys 1", "  M1X0 D971 keys 2", "  keys M1X0 37",
+     "shard keys M1X0 37 but its M1X0 parts add up to 38"},
+    {"ExpectContext", "expect 00:EAAA M1X0", "expect 00:EAAA M0X0", "expect 00:EAAA M1X0",
+     "the expected instruction lies in no stretch part of its context"},
+    {"CensusRow", "  BCC,BCS,BEQ,BNE,BMI,BPL 45", "  BCC,BCS,BEQ,BNE,BMI,BPL 44", "occurs in d800 310",
+     "occurs in d800 310 but its lines add up to 309"},
+    {"CensusGroup", "window 00:EC00-EFFF group ec00", "window 00:EC00-EFFF group ec0", "window 00:EC00-EFFF group ec00",
+     "the window counts towards the unknown group 'ec0'"},
+    {"SameSurfaceItself", "same surface rom_wide 00:E000-E3FF", "same surface reentry_00 00:E000-E3FF",
+     "same surface rom_wide 00:E000-E3FF", "'same surface' names this surface itself"},
+};
+
+class ReentrySlip : public ::testing::TestWithParam<ManifestSlip> {};
+
+TEST_P(ReentrySlip, FailsAtLoadWithFileAndLine) {
+  EXPECT_EQ(manifest_slip_mismatch(REENTRY_00_MANIFEST, "reentry_00/manifest", GetParam()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, ReentrySlip, ::testing::ValuesIn(kSlips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace recomp

@@ -1,0 +1,127 @@
+; A cartridge for the hand-written cases of the ROM-wide surface of bank 0F and the routing into
+; its shards: each site's instruction at its address (where the manifest writes ??, one
+; instruction of that shape) and the keys its case goes on at. sites.manifest names the runs; a
+; change here needs the same change there.
+.p816
+.smart off
+.a16
+.i16
+
+; Pads up to the game address of the next instruction.
+.macro at address
+  .assert * <= address, error, "the code runs past the next address"
+  .res address - *
+.endmacro
+
+.segment "BANK0F"
+.org $8000
+
+; 0F:8154 M1X0: the sound command to APU port 0; 8157 after it.
+  at $8154
+.a8
+  sta $2140
+  nop
+.a16
+
+; 0F:818E M0X0: where a retry races again.
+  at $818E
+  nop
+
+; 0F:8400 M0X0: the load the time-trial font reset stands in front of; 8403 after it.
+  at $8400
+  lda #$0000
+  inx
+
+; 0F:8416 M0X0: the call that a missed race replaces.
+  at $8416
+  jsr $904B
+
+; 0F:84A7 M0X0: the qualification branch, 84A9 after it and 84CB its target.
+  at $84A7
+  bcs $84CB
+  nop
+
+; 0F:84AC M0X0: the next-race call, 84AF after it.
+  at $84AC
+  jsr $8733
+  nop
+
+  at $84CB
+  nop
+
+; 0F:85F2 M0X0: the game's password decision (never performed), 85F5 after it; 8626 and 863B.
+  at $85F2
+  lda $1F10
+  nop
+
+  at $8626
+  nop
+
+; 0F:8635 M0X0: the password label's load of X, 8638 after it.
+  at $8635
+  ldx #$0066
+  nop
+
+  at $863B
+  nop
+
+; 0F:864D M0X0: the call of the retry routine.
+  at $864D
+  jsr $9EAC
+
+; 0F:8669 M0X0: the pull that a decided retry follows, 866A after it.
+  at $8669
+  pla
+  nop
+
+; 0F:867D M0X0: the race-number load, 8680 after it.
+  at $867D
+  lda $1F06
+  nop
+
+; 0F:8733 M0X0: the next-race routine, here only its return.
+  at $8733
+  rts
+
+; 0F:8750 M0X0: the load before the game's end-of-country check, 8753 after it; 877A.
+  at $8750
+  ldx #$0012
+  nop
+
+  at $877A
+  nop
+
+; 0F:888A M1X0: the end-of-race load, 888D after it; 8894 past the bookkeeping.
+  at $888A
+.a8
+  lda $1F4E,y
+  nop
+
+  at $8894
+  nop
+.a16
+
+; 0F:8B7B M0X0: the call of the points routine; 8B95 where the case goes on outside a time
+; trial; 8BB6 the routine, here only its return.
+  at $8B7B
+  jsr $8BB6
+
+  at $8B95
+  inx
+
+  at $8BB6
+  rts
+
+; 0F:904B, 0F:918B (the game's menu routine) and 0F:9EAC (the retry routine), M0X0.
+  at $904B
+  rts
+
+  at $918B
+  nop
+
+  at $9EAC
+  rts
+
+; 0F:A000 M0X0: a key of another window, held under M0X0 only.
+  at $A000
+  lda #$1234

@@ -1,0 +1,75 @@
+#include "frame_rig.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "apu_instance.h"
+#include "core/failure.h"
+#include "core/frame_run.h"
+#include "core/static_core_api.h"
+
+#ifndef VANTORIX_FRAME_CARTRIDGE_PATH
+#error "VANTORIX_FRAME_CARTRIDGE_PATH names the assembled frame cartridge"
+#endif
+
+namespace {
+
+constexpr uint32_t kDriverImageOffset = 0x2000;  // 00:A000, uploaded to $0800
+constexpr uint32_t kDriverBytes = 0x800;
+constexpr uint32_t kWramSoundMode = 0x40;
+constexpr uint8_t kMainBank = 0x01;
+constexpr int kPowerOnFrames = 20;
+
+}  // namespace
+
+const std::vector<uint8_t>& frame_cartridge_image() {
+  static const std::vector<uint8_t> image = [] {
+    std::ifstream in(VANTORIX_FRAME_CARTRIDGE_PATH, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  return image;
+}
+
+FrameRig::~FrameRig() {
+  static_core_destroy(core);
+  smp_aot_use_driver_game(nullptr);
+}
+
+int FrameRig::start(int sound, char* message, size_t capacity) {
+  const std::vector<uint8_t>& image = frame_cartridge_image();
+  if (image.size() != 524288) {
+    core_copy_text(message, capacity, "The frame cartridge cannot be read.");
+    return 0;
+  }
+  std::vector<uint8_t> aram(65536, 0);
+  std::memcpy(&aram[0x0800], &image[kDriverImageOffset], kDriverBytes);
+  const uint16_t entries[] = {0xFFC0, 0x0800};
+  smp_proof_derive(*driver, aram.data(), entries, 2);
+  if (driver->error != kProofOk) {
+    std::snprintf(message, capacity, "The frame cartridge's driver has no proof (PC %04X).", driver->error_pc);
+    return 0;
+  }
+  smp_aot_use_driver_game(driver.get());
+  if (!static_core_create(&core, image.data(), image.size(), message, capacity)) return 0;
+  core->wram[kWramSoundMode] = sound ? 1 : 0;
+  FrameRunResult result;
+  if (!core_run_frames(core, 0, 0, kPowerOnFrames, &result)) {
+    core_copy_text(message, capacity, result.error);
+    return 0;
+  }
+  if (core->pb != kMainBank && core->pb != 0x07 && core->pb != 0x0F) {
+    std::snprintf(message, capacity, "The power-on code has not reached the main loop (PC %02X:%04X).", core->pb,
+                  core->pc);
+    return 0;
+  }
+  return 1;
+}
+
+int FrameRig::frame(char* message, size_t capacity) {
+  FrameRunResult result;
+  if (core_run_frames(core, 0, 0, 1, &result)) return 1;
+  core_copy_text(message, capacity, result.error);
+  return 0;
+}

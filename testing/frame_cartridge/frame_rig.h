@@ -1,0 +1,29 @@
+// The frame cartridge in a running core, created from its image as the game host creates a
+// game: the game's audio instance runs the cartridge's sound driver on a proof table derived
+// from the driver's bytes in the image, and the power-on code has run into the main loop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/smp_proof.h"
+#include "core/static_core.h"
+
+// The assembled frame cartridge (524,288 bytes), read once; empty when it cannot be read.
+const std::vector<uint8_t>& frame_cartridge_image();
+
+struct FrameRig {
+  StaticCore* core = nullptr;
+  std::unique_ptr<SmpProofTable> driver = std::make_unique<SmpProofTable>();
+  FrameRig() = default;
+  FrameRig(const FrameRig&) = delete;
+  FrameRig& operator=(const FrameRig&) = delete;
+  ~FrameRig();
+
+  // Creates the core (the sound driver keys eight voices with echo when `sound` is set, else
+  // it stays idle) and runs frames until the main loop runs; 0 with a reason in `message`.
+  int start(int sound, char* message, size_t capacity);
+  // One frame run of one frame; 0 with the reason in `message`.
+  int frame(char* message, size_t capacity);
+};

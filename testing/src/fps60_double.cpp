@@ -1,0 +1,15 @@
+// Doubles of the 60 FPS mode's routines that the instruction step and the scheduler call.
+#include "core/surfaces.h"
+#include "edition/fps60.h"
+#include "testing/step_hooks_double.h"
+
+int fps60_active(const StaticCore* core) { return core && core->fps60_active ? 1 : 0; }
+
+#define REENTRY_PAGE_FPS60(bank, page)                              \
+  int fps60_reentry_hook_##bank##_##page(StaticCore* core) {       \
+    StepHooksDouble& d = step_hooks_double();                       \
+    ++d.fps60_calls;                                                \
+    d.fps60_last = "fps60_reentry_hook_" #bank "_" #page;           \
+    return reentry_shard_##bank##_##page(core);                     \
+  }
+#include "core/surfaces.def"
