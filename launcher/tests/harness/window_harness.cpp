@@ -1,8 +1,10 @@
 #include "window_harness.h"
 
+#include <atomic>
 #include <map>
 
 #include "host/game_host.h"
+#include "launcher/frame_loop.h"
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/presentation.h"
@@ -18,6 +20,9 @@ std::wstring g_module_file_name;
 std::vector<MessageBoxCall> g_boxes;
 std::vector<int> g_answers;
 std::map<UINT_PTR, std::function<void()>> g_actions;
+std::vector<std::wstring> g_open_answers;
+std::vector<OpenFileCall> g_open_calls;
+std::atomic<DWORD> g_host_create_delay{0};
 
 int first_button(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -49,6 +54,10 @@ void reset_frontend() {
     CancelWaitableTimer(g_frame_pacer.timer);
     CloseHandle(g_frame_pacer.timer);
   }
+  if (g_loader_thread) {
+    WaitForSingleObject(g_loader_thread, INFINITE);
+    CloseHandle(g_loader_thread);
+  }
   if (current_host) host_destroy(current_host);
   g_instance = nullptr;
   g_main_window = nullptr;
@@ -62,6 +71,11 @@ void reset_frontend() {
   startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
   settings_written_at_exit = 0;
   play_layout_active = 0;
+  borderless_active = 0;
+  fps_stats_clear(&g_fps_stats);
+  g_gamepad_word = 0;
+  time_trial_saves_allowed = 0;
+  g_time_trial_retry = {};
   for (wchar_t* p : {g_program_folder, g_rom_folder, g_saves_folder, g_data_folder, g_time_trial_path, g_settings_path}) {
     p[0] = 0;
   }
@@ -81,6 +95,10 @@ void set_module_file_name(const std::wstring& path) { g_module_file_name = path;
 const std::vector<MessageBoxCall>& message_boxes() { return g_boxes; }
 void clear_message_boxes() { g_boxes.clear(); }
 void answer_message_boxes(std::initializer_list<int> buttons) { g_answers.assign(buttons.begin(), buttons.end()); }
+
+void answer_open_file(std::initializer_list<std::wstring> paths) { g_open_answers.assign(paths.begin(), paths.end()); }
+const std::vector<OpenFileCall>& open_file_calls() { return g_open_calls; }
+void set_host_create_delay(DWORD ms) { g_host_create_delay = ms; }
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
@@ -149,6 +167,21 @@ bool pump() {
     route_queued_message(&msg);
   }
   return quit;
+}
+
+bool run_until(const std::function<bool()>& done, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() >= end) return false;
+    HANDLE timer = g_frame_pacer.timer;
+    const DWORD woke = MsgWaitForMultipleObjectsEx(timer ? 1 : 0, &timer, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (timer && woke == WAIT_OBJECT_0) {
+      frame_timer_tick();
+      continue;
+    }
+    if (pump()) return done();
+  }
 }
 
 void after(UINT ms, std::function<void()> action) {
@@ -220,6 +253,9 @@ GameHost* host_from_synthetic_cartridge() {
 void FrontendTest::SetUp() {
   g_boxes.clear();
   g_answers.clear();
+  g_open_answers.clear();
+  g_open_calls.clear();
+  g_host_create_delay = 0;
   set_module_file_name(path(L"Launcher.exe"));
 }
 
@@ -271,4 +307,25 @@ int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption
   const int answer = harness::g_answers.front();
   harness::g_answers.erase(harness::g_answers.begin());
   return answer;
+}
+
+BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog) {
+  harness::OpenFileCall call = {dialog->hwndOwner, L"", dialog->lpstrInitialDir ? dialog->lpstrInitialDir : L"",
+                                dialog->lpstrFile ? dialog->lpstrFile : L"", dialog->Flags};
+  for (const wchar_t* f = dialog->lpstrFilter; f && *f; f += wcslen(f) + 1) {
+    if (!call.filter.empty()) call.filter += L"|";
+    call.filter += f;
+  }
+  harness::g_open_calls.push_back(call);
+  if (harness::g_open_answers.empty()) return FALSE;
+  const std::wstring answer = harness::g_open_answers.front();
+  harness::g_open_answers.erase(harness::g_open_answers.begin());
+  if (answer.empty() || answer.size() >= dialog->nMaxFile) return FALSE;
+  wcscpy(dialog->lpstrFile, answer.c_str());
+  return TRUE;
+}
+
+int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity) {
+  if (const DWORD delay = harness::g_host_create_delay.load()) Sleep(delay);
+  return host_create(out_host, rom, size, reason, capacity);
 }

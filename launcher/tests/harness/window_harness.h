@@ -35,6 +35,21 @@ void clear_message_boxes();
 // The next boxes are answered with these buttons, in order.
 void answer_message_boxes(std::initializer_list<int> buttons);
 
+// Open-file dialogs, answered in order with these paths ("" cancels); cancelled when none is
+// queued. Every dialog shown so far, with what the front end asked for.
+void answer_open_file(std::initializer_list<std::wstring> paths);
+struct OpenFileCall {
+  HWND owner;
+  std::wstring filter;  // the filter's strings joined with '|'
+  std::wstring initial_folder;
+  std::wstring file;  // the file buffer's text when the dialog opened
+  DWORD flags;
+};
+const std::vector<OpenFileCall>& open_file_calls();
+
+// The ROM loader thread's host creation first sleeps this long (0: not at all).
+void set_host_create_delay(DWORD ms);
+
 // Controls and windows.
 HWND control(int id);  // a child of the main window
 std::wstring text_of(HWND window);
@@ -57,6 +72,9 @@ void post_command(UINT id, HWND control = nullptr);
 void set_shift(bool down);
 // Delivers every queued message through the front end's routing; true when WM_QUIT came.
 bool pump();
+// Runs the front end's own loop, frame-timer ticks and queued messages, until `done` answers
+// true (checked between wakes) or `ms` milliseconds pass; the last answer of `done`.
+bool run_until(const std::function<bool()>& done, DWORD ms);
 // Runs `action` once on this thread after `ms` milliseconds, from whichever message loop is
 // running then (also a modal window's own loop).
 void after(UINT ms, std::function<void()> action);

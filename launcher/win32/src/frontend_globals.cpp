@@ -32,3 +32,7 @@ AudioOutput g_audio_output = {};
 KeypadState g_keypad = {};
 GamepadState g_gamepad = {};
 FramePacer g_frame_pacer = {};
+FpsStats g_fps_stats = {0, 0, 0xFFFFFFFFu, 0, 0, 0.0};
+uint16_t g_gamepad_word = 0;
+int time_trial_saves_allowed = 0;
+TimeTrialSaveRetry g_time_trial_retry = {};

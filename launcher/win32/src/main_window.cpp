@@ -102,11 +102,7 @@ void destroyed() {
   save_settings_at_exit();
   if (g_frame_pacer.timer) CancelWaitableTimer(g_frame_pacer.timer);
   launcher_audio_stop();
-  if (g_loader_thread) {
-    WaitForSingleObject(g_loader_thread, INFINITE);
-    CloseHandle(g_loader_thread);
-    g_loader_thread = nullptr;
-  }
+  finish_rom_loader(g_main_window);
   host_destroy(current_host);
   current_host = nullptr;
   gamepad_shutdown(&g_gamepad);

@@ -26,6 +26,7 @@
 #include "launcher/geometry.h"
 #include "launcher/keypad.h"
 #include "launcher/paths.h"
+#include "host/host_time_trial.h"
 
 struct GameHost;
 
@@ -75,6 +76,13 @@ extern AudioOutput g_audio_output;  // the process's one sound output
 extern KeypadState g_keypad;
 extern GamepadState g_gamepad;
 extern FramePacer g_frame_pacer;
+extern FpsStats g_fps_stats;
+// The joypad word the gamepad produced at the last tick.
+extern uint16_t g_gamepad_word;
+// The flag host_load_time_trial gave the installed game; every time-trial write needs it. A save
+// that failed is retried only as the back-off allows.
+extern int time_trial_saves_allowed;
+extern TimeTrialSaveRetry g_time_trial_retry;
 
 // The loading flag, read with a compare-exchange of 0 with 0 and set with an exchange.
 inline int32_t rom_load_active() {

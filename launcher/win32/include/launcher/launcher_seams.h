@@ -1,8 +1,15 @@
 // Link-time seams of the front end. The program links the platform's answers (launcher_seams);
-// the window tests link their own, which put the program folder in a temporary folder and
-// answer every message box.
+// the window tests link their own, which put the program folder in a temporary folder, answer
+// every message box and file dialog, and can slow down the creation of a game host.
 #pragma once
 #include <windows.h>
+
+#include <commdlg.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct GameHost;
 
 // The program's own file name, as GetModuleFileNameW of the process's module reports it:
 // the units written without the terminator, `capacity` when the name was cut, 0 on failure.
@@ -11,3 +18,10 @@ DWORD launcher_module_file_name(wchar_t* out, DWORD capacity);
 // Every message box of the front end: the button the user chose (IDOK, IDYES, ...), 0 when
 // the box could not be shown.
 int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags);
+
+// The open-file dialog: nonzero with the chosen path in the record's file buffer, 0 when
+// cancelled or failed.
+BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog);
+
+// host_create as the ROM loader thread calls it.
+int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity);

@@ -6,6 +6,8 @@
 
 // 1 while the toolbar, status line and menu are hidden for playing.
 extern uint32_t play_layout_active;
+// 1 while the window is a borderless popup over its monitor.
+extern uint32_t borderless_active;
 
 // The main window's WM_PAINT.
 void paint_frame(HWND window);

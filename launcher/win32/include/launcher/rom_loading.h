@@ -2,14 +2,37 @@
 #pragma once
 #include <windows.h>
 
-// The loader thread's result, posted to the main window with WM_APP+1.
-struct LoaderResult;
+#include <cstdint>
+
+struct GameHost;
+
+constexpr uint32_t kLoaderImageSize = 524288;
+constexpr uint32_t kLoaderMessageSize = 512;
+
+// The loader thread's parameter, freed by the thread: the image path on the heap and the
+// window its result is posted to.
+struct LoaderRequest {
+  char16_t* path;
+  HWND window;
+};
+
+// The loader thread's result, posted to the main window with WM_APP+1 and freed by the UI
+// thread: the created host or null, and the reason for a failure (empty or terminated).
+struct LoaderResult {
+  GameHost* host;
+  char16_t message[kLoaderMessageSize];
+};
 
 // The Browse dialog; 0 when cancelled.
 int browse_for_rom();
 // Starts a load of the path in the hidden path field, or browses when it is empty.
 void start_rom_load();
+// The thread's body: exit code 0 when a game host was created, else 1. It posts its one result;
+// when the window is gone it destroys the host and frees the result itself.
+DWORD rom_loader_thread(LoaderRequest* request);
 // The main window's WM_APP+1 (the result may be null): installs the loaded game.
 void install_loader_result(LoaderResult* result);
+// On WM_DESTROY: waits for a running loader thread and discards a result it already posted.
+void finish_rom_loader(HWND window);
 // The Reset command.
 void reset_rom();

@@ -2,6 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
+// The slot the running game was last loaded from; -1 after a load of the ROM or a reset.
+extern int32_t loaded_snapshot_slot;
+
 // The quick keys and menu commands on the current slot.
 void quick_save_snapshot();
 void quick_load_snapshot();

@@ -1,0 +1,407 @@
+// Loading, playing and resetting a game in the main window, driven with real messages: the
+// refusals of wrong images with their box and status texts, the synthetic cartridge installed
+// and running on the frame timer with its picture in the computed rectangle, the launcher and
+// play layouts (maximised and borderless), the pause on focus loss, Reset, an unreadable timing
+// database, a close during a slowed load, and the Browse dialog.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/rom_verify.h"
+#include "harness/window_harness.h"
+#include "host/game_host.h"
+#include "launcher/frontend.h"
+#include "launcher/main_window.h"
+#include "launcher/picture_area.h"
+#include "launcher/presentation.h"
+#include "launcher/rom_loading.h"
+#include "testing/fake_surfaces.h"
+#include "testing/synthetic_cartridge.h"
+
+namespace {
+
+using harness::control;
+using harness::message_boxes;
+using harness::post_command;
+using harness::run_until;
+using harness::text_of;
+
+constexpr ContextKey kPowerOn = fake_key(1, 1, 1, 0x00, 0x8000);
+constexpr ContextKey kSpin = fake_key(1, 1, 1, 0x00, 0x8001);
+constexpr uint16_t kBackdrop = 0x121F;  // BGR555: red 31, green 16, blue 4
+constexpr wchar_t kWrongImage[] = L"The exact 524,288-byte Vantorix (USA) NTSC ROM is required.";
+constexpr wchar_t kProduct[] = L"Vantorix: Belmorrian Edition (SNES)";
+constexpr UINT kToolbarShown[] = {1001, 1003, 1018, 1004, 1005, 1090, 1091, 1012, 1020, 1022, 1092, 1007};
+
+// The power-on instruction sets the backdrop colour and full brightness; the next one spins.
+int set_backdrop(StaticCore* core) {
+  if (!bus_write8(core, 0x002121, 0) || !bus_write8(core, 0x002122, kBackdrop & 0xFF) ||
+      !bus_write8(core, 0x002122, kBackdrop >> 8) || !bus_write8(core, 0x002100, 0x0F)) {
+    return 0;
+  }
+  return fake_retire(core, 0x8001);
+}
+
+std::string bytes_of(const std::vector<uint8_t>& image) { return std::string(image.begin(), image.end()); }
+
+uint64_t frames() { return current_host ? host_frame_number(current_host) : 0; }
+
+// Every text the status line is given, recorded through its window procedure.
+std::vector<std::wstring> g_status_texts;
+WNDPROC g_status_proc = nullptr;
+LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == WM_SETTEXT && param) g_status_texts.emplace_back(reinterpret_cast<const wchar_t*>(param));
+  return CallWindowProcW(g_status_proc, window, message, word, param);
+}
+
+class PlayMode : public harness::FrontendTest {
+ protected:
+  void SetUp() override {
+    FrontendTest::SetUp();
+    fake_surfaces_reset();
+    fake_case(kFakeRomWide, kPowerOn, set_backdrop, 4);
+    fake_case(kFakeRomWide, kSpin, fake_spin, 4);
+    g_status_texts.clear();
+  }
+  void TearDown() override {
+    FrontendTest::TearDown();
+    g_status_proc = nullptr;
+  }
+  // Starts with the image (when given) in Rom and the extra settings lines.
+  void start_with(const std::string* image, const std::string& settings = "") {
+    write("settings.ini", "[General]\r\nWelcomeShown=1\r\n" + settings);
+    if (image) write("Rom\\game.sfc", *image);
+    ASSERT_EQ(start(), 1);
+    HWND status = control(1007);
+    g_status_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_proc)));
+  }
+  // Run, then the loop until the load has ended.
+  void run_load() {
+    post_command(1001, control(1001));
+    harness::pump();
+    ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
+  }
+  void load_and_play() {
+    run_load();
+    ASSERT_NE(current_host, nullptr) << text_of(control(1007));
+    ASSERT_TRUE(run_until([] { return frames() >= 5; }, 5000)) << frames();
+  }
+  bool saw_status(const std::wstring& text) const {
+    for (const auto& t : g_status_texts)
+      if (t == text) return true;
+    return false;
+  }
+};
+
+TEST_F(PlayMode, ImagesOfTheWrongSizeAreRefusedWithTheBoxAndTheStatusLine) {
+  const std::vector<uint8_t> image = synthetic_cartridge();
+  const std::string exact = bytes_of(image);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"524,287 bytes", exact.substr(0, 524287)},
+      {"524,289 bytes", std::string(524289, '\x5A')},
+      {"the image and one byte more", exact + '\0'},
+  };
+  write("settings.ini", "[General]\r\nWelcomeShown=1\r\n");
+  write("Rom\\game.sfc", "");
+  ASSERT_EQ(start(), 1);
+  for (const Case& c : cases) {
+    write("Rom\\game.sfc", c.bytes);
+    harness::clear_message_boxes();
+    run_load();
+    ASSERT_EQ(message_boxes().size(), 1u) << c.name;
+    EXPECT_EQ(message_boxes()[0].text, kWrongImage) << c.name;
+    EXPECT_EQ(message_boxes()[0].caption, kProduct) << c.name;
+    EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR)) << c.name;
+    EXPECT_EQ(message_boxes()[0].owner, g_main_window) << c.name;
+    EXPECT_EQ(text_of(control(1007)), kWrongImage) << c.name;
+    EXPECT_EQ(current_host, nullptr) << c.name;
+    EXPECT_EQ(game_paused, 1u) << c.name;
+    EXPECT_EQ(text_of(control(1006)), path(L"Rom\\game.sfc")) << c.name << ": kept for Run";
+    EXPECT_EQ(text_of(control(1001)), L"&Run") << c.name;
+    EXPECT_TRUE(harness::enabled(control(1001))) << c.name << ": the window stays usable";
+  }
+}
+
+TEST_F(PlayMode, AnotherCartridgeGetsTheVerificationTextAndAMissingFileItsOwn) {
+  const std::vector<uint8_t> other = synthetic_cartridge(2);
+  char expected[256] = "";
+  ASSERT_EQ(rom_verify_image(other.data(), other.size(), nullptr, expected, sizeof expected), 0);
+  const std::string bytes = bytes_of(other);
+  start_with(&bytes);
+  run_load();
+  const std::wstring reason(expected, expected + strlen(expected));
+  ASSERT_EQ(message_boxes().size(), 1u);
+  EXPECT_EQ(message_boxes()[0].text, reason);
+  EXPECT_EQ(text_of(control(1007)), reason);
+  EXPECT_EQ(current_host, nullptr);
+
+  harness::clear_message_boxes();
+  SetWindowTextW(control(1006), path(L"Rom\\missing.sfc").c_str());
+  run_load();
+  ASSERT_EQ(message_boxes().size(), 1u);
+  EXPECT_EQ(message_boxes()[0].text, L"Unable to open the selected ROM file.");
+  EXPECT_EQ(text_of(control(1007)), L"Unable to open the selected ROM file.");
+  EXPECT_TRUE(saw_status(L"Loading and verifying the exact Vantorix ROM..."));
+  EXPECT_EQ(text_of(control(1006)), path(L"Rom\\missing.sfc"));
+}
+
+TEST_F(PlayMode, TheSyntheticCartridgeInstallsPlaysMaximisedAndPaintsItsPicture) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image, "IntegerScale=2\r\n");
+  load_and_play();
+  EXPECT_EQ(game_paused, 0u);
+  EXPECT_EQ(GetMenu(g_main_window), nullptr) << "menu detached";
+  for (UINT id : kToolbarShown) EXPECT_FALSE(harness::visible(control(id))) << id;
+  EXPECT_TRUE(IsZoomed(g_main_window));
+  EXPECT_EQ(play_layout_active, 1u);
+  EXPECT_EQ(text_of(g_main_window), kProduct);
+  EXPECT_TRUE(saw_status(L"Vantorix is running.") ||
+              saw_status(L"Running generated static code. Audio output is disabled in Audio Settings."));
+  EXPECT_TRUE(message_boxes().empty());
+
+  // Frames follow the timer: about 60 a second, never a burst.
+  const uint64_t before = frames();
+  const ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(run_until([&] { return frames() >= before + 30; }, 5000));
+  const ULONGLONG took = GetTickCount64() - started;
+  EXPECT_GE(took, 400u) << "30 frames at 60 Hz take half a second";
+  EXPECT_GT(g_fps_stats.presented_count, 0u);
+
+  const uint32_t colour = host_framebuffer(current_host)[128 * 256 + 128] & 0xFFFFFFu;
+  EXPECT_NE(colour, 0u) << "the scripted backdrop";
+  const harness::Picture shot = harness::capture_client(g_main_window);
+  ASSERT_FALSE(shot.pixels.empty());
+  if (const char* folder = std::getenv("VANTORIX_SHOTS")) harness::save_png(shot, std::string(folder) + "/play-mode.png");
+  Rect32 r;
+  ASSERT_EQ(picture_rect(shot.width, shot.height, 1, 2, 256, &r), 1);
+  EXPECT_EQ(r.right - r.left, 512);
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  EXPECT_EQ(shot.at(cx, cy), colour);
+  EXPECT_EQ(shot.at(r.left + 1, r.top + 1), colour);
+  EXPECT_EQ(shot.at(r.right - 2, r.bottom - 2), colour);
+  EXPECT_EQ(shot.at(r.left - 2, cy), 0u) << "black beside the picture";
+  EXPECT_EQ(shot.at(r.right + 1, cy), 0u);
+  if (r.top >= 2) {
+    EXPECT_EQ(shot.at(cx, r.top - 2), 0u) << "black above the picture";
+  }
+
+  // Escape: back to launcher mode and the normal window.
+  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::pump();
+  EXPECT_EQ(game_paused, 1u);
+  EXPECT_EQ(play_layout_active, 0u);
+  EXPECT_EQ(GetMenu(g_main_window), g_main_menu);
+  for (UINT id : kToolbarShown) EXPECT_TRUE(harness::visible(control(id))) << id;
+  EXPECT_FALSE(IsZoomed(g_main_window));
+  EXPECT_EQ(text_of(g_main_window), L"Launcher");
+  EXPECT_EQ(text_of(control(1007)), L"Paused. Choose Play or press Escape to continue.");
+  const uint64_t paused_at = frames();
+  run_until([] { return false; }, 200);
+  EXPECT_EQ(frames(), paused_at) << "no frame runs while paused";
+
+  // The launcher layout draws the picture below the toolbar.
+  const harness::Picture launcher = harness::capture_client(g_main_window);
+  if (const char* folder = std::getenv("VANTORIX_SHOTS")) harness::save_png(launcher, std::string(folder) + "/launcher-mode.png");
+  ASSERT_EQ(picture_rect(launcher.width, launcher.height, 0, 2, 256, &r), 1);
+  EXPECT_EQ(launcher.at((r.left + r.right) / 2, (r.top + r.bottom) / 2), colour);
+}
+
+TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image, "FullScreenOnPlay=1\r\n");
+  ASSERT_EQ(harness::check_state(control(1020)), BST_CHECKED);
+  const LONG style = harness::style_of(g_main_window);
+  const LONG ex_style = harness::ex_style_of(g_main_window);
+  RECT before;
+  GetWindowRect(g_main_window, &before);
+  load_and_play();
+  EXPECT_EQ(borderless_active, 1u);
+  EXPECT_EQ(static_cast<DWORD>(harness::style_of(g_main_window)) & (WS_POPUP | WS_CAPTION | WS_THICKFRAME),
+            static_cast<DWORD>(WS_POPUP));
+  EXPECT_EQ(harness::ex_style_of(g_main_window) & WS_EX_WINDOWEDGE, 0);
+  RECT full;
+  GetWindowRect(g_main_window, &full);
+  EXPECT_EQ(full.left, 0);
+  EXPECT_EQ(full.top, 0);
+  EXPECT_EQ(full.right, 1280);
+  EXPECT_EQ(full.bottom, 1024);
+  const harness::Picture shot = harness::capture_client(g_main_window);
+  if (const char* folder = std::getenv("VANTORIX_SHOTS")) harness::save_png(shot, std::string(folder) + "/full-screen.png");
+  EXPECT_EQ(shot.width, 1280);
+
+  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::pump();
+  EXPECT_EQ(borderless_active, 0u);
+  EXPECT_EQ(harness::style_of(g_main_window), style);
+  EXPECT_EQ(harness::ex_style_of(g_main_window), ex_style);
+  RECT after;
+  GetWindowRect(g_main_window, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right, before.right);
+  EXPECT_EQ(after.bottom, before.bottom);
+
+  // Play again: the same popup.
+  post_command(1003, control(1003));
+  harness::pump();
+  EXPECT_EQ(borderless_active, 1u);
+  EXPECT_EQ(game_paused, 0u);
+}
+
+TEST_F(PlayMode, FocusLossPausesOnlyWithPauseOnFocusLoss) {
+  for (int pause : {0, 1}) {
+    SCOPED_TRACE(pause);
+    const std::string image = bytes_of(synthetic_cartridge());
+    start_with(&image, pause ? "PauseOnFocusLoss=1\r\n" : "");
+    load_and_play();
+    g_keypad.held = 0x0080;
+    SendMessageW(g_main_window, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(g_keypad.held, 0u) << "the keyboard state is cleared either way";
+    EXPECT_EQ(game_paused, static_cast<uint32_t>(pause));
+    EXPECT_EQ(saw_status(L"Paused because the launcher lost keyboard focus."), pause == 1);
+    FrontendTest::TearDown();
+    FrontendTest::SetUp();
+    fake_surfaces_reset();
+    fake_case(kFakeRomWide, kPowerOn, set_backdrop, 4);
+    fake_case(kFakeRomWide, kSpin, fake_spin, 4);
+    g_status_texts.clear();
+  }
+}
+
+TEST_F(PlayMode, ResetReturnsToPowerOnAndPlaysAgain) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  load_and_play();
+  ASSERT_TRUE(run_until([] { return frames() >= 20; }, 5000));
+  GameHost* host = current_host;
+  g_status_texts.clear();
+  SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+  EXPECT_EQ(current_host, host) << "the same host";
+  EXPECT_TRUE(saw_status(L"ROM returned to the real cold-reset frame."));
+  EXPECT_LT(frames(), 20u) << "from power-on";
+  EXPECT_EQ(game_paused, 0u);
+  EXPECT_EQ(g_fps_stats.presented_count, 0u);
+  EXPECT_EQ(g_fps_stats.last_presented_frame, 0xFFFFFFFFu);
+  ASSERT_TRUE(run_until([] { return frames() >= 5; }, 5000));
+  EXPECT_TRUE(message_boxes().empty());
+}
+
+TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlocked) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  write("Data\\time-trial.dat", std::string(300, '\x7F'));
+  start_with(&image);
+  load_and_play();
+  ASSERT_EQ(message_boxes().size(), 1u);
+  EXPECT_EQ(message_boxes()[0].text,
+            L"The timing database could not be loaded. Its existing file has been left unchanged and timing saves are "
+            L"blocked. Close the game, restore a valid Data/time-trial.dat, then load the ROM again.");
+  EXPECT_EQ(message_boxes()[0].caption, kProduct);
+  EXPECT_EQ(game_paused, 0u);
+  EXPECT_EQ(time_trial_saves_allowed, 0);
+}
+
+TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  harness::set_host_create_delay(400);
+  post_command(1001, control(1001));
+  harness::pump();
+  ASSERT_EQ(rom_load_active(), 1);
+  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  HWND window = g_main_window;
+  EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, 10000));
+  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  EXPECT_EQ(current_host, nullptr) << "never installed";
+  EXPECT_EQ(rom_load_active(), 0);
+  EXPECT_EQ(g_loader_thread, nullptr);
+  EXPECT_TRUE(message_boxes().empty());
+}
+
+TEST_F(PlayMode, ALoaderWhoseWindowIsGoneCleansUpItself) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  write("Rom\\game.sfc", image);
+  HWND gone = CreateWindowW(L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  for (const wchar_t* name : {L"Rom\\game.sfc", L"Rom\\missing.sfc"}) {
+    auto* request = static_cast<LoaderRequest*>(std::calloc(1, sizeof(LoaderRequest)));
+    const std::wstring file = path(name);
+    request->path = static_cast<char16_t*>(std::calloc(file.size() + 1, sizeof(char16_t)));
+    std::copy(file.begin(), file.end(), request->path);
+    request->window = gone;
+    EXPECT_EQ(rom_loader_thread(request), std::wstring(name) == L"Rom\\game.sfc" ? 0u : 1u) << "returns, posting nothing";
+  }
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, kMsgLoaderResult, kMsgLoaderResult, PM_NOREMOVE));
+}
+
+TEST_F(PlayMode, AFailedFramePausesWithTheHostsText) {
+  fake_surfaces_reset();  // the power-on key is missing: the first frame fails
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  run_load();
+  ASSERT_NE(current_host, nullptr);
+  ASSERT_TRUE(run_until([] { return game_paused == 1; }, 5000));
+  EXPECT_NE(std::string(host_last_error(current_host)), "");
+  const std::string error = host_last_error(current_host);
+  EXPECT_EQ(text_of(control(1007)), std::wstring(error.begin(), error.end()));
+  EXPECT_EQ(play_layout_active, 0u);
+}
+
+TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
+  start_with(nullptr);
+  const std::wstring status = text_of(control(1007));
+  harness::answer_open_file({L""});
+  post_command(1001, control(1001));
+  harness::pump();
+  ASSERT_EQ(harness::open_file_calls().size(), 1u);
+  const harness::OpenFileCall& call = harness::open_file_calls()[0];
+  EXPECT_EQ(call.owner, g_main_window);
+  EXPECT_EQ(call.filter, L"SNES ROM images (*.sfc)|*.sfc|All files (*.*)|*.*");
+  EXPECT_EQ(call.initial_folder, path(L"Rom"));
+  EXPECT_EQ(call.file, L"");
+  const DWORD flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  EXPECT_EQ(call.flags & flags, flags);
+  EXPECT_EQ(text_of(control(1006)), L"");
+  EXPECT_EQ(text_of(control(1007)), status);
+  EXPECT_EQ(ini(L"ROM", L"Path"), L"<missing>");
+
+  const std::wstring chosen = path(L"Elsewhere\\mine.sfc");
+  write("Elsewhere\\mine.sfc", "x");
+  harness::answer_open_file({chosen});
+  post_command(1001, control(1001));
+  harness::pump();
+  EXPECT_EQ(text_of(control(1006)), chosen);
+  EXPECT_EQ(ini(L"ROM", L"Path"), chosen);
+  EXPECT_EQ(text_of(control(1007)), L"ROM selected. Choose Run or press F7.");
+  EXPECT_EQ(text_of(control(1001)), L"&Run");
+  EXPECT_EQ(rom_load_active(), 0) << "without Auto-Run nothing starts";
+
+  // The next Browse starts in the chosen file's folder.
+  harness::answer_open_file({L""});
+  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  ASSERT_EQ(harness::open_file_calls().size(), 3u);
+  EXPECT_EQ(harness::open_file_calls()[2].initial_folder, path(L"Elsewhere"));
+  EXPECT_EQ(harness::open_file_calls()[2].file, chosen);
+}
+
+TEST_F(PlayMode, BrowseWithAutoRunStartsTheLoad) {
+  start_with(nullptr, "AutoRunOnLoad=1\r\n");
+  const std::string image = bytes_of(synthetic_cartridge());
+  write("Rom\\picked.sfc", image);
+  harness::answer_open_file({path(L"Rom\\picked.sfc")});
+  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  EXPECT_TRUE(saw_status(L"ROM selected. Starting now."));
+  EXPECT_EQ(rom_load_active(), 1);
+  ASSERT_TRUE(run_until([] { return current_host != nullptr && frames() >= 2; }, 10000));
+  EXPECT_EQ(game_paused, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Presentation: the picture painted straight from the host's buffer, the launcher and play
+// layouts (maximised or borderless over the monitor) and the pause on focus loss.
+#include "launcher/presentation.h"
+
+#include "host/game_host.h"
+#include "launcher/frame_loop.h"
+#include "launcher/frontend.h"
+#include "launcher/main_window.h"
+#include "launcher/picture_area.h"
+
+uint32_t play_layout_active = 0;
+uint32_t borderless_active = 0;
+
+namespace {
+
+LONG saved_style = 0;
+LONG saved_ex_style = 0;
+WINDOWPLACEMENT saved_placement = {};
+
+const wchar_t kPlaceholder[] = L"Browse for the exact Vantorix (USA) NTSC ROM and choose Run.";
+
+// The toolbar's controls in the order they are shown and hidden; the path field never shows.
+constexpr uint32_t kShownControls[] = {kIdBrowseRun, kIdPlay,       kIdReset,   kIdControls, kIdAudio,     kIdProfile,
+                                       kIdLeaderboard, kIdSettings, kIdFullScreen, kIdAutoRun, kIdFps60, kIdStatusLine};
+
+// 1 when the picture was stretched onto the client area.
+int paint_picture(HDC dc, const RECT& client, const uint32_t* pixels) {
+  const uint32_t width = host_frame_width(current_host);
+  Rect32 r;
+  if (!picture_rect(client.right, client.bottom, play_layout_active, g_frontend_settings.integer_scale, width, &r)) {
+    return 0;
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = static_cast<LONG>(width);
+  info.bmiHeader.biHeight = -kPictureHeight;  // rows from the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, COLORONCOLOR);
+  const int lines = StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, static_cast<int>(width),
+                                  kPictureHeight, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+  if (lines != 0 && lines != static_cast<int>(GDI_ERROR)) {
+    fps_stats_presented(&g_fps_stats, static_cast<uint32_t>(host_frame_number(current_host)));
+  }
+  return 1;
+}
+
+}  // namespace
+
+void paint_frame(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  const uint32_t* pixels = current_host ? host_framebuffer(current_host) : nullptr;
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!pixels || !paint_picture(dc, client, pixels)) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    const Rect32 t = placeholder_rect(client.right, client.bottom, play_layout_active);
+    RECT text = {t.left, t.top, t.right, t.bottom};
+    DrawTextW(dc, kPlaceholder, -1, &text, DT_WORDBREAK);
+  }
+  EndPaint(window, &ps);
+}
+
+void enter_launcher_mode(const wchar_t* text) {
+  audio_out_pause(&g_audio_output);
+  game_paused = 1;
+  keypad_clear(&g_keypad);
+  g_gamepad_word = 0;
+  HWND window = g_main_window;
+  if (play_layout_active && window) {
+    if (borderless_active) {
+      SetWindowLongW(window, GWL_STYLE, saved_style);
+      SetWindowLongW(window, GWL_EXSTYLE, saved_ex_style);
+      SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      borderless_active = 0;
+    }
+    SetWindowPlacement(window, &saved_placement);
+    SetMenu(window, g_main_menu);
+    show_toolbar(1);
+    play_layout_active = 0;
+    DrawMenuBar(window);
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  if (window) SetWindowTextW(window, kMainTitle);
+  if (text) set_status(text);
+  update_controls();
+  focus_with_event(toolbar_window(kIdPlay));
+}
+
+void enter_play_mode() {
+  if (!current_host) return;
+  game_paused = 0;
+  update_window_title();
+  keypad_clear(&g_keypad);
+  g_gamepad_word = 0;
+  audio_out_resume(&g_audio_output);
+  frame_timer_reset();
+  set_status(audio_out_is_open(&g_audio_output) ? L"Vantorix is running."
+                                                : L"Running generated static code. Audio output is disabled in Audio Settings.");
+  update_controls();
+  HWND window = g_main_window;
+  if (!play_layout_active && window) {
+    saved_style = GetWindowLongW(window, GWL_STYLE);
+    saved_ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+    saved_placement = {};
+    saved_placement.length = sizeof saved_placement;
+    GetWindowPlacement(window, &saved_placement);
+    show_toolbar(0);
+    SetMenu(window, nullptr);
+    play_layout_active = 1;
+    HWND box = toolbar_window(kIdFullScreen);
+    if (box && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+      MONITORINFO monitor = {};
+      monitor.cbSize = sizeof monitor;
+      HMONITOR handle = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+      if (handle && GetMonitorInfoW(handle, &monitor)) {
+        SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+        SetWindowLongW(window, GWL_EXSTYLE, saved_ex_style & ~WS_EX_WINDOWEDGE);
+        const RECT& m = monitor.rcMonitor;
+        SetWindowPos(window, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+        borderless_active = 1;
+      }
+    } else {
+      ShowWindow(window, SW_MAXIMIZE);
+    }
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  restore_main_focus(nullptr);
+}
+
+void show_toolbar(int show) {
+  for (uint32_t id : kShownControls) {
+    if (HWND control = toolbar_window(id)) ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+  }
+}
+
+void main_window_focus_lost() {
+  keypad_clear(&g_keypad);
+  g_gamepad_word = 0;
+  if (g_frontend_settings.pause_on_focus_loss && current_host && !game_paused) {
+    enter_launcher_mode(L"Paused because the launcher lost keyboard focus.");
+  }
+}

@@ -1,0 +1,325 @@
+// ROM loading: the Browse dialog, the load started on the UI thread, the loader thread that
+// reads the image and creates the game host, the install of its result, and Reset.
+#include "launcher/rom_loading.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/game_host.h"
+#include "host/host_player_files.h"
+#include "host/host_time_trial.h"
+#include "launcher/audio_settings_window.h"
+#include "launcher/frontend.h"
+#include "launcher/launcher_seams.h"
+#include "launcher/main_window.h"
+#include "launcher/option_persistence.h"
+#include "launcher/presentation.h"
+#include "launcher/profile_store.h"
+#include "launcher/snapshot_window.h"
+#include "launcher/startup.h"
+#include "launcher/text16.h"
+#include "platform/utf.h"
+
+namespace {
+
+constexpr size_t kReasonSize = 256;
+
+const wchar_t kWrongImage[] = L"The exact 524,288-byte Vantorix (USA) NTSC ROM is required.";
+const wchar_t kTimingDatabaseUnreadable[] =
+    L"The timing database could not be loaded. Its existing file has been left unchanged and timing saves are "
+    L"blocked. Close the game, restore a valid Data/time-trial.dat, then load the ROM again.";
+
+// Whether a game was playing when the load started.
+uint32_t resume_after_failed_load = 0;
+
+void error_box(const wchar_t* text) {
+  launcher_message_box(g_main_window, text, kProductName, MB_OK | MB_ICONERROR);
+}
+
+HWND path_field() { return toolbar_window(kIdPathField); }
+
+void resume_or_update() {
+  if (resume_after_failed_load) enter_play_mode();
+  else update_controls();
+}
+
+void set_message(LoaderResult* result, const wchar_t* text) {
+  text16_copy(result->message, kLoaderMessageSize, utf16(text));
+}
+
+// Reads exactly the image: 524,288 bytes and then the end of the file. Null with the reason.
+uint8_t* read_image(const char16_t* path, LoaderResult* result) {
+  FILE* file = _wfopen(wide(path), L"rb");
+  if (!file) {
+    set_message(result, L"Unable to open the selected ROM file.");
+    return nullptr;
+  }
+  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(kLoaderImageSize));
+  if (!buffer) {
+    std::fclose(file);
+    set_message(result, L"Not enough memory to load the ROM.");
+    return nullptr;
+  }
+  const size_t got = std::fread(buffer, 1, kLoaderImageSize, file);
+  uint8_t extra;
+  const size_t more = got == kLoaderImageSize ? std::fread(&extra, 1, 1, file) : 0;
+  const int at_end = more == 0 && std::feof(file);
+  const int failed = std::ferror(file);
+  const int closed = std::fclose(file) == 0;
+  if (failed || !closed || got != kLoaderImageSize || !at_end) {
+    std::free(buffer);
+    set_message(result, kWrongImage);
+    return nullptr;
+  }
+  return buffer;
+}
+
+// Posts the result; while the window exists a refused post is tried again. 1 when posted.
+int post_result(HWND window, LoaderResult* result) {
+  while (window && IsWindow(window)) {
+    if (PostMessageW(window, kMsgLoaderResult, 0, reinterpret_cast<LPARAM>(result))) return 1;
+    Sleep(10);
+  }
+  return 0;
+}
+
+void deliver(HWND window, LoaderResult* result) {
+  if (post_result(window, result) || !result) return;
+  host_destroy(result->host);
+  std::free(result);
+}
+
+DWORD WINAPI loader_entry(LPVOID parameter) { return rom_loader_thread(static_cast<LoaderRequest*>(parameter)); }
+
+void free_request(LoaderRequest* request) {
+  if (!request) return;
+  std::free(request->path);
+  std::free(request);
+}
+
+void write_time_trials_of_installed() {
+  if (!g_time_trial_path[0] || !time_trial_saves_allowed || !ensure_directory_tree(g_data_folder)) return;
+  host_save_time_trial_file(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed);
+}
+
+void retire_installed_game() {
+  if (!current_host) return;
+  write_time_trials_of_installed();
+  persist_options();
+  host_destroy(current_host);
+  current_host = nullptr;
+}
+
+void hand_options_to_game() {
+  const FrontendSettings& s = g_frontend_settings;
+  host_set_experimental_60fps(current_host, static_cast<int>(s.experimental_60fps));
+  if (s.bottom_screen_present) host_set_bottom_screen(current_host, static_cast<int>(s.bottom_screen));
+  if (s.extra_cpu_drivers_present) host_set_extra_cpu_drivers(current_host, static_cast<int>(s.extra_cpu_drivers));
+  if (s.center_screen_present) host_set_center_screen(current_host, static_cast<int>(s.center_screen));
+}
+
+void install_host(LoaderResult* result) {
+  launcher_audio_stop();
+  retire_installed_game();
+  current_host = result->host;
+  time_trial_saves_allowed = 0;
+  g_time_trial_retry = {};
+  if (!host_load_time_trial(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed)) {
+    error_box(kTimingDatabaseUnreadable);
+  }
+  host_load_player_files(current_host, g_player_settings_path);
+  hand_options_to_game();
+  persist_options();
+  loaded_snapshot_slot = -1;
+  fps_stats_clear(&g_fps_stats);
+  result->host = nullptr;
+  std::free(result);
+  game_paused = 1;
+  keypad_clear(&g_keypad);
+  launcher_audio_restart(1);
+  InvalidateRect(g_main_window, nullptr, TRUE);
+  update_controls();
+  enter_play_mode();
+}
+
+}  // namespace
+
+int browse_for_rom() {
+  wchar_t file[kFrontendPathSize] = {};
+  if (HWND field = path_field()) GetWindowTextW(field, file, kFrontendPathSize);
+  wchar_t folder[kFrontendPathSize] = {};
+  if (!file[0]) {
+    text16_copy(utf16(folder), kFrontendPathSize, utf16(g_rom_folder));
+  } else if (const wchar_t* cut = wcsrchr(file, L'\\')) {
+    const size_t n = static_cast<size_t>(cut - file);
+    wcsncpy(folder, file, n < kFrontendPathSize - 1 ? n : kFrontendPathSize - 1);
+  }
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = g_main_window;
+  dialog.lpstrFilter = L"SNES ROM images (*.sfc)\0*.sfc\0All files (*.*)\0*.*\0";
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = kFrontendPathSize;
+  dialog.lpstrInitialDir = folder[0] ? folder : nullptr;
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (!launcher_open_file_dialog(&dialog)) return 0;
+  file[kFrontendPathSize - 1] = 0;
+
+  if (HWND field = path_field()) SetWindowTextW(field, file);
+  profile_write_string(u"ROM", u"Path", utf16(file), utf16(g_settings_path));
+  update_controls();
+  if (g_frontend_settings.auto_run_on_load) {
+    set_status(L"ROM selected. Starting now.");
+    start_rom_load();
+  } else {
+    set_status(L"ROM selected. Choose Run or press F7.");
+    update_controls();
+    focus_with_event(toolbar_window(kIdBrowseRun));
+  }
+  return 1;
+}
+
+void start_rom_load() {
+  if (rom_load_active()) return;
+  HWND field = path_field();
+  const int length = field ? GetWindowTextLengthW(field) : 0;
+  if (length <= 0) {
+    browse_for_rom();
+    return;
+  }
+  char16_t* path = static_cast<char16_t*>(std::calloc(static_cast<size_t>(length) + 1, sizeof(char16_t)));
+  LoaderRequest* request = path ? static_cast<LoaderRequest*>(std::calloc(1, sizeof(LoaderRequest))) : nullptr;
+  if (!path || !request) {
+    std::free(path);
+    std::free(request);
+    error_box(L"Not enough memory to start the loader.");
+    return;
+  }
+  GetWindowTextW(field, wide(path), length + 1);
+  request->path = path;
+  request->window = g_main_window;
+
+  resume_after_failed_load = current_host && !game_paused ? 1 : 0;
+  enter_launcher_mode(nullptr);
+  launcher_audio_stop();
+  rom_load_set(1);
+  set_status(L"Loading and verifying the exact Vantorix ROM...");
+  update_controls();
+
+  g_loader_thread = CreateThread(nullptr, 0, loader_entry, request, 0, nullptr);
+  if (!g_loader_thread) {
+    free_request(request);
+    rom_load_set(0);
+    launcher_audio_restart(1);
+    if (resume_after_failed_load) {
+      enter_play_mode();
+    } else {
+      set_status(L"Unable to create the loader thread.");
+      update_controls();
+    }
+  }
+}
+
+DWORD rom_loader_thread(LoaderRequest* request) {
+  LoaderResult* result = static_cast<LoaderResult*>(std::calloc(1, sizeof(LoaderResult)));
+  HWND window = request ? request->window : nullptr;
+  if (!request || !result) {
+    free_request(request);
+    std::free(result);
+    deliver(window, nullptr);
+    return 1;
+  }
+  if (!request->path || !request->path[0]) {
+    free_request(request);
+    deliver(window, result);
+    return 1;
+  }
+  uint8_t* image = read_image(request->path, result);
+  if (image) {
+    char reason[kReasonSize] = {};
+    if (!launcher_host_create(&result->host, image, kLoaderImageSize, reason, sizeof reason)) {
+      result->host = nullptr;
+      if (reason[0]) {
+        reason[kReasonSize - 1] = 0;
+        if (!utf8_to_utf16(reason, result->message, kLoaderMessageSize, nullptr)) result->message[0] = 0;
+      }
+    }
+    std::free(image);
+  }
+  result->message[kLoaderMessageSize - 1] = 0;
+  const DWORD code = result->host ? 0 : 1;
+  free_request(request);
+  deliver(window, result);
+  return code;
+}
+
+void install_loader_result(LoaderResult* result) {
+  rom_load_set(0);
+  if (g_loader_thread) {
+    CloseHandle(g_loader_thread);
+    g_loader_thread = nullptr;
+  }
+  if (close_pending) {
+    if (result) host_destroy(result->host);
+    std::free(result);
+    DestroyWindow(g_main_window);
+    return;
+  }
+  if (!result) {
+    set_status(L"The loader ended without a result.");
+    launcher_audio_restart(1);
+    resume_or_update();
+    return;
+  }
+  if (!result->host) {
+    const wchar_t* message = result->message[0] ? wide(result->message) : nullptr;
+    error_box(message ? message : L"The static recompilation could not be started.");
+    set_status(message ? message : L"Run failed.");
+    std::free(result);
+    launcher_audio_restart(1);
+    resume_or_update();
+    return;
+  }
+  install_host(result);
+}
+
+void finish_rom_loader(HWND window) {
+  if (g_loader_thread) {
+    WaitForSingleObject(g_loader_thread, INFINITE);
+    CloseHandle(g_loader_thread);
+    g_loader_thread = nullptr;
+  }
+  // A result posted to a window that is going away is never delivered.
+  MSG msg;
+  while (window && PeekMessageW(&msg, window, kMsgLoaderResult, kMsgLoaderResult, PM_REMOVE)) {
+    LoaderResult* result = reinterpret_cast<LoaderResult*>(msg.lParam);
+    if (result) host_destroy(result->host);
+    std::free(result);
+  }
+  rom_load_set(0);
+}
+
+void reset_rom() {
+  if (!current_host) return;
+  enter_launcher_mode(nullptr);
+  audio_out_close(&g_audio_output);
+  host_audio_flush(current_host);
+  char reason[kReasonSize] = {};
+  if (!host_reset(current_host, reason, sizeof reason)) {
+    reason[kReasonSize - 1] = 0;
+    if (reason[0]) set_status_utf8(reason);
+    else set_status(L"Unable to reset the ROM.");
+    error_box(L"The ROM could not be reset.");
+    launcher_audio_restart(1);
+    update_controls();
+    return;
+  }
+  launcher_audio_restart(1);
+  loaded_snapshot_slot = -1;
+  fps_stats_restart(&g_fps_stats);
+  set_status(L"ROM returned to the real cold-reset frame.");
+  InvalidateRect(g_main_window, nullptr, TRUE);
+  enter_play_mode();
+}
