@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/rom_verify.h"
 #include "harness/window_harness.h"
 #include "host/game_host.h"
+#include "host/host_time_trial.h"
 #include "launcher/frontend.h"
 #include "launcher/main_window.h"
 #include "launcher/picture_area.h"
@@ -34,6 +36,9 @@ constexpr ContextKey kSpin = fake_key(1, 1, 1, 0x00, 0x8001);
 constexpr uint16_t kBackdrop = 0x121F;  // BGR555: red 31, green 16, blue 4
 constexpr wchar_t kWrongImage[] = L"The exact 524,288-byte Vantorix (USA) NTSC ROM is required.";
 constexpr wchar_t kProduct[] = L"Vantorix: Belmorrian Edition (SNES)";
+constexpr wchar_t kTimeTrialSaveFailed[] =
+    L"Time Trial Data save failed. The completed result is not committed; the Results page will remain locked while "
+    L"saving is retried.";
 constexpr UINT kToolbarShown[] = {1001, 1003, 1018, 1004, 1005, 1090, 1091, 1012, 1020, 1022, 1092, 1007};
 
 // The power-on instruction sets the backdrop colour and full brightness; the next one spins.
@@ -306,6 +311,35 @@ TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlo
   EXPECT_EQ(message_boxes()[0].caption, kProduct);
   EXPECT_EQ(game_paused, 0u);
   EXPECT_EQ(time_trial_saves_allowed, 0);
+
+  // A finished run cannot be committed: the status line says so every frame, nothing is written.
+  current_host->time_trials.needs_save = 1;
+  const uint64_t at = frames();
+  ASSERT_TRUE(run_until([&] { return frames() >= at + 10; }, 5000));
+  EXPECT_EQ(text_of(control(1007)), kTimeTrialSaveFailed);
+  EXPECT_EQ(g_time_trial_retry.failures, 0u) << "no attempt while saves are blocked";
+  EXPECT_EQ(read_file(dir.path() / "Data" / "time-trial.dat"), std::string(300, '\x7F'));
+}
+
+TEST_F(PlayMode, AFailingTimeTrialSaveIsRetriedWithTheBackOffNotEveryFrame) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  load_and_play();
+  ASSERT_EQ(time_trial_saves_allowed, 1);
+  // The file's place is taken by a folder, so the replace fails.
+  const std::filesystem::path file = dir.path() / "Data" / "time-trial.dat";
+  std::filesystem::create_directories(file / "blocked");
+  current_host->time_trials.needs_save = 1;
+  const uint64_t at = frames();
+  ASSERT_TRUE(run_until([&] { return frames() >= at + 30; }, 5000));
+  EXPECT_EQ(g_time_trial_retry.failures, 1u) << "one attempt, the next after a second";
+  EXPECT_EQ(text_of(control(1007)), kTimeTrialSaveFailed);
+  EXPECT_EQ(host_time_trial_needs_save(current_host), 1);
+
+  std::filesystem::remove_all(file);
+  EXPECT_TRUE(run_until([] { return host_time_trial_needs_save(current_host) == 0; }, 5000));
+  EXPECT_EQ(g_time_trial_retry.failures, 0u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
 TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {

@@ -77,7 +77,11 @@ TEST_F(StartUp, AutoRunWithAnImageStartsLoadingAtOnce) {
   write("Rom\\A.sfc", "a");
   write("settings.ini", "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\n");
   ASSERT_EQ(start(), 1);
-  EXPECT_EQ(text_of(control(1007)), L"ROM found in the Rom folder. Loading and starting Vantorix.");
+  // The load ran at once: the one-byte image is refused.
+  ASSERT_TRUE(harness::run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
+  ASSERT_EQ(harness::message_boxes().size(), 1u);
+  EXPECT_EQ(harness::message_boxes()[0].text, L"The exact 524,288-byte Vantorix (USA) NTSC ROM is required.");
+  EXPECT_EQ(text_of(control(1007)), L"The exact 524,288-byte Vantorix (USA) NTSC ROM is required.");
   EXPECT_EQ(harness::check_state(control(1022)), BST_CHECKED);
   EXPECT_EQ(harness::menu_state(1022) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
 }

@@ -10,6 +10,9 @@
 //                         (settings_written_at_exit is defined there)
 //   window_helpers.cpp    focus, centring, dialog navigation, fonts, the status line
 //   folders.cpp           ensure_directory_tree, find_rom_in_folder
+//   frame_loop.cpp        the frame timer's tick and re-arming, one game frame, the title
+//   presentation.cpp      painting, the launcher and play layouts, the pause on focus loss
+//   rom_loading.cpp       Browse, the loader thread, the install of its result, Reset
 // The windows and steps of the other parts are declared in their own headers (frame_loop.h,
 // presentation.h, rom_loading.h, ...) and answered by stand-ins in launcher/stubs/ until built.
 #pragma once
