@@ -844,7 +844,8 @@ class Parser {
     return 1;
   }
 
-  // Entries, calls and traced shards belong to family reentry and lie in the surface's shards.
+  // Entries, calls and traced shards belong to family reentry and lie in the surface's shards; a
+  // call line in work RAM names the target of the calls.
   int trace_lines() {
     if (m_->family != Family::Reentry) {
       if (!m_->entries.empty()) return fail(m_->entries[0].line, "'entry' belongs to family reentry");
@@ -854,8 +855,11 @@ class Parser {
     }
     for (const Entry& e : m_->entries)
       if (!manifest_shard(*m_, e.bank, e.address)) return fail(e.line, "the entry lies in no shard of the surface");
-    for (const CallOut& c : m_->calls)
-      if (!manifest_shard(*m_, c.bank, c.address)) return fail(c.line, "the call lies in no shard of the surface");
+    for (CallOut& c : m_->calls) {
+      c.target = c.bank == 0x7E || c.bank == 0x7F;
+      if (!c.target && !manifest_shard(*m_, c.bank, c.address))
+        return fail(c.line, "the call lies in no shard of the surface");
+    }
     return 1;
   }
 
@@ -1064,8 +1068,12 @@ class Parser {
     return 1;
   }
 
+  // The surface's totals against its stretches and the stated counts of its traced shards (a
+  // traced shard counts per context when its stated contexts add up to its keys).
   int stretch_sums() {
-    if (m_->stretches.empty()) return 1;
+    bool traced = false;
+    for (const Block& b : m_->shards) traced = traced || b.traced;
+    if (m_->stretches.empty() && !traced) return 1;
     bool all = true;
     uint32_t sum = 0;
     uint32_t per[kContexts] = {};
@@ -1080,15 +1088,28 @@ class Parser {
         all_parts = all_parts && k.given();
         per[int(p.ctx)] += k.value;
       }
+    for (const Block& b : m_->shards) {
+      if (!b.traced) continue;
+      all = all && b.keys.given();
+      sum += b.keys.value;
+      uint32_t stated = 0;
+      for (int c = 0; c < kContexts; ++c) {
+        stated += b.ctx_keys[c].value;
+        per[c] += b.ctx_keys[c].value;
+      }
+      all_parts = all_parts && b.keys.given() && stated == b.keys.value;
+    }
+    const std::string what = traced ? "stretches and traced shards" : "stretches";
     if (all && m_->keys.given() && sum != m_->keys.value)
-      return fail(m_->keys.line, "surface keys " + std::to_string(m_->keys.value) + " but its stretches add up to " +
-                                     std::to_string(sum));
+      return fail(m_->keys.line, "surface keys " + std::to_string(m_->keys.value) + " but its " + what +
+                                     " add up to " + std::to_string(sum));
     if (all_parts)
       for (int c = 0; c < kContexts; ++c)
         if (m_->ctx_keys[c].given() && per[c] != m_->ctx_keys[c].value)
           return fail(m_->ctx_keys[c].line, std::string("surface keys ") + context_name(Context(c)) + " " +
-                                                std::to_string(m_->ctx_keys[c].value) +
-                                                " but its stretch parts add up to " + std::to_string(per[c]));
+                                                std::to_string(m_->ctx_keys[c].value) + " but its " +
+                                                (traced ? "stretch parts and traced shards" : "stretch parts") +
+                                                " add up to " + std::to_string(per[c]));
     return 1;
   }
 

@@ -99,7 +99,7 @@ class Tracer {
     for (const Manifest* m : family_) {
       for (const Block& b : m->shards) owner_[uint32_t(b.bank) << 16 | b.lo] = {m, &b};
       for (const Site& s : m->sites) sites_[context_key(s.ctx, s.bank, s.address)] = {m, &s};
-      for (const CallOut& c : m->calls) calls_[context_key(c.ctx, c.bank, c.address)] = {m, &c};
+      for (const CallOut& c : m->calls) (c.target ? targets_ : calls_)[context_key(c.ctx, c.bank, c.address)] = {m, &c};
       for (const Entry& e : m->entries) out_->entries.push_back({m, &e});
     }
     std::sort(out_->entries.begin(), out_->entries.end(),
@@ -316,11 +316,17 @@ class Tracer {
         else return fail(key, what + ": an indirect transfer without an 'indirect' site");
         for (const auto& [tb, ta] : targets) {
           if (!in_rom(tb, ta)) {
-            if (!out_call)
+            const CallOut* leaves = out_call;
+            if (leaves) {
+              used_calls_.insert(key);
+            } else if (auto t = targets_.find(context_key(c, tb, ta)); t != targets_.end()) {
+              leaves = t->second.second;
+              used_calls_.insert(t->first);
+            } else {
               return fail(key, what + ": calls outside the image's ROM and has no 'call' line");
-            used_calls_.insert(key);
+            }
             for (int x = 0; x < kContexts; ++x)
-              if (out_call->returns & (1u << x)) go(r, key, bank, next, Context(x), depth);
+              if (leaves->returns & (1u << x)) go(r, key, bank, next, Context(x), depth);
             continue;
           }
           if (out_call)
@@ -384,7 +390,9 @@ class Tracer {
   }
 
   int unused_calls() {
-    for (const auto& [key, mc] : calls_)
+    std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> lines = calls_;
+    lines.insert(targets_.begin(), targets_.end());
+    for (const auto& [key, mc] : lines)
       if (!used_calls_.count(key)) {
         *error_ = "surface " + mc.first->name + ": " + key_text(key) + ": the 'call' line names no call that the trace reaches (" +
                   where(mc.first->at(mc.second->line)) + ")";
@@ -430,7 +438,8 @@ class Tracer {
   std::string* error_;
   std::map<uint32_t, Owner> owner_;  // page -> manifest and shard
   std::map<uint32_t, std::pair<const Manifest*, const Site*>> sites_;
-  std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> calls_;
+  std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> calls_;    // by the call's key
+  std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> targets_;  // by the target's key
   std::set<uint32_t> used_calls_;
   std::map<uint32_t, Reach> reached_;
   std::map<uint32_t, std::array<uint8_t, 4>> states_;

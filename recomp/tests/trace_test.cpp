@@ -272,6 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
                "(@M:9)"},
         Broken{"CallLineThatNothingReaches", {}, "call 00:8410 M0X0 returns M0X0  # never reached\n",
                "surface trace: 00:8410 M0X0: the 'call' line names no call that the trace reaches (@M:@A)"},
+        Broken{"TargetLineThatNothingCalls", {}, "call 7E:3000 M0X0 returns M0X0  # never called\n",
+               "surface trace: 7E:3000 M0X0: the 'call' line names no call that the trace reaches (@M:@A)"},
+        Broken{"TargetLineOfAnotherContext",
+               {{"call 00:8037 M0X0 returns M0X0  # JSL $7E2000: the work-RAM program returns by RTL",
+                 "call 7E:2000 M1X0 returns M0X0  # the program called under M1X0"}},
+               "",
+               "surface trace: 00:8037 M0X0: JSL $7E2000: calls outside the image's ROM and has no 'call' line "
+               "(@M:13); reached from 00:8034 M0X0 ← 00:8031 M0X0 ← 00:802E M0X0 ← 00:802B M0X0 ← 00:8027 M0X0 ← "
+               "00:8024 M0X0 ← 00:8022 M0X0 ← 00:801F M0X0 ← …"},
         Broken{"IndirectCallWithoutItsSite",
                {{"indirect 00:802E M0X0 expect FC 60 81 targets 8150 8151 fail \"Trace indexed JSR target is outside "
                  "its table set.\" domain even 0000 0002 \"Trace indexed JSR X is outside its table domain.\"  # a "
@@ -293,6 +302,30 @@ INSTANTIATE_TEST_SUITE_P(
                "the targets of the site at @M:35 (@M:13); reached from 00:802B M0X0 ← 00:8027 M0X0 ← 00:8024 M0X0 ← "
                "00:8022 M0X0 ← 00:801F M0X0 ← 00:801C M1X0 ← 00:801A M0X0 ← 00:8017 M0X0 ← …"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
+
+// A 'call' line of the target in work RAM serves every call of it under its context, as the line
+// of the call does.
+TEST(Trace, ALineOfTheTargetServesItsCalls) {
+  std::string near = read_file(TRACE_MANIFEST);
+  const std::string site = "call 00:8037 M0X0 returns M0X0  # JSL $7E2000: the work-RAM program returns by RTL";
+  const size_t at = near.find(site);
+  ASSERT_NE(at, std::string::npos);
+  near.replace(at, site.size(), "call 7E:2000 M0X0 returns M0X0  # the work-RAM program returns by RTL");
+  Manifest m, far;
+  Image image;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("trace.manifest", near, &m, &error)) << error;
+  ASSERT_EQ(m.calls.size(), 1u);
+  EXPECT_TRUE(m.calls[0].target);
+  std::vector<Manifest*> run = {&m, &far};
+  ASSERT_TRUE(image_load(TRACE_CARTRIDGE, &image, &error) && manifest_load(TRACE_FAR_MANIFEST, &far, &error) &&
+              import_sites(run, &error))
+      << error;
+  Trace trace;
+  ASSERT_TRUE(trace_keys({&m, &far}, image, &trace, &error)) << error;
+  EXPECT_NE(trace.find(context_key(M0X0, 0, 0x803B)), nullptr);
+  EXPECT_EQ(trace.find(context_key(M0X0, 0x7E, 0x2000)), nullptr);
+}
 
 // The same manifests in the other order, with their entry lines in another order, give the same
 // files and the same report.

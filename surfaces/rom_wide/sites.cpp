@@ -31,14 +31,14 @@ int bank00_site_81B3(StaticCore* core) {
 }
 
 // 00:A569 M0X0 LDA #$0013: standings reset and retry copy, then in a time trial the two player
-// slot words $1F00 = $13 and $1F02 = 0 through the bank-0 work-RAM mirror, their results not
-// looked at; then the LDA. Nothing here ends the case early.
+// slot words $1F00 = $13 and $1F02 = 0 through the bank-0 work-RAM mirror; then the LDA. A
+// refused slot write (a stop request) ends the case before the LDA, PC kept, nothing counted.
 int bank00_site_A569(StaticCore* core) {
   overlay_standings_reset(core);
   retry_save_standings(core);
   if (edition_time_trial_active(core)) {
-    bus_write16(core, 0x001F00, 0x0013);
-    bus_write16(core, 0x001F02, 0x0000);
+    if (!bus_write16(core, 0x001F00, 0x0013)) return 0;
+    if (!bus_write16(core, 0x001F02, 0x0000)) return 0;
   }
   return plain_00_A569_M0X0(core);
 }

@@ -31,7 +31,9 @@
 //   entry BB:AAAA CTX # reason         the trace starts here (family reentry, in one of its shards)
 //   call BB:AAAA CTX returns CTX... # reason
 //                                      the JSR or JSL there leaves the image's ROM; the trace goes
-//                                      on after it in these contexts
+//                                      on after it in these contexts. An address in work RAM
+//                                      (banks $7E-$7F) names the target instead: every CTX call
+//                                      of it goes on so
 //   window BB:SSSS-EEEE [keys N] [group NAME]
 //                                      counts over an address range; members as for shard
 //   group NAME [keys N]                totals over its windows; indented: keys CTX N
@@ -250,6 +252,7 @@ struct CallOut {
   uint16_t address = 0;
   Context ctx = Context::M0X0;
   uint32_t returns = 0;  // bit per Context
+  bool target = false;   // BB:AAAA is the target of the calls (work RAM), not a call
   std::string reason;
   int line = 0;
 };

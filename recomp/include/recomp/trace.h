@@ -7,8 +7,9 @@
 // call a routine (target, context) and continue after the call in each context in which that
 // routine returns by RTS (for JSR) or RTL (for JSL); RTS, RTL and RTI end a routine. A skip
 // site continues at its target too; an indirect site calls or jumps to each of its targets. A
-// call outside the image's ROM continues as its 'call' line says. XCE, PLP, TCS, TXS, BRK, COP,
-// WAI, STP, an indirect transfer without a site and code outside the ROM stop the trace.
+// call outside the image's ROM continues as its 'call' line (of the call, or of its target in
+// work RAM) says. XCE, PLP, TCS, TXS, BRK, COP, WAI, STP, an indirect transfer without a site and
+// code outside the ROM stop the trace.
 //
 // Each state also carries the stack depth since its routine's entry. Where the call model may
 // not hold (a return of the wrong kind, a pull below the entry, a return at a depth other than

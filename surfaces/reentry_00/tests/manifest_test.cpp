@@ -149,6 +149,22 @@ const Transfer kTransfers[] = {
     {0xEB51, Context::M1X0, "RTS"},       {0xEB64, Context::M1X0, "RTS"},       {0xEBB5, Context::M1X0, "RTS"},
     {0xEC19, Context::M0X0, "RTS"},       {0xD940, Context::M1X0, "BRA $D981"}, {0xD971, Context::M1X0, "BRA $D981"},
     {0xDB5A, Context::M0X0, "BMI $DB5D"}, {0xDCEC, Context::M0X0, "BMI $DCEF"}, {0xEC17, Context::M0X0, "BNE $EC15"},
+    // The traced windows.
+    {0x84B7, Context::M0X0, "JSL $7E2000"}, {0x84CD, Context::M0X0, "JSL $7E2000"}, {0x85F6, Context::M0X0, "JSL $7E2000"},
+    {0x8762, Context::M0X0, "JSL $7E2000"}, {0x870F, Context::M0X0, "JSL $05D2E0"}, {0x886F, Context::M0X0, "JSL $0F806D"},
+    {0x84B4, Context::M0X0, "JSR $ABFC"}, {0x8754, Context::M0X0, "JSR $ABFC"}, {0x860E, Context::M0X0, "JSR $AEF3"},
+    {0x8751, Context::M0X0, "JSR $A175"}, {0x880A, Context::M0X0, "JSR $AB7A"}, {0x8815, Context::M0X0, "JSR $A1BD"},
+    {0x90FE, Context::M0X0, "JSR $8B26"}, {0x9252, Context::M0X0, "JSR $8B67"}, {0x86C7, Context::M0X0, "BEQ $86C5"},
+    {0x87F4, Context::M0X0, "BNE $878D"}, {0x87FC, Context::M0X0, "BCS $882E"}, {0x93EF, Context::M0X0, "BNE $941B"},
+    {0x941E, Context::M0X0, "BMI $944B"}, {0x9420, Context::M0X0, "BEQ $9474"}, {0x9596, Context::M0X0, "RTS"},
+    {0xA1B0, Context::M0X0, "BCC $A1B5"}, {0xA1B2, Context::M0X0, "JMP $A2C4"}, {0xA233, Context::M0X0, "JSR $AA79"},
+    {0xA23C, Context::M0X0, "JSR $AA79"}, {0xA247, Context::M0X0, "RTS"},       {0xA2C1, Context::M0X0, "JMP $A1C4"},
+    {0xA2E8, Context::M0X0, "JSR $A30C"}, {0xA2FD, Context::M0X0, "JSR $A372"}, {0xA371, Context::M0X0, "RTS"},
+    {0xA3D7, Context::M0X0, "RTS"},       {0xA55B, Context::M0X0, "BEQ $A569"}, {0xA622, Context::M0X0, "JSR $A89E"},
+    {0xA64D, Context::M0X0, "JSR $A89E"}, {0xA731, Context::M0X0, "RTS"},       {0xA89A, Context::M0X0, "JSR $A89E"},
+    {0xA89D, Context::M0X0, "RTL"},       {0xABFB, Context::M0X0, "RTS"},       {0xAEF2, Context::M0X0, "RTS"},
+    {0x9129, Context::M0X0, "MVN $00,$08"}, {0x927D, Context::M0X0, "MVN $00,$08"}, {0xA5C4, Context::M0X0, "MVN $00,$00"},
+    {0xA5D6, Context::M0X0, "MVN $00,$00"}, {0xA5DF, Context::M0X0, "MVN $00,$00"},
 };
 
 TEST(ReentryManifest, TheExpectedTransfersReachTheirTargets) {
@@ -263,9 +279,197 @@ TEST(ReentryManifest, TheSharedRangesHoldTheSameParts) {
   EXPECT_EQ(later_lines, 1);
 }
 
+// The traced windows 00:8000-00:AFFF: each shard's keys per context with the first and last
+// address of each context's keys, as the table of the windows gives them.
+struct TracedRow {
+  uint16_t page;
+  uint32_t keys, m0x0, m1x0, m1x1;
+  uint16_t spans[3][2];  // M0X0, M1X0, M1X1; {0, 0} for none
+};
+
+const TracedRow kTraced[] = {
+    {0x8000, 295, 159, 35, 101, {{0x812A, 0x8309}, {0x8142, 0x81B6}, {0x830B, 0x83FE}}},
+    {0x8400, 408, 339, 14, 55, {{0x8488, 0x87FE}, {0x84E5, 0x85DC}, {0x8400, 0x8486}}},
+    {0x8800, 209, 189, 20, 0, {{0x8801, 0x8BA7}, {0x8844, 0x8B91}, {0, 0}}},
+    {0x9000, 348, 300, 48, 0, {{0x90CC, 0x93FE}, {0x90DA, 0x937B}, {0, 0}}},
+    {0x9400, 212, 212, 0, 0, {{0x9401, 0x9596}, {0, 0}, {0, 0}}},
+    {0xA000, 296, 260, 36, 0, {{0xA175, 0xA3D7}, {0xA18D, 0xA38F}, {0, 0}}},
+    {0xA400, 205, 175, 30, 0, {{0xA558, 0xA731}, {0xA582, 0xA6EA}, {0, 0}}},
+    {0xA800, 390, 244, 146, 0, {{0xA89A, 0xABFE}, {0xA8CA, 0xABDD}, {0, 0}}},
+    {0xAC00, 466, 466, 0, 0, {{0xAC01, 0xAFFF}, {0, 0}, {0, 0}}},
+};
+
+bool in_traced_windows(const Block& b) { return b.bank == 0x00 && b.lo >= 0x8000 && b.hi <= 0xAFFF; }
+
+TEST(ReentryManifest, TheTracedWindowsMatchTheirTable) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  std::vector<const Block*> shards;
+  uint32_t keys = 0, m0x0 = 0, m1x0 = 0, m1x1 = 0;
+  for (const Block& b : m.shards)
+    if (in_traced_windows(b)) {
+      shards.push_back(&b);
+      keys += b.keys.value;
+      m0x0 += b.ctx_keys[int(Context::M0X0)].value;
+      m1x0 += b.ctx_keys[int(Context::M1X0)].value;
+      m1x1 += b.ctx_keys[int(Context::M1X1)].value;
+    }
+  EXPECT_EQ(keys, 2829u);
+  EXPECT_EQ(m0x0, 2344u);
+  EXPECT_EQ(m1x0, 329u);
+  EXPECT_EQ(m1x1, 156u);
+  ASSERT_EQ(shards.size(), std::size(kTraced));
+  const Context contexts[] = {Context::M0X0, Context::M1X0, Context::M1X1};
+  for (size_t i = 0; i < shards.size(); ++i) {
+    const Block& b = *shards[i];
+    const TracedRow& r = kTraced[i];
+    SCOPED_TRACE(hex(r.page, 4));
+    EXPECT_EQ(b.lo, r.page);
+    EXPECT_TRUE(b.traced);
+    EXPECT_EQ(b.keys.value, r.keys);
+    const uint32_t counts[] = {r.m0x0, r.m1x0, r.m1x1};
+    for (int c = 0; c < 3; ++c) {
+      const Stated& stated = b.ctx_keys[int(contexts[c])];
+      const Span& span = b.spans[int(contexts[c])];
+      EXPECT_EQ(stated.given() ? stated.value : 0u, counts[c]) << context_name(contexts[c]);
+      EXPECT_EQ(span.lo, r.spans[c][0]) << context_name(contexts[c]);
+      EXPECT_EQ(span.hi, r.spans[c][1]) << context_name(contexts[c]);
+      EXPECT_EQ(span.line != 0, counts[c] != 0) << context_name(contexts[c]);
+    }
+  }
+  for (const Stretch& s : m.stretches) EXPECT_FALSE(s.bank == 0x00 && s.first < 0xB000) << "traced pages list no stretch";
+}
+
+// Where the windows' descriptions say that no key starts.
+TEST(ReentryManifest, TheTracedWindowsHoldNoKeyWhereTheySayNone) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  std::vector<std::pair<uint16_t, uint16_t>> nones;
+  for (const Block& b : m.shards)
+    if (in_traced_windows(b))
+      for (const NoKeys& n : b.nones) nones.push_back({n.lo, n.hi});
+  const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+      {0x8000, 0x8129}, {0x8966, 0x8AFD}, {0x9000, 0x90CB}, {0x9400, 0x9400}, {0x9597, 0x97FF}, {0xA000, 0xA174},
+      {0xA3D8, 0xA3FF}, {0xA400, 0xA557}, {0xA732, 0xA7FF}, {0xA800, 0xA899}, {0xAC00, 0xAC00}};
+  EXPECT_EQ(nones, expected);
+}
+
+// The trace's entries, the duals and the call out of the ROM.
+TEST(ReentryManifest, TheTraceStartsWhereTheWindowsAreEntered) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  std::vector<uint16_t> entries;
+  for (const Entry& e : m.entries) {
+    EXPECT_EQ(e.bank, 0x00);
+    EXPECT_EQ(e.ctx, Context::M0X0) << hex(e.address, 4);
+    entries.push_back(e.address);
+  }
+  const std::vector<uint16_t> expected = {0x812A, 0x9401, 0x941B, 0x949B, 0xA175, 0xA1BD, 0xA2C4,
+                                          0xA30C, 0xA372, 0xA558, 0xA89A, 0xA8E1, 0xAA79, 0xAB7A,
+                                          0xABFC, 0xAEF3, 0xAFEE, 0xACD6, 0xAE53};
+  EXPECT_EQ(entries, expected);
+  ASSERT_EQ(m.calls.size(), 1u);
+  EXPECT_TRUE(m.calls[0].target);
+  EXPECT_EQ(context_key(m.calls[0].ctx, m.calls[0].bank, m.calls[0].address), 0x007E2000u);
+  EXPECT_EQ(m.calls[0].returns, 1u << int(Context::M0X0));
+  std::vector<uint16_t> duals;
+  for (const Dual& d : m.dual_list) {
+    duals.push_back(d.address);
+    EXPECT_EQ(d.contexts, (std::vector<Context>{Context::M0X0, Context::M1X0})) << hex(d.address, 4);
+  }
+  EXPECT_EQ(duals, (std::vector<uint16_t>{0xA223, 0xABDD, 0xEA8E}));
+  EXPECT_EQ(m.duals.value, 3u);
+}
+
+// Five sites come from the ROM-wide surface, six are the windows' own.
+TEST(ReentryManifest, FiveSitesImportedAndSixOwn) {
+  Manifest m = load(REENTRY_00_MANIFEST), rom_wide = load(ROM_WIDE_MANIFEST), later = load(LATER_INTERRUPT_MANIFEST);
+  std::string error;
+  ASSERT_TRUE(import_sites({&m, &rom_wide, &later}, &error)) << error;
+  struct Row {
+    uint16_t address;
+    Context ctx;
+    SiteKind kind;
+    const char* name;  // handler or predicate
+    uint16_t skip_to;
+    const char* from;
+  };
+  const Row rows[] = {
+      {0x8783, Context::M0X0, SiteKind::Skip, "bank00_lap_rule", 0x878A, ""},
+      {0x87E9, Context::M0X0, SiteKind::Skip, "bank00_time_trial_pass", 0x87F6, ""},
+      {0x87F6, Context::M0X0, SiteKind::Skip, "bank00_time_trial_pass", 0x882E, ""},
+      {0xA237, Context::M0X0, SiteKind::Handler, "bank00_site_A237", 0, ""},
+      {0xA2C4, Context::M0X0, SiteKind::Skip, "site_time_trial", 0xA1B5, ""},
+      {0xAF4A, Context::M0X0, SiteKind::Skip, "bank00_first_list", 0xAF23, ""},
+      {0x8186, Context::M0X0, SiteKind::Handler, "bank00_site_8186", 0, "rom_wide"},
+      {0x81A0, Context::M1X0, SiteKind::Handler, "bank00_site_81A0", 0, "rom_wide"},
+      {0x81B3, Context::M1X0, SiteKind::Handler, "bank00_site_81B3", 0, "rom_wide"},
+      {0xA569, Context::M0X0, SiteKind::Handler, "bank00_site_A569", 0, "rom_wide"},
+      {0xACF6, Context::M0X0, SiteKind::Skip, "bank00_first_list", 0xAC62, "rom_wide"},
+  };
+  ASSERT_EQ(m.sites.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Site& s = m.sites[i];
+    const Row& r = rows[i];
+    SCOPED_TRACE(hex(r.address, 4));
+    EXPECT_EQ(s.bank, 0x00);
+    EXPECT_EQ(s.address, r.address);
+    EXPECT_EQ(s.ctx, r.ctx);
+    EXPECT_EQ(s.kind, r.kind);
+    EXPECT_EQ(s.kind == SiteKind::Skip ? s.predicate : s.handler, r.name);
+    EXPECT_EQ(s.skip_to, r.skip_to);
+    EXPECT_EQ(s.from, r.from);
+    EXPECT_FALSE(s.reason.empty());
+  }
+}
+
+TEST(ReentryManifest, TheSiteCartridgeCarriesTheSameSites) {
+  const Manifest product = load(REENTRY_00_MANIFEST), sites = load(REENTRY_00_SITES_MANIFEST);
+  EXPECT_EQ(sites.name, product.name);
+  EXPECT_EQ(sites.default_text, product.default_text);
+  EXPECT_EQ(manifest_sites_mismatch(product, sites), "");
+  ASSERT_EQ(sites.sites_from.size(), 1u);
+  EXPECT_EQ(sites.sites_from[0].name, "rom_wide");
+  std::map<uint32_t, std::vector<uint8_t>> expected;
+  for (const Expect& e : product.expects) expected[context_key(e.ctx, e.bank, e.address)] = e.bytes;
+  for (const Expect& e : sites.expects) {
+    auto it = expected.find(context_key(e.ctx, e.bank, e.address));
+    ASSERT_NE(it, expected.end()) << "the product expects nothing at " << hex(e.address, 4);
+    EXPECT_EQ(e.bytes, it->second) << hex(e.address, 4);
+  }
+}
+
+// The ROM-wide surface's shards of the traced pages, and the ranges in which both hold the same
+// keys: a superset at 00:8000, subsets at 00:8400, 00:A800 and 00:AC00, the same at 00:A400.
+TEST(ReentryManifest, TheTracedWindowsShareTheirRomWideKeys) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  const Manifest rom_wide = load(ROM_WIDE_MANIFEST);
+  struct Row {
+    uint16_t lo, hi;
+    uint32_t rom_wide_keys;
+  };
+  const Row rows[] = {{0x8127, 0x83FF, 425}, {0x8400, 0x84B7, 73},   {0xA400, 0xA7FF, 205},
+                      {0xA89E, 0xAA78, 200}, {0xABFC, 0xABFF, 200}, {0xAC00, 0xAEF2, 344}};
+  std::vector<const SameSurface*> lines;
+  for (const SameSurface& s : m.same)
+    if (s.bank == 0x00 && s.lo < 0xB000) lines.push_back(&s);
+  ASSERT_EQ(lines.size(), std::size(rows));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]->name, "rom_wide");
+    EXPECT_EQ(lines[i]->lo, rows[i].lo);
+    EXPECT_EQ(lines[i]->hi, rows[i].hi);
+    const Block* shard = manifest_shard(rom_wide, 0x00, rows[i].lo);
+    ASSERT_NE(shard, nullptr);
+    EXPECT_EQ(shard->keys.value, rows[i].rom_wide_keys);
+  }
+  for (uint16_t page : {0x8800, 0x9000, 0x9400, 0xA000})
+    EXPECT_EQ(manifest_shard(rom_wide, 0x00, page), nullptr) << "no ROM-wide shard at " << hex(page, 4);
+}
+
 const ManifestSlip kSlips[] = {
-    {"SurfaceContextTotal", "keys M1X0 190", "keys M1X0 191", "keys 1504",
-     "surface keys 1504 but its contexts add up to 1505"},
+    {"SurfaceContextTotal", "keys M1X0 519", "keys M1X0 520", "keys 4333",
+     "surface keys 4333 but its contexts add up to 4334"},
+    {"TracedRangeCount", "  range M1X0 A18D-A1A2 keys 10", "  range M1X0 A18D-A1A2 keys 11", "  keys M1X0 36",
+     "shard keys M1X0 36 but its M1X0 ranges add up to 37"},
+    {"TracedShardContext", "  keys M1X1 55", "  keys M1X1 56", "shard 00:8400 keys 408 traced",
+     "shard keys 408 but its contexts add up to 409"},
     {"ShardContext", "  keys M1X0 145", "  keys M1X0 146", "shard 00:E800 keys 257",
      "shard keys 257 but its contexts add up to 258"},
     {"ShardSpan", "  span M1X0 D940 DA7C", "  span M1X0 D940 DA7E", "  span M1X0 D940 DA7C",

@@ -44,12 +44,26 @@ const Membership kMembership[] = {
     {0x0400EA8E, 1}, {0x0000EBB5, 0}, {0x0400EBB5, 1}, {0x0000EBB8, 0}, {0x0400EBB6, 0}, {0x0E00D913, 0},
 };
 
+// The page 00:8000 begins at 00:812A; the power-on code before it runs on the ROM-wide surface.
+const Membership kTracedMembership[] = {
+    {0x0000812A, 1}, {0x00008129, 0}, {0x0400812A, 0}, {0x0E008000, 0}, {0x0000800B, 0}, {0x060083FE, 1},
+    {0x06008400, 1}, {0x00008488, 1}, {0x0000A223, 1}, {0x0400A223, 1}, {0x0000ABDD, 1}, {0x0400ABDD, 1},
+    {0x0000A174, 0}, {0x0000A175, 1}, {0x0000AC00, 0}, {0x0000AFFF, 1}, {0x00008C00, 0}, {0x0000B800, 0},
+};
+
+TEST(ReentryProduct, MembershipOfTheTracedWindowsKeys) {
+  for (const Membership& m : kTracedMembership)
+    EXPECT_EQ(reentry_has_context(m.key), m.member) << std::hex << m.key;
+}
+
 TEST(ReentryProduct, MembershipOfTheWindowsKeys) {
   for (const Membership& m : kMembership) EXPECT_EQ(reentry_has_context(m.key), m.member) << std::hex << m.key;
 }
 #else
 // Each window's first key.
-const ContextKey kFirstKeys[] = {0x0000D913, 0x0000DC02, 0x0000E20D, 0x0000E401, 0x0000E801, 0x0000EC0E};
+const ContextKey kFirstKeys[] = {0x0000812A, 0x06008400, 0x00008801, 0x000090CC, 0x00009401, 0x0000A175,
+                                 0x0000A558, 0x0000A89A, 0x0000AC01, 0x0000D913, 0x0000DC02, 0x0000E20D,
+                                 0x0000E401, 0x0000E801, 0x0000EC0E};
 
 TEST(ReentryProduct, EveryPageFailsClosedWithoutAnImage) {
   for (ContextKey key : kFirstKeys) {

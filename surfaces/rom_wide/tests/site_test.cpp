@@ -265,14 +265,17 @@ struct RaceReset {
   std::vector<BusWrite> writes;
   uint16_t word_1f00;
   uint16_t word_1f02;
+  int result = 1;
 };
 
 const RaceReset kRaceResets[] = {
     {"CareerLeavesTheSlots", 0, 0, {}, 0x0004, 0x0001},
     {"TimeTrialSeatsSlot13AndSlot0", 1, 0, {{0x001F00, 0x13}, {0x001F01, 0x00}, {0x001F02, 0x00}, {0x001F03, 0x00}},
      0x0013, 0x0000},
-    // A stop asked on the first write fails both (their high bytes are not written); the case goes on.
-    {"WriteResultsAreNotLookedAt", 1, 1, {{0x001F00, 0x13}, {0x001F02, 0x00}}, 0x0013, 0x0000},
+    // A stop asked on a slot write ends the case there: no further write, no LDA, nothing counted.
+    {"RefusedFirstSlotWriteEndsTheCase", 1, 1, {{0x001F00, 0x13}}, 0x0013, 0x0001, 0},
+    {"RefusedSecondSlotWriteEndsTheCase", 1, 3, {{0x001F00, 0x13}, {0x001F01, 0x00}, {0x001F02, 0x00}}, 0x0013,
+     0x0000, 0},
 };
 
 class RaceResetSite : public SiteTest, public ::testing::WithParamInterface<RaceReset> {};
@@ -288,7 +291,7 @@ TEST_P(RaceResetSite, HooksThenSlotsThenTheLoad) {
   if (c.stop_write) stop_at_write(c.stop_write);
   const uint64_t before = core()->instructions;
 
-  EXPECT_EQ(rom_wide_dispatch(core()), 1);
+  EXPECT_EQ(rom_wide_dispatch(core()), c.result);
   const EditionHooksDouble& d = edition_hooks_double();
   ASSERT_EQ(d.count, 2u);
   EXPECT_EQ(d.calls[0].hook, kHookStandingsReset);
@@ -300,10 +303,17 @@ TEST_P(RaceResetSite, HooksThenSlotsThenTheLoad) {
   EXPECT_EQ(take_writes(), c.writes);
   EXPECT_EQ(wram_word(0x1F00), c.word_1f00);
   EXPECT_EQ(wram_word(0x1F02), c.word_1f02);
-  EXPECT_EQ(core()->a, 0x0013);
-  EXPECT_EQ(core()->p & (N | Z), 0);
-  EXPECT_EQ(core()->pc, 0xA56C);
-  EXPECT_EQ(core()->instructions, before + 1);
+  if (c.result) {
+    EXPECT_EQ(core()->a, 0x0013);
+    EXPECT_EQ(core()->p & (N | Z), 0);
+    EXPECT_EQ(core()->pc, 0xA56C);
+    EXPECT_EQ(core()->instructions, before + 1);
+  } else {
+    EXPECT_EQ(core()->a, 0xFFFF);
+    EXPECT_EQ(core()->p & (N | Z), N | Z);
+    EXPECT_EQ(core()->pc, 0xA569);
+    EXPECT_EQ(core()->instructions, before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RaceResetSite, ::testing::ValuesIn(kRaceResets),

@@ -1,0 +1,456 @@
+// The edited cases of the re-entry windows 00:8000-00:AFFF on the site cartridge, each step run
+// through cpu_step: the time trial's lap rule and passes, the player's place, the bypassed block,
+// the first lists and the mended race set-up; then the routing of the windows' pages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/cpu.h"
+#include "core/failure.h"
+#include "core/step.h"
+#include "edition/edition_state.h"
+#include "edition/fps60.h"
+#include "testing/audio_double.h"
+#include "testing/edition_hooks_double.h"
+#include "testing/test_core.h"
+
+namespace {
+
+constexpr char kOutsideText[] = "Address is outside the Version 22 ROM-wide generated static dispatch surface.";
+constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
+constexpr int kRomWide = 0, kReentry = 1;  // surface_steps
+
+enum Ctx { E, M0X0, M0X1, M1X0, M1X1 };
+
+// A bus access as the event hook reports it; writes carry their byte.
+struct Access {
+  bool write;
+  uint32_t address;
+  uint8_t data;
+  bool operator==(const Access&) const = default;
+};
+
+void PrintTo(const Access& a, std::ostream* os) {
+  char text[32];
+  std::snprintf(text, sizeof text, a.write ? "W %06X=%02X" : "R %06X", a.address, a.data);
+  *os << text;
+}
+
+class SiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(core_.get(), nullptr) << core_.message();
+    edition_hooks_double_reset();
+    core_set_event_hook(core(), &SiteTest::hook, this, kEventMaskBus);
+  }
+
+  StaticCore* core() { return core_.get(); }
+
+  // PB 00, PC under a context, with S $01F0, D 0 and DB $7E.
+  void at(uint16_t pc, Ctx ctx) {
+    core()->pb = 0x00;
+    core()->pc = pc;
+    core()->db = 0x7E;
+    core()->d = 0;
+    core()->s = 0x01F0;
+    core()->e = ctx == E;
+    const bool m8 = ctx == E || ctx == M1X0 || ctx == M1X1, x8 = ctx == E || ctx == M0X1 || ctx == M1X1;
+    core()->p = uint8_t((core()->p & ~0x30) | (m8 ? 0x20 : 0) | (x8 ? 0x10 : 0));
+  }
+
+  // One step; the event hook's stop request is cleared first.
+  int step() {
+    core()->stop_requested = 0;
+    return cpu_step(core());
+  }
+
+  void trial(uint8_t active, uint8_t lap_count = 0, uint8_t laps_done = 0) {
+    core()->edition_menu.tt_active = active;
+    core()->edition_menu.tt_lap_count = lap_count;
+    core()->edition_menu.tt_laps_done = laps_done;
+  }
+  void set16(uint32_t address, uint16_t v) {
+    core()->wram[address] = uint8_t(v);
+    core()->wram[address + 1] = uint8_t(v >> 8);
+  }
+  uint16_t wram16(uint32_t address) { return uint16_t(core()->wram[address] | core()->wram[address + 1] << 8); }
+
+  std::vector<Access> take() {
+    std::vector<Access> a;
+    a.swap(accesses_);
+    return a;
+  }
+  // The n-th bus access from now (1-based) asks the core to stop, which refuses that access.
+  void refuse_at(size_t n) { refuse_at_ = accesses_.size() + n; }
+
+  std::string failure() {
+    CoreFailureRecord f;
+    core_get_failure(core(), &f);
+    return f.present ? std::string(f.reason) + " at " + f.location : std::string();
+  }
+
+  static int hook(void* user, const CoreEvent* event) {
+    auto* self = static_cast<SiteTest*>(user);
+    if (event->type != kEventBusRead && event->type != kEventBusWrite) return 0;
+    const bool write = event->type == kEventBusWrite;
+    self->accesses_.push_back({write, event->value, write ? uint8_t(event->data) : uint8_t(0)});
+    return self->accesses_.size() == self->refuse_at_ ? 1 : 0;
+  }
+
+  FreshAudioDouble fresh_;
+  TestCore core_;
+  std::vector<Access> accesses_;
+  size_t refuse_at_ = 0;
+};
+
+// 00:8783 BCS $8790: the lap path $878A when every part of the condition holds, whatever the
+// carry; the plain branch when any part fails.
+struct LapRule {
+  const char* name;
+  uint8_t active, lap_count, laps_done, flags_1f01, byte_1e62, byte_1e63;
+  bool lap_path;
+};
+
+const LapRule kLapRules[] = {
+    {"AllPartsHold", 1, 3, 1, 0x80, 0x01, 0x00, true},
+    {"TheSecondWordByteHolds", 2, 8, 7, 0xFF, 0x00, 0x40, true},
+    {"NoTimeTrial", 0, 3, 1, 0x80, 0x01, 0x00, false},
+    {"NoLapCount", 1, 0, 0, 0x80, 0x01, 0x00, false},
+    {"EveryLapDone", 1, 3, 3, 0x80, 0x01, 0x00, false},
+    {"Bit7Of1F01Clear", 1, 3, 1, 0x7F, 0x01, 0x00, false},
+    {"BothBytesZero", 1, 3, 1, 0x80, 0x00, 0x00, false},
+};
+
+class LapRuleSite : public SiteTest, public ::testing::WithParamInterface<LapRule> {};
+
+TEST_P(LapRuleSite, TakesTheLapPathOrTheGamesBranch) {
+  const LapRule& r = GetParam();
+  for (uint8_t carry : {uint8_t(0), C}) {
+    SCOPED_TRACE(carry ? "carry set" : "carry clear");
+    at(0x8783, M0X0);
+    trial(r.active, r.lap_count, r.laps_done);
+    core()->wram[0x1F01] = r.flags_1f01;
+    core()->wram[0x1E62] = r.byte_1e62;
+    core()->wram[0x1E63] = r.byte_1e63;
+    core()->a = 0x1234;
+    core()->p = uint8_t((core()->p & ~C) | carry | N);
+    const uint8_t p = core()->p;
+    const uint64_t before = core()->instructions;
+    ASSERT_EQ(step(), 1) << failure();
+    EXPECT_EQ(core()->pc, r.lap_path ? 0x878A : carry ? 0x8790 : 0x8785);
+    EXPECT_EQ(core()->instructions, before + 1);
+    EXPECT_EQ(core()->p, p);
+    EXPECT_EQ(core()->a, 0x1234);
+    EXPECT_TRUE(take().empty()) << "the edition state and work RAM are read directly";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LapRuleSite, ::testing::ValuesIn(kLapRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 00:87E9 BNE $87F1 and 00:87F6 LDA $1EB0: a time trial with bit 7 of $1F01 clear passes both,
+// two counted steps without a bus access.
+TEST_F(SiteTest, ATimeTrialPassesOnToTheLapTestInTwoSteps) {
+  for (uint8_t zero : {uint8_t(0), Z}) {
+    SCOPED_TRACE(zero ? "Z set" : "Z clear");
+    at(0x87E9, M0X0);
+    trial(1);
+    core()->wram[0x1F01] = 0x7F;
+    set16(0x1EB0, 0x0005);
+    core()->a = 0xBEEF;
+    core()->p = uint8_t((core()->p & ~Z) | zero);
+    const uint8_t p = core()->p;
+    const uint64_t before = core()->instructions;
+    ASSERT_EQ(step(), 1) << failure();
+    EXPECT_EQ(core()->pc, 0x87F6);
+    ASSERT_EQ(step(), 1) << failure();
+    EXPECT_EQ(core()->pc, 0x882E);
+    EXPECT_EQ(core()->instructions, before + 2);
+    EXPECT_EQ(core()->a, 0xBEEF);
+    EXPECT_EQ(core()->p, p);
+    EXPECT_TRUE(take().empty());
+  }
+}
+
+// Without the pass both run as the game's instructions.
+struct PlainPass {
+  const char* name;
+  uint8_t active, flags_1f01;
+  uint8_t zero;
+  uint16_t pc_after_branch;
+};
+
+const PlainPass kPlainPasses[] = {
+    {"Bit7SetBranches", 1, 0x80, 0, 0x87F1},
+    {"Bit7SetFallsThrough", 1, 0x80, Z, 0x87EB},
+    {"NoTimeTrialBranches", 0, 0x7F, 0, 0x87F1},
+    {"NoTimeTrialFallsThrough", 0, 0x7F, Z, 0x87EB},
+};
+
+class PlainPassSite : public SiteTest, public ::testing::WithParamInterface<PlainPass> {};
+
+TEST_P(PlainPassSite, RunsTheGamesBranchAndLoad) {
+  const PlainPass& r = GetParam();
+  at(0x87E9, M0X0);
+  trial(r.active);
+  core()->wram[0x1F01] = r.flags_1f01;
+  core()->p = uint8_t((core()->p & ~Z) | r.zero);
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, r.pc_after_branch);
+
+  at(0x87F6, M0X0);
+  set16(0x1EB0, 0x8001);
+  core()->a = 0;
+  take();
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->a, 0x8001);
+  EXPECT_EQ(core()->p & (N | Z), N);
+  EXPECT_EQ(core()->pc, 0x87F9);
+  EXPECT_EQ(core()->instructions, before + 1);
+  EXPECT_EQ(take(), (std::vector<Access>{{false, 0x7E1EB0, 0}, {false, 0x7E1EB1, 0}}));
+
+  at(0x87F6, M0X0);
+  refuse_at(1);
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(core()->pc, 0x87F6);
+  EXPECT_EQ(core()->instructions, before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainPassSite, ::testing::ValuesIn(kPlainPasses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 00:A237 STY $1E7A: 0 in a time trial, else Y; Y and P kept; a refused write keeps PC.
+struct PlaceStore {
+  const char* name;
+  uint8_t active;
+  size_t refuse;
+  std::vector<Access> writes;
+  int result;
+};
+
+const PlaceStore kPlaceStores[] = {
+    {"TimeTrialStoresZero", 1, 0, {{true, 0x7E1E7A, 0x00}, {true, 0x7E1E7B, 0x00}}, 1},
+    {"CareerStoresY", 0, 0, {{true, 0x7E1E7A, 0x05}, {true, 0x7E1E7B, 0x01}}, 1},
+    {"RefusedWriteKeepsPc", 1, 1, {{true, 0x7E1E7A, 0x00}}, 0},
+};
+
+class PlaceStoreSite : public SiteTest, public ::testing::WithParamInterface<PlaceStore> {};
+
+TEST_P(PlaceStoreSite, StoresZeroOrY) {
+  const PlaceStore& r = GetParam();
+  at(0xA237, M0X0);
+  trial(r.active);
+  core()->y = 0x0105;
+  core()->p |= N | V | C;
+  const uint8_t p = core()->p;
+  if (r.refuse) refuse_at(r.refuse);
+  const uint64_t before = core()->instructions;
+  EXPECT_EQ(step(), r.result);
+  EXPECT_EQ(take(), r.writes);
+  EXPECT_EQ(core()->y, 0x0105);
+  EXPECT_EQ(core()->p, p);
+  EXPECT_EQ(core()->pc, r.result ? 0xA23A : 0xA237);
+  EXPECT_EQ(core()->instructions, before + (r.result ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaceStoreSite, ::testing::ValuesIn(kPlaceStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 00:A2C4 LDA $02,X: a time trial goes on at $A1B5 without a bus access; otherwise the load from
+// 00:(D + X + 2).
+TEST_F(SiteTest, ATimeTrialBypassesTheBlock) {
+  at(0xA1B2, M0X0);  // JMP $A2C4, then the edited case
+  trial(1);
+  core()->d = 0x0200;
+  core()->x = 0x0012;
+  core()->a = 0x4321;
+  core()->y = 0x0007;
+  core()->p |= C | V;
+  const uint8_t p = core()->p;
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  ASSERT_EQ(core()->pc, 0xA2C4);
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, 0xA1B5);
+  EXPECT_EQ(core()->instructions, before + 2);
+  EXPECT_EQ(core()->a, 0x4321);
+  EXPECT_EQ(core()->x, 0x0012);
+  EXPECT_EQ(core()->y, 0x0007);
+  EXPECT_EQ(core()->d, 0x0200);
+  EXPECT_EQ(core()->db, 0x7E);
+  EXPECT_EQ(core()->p, p);
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(SiteTest, WithoutATimeTrialTheBlockLoadsItsWord) {
+  at(0xA2C4, M0X0);
+  trial(0);
+  core()->d = 0x0200;
+  core()->x = 0x0012;
+  set16(0x0214, 0x8001);
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->a, 0x8001);
+  EXPECT_EQ(core()->p & (N | Z), N);
+  EXPECT_EQ(core()->pc, 0xA2C6);
+  EXPECT_EQ(core()->instructions, before + 1);
+  EXPECT_EQ(take(), (std::vector<Access>{{false, 0x000214, 0}, {false, 0x000215, 0}}));
+
+  at(0xA2C4, M0X0);
+  refuse_at(1);
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(core()->pc, 0xA2C4);
+  EXPECT_EQ(core()->instructions, before + 1);
+}
+
+// 00:ACF6 and 00:AF4A ADC #$0080: in a time trial every record but the player's (the word $0204,
+// read directly) is passed over.
+struct ListAdc {
+  const char* name;
+  uint16_t pc, plain_next, skip_to;
+  uint8_t active;
+  uint16_t x, player;
+  uint16_t a;
+  uint8_t p;
+  bool skipped;
+  uint16_t a_after;
+  uint8_t p_after;
+};
+
+const ListAdc kListAdcs[] = {
+    {"FirstCareerAdds", 0xACF6, 0xACF9, 0xAC62, 0, 0x0024, 0x0012, 0x1000, 0, false, 0x1080, 0},
+    {"FirstTimeTrialPlayerAdds", 0xACF6, 0xACF9, 0xAC62, 1, 0x0012, 0x0012, 0xFF80, C, false, 0x0001, C},
+    {"FirstTimeTrialOtherPassesOver", 0xACF6, 0xACF9, 0xAC62, 1, 0x0024, 0x0012, 0x1000, Z, true, 0x1000, Z},
+    {"SecondCareerAdds", 0xAF4A, 0xAF4D, 0xAF23, 0, 0x0024, 0x0012, 0x7FF0, 0, false, 0x8070, N | V},
+    {"SecondTimeTrialPlayerAdds", 0xAF4A, 0xAF4D, 0xAF23, 1, 0x0000, 0x0000, 0x1000, C, false, 0x1081, 0},
+    {"SecondTimeTrialOtherPassesOver", 0xAF4A, 0xAF4D, 0xAF23, 1, 0x0112, 0x0012, 0x7FF0, V | C, true, 0x7FF0, V | C},
+};
+
+class ListAdcSite : public SiteTest, public ::testing::WithParamInterface<ListAdc> {};
+
+TEST_P(ListAdcSite, AddsOrPassesOver) {
+  const ListAdc& r = GetParam();
+  at(r.pc, M0X0);
+  trial(r.active);
+  core()->x = r.x;
+  core()->a = r.a;
+  core()->p = uint8_t((core()->p & 0x3C) | r.p);
+  set16(0x0204, r.player);
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->a, r.a_after);
+  EXPECT_EQ(core()->p & 0xC3, r.p_after);
+  EXPECT_EQ(core()->pc, r.skipped ? r.skip_to : r.plain_next);
+  EXPECT_EQ(core()->instructions, before + 1);
+  EXPECT_TRUE(take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListAdcSite, ::testing::ValuesIn(kListAdcs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 00:A569 LDA #$0013 on the re-entry surface: a refused slot write ends the case before the load.
+struct RaceSetUp {
+  const char* name;
+  size_t refuse;
+  std::vector<Access> writes;
+  int result;
+};
+
+const RaceSetUp kSetUps[] = {
+    {"BothSlotsThenTheLoad", 0,
+     {{true, 0x001F00, 0x13}, {true, 0x001F01, 0x00}, {true, 0x001F02, 0x00}, {true, 0x001F03, 0x00}}, 1},
+    {"RefusedFirstSlot", 1, {{true, 0x001F00, 0x13}}, 0},
+    {"RefusedSecondSlot", 4, {{true, 0x001F00, 0x13}, {true, 0x001F01, 0x00}, {true, 0x001F02, 0x00},
+                              {true, 0x001F03, 0x00}}, 0},
+};
+
+class SetUpSite : public SiteTest, public ::testing::WithParamInterface<RaceSetUp> {};
+
+TEST_P(SetUpSite, WritesTheSlotsThenLoads) {
+  const RaceSetUp& r = GetParam();
+  at(0xA569, M0X0);
+  trial(1);
+  core()->a = 0xFFFF;
+  if (r.refuse) refuse_at(r.refuse);
+  const uint64_t before = core()->instructions;
+  const uint64_t reentry = core()->surface_steps[kReentry];
+  EXPECT_EQ(step(), r.result);
+  EXPECT_EQ(core()->surface_steps[kReentry], reentry + 1);
+  EXPECT_EQ(edition_hooks_double().count, 2u);
+  EXPECT_EQ(take(), r.writes);
+  EXPECT_EQ(core()->a, r.result ? 0x0013 : 0xFFFF);
+  EXPECT_EQ(core()->pc, r.result ? 0xA56C : 0xA569);
+  EXPECT_EQ(core()->instructions, before + (r.result ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetUpSite, ::testing::ValuesIn(kSetUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sites that the manifest takes over from the ROM-wide surface are re-entry keys here, under
+// their own context only.
+TEST(SiteRouting, TheImportedSitesAreReentryKeys) {
+  const ContextKey keys[] = {0x00008186, 0x040081A0, 0x040081B3, 0x0000A569, 0x0000ACF6};
+  for (ContextKey key : keys) {
+    EXPECT_EQ(reentry_has_context(key), 1) << std::hex << key;
+    EXPECT_EQ(reentry_has_context(key ^ 0x04000000), 0) << std::hex << key;
+  }
+}
+
+// The power-on keys of the page 00:8000 and the entry under another context are not re-entry
+// keys; the power-on step runs on the ROM-wide surface.
+TEST_F(SiteTest, ThePowerOnKeysRunOnTheRomWideSurface) {
+  EXPECT_EQ(reentry_has_context(0x0000812A), 1);
+  for (ContextKey key : {0x0400812Au, 0x0E008000u, 0x0000800Bu, 0x00008129u})
+    EXPECT_EQ(reentry_has_context(key), 0) << std::hex << key;
+  at(0x8000, E);
+  const uint64_t rom_wide = core()->surface_steps[kRomWide];
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->surface_steps[kRomWide], rom_wide + 1);
+  EXPECT_EQ(core()->pc, 0x8001);
+}
+
+// Pages with neither a re-entry window nor a ROM-wide shard fail in every context.
+TEST_F(SiteTest, PagesWithoutEitherSurfaceFail) {
+  for (uint16_t pc : {0x8C00, 0x8FFF, 0x9800, 0x9C00, 0x9FFF, 0xB800, 0xBBFF})
+    for (Ctx ctx : {E, M0X0, M0X1, M1X0, M1X1}) {
+      char text[64];
+      std::snprintf(text, sizeof text, "PC %04X, context %d", pc, int(ctx));
+      SCOPED_TRACE(text);
+      ASSERT_EQ(static_core_reset(core(), text, sizeof text), 1) << text;
+      at(pc, ctx);
+      StaticCore* c = core();
+      EXPECT_EQ(reentry_has_context(cpu_context_key(c)), 0);
+      EXPECT_EQ(cpu_step(c), 0);
+      CoreFailureRecord f;
+      core_get_failure(c, &f);
+      EXPECT_STREQ(f.reason, kOutsideText);
+      char location[16];
+      std::snprintf(location, sizeof location, "00:%04X", pc);
+      EXPECT_STREQ(f.location, location);
+      EXPECT_EQ(c->pc, pc);
+    }
+}
+
+// M1X1 00:83FE stores $8400; the next step enters the page 00:8400 through its 60 FPS entry,
+// whose stand-in runs the shard.
+TEST_F(SiteTest, TheLastKeyOfThePageLeadsIntoTheNextWindow) {
+  at(0x83FE, M1X1);
+  core()->x = 0x0011;
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();  // LDA #$5A
+  EXPECT_EQ(core()->pc, 0x8400);
+  EXPECT_EQ(core()->a & 0xFF, 0x5A);
+  ASSERT_EQ(reentry_has_context(cpu_context_key(core())), 1);
+  ASSERT_EQ(step(), 1) << failure();  // INX, through fps60_reentry_hook_00_8400
+  EXPECT_EQ(core()->x, 0x0012);
+  EXPECT_EQ(core()->pc, 0x8401);
+  ASSERT_EQ(fps60_reentry_hook_00_8400(core()), 1) << failure();  // REP #$30
+  EXPECT_EQ(core()->pc, 0x8403);
+  EXPECT_EQ(core()->p & 0x30, 0);
+  EXPECT_EQ(core()->instructions, before + 3);
+}
+
+}  // namespace
