@@ -380,6 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:5: context M0X0 listed twice"},
         BadManifest{"CallOutsideTheShards", H + "shard 00:8000\ncall 00:9000 M0X0 returns M0X0  # c\n",
                     "m:5: the call lies in no shard of the surface"},
+        BadManifest{"SurfaceTotalCountsTracedShards",
+                    H + "keys 5\nshard 00:8000 keys 3 traced\nshard 00:8400\nrun M0X0 00:8400 keys 1\n",
+                    "m:4: surface keys 5 but its stretches and traced shards add up to 4"},
+        BadManifest{"SurfaceContextCountsTracedShards",
+                    H + "keys 4\nkeys M0X0 4\nshard 00:8000 keys 3 traced\n  keys M0X0 2\n  keys M1X0 1\n"
+                        "shard 00:8400\nrun M0X0 00:8400 keys 1\n",
+                    "m:5: surface keys M0X0 4 but its stretch parts and traced shards add up to 3"},
         BadManifest{"RangeOutsideItsShard", H + "shard 00:8000 traced\n  range M0X0 83F0-8400\n",
                     "m:5: the range lies outside its shard"},
         BadManifest{"KeyRangesOverlap", H + "shard 00:8000 traced\n  range M0X0 8000-8010\n  range M0X0 8010-8020\n",
