@@ -1,5 +1,5 @@
-// Doubles of the music player's and the cues' routines that the core, the APU bridge and the
-// surface cases call.
+// Doubles of the music player's and the cues' routines that the core, the APU bridge, the surface
+// cases and the rally and retry call.
 #include "core/cpu.h"
 #include "core/failure.h"
 #include "edition/edition_state.h"
@@ -34,3 +34,6 @@ int music_career_pick(StaticCore* core) {
 }
 
 void music_on_menu_song(StaticCore* core) { edition_hooks_double_record(core, kHookMenuSong, 0); }
+
+void music_rally_shuffle(StaticCore*) { ++edition_double().rally_shuffle_calls; }
+void cue_request_menu(StaticCore*) { ++edition_double().menu_cue_calls; }

@@ -1,6 +1,7 @@
-// The bank-0F hook sites with the edition's own libraries: while a feature is not built its
-// stand-in answers as the feature does when it is off, and the game's post-race code runs on. A
-// race counts as qualified and a country end passes, so the game's own checks there never run.
+// The bank-0F hook sites with the edition's own libraries on a fresh core: nothing is armed, so
+// the features answer as when they are off and the game's post-race code runs on. A race counts
+// as qualified and a country end passes, so the game's own checks there never run; START OVER
+// restarts a career at the last AMATEUR checkpoint.
 #include <string>
 
 #include "bank0f_test.h"
@@ -29,7 +30,7 @@ const Step kSteps[] = {
     {"NextRaceMakesTheGamesCall", 0x84AC, false, 0, 0, 0x8733, 0x0001, 0, "W 0001F0=84, W 0001EF=AE"},
     {"NoPasswordIsShown", 0x85F2, false, 0, 0, 0x863B, 0x0001, 0, ""},
     {"RetryAppliedIsThePlainPull", 0x8669, false, 0, 0, 0x866A, 0x8001, kFlagN, "R 0001F1=01, R 0001F2=80"},
-    {"StartOverIsTheGamesRace", 0x867D, false, 0, kFlagZ, 0x8680, 0x0011, 0, ""},
+    {"StartOverIsTheCheckpointRace", 0x867D, false, 0, kFlagZ, 0x8680, 0x0010, 0, ""},
     {"CountryEndPasses", 0x8750, false, 0, kFlagC, 0x877A, 0x0001, 0, ""},
     {"RaceEndLoads", 0x888A, true, 0, 0, 0x888D, 0x0080, kFlagN, "R 001F6E=80"},
 };

@@ -24,6 +24,7 @@ struct EditionDouble {
   // Picture calls.
   int bottom_blank;              // answer of profile_bottom_blank_active
   int center_view;               // answer of profile_center_view_active
+  int bottom_view_hidden;        // answer of profile_bottom_view_hidden
   uint16_t overlay_colour;       // when non-zero, overlay_draw_line stores it at pixel 0 of its line
   uint32_t overlay_lines;        // overlay_draw_line calls
   uint32_t last_overlay_line;
@@ -31,6 +32,9 @@ struct EditionDouble {
   uint16_t pad_consumed;         // bits that music_pad_filter clears
   char frame_calls[64];          // the first 63 calls, terminated
   uint32_t frame_call_count;
+  // Music and cue calls of the race features.
+  uint32_t rally_shuffle_calls;  // music_rally_shuffle
+  uint32_t menu_cue_calls;       // cue_request_menu
 };
 
 EditionDouble& edition_double();

@@ -1,0 +1,94 @@
+// A core for the race features' tests: the synthetic font in VRAM and CGRAM, a 20-car table,
+// the race display on, and the doubles of the music, cue and view calls reset.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/static_core.h"
+#include "edition/overlay.h"
+#include "testing/edition_double.h"
+#include "testing/edition_fixture.h"
+
+namespace race_test {
+
+constexpr uint32_t kLapLength = 100;  // $0200, in segments
+constexpr uint32_t kCarRecord = 18;
+
+// Colour k of the synthetic palette; colour 5 has only bit 15 set, so it is drawn white.
+inline uint16_t palette_colour(uint32_t k) { return k == 5 ? 0x8000 : static_cast<uint16_t>(0x0421 * k + 0x0100); }
+
+struct RaceTest : ::testing::Test {
+  EditionFixture core;
+
+  void SetUp() override {
+    edition_double_reset();
+    ASSERT_TRUE(core.ok()) << core.message();
+    place_font();
+    core->hdmaen = 0x7F;
+    core.set_wram16(0x0200, kLapLength);
+    core.set_wram16(0x0204, 0);
+    core.set_wram16(0x0206, kCarRecord);
+    for (uint32_t slot = 2; slot < 20; ++slot) core.set_wram8(0x0212 + kCarRecord * slot, uint8_t(0xE0 | slot));
+  }
+
+  // Tile t, row r: plane bytes that differ by tile and row, so that each glyph has its own look.
+  void place_font() const {
+    for (uint32_t t = 0; t < 48; ++t) {
+      for (uint32_t r = 0; r < 8; ++r) {
+        uint8_t* tile = core->vram + 0x2000 + 32 * t;
+        tile[2 * r] = uint8_t(t * 37 + r * 11 + 1);
+        tile[2 * r + 1] = uint8_t(t * 5 ^ r * 29);
+        tile[2 * r + 16] = uint8_t(t + r * 3);
+        tile[2 * r + 17] = uint8_t(t * 13 + r);
+      }
+    }
+    for (uint32_t k = 0; k < 16; ++k) {
+      core->cgram[2 * k] = uint8_t(palette_colour(k));
+      core->cgram[2 * k + 1] = uint8_t(palette_colour(k) >> 8);
+    }
+  }
+
+  // Slot `slot` at `position` of lap `lap`.
+  void place_car(uint32_t slot, uint16_t position, uint8_t lap) const {
+    core.set_wram16(0x0219 + kCarRecord * slot, position);
+    core.set_wram8(0x021B + kCarRecord * slot, lap);
+  }
+  void set_frame(uint16_t frame) const { core.set_wram16(0x1EAE, frame); }
+
+  std::vector<uint16_t> row(uint32_t line) const {
+    std::vector<uint16_t> out(kFrameWidth);
+    for (uint32_t x = 0; x < kFrameWidth; ++x) out[x] = frame_pixel(core.get(), line * kFrameWidth + x);
+    return out;
+  }
+  void fill_row(uint32_t line, uint16_t colour) const {
+    for (uint32_t x = 0; x < kFrameWidth; ++x) frame_set_pixel(core.get(), line * kFrameWidth + x, colour);
+  }
+  // Row `line` as the given texts draw it on black: what a panel's row must equal.
+  struct Text {
+    uint32_t x, top;
+    std::string text;
+  };
+  std::vector<uint16_t> expected_row(uint32_t line, const std::vector<Text>& texts) const {
+    const std::vector<uint16_t> saved = row(line);
+    fill_row(line, 0);
+    for (const Text& t : texts) overlay_draw_text(core.get(), line, t.x, t.top, t.text.c_str());
+    std::vector<uint16_t> out = row(line);
+    for (uint32_t x = 0; x < kFrameWidth; ++x) frame_set_pixel(core.get(), line * kFrameWidth + x, saved[x]);
+    return out;
+  }
+  // The first line of each text row of a panel drawn with overlay_draw_line; rows that differ
+  // from the expected texts are reported by their line.
+  void expect_lines(const std::vector<std::pair<uint32_t, std::vector<Text>>>& lines) const {
+    for (const auto& [line, texts] : lines) {
+      const std::vector<uint16_t> want = expected_row(line, texts);
+      fill_row(line, 0x1234);
+      overlay_draw_line(core.get(), line);
+      EXPECT_EQ(row(line), want) << "line " << line;
+    }
+  }
+};
+
+}  // namespace race_test
