@@ -7,8 +7,9 @@
 #   FIGURES   figures the table must show in place of the driver's (tests)
 #   ROWS      the rows file
 #   EMULATOR  runs the tools of a cross build (may be empty)
+#   REQUIRED  why the whole driver is needed (may be empty)
 # When the extraction or the search is refused, the rows hold the boot-program rows only and the
-# reason is printed; the build goes on.
+# reason is printed; the build goes on, unless REQUIRED says why it cannot.
 
 function(run_tool result)
   execute_process(COMMAND ${EMULATOR} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -25,6 +26,10 @@ function(run_tool result)
 endfunction()
 
 function(keep_boot_rows reason)
+  if(REQUIRED)
+    file(REMOVE ${ROWS})
+    message(FATAL_ERROR "Sound driver A proof table: boot-program rows only (${reason}), but ${REQUIRED}")
+  endif()
   run_tool(refused ${PROOF} --driver A --out ${ROWS} FFC0)
   if(refused)
     message(FATAL_ERROR "Sound driver A proof table: the boot-program rows cannot be written: ${refused}")

@@ -29,7 +29,7 @@ function(driver_a_rows_command var)
   list(JOIN R_ENTRIES "," entries)
   set(${var} ${_smp_tool_env} ${CMAKE_COMMAND}
       -DPROOF=$<TARGET_FILE:smp_proof_table> "-DEXTRACT=${R_EXTRACT}" "-DROM=${R_ROM}" -DARAM=${R_ARAM}
-      "-DENTRIES=${entries}" "-DFIGURES=${R_FIGURES}" -DROWS=${R_ROWS}
+      "-DENTRIES=${entries}" "-DFIGURES=${R_FIGURES}" -DROWS=${R_ROWS} "-DREQUIRED=${VANTORIX_DRIVER_A_REQUIRED}"
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/driver_a_rows.cmake
       PARENT_SCOPE)
 endfunction()
@@ -99,6 +99,8 @@ function(smp_proof_table_sources target)
       set_property(SOURCE src/smp_proof.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                    "VANTORIX_DRIVER_${d}_ROWS=\"${rows}\"")
       set_property(SOURCE src/smp_proof.cpp APPEND PROPERTY OBJECT_DEPENDS "${rows}")
+    elseif(d STREQUAL "A" AND VANTORIX_DRIVER_A_REQUIRED)
+      message(FATAL_ERROR "Sound driver A proof table: boot-program rows only, but ${VANTORIX_DRIVER_A_REQUIRED}")
     else()
       message(STATUS "Sound driver ${d} proof table: boot-program rows only (no driver image given)")
     endif()

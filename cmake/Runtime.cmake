@@ -14,9 +14,13 @@ function(vantorix_link_runtime target)
 endfunction()
 
 # The edition's libraries, one per feature (edition/CMakeLists.txt); a feature not built yet is
-# its stand-in. Executables that run a core link them all in the runtime group.
+# its stand-in. Executables that run a core link them all in the runtime group: tests and tools
+# without the music data sets, the product (VANTORIX_PRODUCT_EDITION_LIBRARIES) with the sets
+# built in.
 set(VANTORIX_EDITION_LIBRARIES edition_profile edition_menus edition_music edition_music_engines edition_race
-    edition_rivals edition_fps60 edition_common)
+    edition_rivals edition_fps60 edition_common music_data_none)
+set(VANTORIX_PRODUCT_EDITION_LIBRARIES ${VANTORIX_EDITION_LIBRARIES})
+list(TRANSFORM VANTORIX_PRODUCT_EDITION_LIBRARIES REPLACE "^music_data_none$" "music_data")
 # The test doubles of the same features (testing/edition_double.h).
 set(VANTORIX_EDITION_DOUBLES edition_double_records edition_profile_double edition_menus_double edition_music_double
     edition_engines_double edition_race_double edition_rivals_double edition_fps60_double)

@@ -182,3 +182,43 @@ int smp_aot_acquire_vx3(char*, size_t) { return 1; }
 void smp_aot_release_player() {}
 void smp_aot_release_vx2() {}
 void smp_aot_release_vx3() {}
+
+// The rest of what the engines call on their instances: an instance that never runs. The
+// engines reach these only with a data set, which core tests never give them.
+void smp_aot_reset_player() {}
+int smp_aot_load_aram_image_vx2(const uint8_t*, size_t, uint32_t) { return 0; }
+int smp_aot_load_aram_image_vx3(const uint8_t*, size_t, uint32_t) { return 0; }
+void smp_aot_set_sample_sink_player(ApuSampleSink, void*) {}
+void smp_aot_set_sample_sink_vx2(ApuSampleSink, void*) {}
+void smp_aot_set_sample_sink_vx3(ApuSampleSink, void*) {}
+void smp_aot_set_callbacks_vx2(const ApuCallbacks*) {}
+void smp_aot_set_callbacks_vx3(const ApuCallbacks*) {}
+static int never_runs(char* message, size_t capacity) {
+  if (message && capacity) std::snprintf(message, capacity, "The audio double does not run instances.");
+  return 0;
+}
+uint8_t smp_aot_port_read_vx2(uint64_t, uint32_t, int* ok, char* message, size_t capacity) {
+  if (ok) *ok = 0;
+  return static_cast<uint8_t>(never_runs(message, capacity));
+}
+uint8_t smp_aot_port_read_vx3(uint64_t, uint32_t, int* ok, char* message, size_t capacity) {
+  if (ok) *ok = 0;
+  return static_cast<uint8_t>(never_runs(message, capacity));
+}
+int smp_aot_port_write_player(uint64_t, uint32_t, uint8_t, char* message, size_t capacity) {
+  return never_runs(message, capacity);
+}
+int smp_aot_port_write_vx2(uint64_t, uint32_t, uint8_t, char* message, size_t capacity) {
+  return never_runs(message, capacity);
+}
+int smp_aot_port_write_vx3(uint64_t, uint32_t, uint8_t, char* message, size_t capacity) {
+  return never_runs(message, capacity);
+}
+int smp_aot_advance_to_player(uint64_t, char* message, size_t capacity) { return never_runs(message, capacity); }
+int smp_aot_advance_to_vx2(uint64_t, char* message, size_t capacity) { return never_runs(message, capacity); }
+int smp_aot_advance_to_vx3(uint64_t, char* message, size_t capacity) { return never_runs(message, capacity); }
+int smp_aot_get_status_vx2(ApuInstanceStatus*) { return 0; }
+int smp_aot_get_status_vx3(ApuInstanceStatus*) { return 0; }
+int smp_aot_set_volume_player(uint32_t) { return 0; }
+int smp_aot_set_volume_vx2(uint32_t) { return 0; }
+int smp_aot_set_volume_vx3(uint32_t) { return 0; }

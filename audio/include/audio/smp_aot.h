@@ -113,9 +113,10 @@ int smp_aot_get_status_game(ApuInstanceStatus* out);
 int smp_aot_get_status_vx2(ApuInstanceStatus* out);
 int smp_aot_get_status_vx3(ApuInstanceStatus* out);
 
-// Master volume percent of the main S-DSP. Game: ignored (0) unless claimed, over 100 taken as
-// 100. vx2, vx3: over 100 refused (0).
+// Master volume percent of the main S-DSP. Game and player: ignored (0) unless claimed, over
+// 100 taken as 100. vx2, vx3: over 100 refused (0).
 int smp_aot_set_volume_game(uint32_t percent);
+int smp_aot_set_volume_player(uint32_t percent);
 int smp_aot_set_volume_vx2(uint32_t percent);
 int smp_aot_set_volume_vx3(uint32_t percent);
 // Voices of the game's S-DSP exempt from the volume percent (when claimed).

@@ -1,0 +1,115 @@
+# The music data sets (-DVANTORIX_MUSIC_DATA=folder). A set is built in only when all its files
+# are in the folder; a partial set stops the configure step. At build time music_data_embed
+# checks every file of the sets built in (a failed check stops the build, naming the file and
+# the check) and writes the assembler file that embeds them.
+set(_music_set_trace trace-0.bin trace-1.bin trace-2.bin trace-3.bin trace-4.bin trace-5.bin trace-6.bin)
+set(_music_set_vx2 vx2-aram.bin vx2-base.xfer vx2-track1.xfer vx2-track2.xfer vx2-track3.xfer)
+set(_music_set_vx3 vx3-aram.bin vx3-track0.xfer vx3-track1.xfer vx3-track2.xfer vx3-track3.xfer vx3-track4.xfer
+    vx3-track5.xfer vx3-track6.xfer)
+set(_music_set_cues cue-move.brr cue-accept.brr cue-finish.brr)
+
+# VANTORIX_MUSIC_SETS: the sets built in, in the order trace, vx2, vx3, cues.
+set(VANTORIX_MUSIC_SETS)
+if(VANTORIX_MUSIC_DATA)
+  get_filename_component(VANTORIX_MUSIC_DIR "${VANTORIX_MUSIC_DATA}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
+  if(NOT IS_DIRECTORY "${VANTORIX_MUSIC_DIR}")
+    message(FATAL_ERROR "Music data: ${VANTORIX_MUSIC_DIR} is not a folder (VANTORIX_MUSIC_DATA)")
+  endif()
+  foreach(set trace vx2 vx3 cues)
+    set(found)
+    set(missing)
+    foreach(file IN LISTS _music_set_${set})
+      if(EXISTS "${VANTORIX_MUSIC_DIR}/${file}")
+        list(APPEND found ${file})
+      else()
+        list(APPEND missing ${file})
+      endif()
+    endforeach()
+    if(found AND missing)
+      list(JOIN missing ", " missing)
+      message(FATAL_ERROR "Music data: the ${set} set in ${VANTORIX_MUSIC_DIR} is incomplete: ${missing} missing")
+    endif()
+    if(found)
+      list(APPEND VANTORIX_MUSIC_SETS ${set})
+    endif()
+  endforeach()
+endif()
+
+set(_absent trace vx2 vx3 cues)
+list(REMOVE_ITEM _absent ${VANTORIX_MUSIC_SETS})
+list(JOIN VANTORIX_MUSIC_SETS ", " _built)
+list(JOIN _absent ", " _absent)
+if(NOT _built)
+  set(_built "none")
+endif()
+if(NOT _absent)
+  set(_absent "none")
+endif()
+message(STATUS "Music data sets built in: ${_built}; absent: ${_absent}")
+
+# A set's audio-RAM image is the default image of its driver's proof table.
+foreach(pair "vx2;B" "vx3;C")
+  list(GET pair 0 set)
+  list(GET pair 1 driver)
+  if(NOT set IN_LIST VANTORIX_MUSIC_SETS)
+    continue()
+  endif()
+  set(image "${VANTORIX_MUSIC_DIR}/${set}-aram.bin")
+  if(VANTORIX_DRIVER_${driver}_ARAM)
+    file(SHA256 "${image}" ours)
+    set(theirs "")
+    if(EXISTS "${VANTORIX_DRIVER_${driver}_ARAM}")
+      file(SHA256 "${VANTORIX_DRIVER_${driver}_ARAM}" theirs)
+    endif()
+    if(NOT ours STREQUAL theirs)
+      message(FATAL_ERROR "Music data: VANTORIX_DRIVER_${driver}_ARAM (${VANTORIX_DRIVER_${driver}_ARAM}) is not "
+                          "the ${set} set's ${set}-aram.bin; sound driver ${driver} has one image")
+    endif()
+  else()
+    set(VANTORIX_DRIVER_${driver}_ARAM "${image}")
+  endif()
+endforeach()
+
+# The traces replay into driver A: its proof table must be the whole driver's.
+set(VANTORIX_DRIVER_A_REQUIRED "")
+if("trace" IN_LIST VANTORIX_MUSIC_SETS)
+  if(NOT VANTORIX_DRIVER_A_ARAM AND NOT VANTORIX_ROM)
+    message(FATAL_ERROR "Music data: the trace set replays into sound driver A, whose proof table would hold "
+                        "only the boot-program rows (every core creation would fail): give VANTORIX_ROM or "
+                        "VANTORIX_DRIVER_A_ARAM")
+  endif()
+  set(VANTORIX_DRIVER_A_REQUIRED "the trace music set replays into it")
+endif()
+
+# vantorix_music_data_library(NAME): the library behind music_data.h with the sets built in.
+function(vantorix_music_data_library name)
+  set(defines)
+  set(sources ${PROJECT_SOURCE_DIR}/edition/src/music_data_builtin.cpp)
+  if(VANTORIX_MUSIC_SETS)
+    set(files)
+    foreach(set IN LISTS VANTORIX_MUSIC_SETS)
+      string(TOUPPER ${set} upper)
+      list(APPEND defines VANTORIX_MUSIC_${upper}=1)
+      foreach(file IN LISTS _music_set_${set})
+        list(APPEND files "${VANTORIX_MUSIC_DIR}/${file}")
+      endforeach()
+    endforeach()
+    set(out "${CMAKE_BINARY_DIR}/generated/music_data/music_data.S")
+    file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/generated/music_data")
+    set(env)
+    if(CMAKE_CROSSCOMPILING)
+      set(env ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+              WINEDLLOVERRIDES=mscoree,mshtml=d ${CMAKE_CROSSCOMPILING_EMULATOR})
+    endif()
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${env} $<TARGET_FILE:music_data_embed> --folder "${VANTORIX_MUSIC_DIR}" --out "${out}"
+              ${VANTORIX_MUSIC_SETS}
+      DEPENDS music_data_embed ${files}
+      COMMENT "Checking and embedding the music data sets: ${VANTORIX_MUSIC_SETS}"
+      VERBATIM)
+    list(APPEND sources "${out}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_compile_definitions(${name} PRIVATE ${defines})
+  target_link_libraries(${name} PUBLIC edition_records)
+endfunction()
