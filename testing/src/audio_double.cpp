@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/static_core.h"
+#include "edition/music_engines.h"
 
 namespace {
 
@@ -79,6 +80,9 @@ int apu_acquire(StaticCore* core, char* message, size_t capacity) {
   if (!d.acquire_refusal.empty()) return 0;
   if (!d.acquire_report.empty()) return apu_report_failure(core, "initialization", d.acquire_report.c_str());
   core->apu_last_access_clock = 0;
+  // The engines claim their instances as with the bridge (without data they prepare nothing).
+  if ((!trace_player_prepare_all() || !vx2_prepare_all() || !vx3_prepare_all()))
+    return apu_report_failure(core, "initialization", "imported ROM-derived music preparation failed");
   core->audio_acquired = 1;
   core->audio_failed = 0;
   return 1;
@@ -86,6 +90,11 @@ int apu_acquire(StaticCore* core, char* message, size_t capacity) {
 
 void apu_release(StaticCore* core) {
   record(AudioCallKind::Release, core);
+  if (core && core->audio_acquired) {
+    trace_player_release();
+    vx2_release();
+    vx3_release();
+  }
   if (core) core->audio_acquired = 0;
 }
 
