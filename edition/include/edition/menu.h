@@ -23,3 +23,17 @@ void menu_redraw_if_needed(StaticCore* core);
 // and width of item `index`; `fallback` without a core or an open menu.
 uint16_t menu_cursor_position(StaticCore* core, uint16_t index, uint16_t fallback);
 uint16_t menu_cursor_width(StaticCore* core, uint16_t index, uint16_t fallback);
+
+// The screens that the menus open directly; each returns 2 with the cursor in *new_cursor (also
+// written to $5A). The main menu (career set-up in work RAM) and TIME TRIAL (its own set-up,
+// one player, the track's country and track noted).
+int menu_open_main(StaticCore* core, uint8_t cursor, uint16_t* new_cursor);
+int menu_open_time_trial(StaticCore* core, uint8_t cursor, uint16_t* new_cursor);
+// The career race starts at the password's start race: the menu closes with $5A = 4; returns 0.
+int menu_start_career(StaticCore* core);
+
+// Items of the open kind: their count, a label (never null, empty out of range), and the
+// players item's "1 PLAYER" or "2 PLAYERS".
+uint32_t menu_item_count(StaticCore* core);
+const char* menu_item_label(StaticCore* core, uint32_t index);
+const char* menu_players_label(StaticCore* core);
