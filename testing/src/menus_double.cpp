@@ -1,6 +1,8 @@
-// Doubles of the menus' view tests that the renderer and the picture conversion call.
+// Doubles of the menus' view tests that the renderer, the picture conversion and the work-RAM
+// surface call.
 #include "edition/profile.h"
 #include "testing/edition_double.h"
 
 int profile_bottom_blank_active(const StaticCore*) { return edition_double().bottom_blank; }
 int profile_center_view_active(const StaticCore*) { return edition_double().center_view; }
+int profile_bottom_view_hidden(const StaticCore*) { return edition_double().bottom_view_hidden; }
