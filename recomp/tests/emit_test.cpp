@@ -274,7 +274,7 @@ const char kWram[] =
 
 void translate_wram(Translated* t) {
   std::string error;
-  std::vector<uint8_t> img = image_with(0x8000, {});
+  std::vector<uint8_t> img = image_with(0x8000, {0x00});
   const uint8_t code[] = {0xAF, 0x34, 0x21, 0x00, 0x69, 0x34, 0x12, 0xA5, 0x53, 0x99, 0x00, 0x02};
   std::memcpy(img.data() + 0x09 * 0x8000 + 0x099A, code, sizeof code);
   synthetic_fix_checksum(img);
