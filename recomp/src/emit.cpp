@@ -40,8 +40,9 @@ std::string plain_name(const Site& s) {
 std::string forward_name(const Manifest& m, const Site& s) { return m.name + "_" + plain_name(s); }
 
 std::string case_label(const Case& c) {
-  return "    case " + lit(c.key, 8) + "u: {  // " + addr_text(c.bank, c.address) + " " +
-         context_name(c.ctx) + " " + disassemble(c.bytes, c.ctx, c.address);
+  const bool run_time = c.site && c.site->kind == SiteKind::Operand;
+  return "    case " + lit(c.key, 8) + "u: {  // " + addr_text(c.bank, c.address) + " " + context_name(c.ctx) + " " +
+         disassemble(c.bytes, c.ctx, c.address) + (run_time ? ", its operand read from work RAM" : "");
 }
 
 // The body of one case: the plain translation, or the call of the site's handler.
@@ -243,6 +244,15 @@ int emit_sites(const std::vector<const Manifest*>& manifests, const std::vector<
     const Site& first = *named[0].site;
     const std::string at = addr_text(first.bank, first.address) + " " + context_name(first.ctx);
     for (const Named& n : named)
+      if (n.manifest->check_text != named[0].manifest->check_text) {
+        *error = "surface " + n.manifest->name + ": " + at + ": the handler site's plain form " +
+                 (n.manifest->check_text.empty() ? "has no byte check" : "checks its bytes") + " (" +
+                 site_where(*n.manifest, *n.site) + "), the one of surface " + named[0].manifest->name +
+                 (named[0].manifest->check_text.empty() ? " has none" : " checks them") + " (" +
+                 site_where(*named[0].manifest, first) + ")";
+        return 0;
+      }
+    for (const Named& n : named)
       if (n.site->expect != first.expect || n.site->expect_any != first.expect_any) {
         *error = "surface " + n.manifest->name + ": " + at + ": the handler site expects " +
                  site_bytes_text(*n.site) + " (" + site_where(*n.manifest, *n.site) + "), the one of surface " +
@@ -396,6 +406,10 @@ int match_manifests(const std::vector<ListEntry>& list, const std::vector<const 
       claimed[symbol] = m;
       return 1;
     };
+    if (m->check_line && m->check_text != kWramBytesChanged) {
+      *error = where(m->at(m->check_line)) + ": the text of 'check bytes' must be \"" + kWramBytesChanged + "\"";
+      return 0;
+    }
     if (m->family == Family::Step) {
       if (!claim(m->step_name, m->default_text, m->family_line)) return 0;
       if (!m->membership_name.empty() && !claim(m->membership_name, "", m->family_line)) return 0;
@@ -432,7 +446,7 @@ std::string emit_case_list(const std::vector<ListEntry>& list, const std::vector
   s += "// Every generated case with the step function that holds it.\n#pragma once\n";
   s += "#include \"core/surfaces.h\"\n\n";
   s += "// special: 0 plain translation, 1 hand-written handler, 2 high-first store, 3 proved indirect,\n"
-       "// 4 predicate skip.\n";
+       "// 4 predicate skip, 5 operand read from work RAM.\n";
   s += "struct GeneratedCase {\n  ContextKey key;\n  StepFunction step;\n  const char* function;\n"
        "  const char* surface;\n  int special;\n};\n\n";
   s += "inline const GeneratedCase kGeneratedCases[] = {\n";

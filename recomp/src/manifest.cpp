@@ -391,10 +391,19 @@ class Parser {
       return set_once(&m_->duals, n, l.number, "duals");
     }
     if (w == "check") {
-      if (l.tokens.size() != 2 || word(l, 1) != "targets") return fail(l.number, "expected 'check targets'");
+      if (l.tokens.size() == 3 && word(l, 1) == "bytes" && l.tokens[2].quoted) {
+        if (m_->check_line) return fail(l.number, "'check bytes' stated twice (first at line " + std::to_string(m_->check_line) + ")");
+        if (word(l, 2).empty()) return fail(l.number, "'check bytes' needs the text of a changed byte");
+        m_->check_text = word(l, 2);
+        m_->check_line = l.number;
+        return 1;
+      }
+      if (l.tokens.size() != 2 || word(l, 1) != "targets")
+        return fail(l.number, "expected 'check targets' or 'check bytes \"TEXT\"'");
       m_->check_targets = true;
       return 1;
     }
+    if (w == "copy") return copy_line(l);
     if (w == "outside") {
       Outside o;
       uint32_t n;
@@ -452,7 +461,7 @@ class Parser {
       m_->dual_list.push_back(d);
       return 1;
     }
-    if (w == "site" || w == "high-first" || w == "indirect" || w == "skip") return site(l);
+    if (w == "site" || w == "high-first" || w == "indirect" || w == "skip" || w == "operand") return site(l);
     if (w == "occurs") return occurs_line(l, true);
     if (w == "nocycle") {
       NoCycle n;
@@ -468,6 +477,31 @@ class Parser {
       return 1;
     }
     return fail(l.number, "unknown directive '" + w + "'");
+  }
+
+  // copy 7E:SSSS-EEEE from BB:AAAA
+  int copy_line(const Line& l) {
+    Copy c;
+    c.line = l.number;
+    uint16_t src_hi;
+    const char* usage = "expected 'copy 7E:SSSS-EEEE from BB:AAAA' with SSSS <= EEEE";
+    if (l.tokens.size() != 4 || word(l, 2) != "from" || !parse_bank_range(word(l, 1), &c.bank, &c.lo, &c.hi) ||
+        c.lo > c.hi || !parse_bank_range(word(l, 3), &c.src_bank, &c.src, &src_hi) || src_hi != c.src)
+      return fail(l.number, usage);
+    if (!wram_bank(c.bank))
+      return fail(l.number, "a copy fills work RAM: its destination lies in bank $7E or $7F, not $" + hex(c.bank, 2));
+    const uint32_t src_end = uint32_t(c.src) + (c.hi - c.lo);
+    const std::string rule = ": a copy comes from one LoROM bank's $8000-$FFFF";
+    if (src_end > 0xFFFF)
+      return fail(l.number, "the copy's " + std::to_string(c.hi - c.lo + 1) + " bytes from " +
+                                addr_text(c.src_bank, c.src) + " run past " + addr_text(c.src_bank, 0xFFFF) + rule);
+    if (wram_bank(c.src_bank) || c.src < 0x8000)
+      return fail(l.number, "the copy's source " + addr_text(c.src_bank, c.src) + "-" + hex(src_end, 4) + rule);
+    for (const Copy& other : m_->copies)
+      if (other.bank == c.bank && c.lo <= other.hi && other.lo <= c.hi)
+        return fail(l.number, "the copy overlaps the one at line " + std::to_string(other.line));
+    m_->copies.push_back(c);
+    return 1;
   }
 
   int block(const Line& l, bool shard) {
@@ -562,6 +596,7 @@ class Parser {
     s.kind = w == "site"         ? SiteKind::Handler
              : w == "high-first" ? SiteKind::HighFirst
              : w == "skip"       ? SiteKind::Skip
+             : w == "operand"    ? SiteKind::Operand
                                  : SiteKind::Indirect;
     uint16_t hi;
     if (l.tokens.size() < 3 || !parse_bank_range(word(l, 1), &s.bank, &s.address, &hi) || hi != s.address)
@@ -618,8 +653,15 @@ class Parser {
       return fail(l.number, "an indirect site needs 'targets TTTT...' and 'fail \"TEXT\"'");
     if (l.comment.empty()) return fail(l.number, "a special site says why it is special in a trailing comment");
     s.reason = l.comment;
-    // A known opcode fixes the length here; behind ?? the walk checks it against the image.
-    if (!(s.expect_any & 1)) {
+    if (s.kind == SiteKind::Operand) {
+      if (s.expect.size() != 1 || s.expect_any)
+        return fail(l.number, "an operand site expects its opcode alone: 'expect HH'");
+      if (instruction_length(s.expect[0], s.ctx) < 2)
+        return fail(l.number, std::string("the site's ") + kind_name(opcode_info(s.expect[0]).kind) + " (opcode $" +
+                                  hex(s.expect[0], 2) + ") has no operand under " + context_name(s.ctx));
+      if (!wram_bank(s.bank)) return fail(l.number, "an operand site reads its operand from work RAM: banks $7E-$7F");
+    } else if (!(s.expect_any & 1)) {
+      // A known opcode fixes the length here; behind ?? the walk checks it against the image.
       const unsigned len = instruction_length(s.expect[0], s.ctx);
       if (len != s.expect.size())
         return fail(l.number, std::string("the site's ") + kind_name(opcode_info(s.expect[0]).kind) + " (opcode $" +
@@ -810,6 +852,7 @@ class Parser {
         return fail(m_->family_line, "ROM-wide shards have no membership tests");
     }
     if (!trace_lines()) return 0;
+    if (!work_ram_lines()) return 0;
     if (!context_sum(m_->keys, m_->ctx_keys, "surface")) return 0;
     for (const Block& b : m_->shards)
       if (!context_sum(b.keys, b.ctx_keys, "shard")) return 0;
@@ -841,6 +884,26 @@ class Parser {
       for (Context c : d.contexts)
         if (!covered(d.bank, d.address, c))
           return fail(d.line, std::string("the dual address lies in no stretch part of context ") + context_name(c));
+    return 1;
+  }
+
+  // 'check bytes' needs every key in work RAM; every stretch in work RAM lies in the copies.
+  int work_ram_lines() {
+    if (m_->check_line) {
+      const std::string why = "'check bytes' (line " + std::to_string(m_->check_line) +
+                              ") compares work RAM, but this lies in bank $";
+      for (const Block& b : m_->shards)
+        if (!wram_bank(b.bank)) return fail(b.line, why + hex(b.bank, 2));
+      for (const Stretch& s : m_->stretches)
+        if (!wram_bank(s.bank)) return fail(s.line, why + hex(s.bank, 2));
+    }
+    for (const Stretch& s : m_->stretches) {
+      if (!wram_bank(s.bank)) continue;
+      for (uint32_t a = s.first; a <= s.last; ++a)
+        if (!manifest_copy(*m_, s.bank, uint16_t(a)))
+          return fail(s.line, "no copy covers " + addr_text(s.bank, uint16_t(a)) +
+                                  ": work-RAM code comes from the image through a 'copy' line");
+    }
     return 1;
   }
 
@@ -1169,6 +1232,12 @@ bool filters_overlap(const CaseFilter& a, const CaseFilter& b) {
 }
 
 std::string where(const SourceLine& at) { return at.file + ":" + std::to_string(at.line); }
+
+const Copy* manifest_copy(const Manifest& m, uint8_t bank, uint16_t address) {
+  for (const Copy& c : m.copies)
+    if (c.bank == bank && address >= c.lo && address <= c.hi) return &c;
+  return nullptr;
+}
 
 const Block* manifest_shard(const Manifest& m, uint8_t bank, uint16_t address) {
   for (const Block& b : m.shards)

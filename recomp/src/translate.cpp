@@ -34,8 +34,8 @@ struct Body {
 // Operand of a data instruction: an immediate or an effective address.
 struct Operand {
   bool immediate = false;
-  uint32_t value = 0;  // immediate
-  std::string ea;      // expression, or "ea" after a pointer fetch
+  std::string value;  // immediate: the literal, or "op" when read at run time
+  std::string ea;     // expression, or "ea" after a pointer fetch
 };
 
 class Translator {
@@ -49,11 +49,30 @@ class Translator {
     m8_ = ctx_m8(c.ctx);
     x8_ = ctx_x8(c.ctx);
     next_ = uint16_t(c.address + c.length);
+    run_time_ = c.site && c.site->kind == SiteKind::Operand;
   }
 
   std::string run() {
     emit();
     return body_.text("      ");
+  }
+
+  // The check of a work-RAM case: the opcode, then each operand byte in rising address order (the
+  // opcode alone for a run-time operand), read from the work-RAM array; the first difference
+  // fails at the opcode's address with nothing changed.
+  // The work-RAM element of byte i of the instruction (bank $7F lies above bank $7E).
+  std::string wram_byte(unsigned i) const {
+    const uint16_t offset = uint16_t(c_.address + i);
+    return "core->wram[" + (c_.bank == 0x7F ? lit(0x10000u + offset, 5) : lit(offset, 4)) + "]";
+  }
+
+  void byte_check() {
+    const unsigned n = run_time_ ? 1 : c_.length;
+    std::string cond;
+    for (unsigned i = 0; i < n; ++i)
+      cond += std::string(i ? " || " : "") + wram_byte(i) + " != " + lit(c_.bytes[i], 2);
+    body_.add("if (" + cond + ")");
+    body_.add("  return core_fail(core, " + quote(m_.check_text) + ", " + quote(addr_text(c_.bank, c_.address)) + ");");
   }
 
  private:
@@ -73,13 +92,13 @@ class Translator {
     switch (info_->mode) {
       case Mode::ImmM: case Mode::ImmX:
         o.immediate = true;
-        o.value = c_.length == 2 ? op8_ : op16_;
+        o.value = run_time_ ? "op" : c_.length == 2 ? lit(op8_, 2) : lit(op16_, 4);
         return o;
       case Mode::Dp: o.ea = "sc_dp(core, " + lit(op8_, 2) + ")"; return o;
       case Mode::DpX: o.ea = "sc_dp_x(core, " + lit(op8_, 2) + ")"; return o;
-      case Mode::Abs: o.ea = "sc_abs(core, " + lit(op16_, 4) + ")"; return o;
-      case Mode::AbsX: o.ea = "sc_abs_x(core, " + lit(op16_, 4) + ")"; return o;
-      case Mode::AbsY: o.ea = "sc_abs_y(core, " + lit(op16_, 4) + ")"; return o;
+      case Mode::Abs: o.ea = "sc_abs(core, " + abs_operand() + ")"; return o;
+      case Mode::AbsX: o.ea = "sc_abs_x(core, " + abs_operand() + ")"; return o;
+      case Mode::AbsY: o.ea = "sc_abs_y(core, " + abs_operand() + ")"; return o;
       case Mode::Long: o.ea = lit(op24_, 6) + "u"; return o;
       case Mode::LongX: o.ea = "sc_long_x(core, " + lit(op24_, 6) + "u)"; return o;
       case Mode::Sr: o.ea = "sc_sr(core, " + lit(op8_, 2) + ")"; return o;
@@ -97,10 +116,24 @@ class Translator {
     }
   }
 
+  std::string abs_operand() const { return run_time_ ? "op" : lit(op16_, 4); }
+
+  // A run-time operand, read from the work-RAM array after the byte check: PC+1 (and PC+2, low
+  // byte first).
+  void read_operand() {
+    const std::string lo = wram_byte(1);
+    if (c_.length == 2) {
+      body_.add("const uint8_t op = " + lo + ";  // the operand, from work RAM");
+    } else {
+      const std::string hi = wram_byte(2);
+      body_.add("const uint16_t op = uint16_t(" + lo + " | " + hi + " << 8);  // the operand, from work RAM");
+    }
+  }
+
   // The operand value: the literal, or a read into `v` at the operand's width.
   std::string value(int w) {
     Operand o = operand();
-    if (o.immediate) return lit(o.value, w == 8 ? 2 : 4);
+    if (o.immediate) return o.value;
     if (w == 16) {
       body_.add("uint16_t v;");
       body_.check("bus_read16(core, " + o.ea + ", &v)");
@@ -153,10 +186,12 @@ class Translator {
   static std::string type(int w) { return w == 16 ? "uint16_t" : "uint8_t"; }
 
   void emit() {
-    if (c_.site && c_.site->kind == SiteKind::Indirect) return indirect(*c_.site);
     // A skip asks its predicate before anything else, and on a non-zero answer does nothing more.
     if (c_.site && c_.site->kind == SiteKind::Skip)
       body_.add("if (" + c_.site->predicate + "(core)) return sc_retire(core, " + lit(c_.site->skip_to, 4) + ");");
+    if (!m_.check_text.empty()) byte_check();
+    if (run_time_) read_operand();
+    if (c_.site && c_.site->kind == SiteKind::Indirect) return indirect(*c_.site);
     const Kind k = info_->kind;
     const int w = width();
     uint8_t mask;
@@ -478,6 +513,7 @@ class Translator {
   const OpcodeInfo* info_;
   uint32_t op8_, op16_, op24_;
   bool m8_, x8_;
+  bool run_time_;  // the operand is read from work RAM
   uint16_t next_;
   Body body_;
 };

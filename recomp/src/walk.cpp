@@ -165,6 +165,12 @@ int translatable(const uint8_t* b, Context c, const Site* site, std::string* why
   if (site && site->kind == SiteKind::Indirect && !((k == Kind::JSR && m == Mode::AbsIndX) ||
                                                     (k == Kind::JMP && m == Mode::AbsInd)))
     return no("the indirect site holds " + what + ", not JSR (abs,X) or JMP (abs)");
+  if (site && site->kind == SiteKind::Operand) {
+    const bool data_abs = (m == Mode::Abs || m == Mode::AbsX || m == Mode::AbsY) && k != Kind::JMP && k != Kind::JSR;
+    if (!(m == Mode::ImmM || m == Mode::ImmX || data_abs))
+      return no("a run-time operand is an immediate or an abs, abs,X or abs,Y data operand, not " + what + " " +
+                disassemble(b, c, 0));
+  }
   if (site && site->kind == SiteKind::HighFirst) {
     const bool store = k == Kind::STA || k == Kind::STX || k == Kind::STY || k == Kind::STZ;
     const bool wide = kind_width(k) == Width::M ? !ctx_m8(c) : !ctx_x8(c);
@@ -233,6 +239,7 @@ class Walker {
   int run() {
     out_->manifest = &m_;
     out_->cases.clear();
+    if (!copies()) return 0;
     for (const Stretch& s : m_.stretches)
       if (!stretch(s)) return 0;
     if (!traced()) return 0;
@@ -242,15 +249,42 @@ class Walker {
   }
 
  private:
+  // The one source of code bytes: the LoROM map, or in banks $7E-$7F the copy that fills the
+  // address. 0 where neither holds a byte.
+  int code_byte(uint8_t bank, uint16_t address, uint8_t* out) const {
+    if (!wram_bank(bank)) return image_byte(img_, bank, address, out);
+    const Copy* copy = manifest_copy(m_, bank, address);
+    return copy && image_byte(img_, copy->src_bank, uint16_t(copy->src + (address - copy->lo)), out);
+  }
+
   int fetch(uint8_t bank, uint16_t address, Context c, int line, uint8_t* bytes) {
+    unsigned held = 0;
     for (unsigned i = 0; i < 4; ++i) {
       bytes[i] = 0;
       const uint32_t a = uint32_t(address) + i;
       if (a > 0xFFFF) break;
-      if (!image_byte(img_, bank, uint16_t(a), &bytes[i])) {
+      if (!code_byte(bank, uint16_t(a), &bytes[i])) {
         if (i == 0) return fail(bank, address, c, line, "the image holds no code at this address");
         break;
       }
+      ++held;
+    }
+    const unsigned len = instruction_length(bytes[0], c);
+    if (wram_bank(bank) && held < len)
+      return fail(bank, address, c, line,
+                  std::string(kind_name(opcode_info(bytes[0]).kind)) + " (opcode $" + hex(bytes[0], 2) + ", " +
+                      std::to_string(len) + " bytes) runs past the end of its copy");
+    return 1;
+  }
+
+  // Each copy's source lies in the image.
+  int copies() {
+    for (const Copy& copy : m_.copies) {
+      const uint16_t end = uint16_t(copy.src + (copy.hi - copy.lo));
+      uint8_t b;
+      if (!image_byte(img_, copy.src_bank, copy.src, &b) || !image_byte(img_, copy.src_bank, end, &b))
+        return fail_line(copy.line, "the copy's source " + addr_text(copy.src_bank, copy.src) + "-" + hex(end, 4) +
+                                        " lies outside the image");
     }
     return 1;
   }
@@ -412,7 +446,7 @@ class Walker {
                                 " (" + disassemble(k->bytes, k->ctx, k->address) + ")";
       if (!site_bytes_match(s, k->bytes))
         return fail_at(s.bank, s.address, s.ctx, at, holds + ", the manifest expects " + site_bytes_text(s));
-      if (k->length != s.expect.size())
+      if (s.kind != SiteKind::Operand && k->length != s.expect.size())
         return fail_at(s.bank, s.address, s.ctx, at,
                        holds + ", " + std::to_string(k->length) + " bytes under " + context_name(s.ctx) +
                            "; the manifest expects " + std::to_string(s.expect.size()) + ": " + site_bytes_text(s));
@@ -426,7 +460,7 @@ class Walker {
 
   std::string image_bytes_text(uint8_t bank, uint16_t address, size_t n) const {
     std::vector<uint8_t> bytes(n, 0);
-    for (size_t j = 0; j < n; ++j) image_byte(img_, bank, uint16_t(address + j), &bytes[j]);
+    for (size_t j = 0; j < n; ++j) code_byte(bank, uint16_t(address + j), &bytes[j]);
     return bytes_text(bytes);
   }
 
@@ -437,7 +471,7 @@ class Walker {
       bool same = true;
       for (size_t i = 0; i < e.bytes.size(); ++i) {
         uint8_t b = 0;
-        same = same && image_byte(img_, e.bank, uint16_t(e.address + i), &b) && b == e.bytes[i];
+        same = same && code_byte(e.bank, uint16_t(e.address + i), &b) && b == e.bytes[i];
       }
       if (!same)
         return fail(e.bank, e.address, e.ctx, e.line,

@@ -188,7 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSet{"SurfaceNamedTwice", {"surface a\n" + kRe, "surface a\n" + kRe},
                "m1: surface a is also defined by m0"},
         BadSet{"UnknownStep", {"surface s\nfamily step\nstep other_step\ndefault \"x\"\n"},
-               "m0:2: other_step is not in the list of generated surfaces"}),
+               "m0:2: other_step is not in the list of generated surfaces"},
+        BadSet{"OtherByteCheckText",
+               {"surface w\nfamily step\nstep wram_code_step\ndefault \"Unknown Version 22 executable-WRAM fixed "
+                "context.\"\ncheck bytes \"Bytes changed.\"\n"},
+               "m0:5: the text of 'check bytes' must be \"Version 22 executable-WRAM instruction bytes changed outside "
+               "the frozen epoch.\""}),
     [](const ::testing::TestParamInfo<BadSet>& info) { return info.param.name; });
 
 TEST(Emit, CaseListNamesEveryCaseWithItsStepFunction) {
@@ -253,6 +258,73 @@ TEST(Emit, HandlerSitesOfOneKeyExpectTheSameBytes) {
     EXPECT_EQ(error, "surface li: 00:8803 M0X0: the handler site expects " + std::string(other) +
                          " (li.manifest:6), the one of surface demo 8D 00 20 (demo.manifest:6)");
   }
+}
+
+// Work-RAM code at 09:899A, copied to 7E:2000: LDA $002134, ADC #$1234 (run-time), the hook
+// LDA $53 and STA $0200,Y (run-time).
+const char kWram[] =
+    "surface exec_wram\nfamily step\nstep wram_code_step\n"
+    "default \"Unknown Version 22 executable-WRAM fixed context.\"\n"
+    "check bytes \"Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.\"\n"
+    "copy 7E:2000-20FF from 09:899A\n"
+    "run M0X0 7E:2000-2009\n"
+    "operand 7E:2004 M0X0 expect 69  # the addend is written before it runs\n"
+    "site 7E:2007 M0X0 handler hook expect A5 53  # asks the edition first\n"
+    "operand 7E:2009 M0X0 expect 99  # the base is written before it runs\n";
+
+void translate_wram(Translated* t) {
+  std::string error;
+  std::vector<uint8_t> img = image_with(0x8000, {0x00});
+  const uint8_t code[] = {0xAF, 0x34, 0x21, 0x00, 0x69, 0x34, 0x12, 0xA5, 0x53, 0x99, 0x00, 0x02};
+  std::memcpy(img.data() + 0x09 * 0x8000 + 0x099A, code, sizeof code);
+  synthetic_fix_checksum(img);
+  ASSERT_TRUE(image_accept("w.sfc", img, &t->image, &error)) << error;
+  ASSERT_TRUE(manifest_parse("w.manifest", kWram, &t->manifest, &error)) << error;
+  t->walked.resize(1);
+  ASSERT_TRUE(walk_surface(t->manifest, t->image, &t->walked[0], &error)) << error;
+  t->manifests = {&t->manifest};
+}
+
+TEST(Emit, WorkRamCasesCheckTheirBytesFirstInAddressOrder) {
+  Translated t;
+  translate_wram(&t);
+  const std::vector<Case>& cases = t.walked[0].cases;
+  ASSERT_EQ(cases.size(), 4u);
+  const std::string fail =
+      "  return core_fail(core, \"Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.\", ";
+  EXPECT_EQ(translate_case(cases[0], t.manifest),
+            "      if (core->wram[0x2000] != 0xAF || core->wram[0x2001] != 0x34 || core->wram[0x2002] != 0x21 || "
+            "core->wram[0x2003] != 0x00)\n"
+            "      " + fail + "\"7E:2000\");\n"
+            "      uint16_t v;\n"
+            "      if (!bus_read16(core, 0x002134u, &v)) return 0;\n"
+            "      cpu_set_a16(core, v);\n"
+            "      cpu_set_nz16(core, v);\n"
+            "      return sc_retire(core, 0x2004);\n");
+  // A run-time operand: the opcode alone is compared, then the operand is read low byte first.
+  EXPECT_EQ(translate_case(cases[1], t.manifest),
+            "      if (core->wram[0x2004] != 0x69)\n"
+            "      " + fail + "\"7E:2004\");\n"
+            "      const uint16_t op = uint16_t(core->wram[0x2005] | core->wram[0x2006] << 8);  // the operand, from "
+            "work RAM\n"
+            "      cpu_adc16(core, op);\n"
+            "      return sc_retire(core, 0x2007);\n");
+  const std::string store = translate_case(cases[3], t.manifest);
+  EXPECT_NE(store.find("if (!bus_write16(core, sc_abs_y(core, op), core->a)) return 0;"), std::string::npos) << store;
+
+  Outputs out;
+  std::string error;
+  ASSERT_TRUE(emit_surfaces(surface_list(), t.manifests, t.walked, &t.image, &out, &error)) << error;
+  const std::string& step = out.at("steps/wram_code_step.cpp");
+  EXPECT_NE(step.find("// 7E:2004 M0X0 ADC #$1234, its operand read from work RAM"), std::string::npos);
+  EXPECT_NE(step.find("return hook(core);"), std::string::npos);
+  // The handler's plain form holds the check; its case calls the handler first.
+  const std::string& sites = out.at("surface_sites.cpp");
+  EXPECT_NE(sites.find("if (core->wram[0x2007] != 0xA5 || core->wram[0x2008] != 0x53)"), std::string::npos) << sites;
+  EXPECT_NE(out.at("surface_sites.h").find("inline int exec_wram_plain_7E_2007_M0X0(StaticCore* core)"),
+            std::string::npos);
+  const std::string list = emit_case_list(surface_list(), t.walked);
+  EXPECT_NE(list.find("{0x007E2004u, wram_code_step, \"wram_code_step\", \"exec_wram\", 5},"), std::string::npos);
 }
 
 }  // namespace

@@ -73,6 +73,32 @@ TEST(Manifest, ReadsEveryDirective) {
   EXPECT_EQ(m.outside[0].name, "rom_wide");
 }
 
+TEST(Manifest, ReadsTheWorkRamDirectives) {
+  const std::string text =
+      "surface w\nfamily step\nstep wram_code_step\ndefault \"Unknown Version 22 executable-WRAM fixed context.\"\n"
+      "check bytes \"Changed.\"\n"
+      "copy 7E:2000-3BFF from 09:899A\n"
+      "copy 7F:0000-00FF from 89:8000\n"
+      "run M0X0 7E:2000-2010\n"
+      "run M0X0 7F:0010\n"
+      "operand 7E:2003 M0X0 expect 99  # written before it runs\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("w.manifest", text, &m, &error)) << error;
+  EXPECT_EQ(m.check_text, "Changed.");
+  EXPECT_EQ(m.check_line, 5);
+  ASSERT_EQ(m.copies.size(), 2u);
+  EXPECT_EQ(m.copies[0].bank, 0x7E);
+  EXPECT_EQ(m.copies[0].hi, 0x3BFF);
+  EXPECT_EQ(m.copies[0].src_bank, 0x09);
+  EXPECT_EQ(m.copies[0].src, 0x899A);
+  EXPECT_EQ(manifest_copy(m, 0x7F, 0x00FF), &m.copies[1]);
+  EXPECT_EQ(manifest_copy(m, 0x7F, 0x0100), nullptr);
+  ASSERT_EQ(m.sites.size(), 1u);
+  EXPECT_EQ(m.sites[0].kind, SiteKind::Operand);
+  EXPECT_EQ(m.sites[0].expect, std::vector<uint8_t>{0x99});
+}
+
 TEST(Manifest, ReadsGroupsRunsOnAndExpects) {
   const std::string text = std::string(kHead) +
                            "group reached keys 5\n"
@@ -244,12 +270,45 @@ TEST_P(ManifestErrors, NamesFileLineAndReason) {
 }
 
 const std::string H = kHead;  // lines 1-3
+// A step surface of work RAM, lines 1-4.
+const std::string W =
+    "surface w\nfamily step\nstep wram_code_step\ndefault \"Unknown Version 22 executable-WRAM fixed context.\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ManifestErrors,
     ::testing::Values(
         BadManifest{"SurfaceFirst", "family reentry\n", "m:1: the first directive must be 'surface NAME'"},
         BadManifest{"UnknownDirective", H + "shrad 00:8000\n", "m:4: unknown directive 'shrad'"},
+        BadManifest{"CopyIntoTheCartridge", W + "copy 00:2000-20FF from 09:899A\n",
+                    "m:5: a copy fills work RAM: its destination lies in bank $7E or $7F, not $00"},
+        BadManifest{"CopyFromBelow8000", W + "copy 7E:2000-20FF from 09:7F00\n",
+                    "m:5: the copy's source 09:7F00-7FFF: a copy comes from one LoROM bank's $8000-$FFFF"},
+        BadManifest{"CopyPastTheBank", W + "copy 7E:2000-3BFF from 09:F000\n",
+                    "m:5: the copy's 7168 bytes from 09:F000 run past 09:FFFF: a copy comes from one LoROM bank's"},
+        BadManifest{"CopyFromWorkRam", W + "copy 7E:2000-20FF from 7F:8000\n",
+                    "m:5: the copy's source 7F:8000-80FF: a copy comes from one LoROM bank's $8000-$FFFF"},
+        BadManifest{"CopyBackwards", W + "copy 7E:2100-20FF from 09:8000\n", "m:5: expected 'copy 7E:SSSS-EEEE from BB:AAAA'"},
+        BadManifest{"CopiesOverlap", W + "copy 7E:2000-20FF from 09:8000\ncopy 7E:20FF-21FF from 09:9000\n",
+                    "m:6: the copy overlaps the one at line 5"},
+        BadManifest{"StretchOutsideTheCopies", W + "copy 7E:2000-20FF from 09:8000\nrun M0X0 7E:20F0-2100\n",
+                    "m:6: no copy covers 7E:2100: work-RAM code comes from the image through a 'copy' line"},
+        BadManifest{"WorkRamWithoutACopy", W + "run M0X0 7F:2000\n", "m:5: no copy covers 7F:2000"},
+        BadManifest{"CheckBytesOutsideWorkRam",
+                    W + "check bytes \"Changed.\"\ncopy 7E:2000-20FF from 09:8000\nrun M0X0 7E:2000\nrun M0X0 00:8000\n",
+                    "m:8: 'check bytes' (line 5) compares work RAM, but this lies in bank $00"},
+        BadManifest{"CheckBytesTwice", W + "check bytes \"a\"\ncheck bytes \"a\"\n", "m:6: 'check bytes' stated twice"},
+        BadManifest{"CheckNeedsItsText", W + "check bytes\n", "m:5: expected 'check targets' or 'check bytes \"TEXT\"'"},
+        BadManifest{"OperandWithItsOperandBytes",
+                    W + "copy 7E:2000-20FF from 09:8000\nrun M0X0 7E:2000\noperand 7E:2000 M0X0 expect A9 34 12  # why\n",
+                    "m:7: an operand site expects its opcode alone: 'expect HH'"},
+        BadManifest{"OperandWithoutOne",
+                    W + "copy 7E:2000-20FF from 09:8000\nrun M0X0 7E:2000\noperand 7E:2000 M0X0 expect AA  # why\n",
+                    "m:7: the site's TAX (opcode $AA) has no operand under M0X0"},
+        BadManifest{"OperandInTheCartridge", W + "run M0X0 00:8000\noperand 00:8000 M0X0 expect A9  # why\n",
+                    "m:6: an operand site reads its operand from work RAM: banks $7E-$7F"},
+        BadManifest{"OperandNeedsAReason",
+                    W + "copy 7E:2000-20FF from 09:8000\nrun M0X0 7E:2000\noperand 7E:2000 M0X0 expect A9\n",
+                    "m:7: a special site says why it is special"},
         BadManifest{"UnknownContext", H + "shard 00:8000\nrun M2X0 00:8000\n", "m:5: unknown context 'M2X0'"},
         BadManifest{"ShardOffPage", H + "shard 00:8100\n", "m:4: a shard starts on a 1 KB page"},
         BadManifest{"ShardTwice", H + "shard 00:8000\nshard 00:8000\n", "m:5: shard stated twice"},

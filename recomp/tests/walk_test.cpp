@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "00:8010 M0X0: JSR ($9000,X): the proved target 00:8004 is no M0X0 key of the surface (w.manifest:8)"},
         Mismatch{"NoCycleCount", kBase, kSimple + "run M0X0 00:8000-8006\nnocycle M0X0 00:8000-8003 keys 3\n",
                  "00:8000 M0X0: the range holds 2 keys, the manifest says 3 without a cycle count"},
-        Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 7E:2000\nrun M0X0 7E:2000\n",
-                 "7E:2000 M0X0: the image holds no code at this address"},
+        Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 00:7000\nrun M0X0 00:7000\n",
+                 "00:7000 M0X0: the image holds no code at this address"},
         Mismatch{"ExpectedBytes", kBase, kSimple + "run M0X0 00:8000-8006\nexpect 00:8003 M0X0 8D 00 21\n",
                  "00:8003 M0X0: the key holds 8D 00 20 (STA $2000), the manifest expects 8D 00 21 (w.manifest:6)"},
         Mismatch{"ExpectedNotAKey", kBase, kSimple + "run M0X0 00:8000-8006\nexpect 00:8004 M0X0 00\n",
@@ -389,6 +389,61 @@ TEST(Walk, OutsideCountsKeysThatTheOtherSurfacesLack) {
   EXPECT_FALSE(check_surfaces(all, &error));
   EXPECT_EQ(error, "surface w: 'outside' needs the manifest of family rom_wide (a:4)");
 }
+
+}  // namespace
+}  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// Work-RAM code: LDA $002134, STA $0200,Y, RTL at 09:899A, copied to 7E:2000.
+const std::vector<Patch> kWramImage = {{0x09, 0x899A, {0xAF, 0x34, 0x21, 0x00, 0x99, 0x00, 0x02, 0x6B}}};
+const std::string kWramHead =
+    "surface w\nfamily step\nstep wram_code_step\ndefault \"Unknown Version 22 executable-WRAM fixed context.\"\n"
+    "check bytes \"Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.\"\n";
+const std::string kWram = kWramHead +
+                          "copy 7E:2000-20FF from 09:899A\n"
+                          "run M0X0 7E:2000-2007 keys 3\n"
+                          "site 7E:2000 M0X0 handler h expect AF 34 21 00  # hand-written\n"
+                          "expect 7E:2007 M0X0 6B\n"
+                          "operand 7E:2004 M0X0 expect 99  # written before it runs\n";
+
+TEST(Walk, WorkRamCodeIsTheCopysImageBytes) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  ASSERT_TRUE(walk(kWramImage, kWram, &cases, &error, &m)) << error;
+  ASSERT_EQ(cases.cases.size(), 3u);
+  const Case& load = cases.cases[0];
+  EXPECT_EQ(load.key, 0x007E2000u);
+  EXPECT_EQ(std::vector<uint8_t>(load.bytes, load.bytes + 4), (std::vector<uint8_t>{0xAF, 0x34, 0x21, 0x00}));
+  ASSERT_NE(load.site, nullptr);
+  EXPECT_EQ(load.site->kind, SiteKind::Handler);
+  ASSERT_NE(cases.cases[1].site, nullptr);
+  EXPECT_EQ(cases.cases[1].site->kind, SiteKind::Operand);
+  EXPECT_EQ(cases.cases[1].length, 3);
+  EXPECT_EQ(cases.cases[2].bytes[0], 0x6B);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkRam, WalkMismatch,
+    ::testing::Values(
+        Mismatch{"ExpectReadsTheCopy", kWramImage, replace(kWram, "expect 7E:2007 M0X0 6B", "expect 7E:2007 M0X0 60"),
+                 "7E:2007 M0X0: the key holds 6B (RTL), the manifest expects 60 (w.manifest:9)"},
+        Mismatch{"SiteReadsTheCopy", kWramImage, replace(kWram, "expect AF 34 21 00", "expect AF 35 21 00"),
+                 "7E:2000 M0X0: the special site holds AF 34 21 00 (LDA $002134), the manifest expects AF 35 21 00"},
+        Mismatch{"OperandOnALongLoad", kWramImage,
+                 kWramHead + "copy 7E:2000-20FF from 09:899A\nrun M0X0 7E:2000\noperand 7E:2000 M0X0 expect AF  # no\n",
+                 "7E:2000 M0X0: a run-time operand is an immediate or an abs, abs,X or abs,Y data operand"},
+        Mismatch{"OperandOnAJump", {{0x09, 0x899A, {0x4C, 0x00, 0x20}}},
+                 kWramHead + "copy 7E:2000-20FF from 09:899A\nrun M0X0 7E:2000\noperand 7E:2000 M0X0 expect 4C  # no\n",
+                 "7E:2000 M0X0: a run-time operand is an immediate or an abs, abs,X or abs,Y data operand"},
+        Mismatch{"InstructionPastItsCopy", kWramImage,
+                 kWramHead + "copy 7E:2000-2005 from 09:899A\nrun M0X0 7E:2000-2004\n",
+                 "7E:2004 M0X0: STA (opcode $99, 3 bytes) runs past the end of its copy (w.manifest:7)"},
+        Mismatch{"CopyOutsideTheImage", kWramImage, kWramHead + "copy 7E:2000-20FF from 40:8000\nrun M0X0 7E:2000\n",
+                 "surface w: the copy's source 40:8000-80FF lies outside the image (w.manifest:6)"}),
+    [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace recomp

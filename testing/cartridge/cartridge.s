@@ -527,3 +527,138 @@ loop_body:
   bne loop_body
   bra loop
 loop_end:
+
+; ---------------------------------------------------------------------------------------------
+; 09:899A the work-RAM program, assembled for 7E:2000: the tests copy 09:899A-09:A599 to
+; 7E:2000-7E:3BFF as the game's block move does. One instruction of every form the work-RAM
+; surface translates; the ones marked run-time have an operand that the program rewrites.
+.segment "WRAM_CODE"
+.org $2000
+.a16
+.i16
+wram_entry:
+  sep #$30
+.a8
+.i8
+  phb
+  phk
+  plb
+  rep #$30
+.a16
+.i16
+  lda $53
+  bpl :+                ; each branch passes over a NOP when taken
+  nop
+: bmi :+
+  nop
+: beq :+
+  nop
+: bne :+
+  nop
+: bcs :+
+  nop
+: bcc :+
+  nop
+: bra :+
+  nop
+: lda #$1234
+wram_lda_operand:
+  lda #$5678            ; run-time, 16-bit
+  lda a:$0104
+  lda $0100,x
+  lda $0100,y
+  lda f:$002134
+  ldx #$0010
+  ldy #$0020
+  ldx $10
+  ldy $12
+  sta $14
+  sta a:$0106
+  sta $0108,x
+wram_sta_operand:
+  sta $0200,y           ; run-time address
+  sta f:$00211B
+  sta ($16),y
+  stx a:$010A
+  stx $18
+  sty $1A
+  stz $1C
+  stz a:$010C
+  adc #$0101
+wram_adc_operand:
+  adc #$0202            ; run-time, 16-bit
+  adc $1E
+  adc a:$010E
+  sbc #$0303
+  sbc $20
+  sbc a:$0110
+  sbc $0112,y
+  sbc f:$7E0114
+  sbc $01,s
+  and #$0F0F
+  eor #$F0F0
+  ora #$1111
+wram_ora_operand:
+  ora #$2222            ; run-time, 16-bit
+  cmp #$4000
+  cmp $22
+  cpx #$0030
+  bit $24
+  dec $26
+  inc $28
+  rol $2A
+  asl a
+  lsr a
+  rol a
+  ror a
+  inc a
+  dec a
+  iny
+  dey
+  dex
+  tax
+  tay
+  txa
+  tya
+  xba
+  pha
+  pla
+  plx
+  plb
+  clc
+  sec
+  nop
+  sep #$20
+.a8
+  lda #$12
+wram_lda8_operand:
+  lda #$34              ; run-time, 8-bit
+  lda $30
+  lda a:$0116
+  lda f:$002135
+  lda ($32),y
+  sta $34
+  sta a:$0118
+  sta f:$00211C
+  sta ($36),y
+  stz $38
+  adc #$01
+wram_sbc8_operand:
+  sbc #$02              ; run-time, 8-bit
+  and #$0F
+  eor #$F0
+  asl a
+  rol a
+  dec a
+  dex
+  txa
+  xba
+  clc
+  sec
+  rep #$20
+.a16
+wram_move:
+  mvn #$05,#$7E
+  jmp :+
+: rtl
+wram_end:

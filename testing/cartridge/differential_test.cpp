@@ -30,9 +30,12 @@ struct Random {
   }
 };
 
-// A state for the key: its context, PB and PC, registers drawn from edge values and at random,
+// A state for the case: its context, PB and PC, registers drawn from edge values and at random,
 // work RAM at random, and now and then a proved target where an indirect site reads its pointer.
-void random_state(StaticCore* core, ContextKey key, Random& r) {
+// A work-RAM case keeps the bytes it compares as the program's copy holds them; a run-time
+// operand keeps its random bytes.
+void random_state(StaticCore* core, const GeneratedCase& c, Random& r) {
+  const ContextKey key = c.key;
   static const uint16_t kAccumulator[] = {0x0000, 0xFFFF, 0x8000, 0x7FFF, 0x00FF, 0x0100, 0x12FF, 0x0001};
   static const uint16_t kIndex[] = {0x0000, 0xFFFF, 0xFFF0, 0x0002, 0x0004, 0x000E, 0x0010, 0x8000, 0xEDDC};
   static const uint16_t kStack[] = {0x01FF, 0x1FFF, 0x0000, 0xFFFF, 0x2001, 0x8001, 0x0101, 0x1000};
@@ -60,6 +63,10 @@ void random_state(StaticCore* core, ContextKey key, Random& r) {
   core->d = r.pick(kDirect);
   core->db = uint8_t(r.pick(kBank));
   core->instructions = 1000 + r.below(1000);
+  if (core->pb == 0x7E) {
+    const unsigned kept = c.special == 5 ? 1 : 4;
+    for (unsigned i = 0; i < kept; ++i) core->wram[uint16_t(core->pc + i)] = test_cartridge_wram_code(uint16_t(core->pc + i));
+  }
   const ReferenceSites& sites = test_cartridge_sites();
   for (size_t i = 0; i < sites.indirect_count; ++i) {
     const ReferenceIndirect& site = sites.indirect[i];
@@ -145,7 +152,7 @@ TEST_P(Differential, EveryCaseMatchesTheReference) {
     ++cases;
     Random r{c.key * 2654435761u | 1};
     for (int trial = 0; trial < 24; ++trial) {
-      random_state(run.base.get(), c.key, r);
+      random_state(run.base.get(), c, r);
       ++runs;
       std::string diff = run.differ(c, test_cartridge_sites(), 0);
       ASSERT_EQ(diff, "") << "key " << std::hex << c.key << " trial " << std::dec << trial;
@@ -175,7 +182,7 @@ TEST(DifferentialChecker, SeesTheOrderOfTwoWrites) {
     if (c.key == 0x0000EC05u) store = &c;  // STA $2123, high byte first
   ASSERT_NE(store, nullptr);
   Random r{7};
-  random_state(run.base.get(), store->key, r);
+  random_state(run.base.get(), *store, r);
   run.base->db = 0x7E;  // into work RAM, where both writes succeed
   ReferenceSites unaware = test_cartridge_sites();
   unaware.high_first_count = 0;

@@ -48,6 +48,16 @@ const ReferenceSites& test_cartridge_sites() {
   return sites;
 }
 
+uint8_t test_cartridge_wram_code(uint16_t address) {
+  const std::vector<uint8_t>& image = test_cartridge_image();
+  const uint32_t offset = 0x09u * 0x8000u + (0x899Au - 0x8000u) + (address - 0x2000u);
+  return address >= 0x2000 && address <= 0x3BFF && offset < image.size() ? image[offset] : 0;
+}
+
+void test_cartridge_copy_wram_program(StaticCore* core) {
+  for (uint32_t a = 0x2000; a <= 0x3BFF; ++a) core->wram[a] = test_cartridge_wram_code(uint16_t(a));
+}
+
 std::unique_ptr<StaticCore> test_cartridge_core() {
   auto core = std::make_unique<StaticCore>();
   std::memset(core.get(), 0, sizeof(StaticCore));

@@ -1,5 +1,5 @@
-// Doubles of the menus' view tests that the renderer, the picture conversion and the race overlay
-// call.
+// Doubles of the menus' view tests that the renderer, the picture conversion, the race overlay
+// and the work-RAM surface call.
 #include "edition/profile.h"
 #include "testing/edition_double.h"
 

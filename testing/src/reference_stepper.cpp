@@ -546,9 +546,15 @@ int reference_step(StaticCore* core, const ReferenceSites* sites) {
   s.m8 = s.e || (core->p & kFlagM);
   s.x8 = s.e || (core->p & kFlagX);
   s.key = cpu_context_key(core);
-  if (!core->rom || core->pc < 0x8000 || (core->pb & 0x7F) >= 0x10)
-    return core_fail(core, "reference: no code at this address", nullptr);
-  const uint8_t* code = core->rom + (core->pb & 0x7F) * 0x8000u + (core->pc - 0x8000u);
+  // Work-RAM code is decoded from work RAM as it stands; ROM code from the image.
+  const uint8_t* code;
+  if (core->pb == 0x7E || core->pb == 0x7F) {
+    code = core->wram + (core->pb == 0x7F ? 0x10000u : 0u) + core->pc;
+  } else {
+    if (!core->rom || core->pc < 0x8000 || (core->pb & 0x7F) >= 0x10)
+      return core_fail(core, "reference: no code at this address", nullptr);
+    code = core->rom + (core->pb & 0x7F) * 0x8000u + (core->pc - 0x8000u);
+  }
   const uint32_t room = 0x10000u - core->pc;
   s.op = code[0];
   s.b1 = room > 1 ? code[1] : 0;

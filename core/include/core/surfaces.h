@@ -16,6 +16,9 @@ typedef int (*StepFunction)(StaticCore* core);
 inline constexpr const char kRomWideUnknownContext[] =
     "Unknown Version 22 ROM-wide fixed W65C816 context in generated shard.";
 inline constexpr const char kReentryUnknownContext[] = "Unknown Version 22 post-WRAM ROM re-entry context in shard.";
+// The byte-check text of the work-RAM surfaces: an instruction's bytes differ from its case's.
+inline constexpr const char kWramBytesChanged[] =
+    "Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.";
 
 #define REENTRY_PAGE(bank, page)                          \
   int reentry_shard_##bank##_##page(StaticCore* core);   \

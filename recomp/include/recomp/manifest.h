@@ -8,6 +8,12 @@
 //   step NAME                          step function (family step)
 //   membership NAME                    its membership test (family step, optional)
 //   default "TEXT"                     failure text of a key without a case
+//   check bytes "TEXT"                 every case first compares its instruction bytes in work
+//                                      RAM with the translated ones and fails with TEXT at its
+//                                      own address (surfaces of banks $7E-$7F only)
+//   copy 7E:SSSS-EEEE from BB:AAAA     those work-RAM bytes are the image's bytes from BB:AAAA on
+//                                      (one LoROM bank, $8000-$FFFF), as the game copies them;
+//                                      every stretch in banks $7E-$7F lies in a copy
 //   keys [CTX] N                       total keys of the surface (or of one context)
 //   duals N                            addresses that are keys under more than one context
 //   outside family|surface NAME keys N keys that the named surfaces do not hold
@@ -52,6 +58,10 @@
 //                                      (its length under CTX); a byte written ?? matches any value
 //   high-first BB:AAAA CTX expect HH... # reason
 //   indirect BB:AAAA CTX expect HH... targets TTTT... fail "TEXT" [domain [even] LO HI "TEXT"] # reason
+//   operand BB:AAAA CTX expect HH # reason
+//                                      a self-modified operand: the case compares the opcode HH
+//                                      alone and reads the operand from work RAM each time it runs
+//                                      (immediates and the abs, abs,X and abs,Y data forms)
 //   skip BB:AAAA CTX if NAME to TTTT expect HH... # reason
 //                                      the case asks the hand-written predicate
 //                                      int NAME(const StaticCore* core), defined once in the
@@ -155,7 +165,7 @@ struct Stretch {
 };
 
 // Values as the generated case list numbers the special cases (0 is a plain case).
-enum class SiteKind : uint8_t { Handler = 1, HighFirst = 2, Indirect = 3, Skip = 4 };
+enum class SiteKind : uint8_t { Handler = 1, HighFirst = 2, Indirect = 3, Skip = 4, Operand = 5 };
 
 struct Site {
   SiteKind kind = SiteKind::Handler;
@@ -257,6 +267,15 @@ struct CallOut {
   int line = 0;
 };
 
+// Work-RAM bytes that the game copies from the image: bank:lo-hi from src_bank:src.
+struct Copy {
+  uint8_t bank = 0;
+  uint16_t lo = 0, hi = 0;
+  uint8_t src_bank = 0;
+  uint16_t src = 0;
+  int line = 0;
+};
+
 struct SameSurface {
   std::string name;
   uint8_t bank = 0;
@@ -277,6 +296,8 @@ struct Manifest {
   std::string step_name;
   std::string membership_name;
   std::string default_text;
+  std::string check_text;  // 'check bytes': the text of a changed byte; empty: no byte check
+  int check_line = 0;
   Stated keys;
   Stated ctx_keys[kContexts];
   Stated duals;
@@ -295,6 +316,7 @@ struct Manifest {
   std::vector<Entry> entries;
   std::vector<CallOut> calls;
   std::vector<Occurs> occurs;  // in manifest order, each line after the one it narrows down
+  std::vector<Copy> copies;
 
   SourceLine at(int line) const { return {path, line}; }
 };
@@ -320,6 +342,12 @@ bool site_bytes_match(const Site& s, const uint8_t* bytes);
 // True when a part of the manifest's stretches holds the address under the context, or a traced
 // shard holds the address.
 bool manifest_covers(const Manifest& m, uint8_t bank, uint16_t address, Context c);
+
+// True for the banks of work RAM, $7E and $7F.
+inline bool wram_bank(uint8_t bank) { return bank == 0x7E || bank == 0x7F; }
+
+// The manifest's copy that holds the work-RAM address, or null.
+const Copy* manifest_copy(const Manifest& m, uint8_t bank, uint16_t address);
 
 // The manifest's shard that holds the address, or null.
 const Block* manifest_shard(const Manifest& m, uint8_t bank, uint16_t address);

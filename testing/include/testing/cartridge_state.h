@@ -16,6 +16,12 @@ const std::vector<uint8_t>& test_cartridge_image();
 // The special sites of the test cartridge's manifests, for the reference stepper.
 const ReferenceSites& test_cartridge_sites();
 
+// The work-RAM program's byte at 7E:address (7E:2000-7E:3BFF), as the game's block move
+// copies it from 09:899A on.
+uint8_t test_cartridge_wram_code(uint16_t address);
+// Copies 09:899A-09:A599 to 7E:2000-7E:3BFF of the record's work RAM.
+void test_cartridge_copy_wram_program(StaticCore* core);
+
 // A zero-filled record on the heap whose image pointer is the test cartridge.
 std::unique_ptr<StaticCore> test_cartridge_core();
 

@@ -1,5 +1,5 @@
 // A test-only W65C816 reference stepper: decodes the instruction at PB:PC from the core's image
-// at run time and performs it by the translation rules of the generated cases, through the
+// (from its work RAM in banks $7E-$7F) at run time and performs it by the translation rules of the generated cases, through the
 // same CPU and bus routines. The differential test holds every generated case against it.
 #pragma once
 #include <cstddef>
