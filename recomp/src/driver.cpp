@@ -86,7 +86,8 @@ int translate(const Options& options, const std::vector<const Manifest*>& manife
     if (!walk_surface(*m, image, &walked->back(), error, &trace)) return noted();
     summary->cases += int(walked->back().cases.size());
   }
-  if (!check_trace(trace, *walked, error) || !check_surfaces(*walked, error)) return noted();
+  if (!check_trace(trace, *walked, error) || !check_surfaces(*walked, error) || !check_states(trace, family, error))
+    return noted();
   return 1;
 }
 

@@ -313,14 +313,51 @@ class Parser {
   int entry_line(const Line& l) {
     Entry e;
     e.line = l.number;
-    if (!key_at(l, "'entry BB:AAAA CTX # reason'", &e.bank, &e.address, &e.ctx)) return 0;
-    if (l.tokens.size() != 3) return fail(l.number, "expected 'entry BB:AAAA CTX # reason'");
+    const char* form = "'entry BB:AAAA CTX [D HHHH] [DB HH] # reason'";
+    const std::string usage = std::string("expected ") + form;
+    if (!key_at(l, form, &e.bank, &e.address, &e.ctx)) return 0;
+    size_t i = 3;
+    uint32_t v;
+    if (i + 1 < l.tokens.size() && word(l, i) == "D") {
+      if (word(l, i + 1).size() != 4 || !parse_hex(word(l, i + 1), 4, &v)) return fail(l.number, usage);
+      e.has_d = true;
+      e.d = uint16_t(v);
+      i += 2;
+    }
+    if (i + 1 < l.tokens.size() && word(l, i) == "DB") {
+      if (word(l, i + 1).size() != 2 || !parse_hex(word(l, i + 1), 2, &v)) return fail(l.number, usage);
+      e.has_db = true;
+      e.db = uint8_t(v);
+      i += 2;
+    }
+    if (l.tokens.size() != i) return fail(l.number, usage);
     if (l.comment.empty()) return fail(l.number, "an entry says why the trace starts there in a trailing comment");
     e.reason = l.comment;
     for (const Entry& other : m_->entries)
       if (other.bank == e.bank && other.address == e.address && other.ctx == e.ctx)
         return fail(l.number, "entry stated twice (first at line " + std::to_string(other.line) + ")");
     m_->entries.push_back(e);
+    return 1;
+  }
+
+  int state_line(const Line& l) {
+    StateCheck s;
+    s.line = l.number;
+    const char* form = "'state BB:AAAA CTX D HHHH # reason' or 'state BB:AAAA CTX DB HH # reason'";
+    const std::string usage = std::string("expected ") + form;
+    if (!key_at(l, form, &s.bank, &s.address, &s.ctx)) return 0;
+    if (l.tokens.size() != 5 || (word(l, 3) != "D" && word(l, 3) != "DB")) return fail(l.number, usage);
+    s.db = word(l, 3) == "DB";
+    uint32_t v;
+    if (word(l, 4).size() != (s.db ? 2u : 4u) || !parse_hex(word(l, 4), s.db ? 2 : 4, &v)) return fail(l.number, usage);
+    s.value = uint16_t(v);
+    if (l.comment.empty()) return fail(l.number, "a 'state' line says what relies on the value in a trailing comment");
+    s.reason = l.comment;
+    for (const StateCheck& other : m_->states)
+      if (other.bank == s.bank && other.address == s.address && other.ctx == s.ctx && other.db == s.db)
+        return fail(l.number, std::string("'state ") + (s.db ? "DB" : "D") + "' stated twice for this key (first at line " +
+                                  std::to_string(other.line) + ")");
+    m_->states.push_back(s);
     return 1;
   }
 
@@ -440,6 +477,7 @@ class Parser {
       return 1;
     }
     if (w == "entry") return entry_line(l);
+    if (w == "state") return state_line(l);
     if (w == "call") return call_line(l);
     if (w == "shard" || w == "window") return block(l, w == "shard");
     if (w == "group") return group_directive(l);
@@ -913,6 +951,7 @@ class Parser {
     if (m_->family != Family::Reentry) {
       if (!m_->entries.empty()) return fail(m_->entries[0].line, "'entry' belongs to family reentry");
       if (!m_->calls.empty()) return fail(m_->calls[0].line, "'call' belongs to family reentry");
+      if (!m_->states.empty()) return fail(m_->states[0].line, "'state' belongs to family reentry");
       for (const Block& b : m_->shards)
         if (b.traced) return fail(b.line, "'traced' belongs to family reentry");
     }

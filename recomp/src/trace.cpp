@@ -71,6 +71,16 @@ std::string path_text(uint32_t key, const Trace& t, Link link) {
 
 enum class CallKind : uint8_t { Jsr, Jsl };
 
+// How a state goes on to the next: through its instruction, past a skip, back from a routine it
+// called, or back from a call out of the ROM.
+enum class EdgeKind : uint8_t { Flow, Skip, Return, Outside };
+
+struct Edge {
+  uint32_t to;
+  EdgeKind kind;
+  uint32_t callee;  // Return: the routine called
+};
+
 // A call of a routine: where the caller goes on when the routine returns.
 struct Caller {
   uint32_t routine;  // entry key of the calling routine
@@ -87,6 +97,7 @@ struct Routine {
   std::set<uint32_t> work;        // states still to step, in key order
   std::vector<Caller> callers;
   std::set<uint32_t> mixed;  // states already reported for a second depth
+  std::map<uint32_t, std::vector<Edge>> edges;  // by the state they leave
 };
 
 class Tracer {
@@ -121,6 +132,7 @@ class Tracer {
     }
     if (!unused_calls()) return 0;
     wrong_kinds();
+    values();
     return finish();
   }
 
@@ -153,9 +165,11 @@ class Tracer {
     pending_.insert(r);
   }
 
-  void go(uint32_t r, uint32_t from, uint8_t bank, uint16_t address, Context c, int depth) {
+  void go(uint32_t r, uint32_t from, uint8_t bank, uint16_t address, Context c, int depth,
+          EdgeKind kind = EdgeKind::Flow, uint32_t callee = 0) {
     const uint32_t key = context_key(c, bank, address);
     reach(key, from);
+    routines_[r].edges[from].push_back({key, kind, callee});
     arrive(r, key, depth);
   }
 
@@ -228,7 +242,7 @@ class Tracer {
     if (fresh) arrive(callee, callee, 0);
     const uint32_t exits = kind == CallKind::Jsr ? routine.rts : routine.rtl;
     for (int k = 0; k < kContexts; ++k)
-      if (exits & (1u << k)) go(r, site, key_bank(site), next, Context(k), depth);
+      if (exits & (1u << k)) go(r, site, key_bank(site), next, Context(k), depth, EdgeKind::Return, callee);
   }
 
   // Routine r returns in context c; its callers of the same kind go on after their calls.
@@ -239,7 +253,7 @@ class Tracer {
     exits |= bit(c);
     const std::vector<Caller> callers = routine.callers;
     for (const Caller& k : callers)
-      if (k.kind == kind) go(k.routine, k.site, k.bank, k.next, c, k.depth);
+      if (k.kind == kind) go(k.routine, k.site, k.bank, k.next, c, k.depth, EdgeKind::Return, r);
   }
 
   // The stack bytes an instruction pushes (positive) or pulls (negative).
@@ -279,7 +293,7 @@ class Tracer {
     if (out_call && k != Kind::JSR && k != Kind::JSL)
       return fail(key, what + ": the 'call' line at " + where(call_it->second.first->at(out_call->line)) +
                            " names no JSR or JSL");
-    if (site && site->kind == SiteKind::Skip) go(r, key, bank, site->skip_to, c, depth);
+    if (site && site->kind == SiteKind::Skip) go(r, key, bank, site->skip_to, c, depth, EdgeKind::Skip);
 
     uint8_t mask;
     bool when_set;
@@ -326,7 +340,7 @@ class Tracer {
               return fail(key, what + ": calls outside the image's ROM and has no 'call' line");
             }
             for (int x = 0; x < kContexts; ++x)
-              if (leaves->returns & (1u << x)) go(r, key, bank, next, Context(x), depth);
+              if (leaves->returns & (1u << x)) go(r, key, bank, next, Context(x), depth, EdgeKind::Outside);
             continue;
           }
           if (out_call)
@@ -425,11 +439,286 @@ class Tracer {
       const Reach& r = reached_.at(key);
       s.entry = r.entry;
       s.from = r.from;
+      s.d = known_at(key, false);
+      s.db = known_at(key, true);
       out_->states.push_back(s);
     }
-    for (const auto& [entry, routine] : routines_) out_->routines.push_back({entry, routine.rts, routine.rtl});
+    for (const auto& [entry, routine] : routines_) {
+      const Summary& sum = summaries_[entry];
+      out_->routines.push_back({entry, routine.rts, routine.rtl, exit_value(sum.d), exit_value(sum.db)});
+    }
     for (const auto& [key, what] : places_) out_->places.push_back({key, what});
     return 1;
+  }
+
+  // ---- Values: D, DB, A and the pushed bytes, relative to the routine's entry ----
+
+  // A register: not reached yet, a constant, the value at the routine's entry, or unknown.
+  struct Val {
+    enum Src : uint8_t { None, Const, Entry, Unknown } src = None;
+    uint16_t v = 0;
+    bool operator==(const Val& o) const { return src == o.src && (src != Const || v == o.v); }
+    bool operator!=(const Val& o) const { return !(*this == o); }
+  };
+  // A pushed byte: unknown, a constant, or a byte of the entry's DB or D.
+  struct Pushed {
+    enum What : uint8_t { Unknown, Const, EntryDb, EntryDLo, EntryDHi } what = Unknown;
+    uint8_t v = 0;
+    bool operator==(const Pushed& o) const { return what == o.what && (what != Const || v == o.v); }
+  };
+  struct AccByte {
+    bool known = false;
+    uint8_t v = 0;
+    bool operator==(const AccByte& o) const { return known == o.known && (!known || v == o.v); }
+  };
+  struct Vals {
+    bool reached = false;
+    Val d, db;
+    AccByte a_lo, a_hi;
+    std::vector<Pushed> stack;  // back() is the top
+  };
+  struct Summary {
+    Val d, db;  // joined over the routine's exits; None while none is known
+  };
+
+  static Val konst(uint16_t v) { return Val{Val::Const, v}; }
+  static Val unknown() { return Val{Val::Unknown, 0}; }
+  static Val join(const Val& a, const Val& b) {
+    if (a.src == Val::None) return b;
+    if (b.src == Val::None || a == b) return a;
+    return unknown();
+  }
+
+  // Joins `in` into `into`; true when `into` changed.
+  static bool join_into(Vals* into, const Vals& in) {
+    if (!into->reached) {
+      *into = in;
+      into->reached = true;
+      return true;
+    }
+    bool changed = false;
+    auto val = [&](Val* a, const Val& b) {
+      const Val j = join(*a, b);
+      if (j != *a) *a = j, changed = true;
+    };
+    auto acc = [&](AccByte* a, const AccByte& b) {
+      if (a->known && !(*a == b)) *a = AccByte(), changed = true;
+    };
+    val(&into->d, in.d);
+    val(&into->db, in.db);
+    acc(&into->a_lo, in.a_lo);
+    acc(&into->a_hi, in.a_hi);
+    if (into->stack.size() != in.stack.size()) {
+      for (Pushed& p : into->stack)
+        if (p.what != Pushed::Unknown) p = Pushed(), changed = true;
+    } else {
+      for (size_t i = 0; i < in.stack.size(); ++i)
+        if (into->stack[i].what != Pushed::Unknown && !(into->stack[i] == in.stack[i]))
+          into->stack[i] = Pushed(), changed = true;
+    }
+    return changed;
+  }
+
+  static Pushed pushed_const(uint8_t v) { return Pushed{Pushed::Const, v}; }
+  static Pushed pushed_acc(const AccByte& a) { return a.known ? pushed_const(a.v) : Pushed(); }
+
+  static void push(Vals* v, Pushed p) { v->stack.push_back(p); }
+  static Pushed pull(Vals* v) {
+    if (v->stack.empty()) return Pushed();  // below the entry
+    const Pushed p = v->stack.back();
+    v->stack.pop_back();
+    return p;
+  }
+
+  // Writes of A under context c: the low byte only under M = 1, unless `full`.
+  static void clobber_a(Vals* v, Context c, bool full) {
+    v->a_lo = AccByte();
+    if (full || !ctx_m8(c)) v->a_hi = AccByte();
+  }
+
+  static bool writes_a(Kind k, Mode mode) {
+    switch (k) {
+      case Kind::ADC: case Kind::AND: case Kind::EOR: case Kind::LDA: case Kind::ORA: case Kind::SBC:
+      case Kind::PLA: case Kind::TXA: case Kind::TYA:
+        return true;
+      case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR: case Kind::INC: case Kind::DEC:
+        return mode == Mode::Implied;
+      default: return false;
+    }
+  }
+
+  // The instruction's effect on the values.
+  static void apply(Vals* v, const std::array<uint8_t, 4>& b, Context c, uint8_t bank) {
+    const OpcodeInfo& info = opcode_info(b[0]);
+    const Kind k = info.kind;
+    const bool m8 = ctx_m8(c);
+    switch (k) {
+      case Kind::LDA:
+        if (info.mode == Mode::ImmM) {
+          v->a_lo = AccByte{true, b[1]};
+          if (!m8) v->a_hi = AccByte{true, b[2]};
+          return;
+        }
+        clobber_a(v, c, false);
+        return;
+      case Kind::TDC: case Kind::TSC: case Kind::XBA: clobber_a(v, c, true); return;
+      case Kind::MVN: case Kind::MVP:
+        v->db = konst(b[1]);
+        clobber_a(v, c, true);
+        return;
+      case Kind::TCD:
+        v->d = v->a_lo.known && v->a_hi.known ? konst(uint16_t(v->a_hi.v << 8 | v->a_lo.v)) : unknown();
+        return;
+      case Kind::PHK: push(v, pushed_const(bank)); return;
+      case Kind::PHB:
+        push(v, v->db.src == Val::Const ? pushed_const(uint8_t(v->db.v))
+                : v->db.src == Val::Entry ? Pushed{Pushed::EntryDb, 0} : Pushed());
+        return;
+      case Kind::PHD:
+        if (v->d.src == Val::Const) {
+          push(v, pushed_const(uint8_t(v->d.v >> 8)));
+          push(v, pushed_const(uint8_t(v->d.v)));
+        } else if (v->d.src == Val::Entry) {
+          push(v, Pushed{Pushed::EntryDHi, 0});
+          push(v, Pushed{Pushed::EntryDLo, 0});
+        } else {
+          push(v, Pushed());
+          push(v, Pushed());
+        }
+        return;
+      case Kind::PHA:
+        if (!m8) push(v, pushed_acc(v->a_hi));
+        push(v, pushed_acc(v->a_lo));
+        return;
+      case Kind::PEA:
+        push(v, pushed_const(b[2]));
+        push(v, pushed_const(b[1]));
+        return;
+      case Kind::PLB: {
+        const Pushed p = pull(v);
+        v->db = p.what == Pushed::Const ? konst(p.v) : p.what == Pushed::EntryDb ? Val{Val::Entry, 0} : unknown();
+        return;
+      }
+      case Kind::PLD: {
+        const Pushed lo = pull(v), hi = pull(v);
+        if (lo.what == Pushed::Const && hi.what == Pushed::Const) v->d = konst(uint16_t(hi.v << 8 | lo.v));
+        else if (lo.what == Pushed::EntryDLo && hi.what == Pushed::EntryDHi) v->d = Val{Val::Entry, 0};
+        else v->d = unknown();
+        return;
+      }
+      default: break;
+    }
+    if (writes_a(k, info.mode)) clobber_a(v, c, false);
+    const int moved = stack_move(k, c);
+    for (int i = 0; i < moved; ++i) push(v, Pushed());
+    for (int i = 0; i > moved; --i) pull(v);
+  }
+
+  // Routine r's values relative to its entry, under the callees' current summaries.
+  void routine_values(uint32_t r) {
+    Routine& routine = routines_[r];
+    std::map<uint32_t, Vals>& at = vals_[r];
+    at.clear();
+    Vals start;
+    start.reached = true;
+    start.d = start.db = Val{Val::Entry, 0};
+    at[r] = start;
+    std::set<uint32_t> work = {r};
+    while (!work.empty()) {
+      const uint32_t key = *work.begin();
+      work.erase(work.begin());
+      const auto edges = routine.edges.find(key);
+      if (edges == routine.edges.end()) continue;
+      const Vals before = at[key];
+      for (const Edge& e : edges->second) {
+        Vals after = before;
+        switch (e.kind) {
+          case EdgeKind::Flow: apply(&after, states_.at(key), key_context(key), key_bank(key)); break;
+          case EdgeKind::Skip: clobber_a(&after, key_context(key), true); break;
+          case EdgeKind::Outside:
+            after.d = after.db = unknown();
+            clobber_a(&after, key_context(key), true);
+            break;
+          case EdgeKind::Return: {
+            const Summary& sum = summaries_[e.callee];
+            if (sum.d.src == Val::None) continue;  // no exit known yet
+            if (sum.d.src != Val::Entry) after.d = sum.d;
+            if (sum.db.src != Val::Entry) after.db = sum.db;
+            clobber_a(&after, key_context(key), true);
+            break;
+          }
+        }
+        if (join_into(&at[e.to], after)) work.insert(e.to);
+      }
+    }
+  }
+
+  // The join of a routine's exits: the values before each RTS and RTL.
+  Summary exits_of(uint32_t r) {
+    Summary sum;
+    for (const auto& [key, v] : vals_[r]) {
+      const Kind k = opcode_info(states_.at(key)[0]).kind;
+      if (k != Kind::RTS && k != Kind::RTL) continue;
+      sum.d = join(sum.d, v.d);
+      sum.db = join(sum.db, v.db);
+    }
+    return sum;
+  }
+
+  // A routine-relative value with the routine's entry value put in.
+  static Val resolve(const Val& v, const Val& entry) { return v.src == Val::Entry ? entry : v; }
+
+  void values() {
+    // Summaries until none changes; each round recomputes every routine under the last ones.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto& [r, routine] : routines_) {
+        routine_values(r);
+        const Summary sum = exits_of(r);
+        Summary& old = summaries_[r];
+        if (sum.d != old.d || sum.db != old.db) old = sum, changed = true;
+      }
+    }
+    // Entry values: the 'entry' lines, then the join over the callers until none changes.
+    for (const auto& [m, e] : out_->entries) {
+      Summary& in = entry_values_[entry_key(*e)];
+      in.d = join(in.d, e->has_d ? konst(e->d) : unknown());
+      in.db = join(in.db, e->has_db ? konst(e->db) : unknown());
+    }
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [r, routine] : routines_) {
+        Summary& in = entry_values_[r];
+        for (const Caller& k : routine.callers) {
+          const Vals& at = vals_[k.routine][k.site];
+          const Summary& caller = entry_values_[k.routine];
+          const Val d = join(in.d, resolve(at.d, caller.d)), db = join(in.db, resolve(at.db, caller.db));
+          if (d != in.d || db != in.db) in.d = d, in.db = db, changed = true;
+        }
+      }
+    }
+  }
+
+  // The value at a key: the join over the routines that reach it.
+  Known known_at(uint32_t key, bool db) {
+    Val v;
+    for (auto& [r, at] : vals_) {
+      const auto it = at.find(key);
+      if (it == at.end()) continue;
+      const Summary& in = entry_values_[r];
+      v = join(v, db ? resolve(it->second.db, in.db) : resolve(it->second.d, in.d));
+    }
+    return v.src == Val::Const ? Known{true, v.v} : Known();
+  }
+
+  static ExitValue exit_value(const Val& v) {
+    switch (v.src) {
+      case Val::None: return ExitValue();
+      case Val::Entry: return ExitValue{ExitValue::Unchanged, 0};
+      case Val::Const: return ExitValue{ExitValue::Const, v.v};
+      case Val::Unknown: break;
+    }
+    return ExitValue{ExitValue::Unknown, 0};
   }
 
   const std::vector<const Manifest*>& family_;
@@ -446,6 +735,9 @@ class Tracer {
   std::map<uint32_t, Routine> routines_;
   std::set<uint32_t> pending_;
   std::set<std::pair<uint32_t, std::string>> places_;
+  std::map<uint32_t, std::map<uint32_t, Vals>> vals_;  // by routine, then state
+  std::map<uint32_t, Summary> summaries_;               // exits, by routine
+  std::map<uint32_t, Summary> entry_values_;            // at the entry, by routine
 };
 
 }  // namespace
@@ -488,6 +780,39 @@ int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std
   }
   return 1;
 }
+
+int check_states(const Trace& trace, const std::vector<const Manifest*>& family, std::string* error) {
+  for (const Manifest* m : family)
+    for (const StateCheck& c : m->states) {
+      const uint32_t key = context_key(c.ctx, c.bank, c.address);
+      const std::string head = "surface " + m->name + ": " + key_text(key) + ": the 'state' line ";
+      const TraceState* s = trace.find(key);
+      if (!s) {
+        *error = head + "names no state of the trace (" + where(m->at(c.line)) + ")";
+        return 0;
+      }
+      const Known& v = c.db ? s->db : s->d;
+      if (v.known && v.value == c.value) continue;
+      const int digits = c.db ? 2 : 4;
+      *error = head + "says " + (c.db ? "DB" : "D") + " = $" + hex(c.value, digits) + ", the trace finds " +
+               (v.known ? "$" + hex(v.value, digits) : std::string("unknown")) + " (" + where(m->at(c.line)) + ")" +
+               trace.path(key);
+      return 0;
+    }
+  return 1;
+}
+
+namespace {
+
+std::string exit_text(const ExitValue& v, int digits) {
+  switch (v.what) {
+    case ExitValue::Unchanged: return "unchanged";
+    case ExitValue::Const: return hex(v.value, digits);
+    default: return "unknown";
+  }
+}
+
+}  // namespace
 
 std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family) {
   std::string out = "# The trace of the re-entry surfaces: " + std::to_string(trace.entries.size()) + " entries, " +
@@ -535,14 +860,38 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
       }
       flush();
     }
+    // Runs of keys, laid end to end, that carry one known D (or DB).
+    for (const bool db : {false, true})
+      for (int c = 0; c < kContexts; ++c) {
+        const TraceState* first = nullptr;
+        const TraceState* last = nullptr;
+        auto value = [&](const TraceState* s) { return db ? s->db : s->d; };
+        auto flush = [&] {
+          if (!first) return;
+          out += std::string("state ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
+                 (last != first ? "-" + hex(last->address, 4) : std::string()) + (db ? " DB " : " D ") +
+                 hex(value(first).value, db ? 2 : 4) + "\n";
+        };
+        for (const TraceState* s : keys) {
+          if (int(s->ctx) != c || !value(s).known) continue;
+          if (last && uint32_t(last->address) + last->length == s->address && value(s) == value(first)) {
+            last = s;
+            continue;
+          }
+          flush();
+          first = last = s;
+        }
+        flush();
+      }
   }
-  out += "\n# Routines and the contexts they return in\n";
+  out += "\n# Routines, the contexts they return in, and the D and DB their exits leave\n";
   for (const TraceRoutine& r : trace.routines) {
     out += "routine " + key_text(r.entry) + ":";
     if (!r.rts && !r.rtl) out += " never returns";
     if (r.rts) out += " RTS " + contexts_text(r.rts);
     if (r.rts && r.rtl) out += ";";
     if (r.rtl) out += " RTL " + contexts_text(r.rtl);
+    if (r.rts || r.rtl) out += "; exit D " + exit_text(r.d, 4) + ", DB " + exit_text(r.db, 2);
     out += "\n";
   }
   out += "\n# Places where the call model may not hold\n";

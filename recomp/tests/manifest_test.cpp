@@ -144,12 +144,22 @@ TEST(Manifest, ReadsTheTraceDirectives) {
                            "  range M1X0 8020\n"
                            "  none 8011-801F\n"
                            "site 00:8003 M0X0 handler h expect EA  # a handler in a traced shard\n"
-                           "dual 00:8020 M0X0 M1X0\n";
+                           "dual 00:8020 M0X0 M1X0\n"
+                           "entry 00:8020 M1X0 D 0200 DB 7E  # with its values\n"
+                           "state 00:8003 M0X0 DB 7E  # relied on\n";
   Manifest m;
   std::string error;
   ASSERT_TRUE(manifest_parse("t.manifest", text, &m, &error)) << error;
-  ASSERT_EQ(m.entries.size(), 1u);
+  ASSERT_EQ(m.entries.size(), 2u);
   EXPECT_EQ(m.entries[0].reason, "the main loop");
+  EXPECT_FALSE(m.entries[0].has_d || m.entries[0].has_db);
+  EXPECT_TRUE(m.entries[1].has_d && m.entries[1].has_db);
+  EXPECT_EQ(m.entries[1].d, 0x0200);
+  EXPECT_EQ(m.entries[1].db, 0x7E);
+  ASSERT_EQ(m.states.size(), 1u);
+  EXPECT_TRUE(m.states[0].db);
+  EXPECT_EQ(m.states[0].value, 0x7E);
+  EXPECT_EQ(m.states[0].address, 0x8003);
   ASSERT_EQ(m.calls.size(), 1u);
   EXPECT_EQ(m.calls[0].returns, 1u << 0 | 1u << 2);
   ASSERT_EQ(m.shards.size(), 1u);
@@ -433,6 +443,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:5: an entry says why the trace starts there"},
         BadManifest{"EntryTwice", H + "shard 00:8000\nentry 00:8000 M0X0  # a\nentry 00:8000 M0X0  # b\n",
                     "m:6: entry stated twice (first at line 5)"},
+        BadManifest{"EntryValueOfTheWrongWidth", H + "shard 00:8000\nentry 00:8000 M0X0 D 00 DB 00  # e\n",
+                    "m:5: expected 'entry BB:AAAA CTX [D HHHH] [DB HH] # reason'"},
+        BadManifest{"EntryValuesInTheOtherOrder", H + "shard 00:8000\nentry 00:8000 M0X0 DB 00 D 0000  # e\n",
+                    "m:5: expected 'entry BB:AAAA CTX [D HHHH] [DB HH] # reason'"},
+        BadManifest{"StateOfTheWrongWidth", H + "shard 00:8000\nstate 00:8000 M0X0 DB 0200  # s\n",
+                    "m:5: expected 'state BB:AAAA CTX D HHHH # reason' or 'state BB:AAAA CTX DB HH # reason'"},
+        BadManifest{"StateOfAnotherRegister", H + "shard 00:8000\nstate 00:8000 M0X0 X 0200  # s\n",
+                    "m:5: expected 'state BB:AAAA CTX D HHHH # reason' or 'state BB:AAAA CTX DB HH # reason'"},
+        BadManifest{"StateNeedsAReason", H + "shard 00:8000\nstate 00:8000 M0X0 D 0200\n",
+                    "m:5: a 'state' line says what relies on the value in a trailing comment"},
+        BadManifest{"StateTwice", H + "shard 00:8000\nstate 00:8000 M0X0 D 0200  # a\nstate 00:8000 M0X0 D 0000  # b\n",
+                    "m:6: 'state D' stated twice for this key (first at line 5)"},
+        BadManifest{"StateOutsideTheFamily", "surface a\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\nstate 00:8000 M0X0 D 0200  # s\n",
+                    "m:5: 'state' belongs to family reentry"},
         BadManifest{"CallNeedsItsReturns", H + "shard 00:8000\ncall 00:8000 M0X0  # c\n",
                     "m:5: expected 'call BB:AAAA CTX returns CTX... # reason'"},
         BadManifest{"CallReturnsTwice", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 M0X0  # c\n",

@@ -156,6 +156,88 @@ TEST(Trace, RoutinesKeepTheContextsTheyReturnIn) {
   }
 }
 
+// The values code of 00:8460, entered with D $1234 and DB $7E: what the trace carries to its keys
+// and what its routines' exits leave, against the comments of the assembly.
+const char kValuesEntry[] = "entry 00:8460 M0X0 D 1234 DB 7E  # the values rows\n";
+
+struct ValueRow {
+  const char* name;
+  Key key;
+  int d, db;  // -1: unknown
+};
+
+const ValueRow kValueRows[] = {
+    {"TheEntrysValues", {M0X0, 0, 0x8460}, 0x1234, 0x7E},
+    {"PhkPlbGivesTheProgramBank", {M0X0, 0, 0x8462}, 0x1234, 0x00},
+    {"ImmediatePushedAndPulledIntoDb", {M1X0, 0, 0x84A7}, 0x1234, 0x06},
+    {"DbRestoredForTheCaller", {M0X0, 0, 0x8466}, 0x1234, 0x00},
+    {"TcdOfAnImmediate", {M0X0, 0, 0x846B}, 0x0200, 0x00},
+    {"TcdOfAnotherImmediate", {M0X0, 0, 0x8473}, 0x0000, 0x00},
+    {"RoutineCalledWithTwoD", {M0X0, 0, 0x84B3}, -1, 0x00},
+    {"CallerKeepsItsDAfterIt", {M0X0, 0, 0x8477}, 0x0000, 0x00},
+    {"RoutineThatSetsDb", {M0X0, 0, 0x847A}, 0x0000, 0x0C},
+    {"MvnSetsTheDestinationBank", {M0X0, 0, 0x847E}, 0x0000, 0x7F},
+    {"UnknownBytePulledIntoDb", {M0X0, 0, 0x8487}, 0x0000, -1},
+    {"PushedImmediatePulledIntoD", {M0X0, 0, 0x848E}, 0x0300, -1},
+    {"PhdRestoredByPld", {M0X0, 0, 0x8490}, 0x0000, -1},
+};
+
+int load_with_values(Manifest* near, Manifest* far, Image* image, std::string* error) {
+  std::vector<Manifest*> run = {near, far};
+  return image_load(TRACE_CARTRIDGE, image, error) &&
+         manifest_parse("trace.manifest", read_file(TRACE_MANIFEST) + kValuesEntry, near, error) &&
+         manifest_load(TRACE_FAR_MANIFEST, far, error) && import_sites(run, error);
+}
+
+class TraceValue : public ::testing::TestWithParam<ValueRow> {};
+
+TEST_P(TraceValue, CarriesDAndDbToTheKey) {
+  Manifest near, far;
+  Image image;
+  std::string error;
+  ASSERT_TRUE(load_with_values(&near, &far, &image, &error)) << error;
+  Trace trace;
+  ASSERT_TRUE(trace_keys({&near, &far}, image, &trace, &error)) << error;
+  const ValueRow& row = GetParam();
+  const TraceState* s = trace.find(key_of(row.key));
+  ASSERT_NE(s, nullptr);
+  auto known = [](int v) { return v < 0 ? Known() : Known{true, uint16_t(v)}; };
+  EXPECT_EQ(s->d, known(row.d)) << "D $" << std::hex << s->d.value << " known " << s->d.known;
+  EXPECT_EQ(s->db, known(row.db)) << "DB $" << std::hex << s->db.value << " known " << s->db.known;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TraceValue, ::testing::ValuesIn(kValueRows),
+                         [](const ::testing::TestParamInfo<ValueRow>& info) { return info.param.name; });
+
+TEST(Trace, ExitsTellWhatTheyLeaveInDAndDb) {
+  Manifest near, far;
+  Image image;
+  std::string error;
+  ASSERT_TRUE(load_with_values(&near, &far, &image, &error)) << error;
+  Trace trace;
+  ASSERT_TRUE(trace_keys({&near, &far}, image, &trace, &error)) << error;
+  using E = ExitValue;
+  const struct {
+    Key entry;
+    E d, db;
+  } rows[] = {
+      {{M0X0, 0, 0x84A0}, {E::Unchanged, 0}, {E::Unchanged, 0}},  // PHB ... PLB
+      {{M0X0, 0, 0x84AC}, {E::Unchanged, 0}, {E::Const, 0x0C}},
+      {{M0X0, 0, 0x8460}, {E::Const, 0x0000}, {E::Unknown, 0}},
+      {{M0X0, 1, 0x8000}, {E::Unchanged, 0}, {E::Unchanged, 0}},  // PHB, PLB
+      {{M0X0, 0, 0x8170}, {E::None, 0}, {E::None, 0}},            // never returns
+  };
+  for (const auto& row : rows) {
+    const TraceRoutine* found = nullptr;
+    for (const TraceRoutine& r : trace.routines)
+      if (r.entry == key_of(row.entry)) found = &r;
+    ASSERT_NE(found, nullptr) << std::hex << key_of(row.entry);
+    EXPECT_EQ(found->d.what, row.d.what) << std::hex << key_of(row.entry);
+    EXPECT_EQ(found->d.value, row.d.value) << std::hex << key_of(row.entry);
+    EXPECT_EQ(found->db.what, row.db.what) << std::hex << key_of(row.entry);
+    EXPECT_EQ(found->db.value, row.db.value) << std::hex << key_of(row.entry);
+  }
+}
 
 // Runs the translator on the cartridge with the two manifests (the first as given) into `dir`.
 int translate(const fs::path& dir, const std::string& near, const std::string& far, bool far_first,
@@ -182,7 +264,7 @@ struct Broken {
   const char* name;
   std::vector<std::pair<std::string, std::string>> replace;  // whole lines of trace.manifest
   std::string append;                                        // lines added at its end
-  const char* error;  // @M: the manifest, @A: the first appended line, @R: the report
+  const char* error;  // @M: the manifest, @A and @B: the first two appended lines, @R: the report
 };
 
 class TraceError : public ::testing::TestWithParam<Broken> {};
@@ -207,6 +289,7 @@ TEST_P(TraceError, StopsTheBuildWithItsMessage) {
   };
   put("@M", (dir.path() / "trace.manifest").string());
   put("@A", std::to_string(appended));
+  put("@B", std::to_string(appended + 1));
   put("@R", (dir.path() / "trace-report.txt").string());
   EXPECT_EQ(error, expected);
 }
@@ -302,6 +385,62 @@ INSTANTIATE_TEST_SUITE_P(
                "the targets of the site at @M:35 (@M:13); reached from 00:802B M0X0 ← 00:8027 M0X0 ← 00:8024 M0X0 ← "
                "00:8022 M0X0 ← 00:801F M0X0 ← 00:801C M1X0 ← 00:801A M0X0 ← 00:8017 M0X0 ← …"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
+
+// The 'state' lines: each names a key, a register and a constant that the trace must carry there.
+// With the values rows' entry the page 00:8400 holds the values code and four more JSRs.
+const std::vector<std::pair<std::string, std::string>> kValuesLines = {
+    {"shard 00:8400 keys 0 traced", "shard 00:8400 keys 47 traced"}, {"occurs JSR 10", "occurs JSR 14"},
+    {"  addr 9", "  addr 13"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TraceError,
+    ::testing::Values(
+        Broken{"StateOfAnotherValue", kValuesLines,
+               std::string("state 00:847E M0X0 DB 7E  # not the destination bank\n") + kValuesEntry,
+               "surface trace: 00:847E M0X0: the 'state' line says DB = $7E, the trace finds $7F (@M:@A); "
+               "reached from 00:847B M0X0 ← 00:847A M0X0 ← 00:8477 M0X0 ← 00:8474 M0X0 ← 00:8473 M0X0 ← "
+               "00:8472 M0X0 ← 00:846F M0X0 ← 00:846C M0X0 ← …\n  trace report: @R"},
+        Broken{"StateOfAnUnknownValue", kValuesLines,
+               std::string("state 00:84B3 M0X0 D 0200  # called with two D\n") + kValuesEntry,
+               "surface trace: 00:84B3 M0X0: the 'state' line says D = $0200, the trace finds unknown (@M:@A); "
+               "reached from 00:846C M0X0 ← 00:846B M0X0 ← 00:846A M0X0 ← 00:8467 M0X0 ← 00:8466 M0X0 ← "
+               "00:8463 M0X0 ← 00:8462 M0X0 ← 00:8461 M0X0 ← entry 00:8460 M0X0 (@M:@B)\n  trace report: @R"},
+        Broken{"StateOfNoKey", kValuesLines,
+               std::string("state 00:8461 M1X0 DB 00  # not a key\n") + kValuesEntry,
+               "surface trace: 00:8461 M1X0: the 'state' line names no state of the trace (@M:@A)\n"
+               "  trace report: @R"},
+        Broken{"StateWithoutTheEntrysValues", {}, "state 00:8022 M0X0 DB 00  # the main path's bank\n",
+               "surface trace: 00:8022 M0X0: the 'state' line says DB = $00, the trace finds unknown (@M:@A); "
+               "reached from 00:801F M0X0 ← 00:801C M1X0 ← 00:801A M0X0 ← 00:8017 M0X0 ← 00:8015 M1X0 ← "
+               "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← …\n  trace report: @R"}),
+    [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
+
+// The lines that hold stop nothing, and the report lists the known values and the exits.
+TEST(Trace, StateLinesThatHoldAndTheReport) {
+  std::string near = read_file(TRACE_MANIFEST);
+  for (const auto& [from, to] : kValuesLines) {
+    const size_t at = near.find("\n" + from + "\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    near.replace(at + 1, from.size(), to);
+  }
+  const std::string main_entry = "entry 00:8000 M0X0  # the main path";
+  const size_t entry = near.find(main_entry);
+  ASSERT_NE(entry, std::string::npos);
+  near.replace(entry, main_entry.size(), "entry 00:8000 M0X0 D 0000 DB 00  # the main path");
+  near += std::string(kValuesEntry) +
+          "state 00:846B M0X0 D 0200  # after LDA #$0200, TCD\n"
+          "state 00:847E M0X0 DB 7F  # after MVN\n"
+          "state 01:8004 M0X0 DB 00  # the long call's routine keeps the caller's bank\n"
+          "state 00:8022 M0X0 D 0000  # the main path's direct page\n";
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(translate(dir.path(), near, read_file(TRACE_FAR_MANIFEST), false, &error)) << error;
+  const std::string report = read_file(dir.path() / "trace-report.txt");
+  for (const char* line : {"state M0X0 00:846B-8472 D 0200\n", "state M0X0 00:847E-847F DB 7F\n",
+                           "routine 00:84AC M0X0: RTS M0X0; exit D unchanged, DB 0C\n",
+                           "routine 00:8170 M0X0: never returns\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+}
 
 // A 'call' line of the target in work RAM serves every call of it under its context, as the line
 // of the call does.

@@ -34,7 +34,11 @@
 //     none SSSS-EEEE                   no key of any context starts there
 //                                      traced: the shard's keys are the trace's states on its page
 //                                      (family reentry); no stretch part lies in it
-//   entry BB:AAAA CTX # reason         the trace starts here (family reentry, in one of its shards)
+//   entry BB:AAAA CTX [D HHHH] [DB HH] # reason
+//                                      the trace starts here (family reentry, in one of its shards),
+//                                      with these D and DB (unknown when not given)
+//   state BB:AAAA CTX D HHHH # reason  the trace carries this D (or 'DB HH' this data bank) to the
+//                                      key, whatever the path; an unknown value fails too
 //   call BB:AAAA CTX returns CTX... # reason
 //                                      the JSR or JSL there leaves the image's ROM; the trace goes
 //                                      on after it in these contexts. An address in work RAM
@@ -252,6 +256,20 @@ struct Entry {
   uint8_t bank = 0;
   uint16_t address = 0;
   Context ctx = Context::M0X0;
+  bool has_d = false, has_db = false;
+  uint16_t d = 0;
+  uint8_t db = 0;
+  std::string reason;
+  int line = 0;
+};
+
+// A register value that the trace must carry to a key.
+struct StateCheck {
+  uint8_t bank = 0;
+  uint16_t address = 0;
+  Context ctx = Context::M0X0;
+  bool db = false;  // the data bank; else D
+  uint16_t value = 0;
   std::string reason;
   int line = 0;
 };
@@ -314,6 +332,7 @@ struct Manifest {
   std::vector<SameSurface> same;
   std::vector<SitesFrom> sites_from;
   std::vector<Entry> entries;
+  std::vector<StateCheck> states;
   std::vector<CallOut> calls;
   std::vector<Occurs> occurs;  // in manifest order, each line after the one it narrows down
   std::vector<Copy> copies;

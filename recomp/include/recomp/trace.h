@@ -16,6 +16,16 @@
 // 0, two arrivals at one state with different depths) the trace keeps a place for the report;
 // the keys do not depend on them. Worklists run in key order, so the trace does not depend on
 // the order of manifests or lines.
+//
+// Values. A second pass carries D, DB, the accumulator where an immediate load set it, and the
+// bytes pushed since the routine's entry, each a constant, the value at the routine's entry, or
+// unknown: LDA # sets A (its low byte under M = 1), any other write of A makes it unknown; TCD
+// takes A; PHK, PHB, PHD, PHA and PEA push what they name, other pushes unknown bytes; PLB and PLD
+// take the pulled bytes; MVN and MVP set DB to their destination bank. A routine's exits leave D
+// and DB unchanged, constant or unknown, and its callers go on with that; a call out of the ROM
+// leaves them unknown, a skip site keeps them. A routine's entry values are the join over its
+// callers and its 'entry' lines; where arrivals differ the value is unknown. The keys do not
+// depend on the values.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,6 +36,19 @@
 
 namespace recomp {
 
+// A register value at a key: a constant, or unknown.
+struct Known {
+  bool known = false;
+  uint16_t value = 0;
+  bool operator==(const Known& o) const { return known == o.known && (!known || value == o.value); }
+};
+
+// What a routine's exits leave in D or DB.
+struct ExitValue {
+  enum What : uint8_t { None, Unchanged, Const, Unknown } what = None;  // None: it never returns
+  uint16_t value = 0;
+};
+
 struct TraceState {
   uint32_t key = 0;
   uint8_t bank = 0;
@@ -35,11 +58,13 @@ struct TraceState {
   uint8_t length = 0;
   bool entry = false;  // reached from an 'entry' line
   uint32_t from = 0;   // otherwise the key of the state it was first reached from
+  Known d, db;         // before the instruction runs
 };
 
 struct TraceRoutine {
   uint32_t entry = 0;            // key of its first instruction
   uint32_t rts = 0, rtl = 0;     // contexts it returns in by RTS and by RTL, bit per Context
+  ExitValue d, db;
 };
 
 // A place where the call model may not hold.
@@ -66,8 +91,13 @@ int trace_keys(const std::vector<const Manifest*>& family, const Image& image, T
 // Every state on a page of a family manifest's shard that is not traced is a key of that surface.
 int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error);
 
-// The report: per traced page its keys as maximal runs per context, each routine's exit contexts
-// and the places where the call model may not hold.
+// Every 'state' line of the family holds: its key is a state of the trace and the trace carries
+// that constant there. 1, or 0 naming the key, the register, the value found and the path.
+int check_states(const Trace& trace, const std::vector<const Manifest*>& family, std::string* error);
+
+// The report: per traced page its keys as maximal runs per context and the runs of keys with a
+// known D or DB, each routine's exit contexts and exit D and DB, and the places where the call
+// model may not hold.
 std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family);
 
 // The places, for the message of a check that failed after a trace ("" when there are none).

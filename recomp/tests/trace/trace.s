@@ -122,6 +122,69 @@ unbalanced:
 .segment "NO_WINDOW"       ; 00:8450: a jump to a page without a re-entry window
   jmp $8C00
 
+; 00:8460 D, DB and the pushed bytes through calls and returns; only the values rows' entry
+; (D $1234, DB $7E) reaches it. The comments give the values before each instruction.
+.segment "VALUES"
+.a16
+.i16
+values:
+  phk                      ; 8460
+  plb
+  nop                      ; 8462  DB $00, the program bank
+  jsr keeps_db
+  nop                      ; 8466  DB $00 again, D $1234 from the entry
+  lda #$0200
+  tcd
+  nop                      ; 846B  D $0200
+  jsr two_d
+  lda #$0000
+  tcd
+  nop                      ; 8473  D $0000
+  jsr two_d
+  jsr sets_db
+  nop                      ; 847A  DB $0C
+  .byte $54, $7F, $7E      ; 847B  MVN: destination bank $7F, source $7E
+  nop                      ; 847E  DB $7F
+  sep #$20
+.a8
+  lda $10
+  pha                      ; a byte nothing knows ...
+  plb
+  rep #$20
+.a16
+  nop                      ; 8487  ... pulled into DB: unknown
+  phd
+  lda #$0300
+  pha
+  pld
+  nop                      ; 848E  D $0300
+  pld
+  nop                      ; 8490  D $0000 again
+  rts
+
+.segment "VALUES_SUBS"
+keeps_db:                  ; 84A0: sets DB inside, restores it before the return
+  phb
+  sep #$20
+.a8
+  lda #$06
+  pha
+  plb
+  nop                      ; 84A7  DB $06
+  rep #$20
+.a16
+  plb
+  rts
+sets_db:                   ; 84AC: leaves DB $0C
+  lda #$0C0C
+  pha
+  plb
+  plb
+  rts
+two_d:                     ; 84B3: called with D $0200 and with D $0000
+  nop                      ; 84B3  D unknown, DB $00
+  rts
+
 ; 00:9000 a shard that lists its keys.
 .segment "LISTED"
 listed:
