@@ -1,0 +1,140 @@
+// The native rival runner: one rival driven by the game's slot-1 car-motion code on a byte copy
+// of the whole core, its results copied back, and the test of whether a record is a rival.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/failure.h"
+#include "core/step.h"
+#include "edition/edition_state.h"
+#include "edition/rivals.h"
+#include "rival_runner_internal.h"
+
+namespace {
+
+constexpr uint32_t kRunStart = 0x05ED92;
+constexpr uint32_t kRunEnd = 0x05E3B9;
+constexpr uint32_t kModelAdjust = 0x05EE05;  // rival_step_hook's Y adjustment, made here instead
+constexpr uint32_t kMaxInstructions = 12000;
+constexpr uint16_t kRunStack = 0x1B00;
+
+RivalCloneAlloc g_alloc = std::malloc;
+RivalCloneFree g_free = std::free;
+
+uint16_t word(const StaticCore* core, uint32_t address) {
+  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
+}
+void set_word(StaticCore* core, uint32_t address, uint16_t value) {
+  core->wram[address] = uint8_t(value);
+  core->wram[address + 1] = uint8_t(value >> 8);
+}
+uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
+
+// The rival stands in the slot-1 car's place.
+void write_rival(StaticCore* clone, const RivalRecord& r, uint32_t offset) {
+  set_word(clone, 0x0206, uint16_t(offset));
+  set_word(clone, 0x0053, 0);
+  clone->wram[0x1FAC] = r.model;
+  clone->wram[0x1FAD] = 0;
+  set_word(clone, 0x1E5C, uint16_t(r.speed));
+  set_word(clone, 0x1E64, r.fuel);
+  set_word(clone, 0x1E74, r.gear);
+  set_word(clone, 0x1E60, uint16_t(r.engine_output));
+  set_word(clone, 0x1E78, r.laps);
+  clone->wram[0x1ED9] = uint8_t(r.position);
+  set_word(clone, 0x1EDA, uint16_t(r.position >> 8));
+  set_word(clone, 0x0059, uint16_t(r.position >> 8));
+  set_word(clone, 0x1E8C, uint16_t(r.lateral));
+  set_word(clone, 0x1E80, uint16_t(r.lateral_velocity));
+  set_word(clone, 0x1EEE, r.push);
+  set_word(clone, 0x1E84, r.push);
+  set_word(clone, 0x1EC4, uint16_t(r.upper_bound));
+  set_word(clone, 0x1EC6, uint16_t(r.lower_bound));
+  set_word(clone, 0x1EC8, r.passing_below ? 0xFF : 0);
+  clone->wram[0x1EBE] = 0;
+  clone->wram[0x1EBF] = r.byte_1ebf ? 0xFF : 0;
+  set_word(clone, 0x1EF6, r.flags);
+  set_word(clone, 0x1E88, uint16_t(r.state));
+  clone->wram[0x1EF2] = uint8_t((clone->wram[0x1EF2] & ~1u) | (r.pit_request & 1u));
+  set_word(clone, 0x1F02, 0xFFFF);
+  set_word(clone, 0x1EE0, 3);
+  clone->wram[0x1EFE] = clone->rom[0x17DB + r.model];
+  clone->wram[0x1EFF] = clone->rom[0x17DC + r.model];
+}
+
+void read_rival(const StaticCore* clone, RivalRecord* r) {
+  r->speed = int16_t(word(clone, 0x1E5C));
+  r->fuel = word(clone, 0x1E64);
+  r->gear = word(clone, 0x1E74);
+  r->engine_output = int16_t(word(clone, 0x1E60));
+  r->top_speed = word(clone, 0x1EE2);
+  r->position = uint32_t(clone->wram[0x1ED9]) | uint32_t(word(clone, 0x1EDA)) << 8;
+  r->lateral = int16_t(word(clone, 0x1E8C));
+  r->lateral_velocity = int16_t(word(clone, 0x1E80));
+  r->push = word(clone, 0x1EEE);
+  r->upper_bound = int16_t(word(clone, 0x1EC4));
+  r->lower_bound = int16_t(word(clone, 0x1EC6));
+  r->passing_below = clone->wram[0x1EC8] != 0;
+  r->word_1e8e = word(clone, 0x1E8E);
+  r->byte_1ebf = clone->wram[0x1EBF] != 0;
+  r->flags = word(clone, 0x1EF6);
+  r->state = int16_t(word(clone, 0x1E88));
+  r->pit_request = clone->wram[0x1EF2] & 1;
+}
+
+// Dispatches the clone from 05:ED92 until 05:E3B9, a failure or the instruction bound.
+void run_clone(StaticCore* clone, uint8_t model) {
+  for (uint32_t dispatched = 0; !clone->failed; ++dispatched) {
+    const uint32_t at = pb_pc(clone);
+    if (at == kRunEnd || dispatched == kMaxInstructions) return;
+    if (at == kModelAdjust) clone->y = uint16_t(clone->y + 16 * model);
+    if (!reentry_dispatch(clone)) return;
+  }
+}
+
+}  // namespace
+
+void rival_set_clone_allocator(RivalCloneAlloc alloc, RivalCloneFree release) {
+  g_alloc = alloc ? alloc : std::malloc;
+  g_free = release ? release : std::free;
+}
+
+int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
+  if (!core || !rival) return 0;
+  StaticCore* clone = static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
+  if (!clone) return core_fail(core, "Cannot allocate native rival context.", nullptr);
+  std::memcpy(static_cast<void*>(clone), core, sizeof(StaticCore));
+  clone->event_hook = nullptr;
+  clone->stop_requested = 0;
+  clone->sched.active = 0;
+  clone->p = 0x04;
+  clone->e = 0;
+  clone->pb = uint8_t(kRunStart >> 16);
+  clone->db = 0;
+  clone->d = 0;
+  clone->pc = uint16_t(kRunStart);
+  clone->s = kRunStack;
+  write_rival(clone, *rival, offset);
+
+  run_clone(clone, rival->model);
+  const int ok = !clone->failed && pb_pc(clone) == kRunEnd && clone->s == kRunStack;
+  char text[256];
+  if (ok) {
+    read_rival(clone, rival);
+    std::memcpy(&core->fps60_remainders, &clone->fps60_remainders, sizeof core->fps60_remainders);
+  } else {
+    std::snprintf(text, sizeof text, "Native rival %u failed at %02X:%04X: %.140s", unsigned(rival->car), clone->pb,
+                  clone->pc, clone->last_error);
+  }
+  g_free(clone);
+  return ok ? 1 : core_fail(core, text, nullptr);
+}
+
+int rival_is_extra_car(const StaticCore* core, uint32_t offset) {
+  if (!core || edition_time_trial_active(core) || word(core, 0x1F04) != 0 || !edition_race_flag(core) ||
+      core->edition_rivals.disabled != 0 || offset >= 360 || offset == word(core, 0x0204) ||
+      offset == word(core, 0x0206))
+    return 0;
+  const uint32_t car = core->wram[0x0212 + offset] & 0x1F;
+  return car == 2 || car == 3;
+}

@@ -1,0 +1,66 @@
+// The shadow checks: the native ports run beside the translated code on the real slot-1 car,
+// their results compared with the game's and counted (nothing reads the counters).
+#include <cstring>
+
+#include "edition/rivals.h"
+#include "rival_runner_internal.h"
+
+namespace {
+
+uint16_t word(const StaticCore* core, uint32_t address) {
+  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
+}
+
+// The scratch record cleared, car number 1, and what both ports start from.
+RivalRecord& fresh_scratch(StaticCore* core) {
+  RivalRecord& r = core->edition_rivals.shadow;
+  std::memset(&r, 0, sizeof r);
+  r.car = 1;
+  r.speed = int16_t(word(core, 0x1E5C));
+  r.fuel = word(core, 0x1E64);
+  r.position = uint32_t(word(core, 0x1EDA)) << 8;
+  r.laps = word(core, 0x1E78);
+  return r;
+}
+
+// Four comparisons per check point, at most one mismatch.
+void count(StaticCore* core, int differs) {
+  core->edition_rivals.shadow_checks += 4;
+  if (differs) ++core->edition_rivals.shadow_mismatches;
+}
+
+}  // namespace
+
+void rival_shadow_check(StaticCore* core, uint32_t pc) {
+  if (!core) return;
+  const RivalRecord& s = core->edition_rivals.shadow;
+  switch (pc) {
+    case 0x05EDDE: {
+      RivalRecord& r = fresh_scratch(core);
+      r.model = core->wram[0x1FAC] & 3;
+      r.gear = word(core, 0x1E74);
+      native_gear_speed(core, &r, 1);
+      break;
+    }
+    case 0x05F002:
+      count(core, uint16_t(s.speed) != word(core, 0x1E5C) || s.fuel != word(core, 0x1E64) ||
+                      s.gear != word(core, 0x1E74) || uint16_t(s.engine_output) != word(core, 0x1E60));
+      break;
+    case 0x05F17D: {
+      RivalRecord& r = fresh_scratch(core);
+      r.lateral = int16_t(word(core, 0x1E8C));
+      r.upper_bound = int16_t(word(core, 0x1EC4));
+      r.lower_bound = int16_t(word(core, 0x1EC6));
+      r.passing_below = core->wram[0x1EC8];
+      native_steering(core, &r, word(core, 0x0206));
+      break;
+    }
+    case 0x05F395:
+      count(core, uint16_t(s.lateral_velocity) != word(core, 0x1E80) || uint16_t(s.upper_bound) != word(core, 0x1EC4) ||
+                      uint16_t(s.lower_bound) != word(core, 0x1EC6) ||
+                      (s.passing_below != 0) != (core->wram[0x1EC8] != 0));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,447 @@
+// The 60 FPS mode on a core from the synthetic cartridge, its sites reached through
+// reentry_dispatch with scripted cases of their pages standing in for the shards: the scaling
+// patterns, each entry's table row, the switch and the steps that turn the scaling off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/failure.h"
+#include "core/scheduler.h"
+#include "core/step.h"
+#include "edition/edition_layout.h"
+#include "edition/fps60.h"
+#include "fps60_internal.h"
+#include "testing/edition_fixture.h"
+#include "testing/fake_surfaces.h"
+
+namespace {
+
+constexpr uint8_t kM = 0x20;
+
+// The scripted shard: counts its calls, notes the watched word and A, moves PC by 3.
+uint32_t g_shard_calls;
+uint32_t g_watch;
+uint16_t g_watched, g_a_seen;
+
+int shard_case(StaticCore* core) {
+  ++g_shard_calls;
+  g_watched = uint16_t(core->wram[g_watch] | core->wram[g_watch + 1] << 8);
+  g_a_seen = core->a;
+  return fake_retire(core, uint16_t(core->pc + 3));
+}
+
+int refuse_reads(void*, const CoreEvent* event) { return event->type == kEventBusRead; }
+
+// The sites of every entry, M0X0, with the shard's address after them when the entry performs
+// the instruction itself (0 when the shard does).
+struct Site {
+  const char* name;
+  uint8_t bank;
+  uint16_t pc, next;
+};
+constexpr Site kSites[] = {
+    {"FrameWait", 0x00, 0x86C7, 0x86C9},  {"OnceStore", 0x00, 0x870D, 0},      {"OnceClear", 0x00, 0x878A, 0},
+    {"Dec1EE0", 0x00, 0x87F1, 0x87F4},    {"Refuel1", 0x00, 0x9176, 0x9179},   {"Refuel2", 0x00, 0x92CF, 0x92D2},
+    {"RampStep", 0x00, 0xA181, 0},        {"RampCount", 0x00, 0xA185, 0xA187}, {"LoopStep1", 0x00, 0xACA5, 0},
+    {"LoopStep2", 0x00, 0xAE22, 0},       {"Dec1EFB", 0x00, 0xB3CA, 0xB3CD},   {"Dec1EFC", 0x00, 0xB3EE, 0xB3F1},
+    {"Capture0", 0x05, 0xD30F, 0},        {"Sbc16_0", 0x05, 0xD31B, 0xD31E},   {"Sbc256_0", 0x05, 0xD33C, 0xD33F},
+    {"Rescale0", 0x05, 0xD5E7, 0},        {"ScaleA0", 0x05, 0xD65E, 0},        {"Sbc1EEC", 0x05, 0xD978, 0},
+    {"Adc1EEC", 0x05, 0xD983, 0},         {"Capture1", 0x05, 0xDB5F, 0},       {"Sbc16_1", 0x05, 0xDB98, 0xDB9B},
+    {"Sbc256_1", 0x05, 0xDBB9, 0xDBBC},   {"Rescale1", 0x05, 0xDE49, 0},       {"ScaleA1", 0x05, 0xDEC4, 0},
+    {"Sbc1EEE", 0x05, 0xE1E1, 0},         {"Adc1EEE", 0x05, 0xE1EC, 0},        {"CaptureK", 0x05, 0xED92, 0},
+    {"RescaleK", 0x05, 0xEF8C, 0},        {"ScaleAK", 0x05, 0xEFDA, 0},        {"StepValues", 0x05, 0xF2EB, 0},
+    {"Cmp601a", 0x05, 0xF2F3, 0xF2F6},    {"Cmp601b", 0x05, 0xF319, 0xF31C},   {"Adc600", 0x05, 0xF2FC, 0xF2FF},
+    {"Sbc600", 0x05, 0xF322, 0xF325},     {"CmpFAFFa", 0x05, 0xF303, 0xF306},  {"CmpFAFFb", 0x05, 0xF329, 0xF32C},
+    {"Sbc1280", 0x05, 0xF30C, 0xF30F},    {"Adc1280", 0x05, 0xF332, 0xF335},   {"Sbc640", 0x05, 0xF3A8, 0xF3AB},
+    {"Adc640", 0x05, 0xF3B9, 0xF3BC},     {"Sbc1EEEZero", 0x05, 0xF3AE, 0},    {"Adc1EEEZero", 0x05, 0xF3BF, 0},
+};
+
+struct Fps60Test : ::testing::Test {
+  EditionFixture core;
+
+  void SetUp() override {
+    ASSERT_TRUE(core.ok()) << core.message();
+    fake_surfaces_reset();
+    g_shard_calls = 0;
+    g_watch = 0;
+    for (const Site& s : kSites)
+      for (uint32_t m : {0u, 1u}) fake_case(kFakeReentry, fake_key(0, m, 0, s.bank, s.pc), shard_case);
+    core->fps60_active = core->fps60_requested = 1;
+    core->hdmaen = 0x7F;
+    core->e = 0;
+    core->p = 0;
+    set_step(1);
+    // Computer car 5 at offset 90 (X = 108 at the ramp sites), the slot-1 car (car 1) at 18.
+    core.set_wram16(0x0204, 0);
+    core.set_wram16(0x0206, 18);
+    core.set_wram16(0x1F04, 0);
+    for (uint32_t o = 0; o < 360; o += 18) core.set_wram8(0x0212 + o, uint8_t(o / 18));
+    core.set_x(108);
+  }
+  void set_step(uint16_t step) const { core.set_wram16(0x1E90, step); }
+  FpsRemainderBlock& block() const { return core->fps60_remainders; }
+
+  // One instruction at bank:pc through the router.
+  int run(uint8_t bank, uint16_t pc) const {
+    core.set_pc(bank, pc);
+    return reentry_dispatch(core.get());
+  }
+};
+
+TEST_F(Fps60Test, EachSiteIsPerformedByTheEntryOrByTheShard) {
+  for (const Site& s : kSites) {
+    SCOPED_TRACE(s.name);
+    fps60_clear_remainders(core.get());
+    g_shard_calls = 0;
+    const uint64_t before = core->instructions;
+    ASSERT_EQ(run(s.bank, s.pc), 1) << core->last_error;
+    EXPECT_EQ(g_shard_calls, s.next ? 0u : 1u);
+    EXPECT_EQ(core->pc, s.next ? s.next : uint16_t(s.pc + 3));
+    EXPECT_EQ(core->instructions, before + 1);
+  }
+}
+
+TEST_F(Fps60Test, AKeyOutsideM0X0GoesToTheShard) {
+  for (const Site& s : kSites) {
+    SCOPED_TRACE(s.name);
+    core->p = kM;
+    core.set_wram16(0x1EE0, 10);
+    g_shard_calls = 0;
+    ASSERT_EQ(run(s.bank, s.pc), 1) << core->last_error;
+    EXPECT_EQ(g_shard_calls, 1u);
+    EXPECT_EQ(core.wram16(0x1EE0), 10);
+  }
+  core->fps60_requested = 0;
+  core->p = kM;
+  run(0x00, 0x86C7);
+  EXPECT_EQ(core->fps60_active, 1u) << "00:86C7 outside M0X0 does not switch";
+}
+
+TEST_F(Fps60Test, StepThreeChangesNothing) {
+  set_step(3);
+  EXPECT_EQ(fps60_scale_unsigned(core.get(), 0, 1234), 1234u);
+  EXPECT_EQ(fps60_scale_signed(core.get(), 1, -77), -77);
+  EXPECT_EQ(fps60_scaled_127(core.get(), 2), 127u);
+  EXPECT_EQ(fps60_scale_for_car(core.get(), 55), 55u);
+  EXPECT_EQ(fps60_scale_change_for_car(core.get(), 100, -50), -50);
+  uint32_t s600 = 0, s1280 = 0;
+  fps60_car_step_values(core.get(), &s600, &s1280);
+  EXPECT_EQ(s600, 600u);
+  EXPECT_EQ(s1280, 1280u);
+  core->a = 0x1000;
+  core->p = 0;
+  run(0x00, 0x9176);
+  EXPECT_EQ(core->a, 0x1000 + 127);
+  const FpsRemainderBlock zero{};
+  EXPECT_EQ(std::memcmp(&block(), &zero, sizeof zero), 0) << "every remainder stays 0";
+}
+
+TEST_F(Fps60Test, StepOneRefuellingAdds42_42_43) {
+  core->a = 0;
+  for (uint32_t want : {42u, 42u, 43u}) {
+    const uint16_t a = core->a;
+    core->p = 0;  // carry clear
+    ASSERT_EQ(run(0x00, 0x9176), 1);
+    EXPECT_EQ(core->a - a, int(want));
+    EXPECT_EQ(core->pc, 0x9179);
+  }
+  EXPECT_EQ(block().scaled_127[0], 0u);
+  EXPECT_EQ(g_shard_calls, 0u);
+}
+
+TEST_F(Fps60Test, ASignedChangeOfMinusOneGivesMinusOneZeroZero) {
+  const int16_t want[] = {-1, 0, 0};
+  const uint32_t slot[] = {2, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fps60_scale_change_for_car(core.get(), 100, 99), 100 + want[i]);
+    EXPECT_EQ(block().change_for_car[1], slot[i]);
+  }
+  // The same through the capture at 05:D30F and the rescale at 05:D5E7.
+  for (int i = 0; i < 3; ++i) {
+    core.set_wram16(0x1E5A, 1000);
+    run(0x05, 0xD30F);
+    core.set_wram16(0x1E5A, 999);
+    run(0x05, 0xD5E7);
+    EXPECT_EQ(int16_t(core.wram16(0x1E5A)), 1000 + want[i]);
+    EXPECT_EQ(block().speed_change[0], slot[i]);
+    EXPECT_EQ(block().captured_flag[0], 0u);
+  }
+  EXPECT_EQ(block().speed_change_count[0], 3u);
+}
+
+TEST_F(Fps60Test, CmpFAFFAtStepOneBecomesCmpFE55) {
+  run(0x05, 0xF2EB);
+  EXPECT_EQ(block().p600[1], 200u);
+  EXPECT_EQ(block().p1280[1], 426u);
+  core->a = 0xFE55;
+  ASSERT_EQ(run(0x05, 0xF303), 1);
+  EXPECT_TRUE(cpu_flag_test(core.get(), kFlagZ) && cpu_flag_test(core.get(), kFlagC));
+  core->a = 0xFE54;
+  run(0x05, 0xF329);
+  EXPECT_FALSE(cpu_flag_test(core.get(), kFlagC));
+  EXPECT_EQ(core->pc, 0xF32C);
+  // CMP #601 becomes CMP #(P600 + 1); ADC/SBC #600 and #1280 take P600 and P1280.
+  core->a = 201;
+  run(0x05, 0xF2F3);
+  EXPECT_TRUE(cpu_flag_test(core.get(), kFlagZ));
+  core->a = 1000;
+  core->p = kFlagC;
+  run(0x05, 0xF30C);
+  EXPECT_EQ(core->a, 1000 - 426);
+  core->p = 0;
+  run(0x05, 0xF2FC);
+  EXPECT_EQ(core->a, 1000 - 426 + 200);
+}
+
+TEST_F(Fps60Test, StepsZeroAnd256ScaleNothingButTheLoopSitesStay) {
+  for (uint16_t step : {uint16_t(0), uint16_t(256)}) {
+    SCOPED_TRACE(step);
+    set_step(step);
+    fps60_clear_remainders(core.get());
+    g_shard_calls = 0;
+    core->a = 5;
+    run(0x00, 0x9176);
+    EXPECT_EQ(g_shard_calls, 1u) << "the game's own ADC";
+    EXPECT_EQ(fps60_scale_unsigned(core.get(), 0, 77), 77u);
+    core.set_wram16(0x1EE0, 10);
+    run(0x00, 0x87F1);
+    EXPECT_EQ(g_shard_calls, 2u) << "the game's own DEC";
+    run(0x00, 0x86C7);
+    EXPECT_EQ(core->pc, 0x86C9) << "the frame wait is still skipped";
+    run(0x00, 0x870D);
+    run(0x00, 0x870D);
+    EXPECT_EQ(g_shard_calls, 3u) << "the store once per loop";
+    EXPECT_EQ(core->pc, 0x870F);
+    core.set_wram16(0x1E5C, 500);
+    run(0x05, 0xDB5F);
+    EXPECT_EQ(block().captured_flag[1], 1u) << "captures stay";
+    run(0x05, 0xDE49);
+    EXPECT_EQ(block().captured_flag[1], 0u) << "the flag is cleared at its rescale point";
+    core.set_pc(0x01, 0x9000);
+    EXPECT_EQ(sched_fps60_step_clocks(core.get()), 2);
+  }
+}
+
+TEST_F(Fps60Test, TheOncePerLoopStoreAndItsClear) {
+  run(0x00, 0x870D);
+  EXPECT_EQ(g_shard_calls, 1u);
+  EXPECT_EQ(block().once_per_loop, 1u);
+  run(0x00, 0x870D);
+  EXPECT_EQ(g_shard_calls, 1u);
+  EXPECT_EQ(core->pc, 0x870F);
+  run(0x00, 0x878A);
+  EXPECT_EQ(block().once_per_loop, 0u);
+  run(0x00, 0x870D);
+  EXPECT_EQ(g_shard_calls, 3u);
+  // Outside the race screen the store is the game's every time.
+  core->hdmaen = 0;
+  run(0x00, 0x870D);
+  EXPECT_EQ(g_shard_calls, 4u);
+}
+
+TEST_F(Fps60Test, ValueDuringOneInstructionIsPutBack) {
+  struct Row {
+    const char* name;
+    uint8_t bank;
+    uint16_t pc;
+    uint32_t address;
+    uint16_t word, seen;
+  };
+  // 00:A181 reads $020C + X, 00:ACA5 $0216 + X (X = 108 and 90: computer car 5).
+  for (const Row& row : {Row{"RampStep", 0x00, 0xA181, 0x020C + 108, 30, 10},
+                         Row{"RampStepNegative", 0x00, 0xA181, 0x020C + 108, 0xFFFF, 0xFFFF},
+                         Row{"LoopStep", 0x00, 0xACA5, 0x0216 + 90, 300, 100},
+                         Row{"Lateral0", 0x05, 0xD978, 0x1EEC, 300, 100},
+                         Row{"Zero1EEE", 0x05, 0xF3AE, 0x1EEE, 77, 0},
+                         Row{"Lateral1", 0x05, 0xE1EC, 0x1EEE, 301, 100}}) {
+    SCOPED_TRACE(row.name);
+    fps60_clear_remainders(core.get());
+    core.set_x(row.pc == 0xACA5 ? 90 : 108);
+    g_watch = row.address;
+    core.set_wram16(row.address, row.word);
+    ASSERT_EQ(run(row.bank, row.pc), 1);
+    EXPECT_EQ(g_watched, row.seen);
+    EXPECT_EQ(core.wram16(row.address), row.word);
+  }
+  EXPECT_EQ(block().lateral[1], 1u);
+  core.set_x(108);
+  fps60_clear_remainders(core.get());
+  run(0x00, 0xA181);
+  EXPECT_EQ(block().ramp_step_count[5], 1u);
+}
+
+TEST_F(Fps60Test, ComputerCarSitesSkipRivalsAndOtherRecords) {
+  g_watch = 0x020C + 108;
+  core.set_wram16(g_watch, 30);
+  struct Row {
+    const char* name;
+    void (*setup)(EditionFixture& c);
+    uint16_t seen;
+  };
+  for (const Row& row : {Row{"ComputerCar", [](EditionFixture&) {}, 10},
+                         Row{"Rival",
+                             [](EditionFixture& c) {
+                               c.set_wram8(0x0212 + 90, 2);
+                               c->edition_rivals.race_flag = 1;
+                             },
+                             30},
+                         Row{"SlotOneCar", [](EditionFixture& c) { c.set_wram16(0x0206, 90); }, 30},
+                         Row{"CarNumber20", [](EditionFixture& c) { c.set_wram8(0x0212 + 90, 20); }, 30},
+                         Row{"TimeTrial", [](EditionFixture& c) { c->edition_menu.tt_active = 1; }, 30},
+                         Row{"NotAMultipleOf18", [](EditionFixture& c) { c.set_x(109); }, 30}}) {
+    SCOPED_TRACE(row.name);
+    EditionFixture& c = core;
+    c.set_wram8(0x0212 + 90, 5);
+    c.set_wram16(0x0206, 18);
+    c->edition_rivals.race_flag = 0;
+    c->edition_menu.tt_active = 0;
+    c.set_x(108);
+    row.setup(c);
+    g_watch = 0x020C + c->x;
+    c.set_wram16(g_watch, 30);
+    run(0x00, 0xA181);
+    EXPECT_EQ(g_watched, row.seen);
+  }
+}
+
+TEST_F(Fps60Test, ScaledDecrements) {
+  set_step(6);
+  core.set_wram16(0x1EE0, 3);
+  ASSERT_EQ(run(0x00, 0x87F1), 1);
+  EXPECT_EQ(core.wram16(0x1EE0), 1);
+  EXPECT_FALSE(cpu_flag_test(core.get(), kFlagZ));
+  run(0x00, 0x87F1);
+  EXPECT_EQ(core.wram16(0x1EE0), 0xFFFF);
+  EXPECT_TRUE(cpu_flag_test(core.get(), kFlagN));
+  // Step 1: one decrement in three loops.
+  set_step(1);
+  core.set_wram16(0x1EFB, 1);
+  for (uint16_t want : {1, 1, 0}) {
+    run(0x00, 0xB3CA);
+    EXPECT_EQ(core.wram16(0x1EFB), want);
+  }
+  EXPECT_TRUE(cpu_flag_test(core.get(), kFlagZ));
+  EXPECT_EQ(core->pc, 0xB3CD);
+  // The ramp count of computer car 5 at $020E + X.
+  set_step(3);
+  core.set_wram16(0x020E + 108, 64);
+  run(0x00, 0xA185);
+  EXPECT_EQ(core.wram16(0x020E + 108), 63);
+  EXPECT_EQ(core->pc, 0xA187);
+}
+
+TEST_F(Fps60Test, ABusRefusalInADecrementReturnsZero) {
+  core.set_wram16(0x1EFC, 9);
+  core_set_event_hook(core.get(), refuse_reads, nullptr, kEventMaskBus);
+  const uint64_t before = core->instructions;
+  EXPECT_EQ(run(0x00, 0xB3EE), 0);
+  EXPECT_EQ(core.wram16(0x1EFC), 9);
+  EXPECT_EQ(core->pc, 0xB3EE);
+  EXPECT_EQ(core->instructions, before);
+  EXPECT_EQ(g_shard_calls, 0u);
+  core_set_event_hook(core.get(), nullptr, nullptr, 0);
+}
+
+TEST_F(Fps60Test, CaptureThenRescaleByCarKind) {
+  // On a rival's clone $0206 points at car 3: its own index.
+  core.set_wram16(0x0206, 54);
+  core.set_wram16(0x1E5C, 1000);
+  run(0x05, 0xED92);
+  EXPECT_EQ(block().captured_flag[3], 1u);
+  EXPECT_EQ(block().captured_speed[3], 1000u);
+  core.set_wram16(0x1E5C, 1300);
+  g_watch = 0x1E5C;
+  run(0x05, 0xEF8C);
+  EXPECT_EQ(g_watched, 1100) << "the case loads the rescaled word";
+  EXPECT_EQ(block().captured_flag[3], 0u);
+  // Without a capture nothing is rescaled.
+  run(0x05, 0xEF8C);
+  EXPECT_EQ(core.wram16(0x1E5C), 1100);
+}
+
+TEST_F(Fps60Test, AccumulatorAndLanePushScaling) {
+  core->a = 300;
+  run(0x05, 0xD65E);
+  EXPECT_EQ(g_a_seen, 100) << "the shard's EOR sees the scaled A";
+  EXPECT_EQ(block().scale_a_count[0], 1u);
+  EXPECT_EQ(block().scale_a_sum_in[0], 300u);
+  EXPECT_EQ(block().scale_a_sum_out[0], 100u);
+  // SBC #640 becomes SBC #((100 + 640) x 1 / 3) = 246.
+  core.set_wram16(0x1EEE, 100);
+  core->a = 1000;
+  core->p = kFlagC;
+  run(0x05, 0xF3A8);
+  EXPECT_EQ(core->a, 1000 - 246);
+  EXPECT_EQ(block().lateral[1], 2u);
+  // SBC #$0030 becomes SBC #(16 x step); SBC #$0100 the signed-scaled 256.
+  set_step(2);
+  core->a = 100;
+  core->p = kFlagC;
+  run(0x05, 0xD31B);
+  EXPECT_EQ(core->a, 100 - 32);
+  run(0x05, 0xD33C);
+  EXPECT_EQ(core->a, uint16_t(100 - 32 - 170));
+  EXPECT_EQ(block().scale_signed[0], 2u);
+}
+
+TEST_F(Fps60Test, RemaindersFromASnapshotAreTakenModThree) {
+  block().scaled_127[0] = 0xFFFFFFFF;  // 0 mod 3
+  block().scale_signed[1] = 7;          // 1 mod 3
+  core->a = 0;
+  run(0x00, 0x9176);
+  EXPECT_EQ(core->a, 42);
+  EXPECT_EQ(block().scaled_127[0], 1u);
+  set_step(255);
+  EXPECT_EQ(fps60_scale_signed(core.get(), 1, -32768), -2785280);  // floor((-32768 x 255 + 1) / 3)
+  EXPECT_LT(block().scale_signed[1], 3u);
+}
+
+TEST_F(Fps60Test, SwitchingClearsTheBlock) {
+  // Outside the race display a request applies at once.
+  core->fps60_active = core->fps60_requested = 0;
+  core->hdmaen = 0x00;
+  block().once_per_loop = 1;
+  block().decrement[0] = 2;
+  fps60_request(core.get(), 1);
+  EXPECT_EQ(fps60_active(core.get()), 1);
+  EXPECT_EQ(fps60_requested(core.get()), 1);
+  EXPECT_EQ(block().once_per_loop, 0u);
+  EXPECT_EQ(block().decrement[0], 0u);
+  // So it does while an edition menu is open.
+  core->hdmaen = 0x7F;
+  core->edition_menu.menu_open = 1;
+  fps60_request(core.get(), 0);
+  EXPECT_EQ(fps60_active(core.get()), 0);
+  core->edition_menu.menu_open = 0;
+  // During a race it waits for 00:86C7.
+  block().once_per_loop = 1;
+  fps60_request(core.get(), 1);
+  EXPECT_EQ(fps60_active(core.get()), 0);
+  EXPECT_EQ(fps60_requested(core.get()), 1);
+  run(0x00, 0x8400 + 0x2C7);
+  EXPECT_EQ(fps60_active(core.get()), 1);
+  EXPECT_EQ(block().once_per_loop, 0u);
+  EXPECT_EQ(core->pc, 0x86C9);
+  // Off again at the next 00:86C7: the wait is the game's once more.
+  block().once_per_loop = 1;
+  fps60_request(core.get(), 0);
+  g_shard_calls = 0;
+  run(0x00, 0x86C7);
+  EXPECT_EQ(fps60_active(core.get()), 0);
+  EXPECT_EQ(block().once_per_loop, 0u);
+  EXPECT_EQ(g_shard_calls, 1u);
+  // No change, no clearing; the race reset clears.
+  block().decrement[1] = 1;
+  fps60_apply_toggle(core.get());
+  EXPECT_EQ(block().decrement[1], 1u);
+  block().once_per_loop = 1;
+  fps60_clear_remainders(core.get());
+  EXPECT_EQ(block().decrement[1], 0u);
+  EXPECT_EQ(block().once_per_loop, 0u);
+  EXPECT_EQ(fps60_active(nullptr), 0);
+  EXPECT_EQ(fps60_requested(nullptr), 0);
+}
+
+}  // namespace
