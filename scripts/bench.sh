@@ -31,6 +31,7 @@ run testing/cartridge/cartridge_step_benchmark
 run core/core_render_bench
 run audio/sdsp_benchmark
 run recomp/recomp_emit_benchmark
+run edition/rival_runner_benchmark
 
 # median FILE BENCHMARK KEY: the median row's value of KEY.
 median() {
@@ -70,6 +71,7 @@ row "renderer, busy mode 1" "$(median core_render_bench BM_FrameMode1Busy frames
 row "renderer, mode 7" "$(median core_render_bench BM_FrameMode7 frames_per_second)" frames/s 1 3000
 row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 4
 row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding samples_per_second)" "M samples/s" 1e6 30
+row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
 row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
 row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""
 row "compile, filler surface (-j $jobs)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" s 1 ""

@@ -159,6 +159,33 @@ INSTANTIATE_TEST_SUITE_P(
         SteerRow{"NoCarNear", 20, 0x0400, 1, 4864, -4864, 1, -1536}),
     [](const ::testing::TestParamInfo<SteerRow>& info) { return std::string(info.param.name); });
 
+TEST_F(NativeCarTest, ThePitZoneTakesTheLaneFromThePitTables) {
+  // Zone start at distance 0 and the car at 0x100: pit-table entry 0x10.
+  core.set_wram16(0x1EF0, 0);
+  core.set_wram8(0x4C18, 16);
+  core.set_rom8(0x6166 + 0x10, 10);
+  core.set_rom8(0x6167 + 0x10, 30);
+  core.set_rom8(0x6198 + 0x10, uint8_t(-20));
+  core.set_rom8(0x6199 + 0x10, uint8_t(-4));
+  struct Row {
+    uint8_t pit_bits;
+    int16_t want_upper, want_lower, want_velocity;
+  };
+  // Bit 1 negates (3840 and 1280 become the targets -3840 and -1280); bit 2 takes the second
+  // table (-512 and -2560, reached at most 600 up and 600 down).
+  for (const Row& row : {Row{0x03, -3840, -1280, -11776}, Row{0x05, -3000, -1600, -10736}}) {
+    core.set_wram8(0x1EF2, row.pit_bits);
+    RivalRecord r = car(2048, 2, 0xA7FF);
+    r.position = 0x010000;
+    r.upper_bound = -3600;
+    r.lower_bound = -1000;
+    native_steering(core.get(), &r, 18);
+    EXPECT_EQ(r.upper_bound, row.want_upper) << int(row.pit_bits);
+    EXPECT_EQ(r.lower_bound, row.want_lower) << int(row.pit_bits);
+    EXPECT_EQ(r.lateral_velocity, row.want_velocity) << int(row.pit_bits);
+  }
+}
+
 TEST_F(NativeCarTest, APushDecaysTheLateralVelocity) {
   struct Row {
     int16_t velocity, want_velocity;
