@@ -8,6 +8,7 @@
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/presentation.h"
+#include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
 #include "png_write.h"
 #include "testing/synthetic_cartridge.h"
@@ -73,6 +74,7 @@ void reset_frontend() {
   play_layout_active = 0;
   borderless_active = 0;
   fps_stats_clear(&g_fps_stats);
+  loaded_snapshot_slot = -1;
   g_gamepad_word = 0;
   time_trial_saves_allowed = 0;
   g_time_trial_retry = {};
