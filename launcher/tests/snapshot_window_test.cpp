@@ -38,15 +38,16 @@ int power_on(StaticCore* core) { return bus_write8(core, 0x002100, 0x0F) && fake
 
 uint32_t frames() { return current_host ? static_cast<uint32_t>(host_frame_number(current_host)) : 0; }
 
-// Every text the status line is given, with the pause flag at that moment.
+// Every text the status line is given, with the pause flag and the presented count then.
 struct StatusEntry {
   std::wstring text;
   uint32_t paused;
+  uint64_t presented;
 };
 std::vector<StatusEntry> g_status;
 WNDPROC g_status_proc = nullptr;
 LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
-  if (message == WM_SETTEXT && param) g_status.push_back({reinterpret_cast<const wchar_t*>(param), game_paused});
+  if (message == WM_SETTEXT && param) g_status.push_back({reinterpret_cast<const wchar_t*>(param), game_paused, g_fps_stats.presented_count});
   return CallWindowProcW(g_status_proc, window, message, word, param);
 }
 
@@ -174,8 +175,6 @@ class SnapshotWindow : public harness::FrontendTest {
 
 TEST_F(SnapshotWindow, TheSaveWindowAndItsControls) {
   start_with(true, "SnapshotSlot=3\r\n");
-  RECT main_rect = {};
-  GetWindowRect(g_main_window, &main_rect);
   struct Control {
     const wchar_t* window_class;
     int id;
@@ -201,6 +200,8 @@ TEST_F(SnapshotWindow, TheSaveWindowAndItsControls) {
     EXPECT_EQ(GetWindow(window, GW_OWNER), g_main_window);
     EXPECT_FALSE(IsWindowEnabled(g_main_window));
     EXPECT_EQ(game_paused, 1u);
+    RECT main_rect = {};
+    GetWindowRect(g_main_window, &main_rect);
     EXPECT_EQ(text_of(control(1007)), L"Paused while the Snapshot window is open.");
     const DWORD style = static_cast<DWORD>(harness::style_of(window));
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE), static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
@@ -212,6 +213,7 @@ TEST_F(SnapshotWindow, TheSaveWindowAndItsControls) {
     EXPECT_EQ(r.right - r.left, 720);
     EXPECT_EQ(r.bottom - r.top, 480);
     EXPECT_EQ(r.left, main_rect.left + (main_rect.right - main_rect.left - 720) / 2) << "centred on the main window";
+    EXPECT_EQ(r.top, main_rect.top + (main_rect.bottom - main_rect.top - 480) / 2);
     EXPECT_EQ(GetFocus(), item(window, 5002)) << "the current slot's button";
 
     const std::vector<HWND> list = children(window);
@@ -293,7 +295,6 @@ TEST_F(SnapshotWindow, ASavedSlotLoadsBackItsFrame) {
   EXPECT_EQ(loaded_snapshot_slot, -1) << "saving marks nothing loaded";
 
   run_frames(20);
-  const uint64_t presented = g_fps_stats.presented_count;
   g_status.clear();
   ModalScript load = script();
   load.then([&] {
@@ -311,7 +312,7 @@ TEST_F(SnapshotWindow, ASavedSlotLoadsBackItsFrame) {
   EXPECT_EQ(game_paused, 0u) << "a load through the window resumes the game";
   EXPECT_EQ(g_fps_stats.sample_time, 0u) << "the frame-rate sample restarts";
   EXPECT_EQ(g_fps_stats.sample_frame, saved_at);
-  EXPECT_EQ(g_fps_stats.presented_at_sample, presented);
+  EXPECT_EQ(g_fps_stats.presented_at_sample, loaded->presented);
   int16_t samples[64];
   EXPECT_EQ(host_read_audio_frames(current_host, samples, 32), 0u) << "nothing of the old state is queued";
   run_frames(3);
