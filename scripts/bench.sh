@@ -2,7 +2,8 @@
 # Builds the Release configuration (the bench preset), runs every benchmark with three
 # repetitions on one core and prints one table: benchmark, median, goal and the ratio of the
 # median to the goal (1.00 or more meets it). Also times recomp and the compile of the
-# 25,000-case filler surface. Not part of the test command.
+# 28,000-case filler surface, and before it that of its 2,703-case work-RAM step function alone.
+# Not part of the test command.
 #
 # BENCH_CPU: the core to pin the benchmarks to (default: the last one); BENCH_JOBS: compile
 # jobs (default 4). Extra arguments go to cmake's configure step.
@@ -47,6 +48,9 @@ cmake --build --preset bench --target recomp recomp_filler >/dev/null
 t0=$(seconds)
 cmake --build --preset bench --target filler_surfaces_sources >/dev/null
 t1=$(seconds)
+step_object=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*filler_surfaces[^:]*wram_code_step\.cpp\.o\):.*/\1/p' | head -n 1)
+ninja -C "$build" "$step_object" >/dev/null
+t1s=$(seconds)
 cmake --build --preset bench -j "$jobs" --target filler_surfaces >/dev/null
 t2=$(seconds)
 
@@ -74,4 +78,5 @@ row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding s
 row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
 row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
 row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""
+row "compile, filler work-RAM step function" "$(awk -v a="$t1" -v b="$t1s" 'BEGIN { print b - a }')" s 1 ""
 row "compile, filler surface (-j $jobs)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" s 1 ""

@@ -9,7 +9,6 @@
 
 namespace recomp {
 
-
 Filler make_filler(int keys_per_page) {
   // One-byte instructions of the kinds the real code is made of.
   static const uint8_t kOps[] = {0xEA, 0xE8, 0xCA, 0xC8, 0x88, 0x18, 0x38, 0xAA, 0xA8, 0x8A, 0x98, 0x0A,
@@ -55,6 +54,21 @@ Filler make_filler(int keys_per_page) {
     }
     f.manifests.push_back({std::string("filler_") + families[fam] + ".manifest", text + runs});
   }
+  // One work-RAM step function of the program's size, its bytes copied from bank 09 as the game
+  // copies its own, every case with its byte check.
+  constexpr int kWramKeys = 2703;
+  char stretch[96];
+  std::snprintf(stretch, sizeof stretch, "stretch 7E:2000-%04X keys %d\n  M0X0 2000-%04X\n", 0x2000 + kWramKeys - 1,
+                kWramKeys, 0x2000 + kWramKeys - 1);
+  f.manifests.push_back({"filler_exec_wram.manifest",
+                         std::string("# Filler surface for measuring the translator.\nsurface filler_exec_wram\n"
+                                     "family step\nstep wram_code_step\n"
+                                     "default \"Unknown Version 22 executable-WRAM fixed context.\"\n"
+                                     "check bytes \"Version 22 executable-WRAM instruction bytes changed outside the "
+                                     "frozen epoch.\"\n"
+                                     "copy 7E:2000-3BFF from 09:899A\n") +
+                             stretch});
+  f.keys += kWramKeys;
   return f;
 }
 

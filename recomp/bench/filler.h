@@ -1,5 +1,6 @@
 // A test-only filler cartridge for measuring the translator: one-byte instructions in every
-// page of the list of generated surfaces, in runs shaped like the real manifests.
+// page of the list of generated surfaces, in runs shaped like the real manifests, and a work-RAM
+// step function of about 2,700 byte-checked cases copied from the image.
 #pragma once
 #include <cstdint>
 #include <string>
