@@ -1,35 +1,32 @@
-// Stand-ins for the music player and the menu sound cues until they exist: the game's own
-// music plays, R reaches the game, the music player never starts and the cues are silent.
-// The music record is kept as the player saved it, so the host's music-state.dat survives: a
-// well-formed record read is stored in the playlist fields and written back, and a fresh core
-// initialises its playlists as the music player does (or from the host's seed).
+// The three playlists (career RANDOM, rally, time trial) and the music record that keeps them
+// between runs.
 #include <cstring>
 
-#include "edition/menu_cues.h"
 #include "edition/music_player.h"
 #include "edition/player_records.h"
+#include "edition/xorshift.h"
 #include "host/player_files.h"
+#include "music_internal.h"
 
 namespace {
 
 constexpr uint32_t kLanes = 3;
-constexpr uint8_t kSongs = 11;
 constexpr uint8_t kNoTrack = 0xFF;
 constexpr uint32_t kLaneSalt = 0x9E3779B9u;
 constexpr uint32_t kMusicSalt = 0x56584D55u;  // "VXMU"
 
 int lane_valid(const uint8_t* playlist, uint8_t position, uint8_t last, uint32_t state) {
   uint32_t seen = 0;
-  for (uint8_t i = 0; i < kSongs; ++i) {
-    if (playlist[i] >= kSongs || (seen >> playlist[i] & 1)) return 0;
+  for (uint8_t i = 0; i < kLaneSongs; ++i) {
+    if (playlist[i] >= kLaneSongs || (seen >> playlist[i] & 1)) return 0;
     seen |= 1u << playlist[i];
   }
-  return position <= kSongs && (last < kSongs || last == kNoTrack) && state != 0;
+  return position <= kLaneSongs && (last < kLaneSongs || last == kNoTrack) && state != 0;
 }
 
 void lane_fresh(EditionMenuState& m, uint32_t lane, uint32_t state) {
-  for (uint8_t i = 0; i < kSongs; ++i) m.playlists[lane][i] = i;
-  m.lane_positions[lane] = kSongs;
+  for (uint8_t i = 0; i < kLaneSongs; ++i) m.playlists[lane][i] = i;
+  m.lane_positions[lane] = kLaneSongs;
   m.last_tracks[lane] = kNoTrack;
   m.lane_states[lane] = state != 0 ? state : lane + 1;
 }
@@ -49,7 +46,7 @@ int zero_bytes(const uint8_t* bytes, size_t count) {
 
 int record_valid(const MusicPlayerRecord& r, size_t size) {
   if (std::memcmp(r.magic, "VXMS", 4) != 0 || r.version != kMusicRecordVersion || r.size != size) return 0;
-  if (r.hash != player_record_hash(&r) || r.cycle_position >= kSongs) return 0;
+  if (r.hash != player_record_hash(&r) || r.cycle_position >= kLaneSongs) return 0;
   if (!zero_bytes(r.zero_17, sizeof r.zero_17) || !zero_bytes(r.zero_74, sizeof r.zero_74)) return 0;
   for (const MusicLane& lane : r.lanes) {
     if (lane.zero != 0 || !lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane))) return 0;
@@ -57,28 +54,62 @@ int record_valid(const MusicPlayerRecord& r, size_t size) {
   return 1;
 }
 
+// One generator step of a lane; a zero state steps as "VXMU".
+uint32_t lane_random(EditionMenuState& m, uint32_t lane) {
+  if (m.lane_states[lane] == 0) m.lane_states[lane] = kMusicSalt;
+  return edition_xorshift32(&m.lane_states[lane]);
+}
+
 }  // namespace
 
-uint16_t music_pad_filter(StaticCore*, uint16_t pad) { return pad; }
-int music_career_pick(StaticCore* core) { return core ? 1 : 0; }
-void music_on_menu_song(StaticCore*) {}
-void music_rally_shuffle(StaticCore*) {}
-void music_player_step(StaticCore*, int) {}
-const char* music_track_label(const StaticCore*) { return ""; }
+void music_playlists_init(StaticCore* core) {
+  if (core && !core->edition_menu.playlists_initialised)
+    playlists_fill(core, static_cast<uint32_t>(core->instructions), kMusicSalt);
+}
 
 void music_playlists_seed(StaticCore* core, uint32_t seed) {
   if (core && !core->edition_menu.playlists_initialised) playlists_fill(core, seed, 0);
 }
 
+void music_playlist_shuffle(StaticCore* core, uint32_t lane) {
+  if (!core || lane >= kLanes) return;
+  EditionMenuState& m = core->edition_menu;
+  uint8_t* list = m.playlists[lane];
+  for (uint8_t i = 0; i < kLaneSongs; ++i) list[i] = i;
+  for (uint32_t i = kLaneSongs - 1; i >= 1; --i) {
+    const uint32_t j = lane_random(m, lane) % (i + 1);
+    const uint8_t t = list[i];
+    list[i] = list[j];
+    list[j] = t;
+  }
+  if (list[0] == m.last_tracks[lane]) {
+    const uint32_t j = lane_random(m, lane) % 10 + 1;
+    const uint8_t t = list[0];
+    list[0] = list[j];
+    list[j] = t;
+  }
+  m.lane_positions[lane] = 0;
+}
+
+uint8_t music_lane_next(StaticCore* core, uint32_t lane) {
+  if (!core || lane >= kLanes) return 0;
+  EditionMenuState& m = core->edition_menu;
+  if (m.lane_positions[lane] >= kLaneSongs) music_playlist_shuffle(core, lane);
+  const uint8_t song = m.playlists[lane][m.lane_positions[lane]];
+  ++m.lane_positions[lane];
+  m.last_tracks[lane] = song;
+  return song;
+}
+
 int music_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
   if (!core || !out || capacity < kPlayerRecordSize) return 0;
-  if (!core->edition_menu.playlists_initialised) playlists_fill(core, static_cast<uint32_t>(core->instructions), kMusicSalt);
+  music_playlists_init(core);
   EditionMenuState& m = core->edition_menu;
   MusicPlayerRecord r = {};
   std::memcpy(r.magic, "VXMS", 4);
   r.version = kMusicRecordVersion;
   r.size = kPlayerRecordSize;
-  r.cycle_position = static_cast<uint8_t>(m.cycle_position % kSongs);
+  r.cycle_position = static_cast<uint8_t>(m.cycle_position % kLaneSongs);
   for (uint32_t i = 0; i < kLanes; ++i) {
     // A lane that a snapshot left malformed is written fresh, so the file always reads back.
     if (!lane_valid(m.playlists[i], m.lane_positions[i], m.last_tracks[i], m.lane_states[i]))
@@ -110,11 +141,3 @@ int music_record_read(StaticCore* core, const uint8_t* data, size_t size) {
   m.playlists_initialised = 1;
   return 1;
 }
-
-int cue_install(StaticCore* core) { return core ? 1 : 0; }
-void cue_request_menu(StaticCore*) {}
-void cue_request_on_change(StaticCore*, uint8_t) {}
-void cue_request_accept(StaticCore*) {}
-void cue_request_finish(StaticCore*) {}
-void cue_mark_race_display(StaticCore*) {}
-int cue_update(StaticCore*, uint64_t) { return 1; }
