@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint8_t kRows = 20;
-constexpr uint16_t kPadR = 0x0010;
 constexpr uint8_t kMusicPlayerItem = 3;  // the MUSIC PLAYER row of SETTINGS
 constexpr uint8_t kModeRandom = 1, kModeClassic = 2;
 constexpr uint8_t kSourceNone = 0, kSourceVx2 = 1, kSourceVx3 = 2;
