@@ -1,0 +1,109 @@
+// The extra rivals' race: the set-up at the first pass of 05:E3CB, the rivals' loop and the car
+// records they show the game.
+#include <cstring>
+
+#include "edition/rivals.h"
+#include "rivals_internal.h"
+
+namespace rivals {
+
+uint8_t car_number_at(const StaticCore* core, uint32_t offset) {
+  if (offset == wram16(core, kSlot0Offset)) return 0;
+  if (offset == wram16(core, kSlot1Offset)) return 1;
+  return wram8(core, record_at(offset, kFieldCar)) & 0x1F;
+}
+
+uint32_t car_table_offset(const StaticCore* core, uint32_t car) {
+  for (uint32_t o = 0; o < kNoRecord; o += kRecordSize)
+    if (car_number_at(core, o) == car) return o;
+  return kNoRecord;
+}
+
+RivalRecord* rival_at(StaticCore* core, uint32_t offset) {
+  if (offset >= kNoRecord || offset == wram16(core, kSlot0Offset) || offset == wram16(core, kSlot1Offset))
+    return nullptr;
+  const uint8_t car = wram8(core, record_at(offset, kFieldCar)) & 0x1F;
+  return car == 2 || car == 3 ? &core->edition_rivals.rivals[car - 2] : nullptr;
+}
+
+namespace {
+
+int offset_is_free(const StaticCore* core, uint32_t o) {
+  return o != wram16(core, kSlot0Offset) && o != wram16(core, kSlot1Offset);
+}
+
+// The first record of `car` that is not a player-physics car's; 360 when none.
+uint32_t rival_record_offset(const StaticCore* core, uint8_t car) {
+  for (uint32_t o = 0; o < kNoRecord; o += kRecordSize)
+    if (offset_is_free(core, o) && (wram8(core, record_at(o, kFieldCar)) & 0x1F) == car) return o;
+  return kNoRecord;
+}
+
+}  // namespace
+
+void rivals_race_setup(StaticCore* core) {
+  RivalState& s = core->edition_rivals;
+  s.setups = 1;
+  s.saved_1f06 = wram16(core, kRaceNumber);
+  s.saved_1f04 = wram16(core, kPlayers);
+  s.models[0] = wram8(core, kPlayerCar) & 3;
+  if (!s.slot1_choice_saved) {
+    const PlayerSetupBlock& staged = core->edition_menu.career[1];
+    s.saved_slot1_choice = core->edition_menu.staging_initialised ? uint16_t(staged.car | staged.zero << 8)
+                                                                  : wram16(core, kSlot1Choice);
+  }
+  for (uint8_t model = 0, next = 1; model < 4; ++model)
+    if (model != s.models[0]) s.models[next++] = model;
+  for (uint8_t car = 2; car <= 3; ++car) {
+    const uint32_t o = rival_record_offset(core, car);
+    RivalRecord& r = s.rivals[car - 2];
+    r = RivalRecord{};
+    r.car = car;
+    r.model = s.models[car];
+    r.fuel = kFullFuel;
+    r.finish_place = 0xFFFF;
+    r.upper_bound = 0x1800;
+    r.lower_bound = int16_t(0xE800);
+    r.laps = uint16_t(wram8(core, record_at(o, kFieldLap)) - 1);
+    r.position = wram8(core, record_at(o, kFieldPosition)) | uint32_t(wram16(core, record_at(o, kFieldPosition + 1))) << 8;
+    r.lateral = int16_t(wram16(core, record_at(o, kFieldLateral)));
+  }
+  car_sprites_load(core);
+  s.slot1_choice_saved = 1;
+  set8(core, kSlot1Choice, s.models[1]);
+  set8(core, kSlot1Choice + 1, 0);
+  const uint8_t slot1 = s.models[1] & 3;
+  std::memcpy(&core->vram[0x5000], s.sprite_tiles[slot1], 3936);
+  std::memcpy(&core->cgram[2 * 144], s.palettes[slot1], 32);
+  s.race_flag = 1;
+}
+
+int rivals_loop(StaticCore* core) {
+  for (RivalRecord& r : core->edition_rivals.rivals) {
+    const uint32_t o = car_table_offset(core, r.car);
+    if (o == kNoRecord) continue;
+    ++r.motion_runs;
+    r.flags &= uint16_t(~kFlagBumped);
+    if (!r.in_pits) {
+      const uint8_t lap_byte = wram8(core, record_at(o, kFieldLap));
+      if (!rival_native_run(core, &r, o)) return 0;
+      rival_collide_ahead(core, r, o);
+      rival_lap_update(core, r, lap_byte);
+    }
+    rival_write_car_record(core, r, o);
+  }
+  return 1;
+}
+
+void rival_write_car_record(StaticCore* core, const RivalRecord& r, uint32_t o) {
+  if (o >= kNoRecord) return;
+  set16(core, record_at(o, kFieldLateral), uint16_t(r.lateral));
+  set16(core, record_at(o, kFieldStep), 0);
+  set8(core, record_at(o, kFieldPosition), uint8_t(r.position));
+  set16(core, record_at(o, kFieldPosition + 1), distance_of(r));
+  set8(core, record_at(o, kFieldLap), uint8_t(r.laps + 1));
+  set16(core, record_at(o, kFieldHalfSpeed), r.in_pits || r.speed < 2 ? 1 : uint16_t(uint16_t(r.speed) >> 1));
+  std::memset(&core->wram[record_at(o, kFieldRampStep)], 0, 4);
+}
+
+}  // namespace rivals

@@ -1,0 +1,256 @@
+// rival_step_hook's checks: one table of (pc, race state, registers, prepared state) and what
+// the call changes. Every other byte of the core must stay as it was, so each row also shows
+// that its pc matches no other check.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rivals_fixture.h"
+
+namespace rival_test {
+namespace {
+
+enum Race { kRacing, kRacingOff, kNoRace, kTwoPlayers, kTimeTrial };
+
+struct Span {
+  size_t from, to;  // StaticCore offsets, to exclusive
+};
+Span wram(uint32_t address, uint32_t size) {
+  return {offsetof(StaticCore, wram) + address, offsetof(StaticCore, wram) + address + size};
+}
+Span rivals_field(size_t at, size_t size) {
+  return {offsetof(StaticCore, edition_rivals) + at, offsetof(StaticCore, edition_rivals) + at + size};
+}
+#define RIVAL_FIELD(f) rivals_field(offsetof(RivalState, f), sizeof(RivalState::f))
+const Span kPc = {offsetof(StaticCore, pc), offsetof(StaticCore, pc) + 2};
+const Span kY = {offsetof(StaticCore, y), offsetof(StaticCore, y) + 2};
+const Span kRivalRegion = rivals_field(8, sizeof(RivalState) - 8);
+Span car_record(uint8_t car) { return wram(field(offset_of_car(car), 0), kRecord); }
+
+struct Row {
+  const char* name;
+  uint32_t pc;
+  Race race;
+  uint16_t x, y;
+  std::function<void(RivalTest&)> prepare;
+  std::vector<Span> may_change;
+  std::function<void(RivalTest&)> check;
+};
+
+void nothing(RivalTest&) {}
+void rival2_in_pits(RivalTest& t) { t.rival(2).in_pits = 1; }
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"race reset clears the race, keeps the disable flag and the saved choice", 0x00A569, kRacingOff, 0, 0, nothing,
+       {kRivalRegion},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.state().race_flag, 0);
+         EXPECT_EQ(t.state().setups, 0u);
+         EXPECT_EQ(t.state().models[1], 0);
+         EXPECT_EQ(t.state().rivals[0].fuel, 0);
+         EXPECT_EQ(t.state().disabled, 1u);
+         EXPECT_EQ(t.state().slot1_choice_saved, 1);
+         EXPECT_EQ(t.state().saved_slot1_choice, kSlot1Choice);
+         EXPECT_EQ(rival_runner_double().remainder_clears, 1u);
+       }},
+      {"00:C61E saves the choice and forces model 1 beside player model 0", 0x00C61E, kNoRace, 0, 0,
+       [](RivalTest& t) {
+         t.state().slot1_choice_saved = 0;
+         t.core.set_wram8(0x1F8F, 0xFC);
+       },
+       {wram(0x1FAC, 2), RIVAL_FIELD(slot1_choice_saved), RIVAL_FIELD(saved_slot1_choice)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.core.wram16(0x1FAC), 1);
+         EXPECT_EQ(t.state().slot1_choice_saved, 1);
+         EXPECT_EQ(t.state().saved_slot1_choice, 0);  // the set-up's forced model stood there
+       }},
+      {"00:C61E keeps a saved choice and forces model 0 beside player model 2", 0x00C61E, kRacing, 0, 0,
+       [](RivalTest& t) { t.core.set_wram16(0x1FAC, 0x0203); }, {wram(0x1FAC, 2)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.core.wram16(0x1FAC), 0);
+         EXPECT_EQ(t.state().saved_slot1_choice, kSlot1Choice);
+       }},
+      {"00:C61E with two players leaves the choice", 0x00C61E, kTwoPlayers, 0, 0, nothing,
+       {RIVAL_FIELD(race_flag), rivals_field(offsetof(RivalState, live_list) + 5120, 2)},
+       [](RivalTest& t) { EXPECT_EQ(t.core.wram16(0x1FAC), 0); }},
+      {"00:A175 in time trial zeroes every car's speed and ramp", 0x00A175, kTimeTrial, 0, 0, nothing,
+       {wram(0x0212, 360), RIVAL_FIELD(race_flag), rivals_field(offsetof(RivalState, live_list) + 5120, 2)},
+       [](RivalTest& t) {
+         for (uint32_t o = 0; o < 360; o += kRecord)
+           for (uint32_t b = 10; b < 16; ++b) EXPECT_EQ(t.core.wram8(field(o, b)), 0) << o << " " << b;
+         EXPECT_EQ(t.core.wram8(field(0, 9)), 1);
+         EXPECT_EQ(t.state().race_flag, 0);
+       }},
+      {"00:A175 outside time trial", 0x00A175, kRacing, 0, 0, nothing, {}, nothing},
+      {"two players: race flag and live list cleared at any pc", 0x008000, kTwoPlayers, 0, 0,
+       [](RivalTest& t) { t.state().live_list.count = 7; },
+       {RIVAL_FIELD(race_flag), rivals_field(offsetof(RivalState, live_list) + 5120, 2)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.state().race_flag, 0);
+         EXPECT_EQ(t.state().live_list.count, 0);
+       }},
+      {"time trial: 05:E3CB sets nothing up", 0x05E3CB, kTimeTrial, 0, 0,
+       [](RivalTest& t) { t.state().live_list.count = 7; },
+       {RIVAL_FIELD(race_flag), rivals_field(offsetof(RivalState, live_list) + 5120, 2)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.state().race_flag, 0);
+         EXPECT_EQ(t.state().live_list.count, 0);
+         EXPECT_EQ(rival_runner_double().runs, 0u);
+       }},
+      {"05:ED92 loads the slot-1 model's byte pair", 0x05ED92, kNoRace, 0, 0,
+       [](RivalTest& t) { t.core.set_wram8(0x1FAC, 0xF1); }, {wram(0x1EFE, 2)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.core.wram8(0x1EFE), 0x51);
+         EXPECT_EQ(t.core.wram8(0x1EFF), 0x52);
+       }},
+      {"05:EE05 adds the model's gear-table offset to Y in 16 bits", 0x05EE05, kRacing, 0, 0xFFF8,
+       [](RivalTest& t) { t.core.set_wram8(0x1FAC, 0x01); }, {kY},
+       [](RivalTest& t) { EXPECT_EQ(t.core->y, 0x0008); }},
+      {"05:EDDE shadow check", 0x05EDDE, kNoRace, 0, 0, nothing, {},
+       [](RivalTest&) { EXPECT_EQ(rival_runner_double().shadow_last_pc, 0x05EDDEu); }},
+      {"05:F002 shadow check", 0x05F002, kRacing, 0, 0, nothing, {},
+       [](RivalTest&) { EXPECT_EQ(rival_runner_double().shadow_last_pc, 0x05F002u); }},
+      {"05:F17D shadow check", 0x05F17D, kRacingOff, 0, 0, nothing, {},
+       [](RivalTest&) { EXPECT_EQ(rival_runner_double().shadow_last_pc, 0x05F17Du); }},
+      {"05:F395 shadow check", 0x05F395, kRacing, 0, 0, nothing, {},
+       [](RivalTest&) { EXPECT_EQ(rival_runner_double().shadow_calls, 1u); }},
+      {"no shadow check with two players", 0x05F395, kTwoPlayers, 0, 0, nothing,
+       {RIVAL_FIELD(race_flag), rivals_field(offsetof(RivalState, live_list) + 5120, 2)},
+       [](RivalTest&) { EXPECT_EQ(rival_runner_double().shadow_calls, 0u); }},
+      {"00:A17C skips the computer-car update of rival car 2", 0x00A17C, kRacing, offset_of_car(2) + kRecord, 0,
+       nothing, {kPc}, [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xA1B5); }},
+      {"00:A17C skips it for rival car 3", 0x00A17C, kRacing, offset_of_car(3) + kRecord, 0, nothing, {kPc},
+       [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xA1B5); }},
+      {"00:A17C with the rivals off", 0x00A17C, kRacingOff, offset_of_car(2) + kRecord, 0, nothing, {}, nothing},
+      {"00:A17C before the race is set up", 0x00A17C, kNoRace, offset_of_car(2) + kRecord, 0, nothing, {}, nothing},
+      {"00:A17C of another car", 0x00A17C, kRacing, offset_of_car(2), 0, nothing, {}, nothing},
+      {"00:A17C of the slot-1 record even with car number 2", 0x00A17C, kRacing, 2 * kRecord, 0,
+       [](RivalTest& t) { t.core.set_wram8(field(kRecord, 0), 2); }, {}, nothing},
+      {"00:A17C with X below 18", 0x00A17C, kRacing, 10, 0, nothing, {}, nothing},
+      {"01:A17C is not a hook", 0x01A17C, kRacing, offset_of_car(2) + kRecord, 0, nothing, {}, nothing},
+      {"00:ACA1 skips rival car 2's loop step", 0x00ACA1, kRacing, offset_of_car(2), 0, nothing, {kPc},
+       [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xACD6); }},
+      {"00:AE1E skips rival car 3's loop step", 0x00AE1E, kRacing, offset_of_car(3), 0, nothing, {kPc},
+       [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xAE53); }},
+      {"00:ACA1 of a computer car", 0x00ACA1, kRacing, offset_of_car(5), 0, nothing, {}, nothing},
+      {"00:ACA1 at offset 360 or more", 0x00ACA1, kRacing, 360, 0,
+       [](RivalTest& t) { t.core.set_wram8(field(360, 0), 2); }, {}, nothing},
+      {"05:E4AA passes a parked rival", 0x05E4AA, kRacing, offset_of_car(2), 0, rival2_in_pits, {kPc},
+       [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xE5A4); }},
+      {"05:E689 passes a parked rival", 0x05E689, kRacing, offset_of_car(2), 0, rival2_in_pits, {kPc},
+       [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xE783); }},
+      {"05:E4AA collides with a rival on the track", 0x05E4AA, kRacing, offset_of_car(2), 0, nothing, {}, nothing},
+      {"05:E8E9 moves past the game's collision code, rival in the pits", 0x05E8E9, kRacing, offset_of_car(2), 0,
+       rival2_in_pits, {kPc}, [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0xE943); }},
+      {"05:E944 bumps the rival and moves past the collision code", 0x05E944, kRacing, offset_of_car(3), 0, nothing,
+       {kPc, wram(0x1E5C, 2), wram(0x1EDA, 2), car_record(3), rivals_field(offsetof(RivalState, rivals) + 60, 60)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.core->pc, 0xE99E);
+         EXPECT_EQ(t.rival(3).bumps, 1u);
+       }},
+      {"05:E8E9 with the rivals off", 0x05E8E9, kRacingOff, offset_of_car(2), 0, nothing, {}, nothing},
+      {"00:9222 steps a rival in the pit-stop sequence", 0x009222, kRacing, 0, 0,
+       [](RivalTest& t) { t.rival(3).state = -2; }, {rivals_field(offsetof(RivalState, rivals) + 60 + 50, 2)},
+       [](RivalTest& t) { EXPECT_EQ(t.rival(3).state, -3); }},
+      {"00:9222 with the rivals off", 0x009222, kRacingOff, 0, 0, [](RivalTest& t) { t.rival(3).state = -2; }, {},
+       nothing},
+      {"00:A2C4: the computer car behind runs into rival car 2", 0x00A2C4, kRacing, offset_of_car(2), 0,
+       [](RivalTest& t) { t.rival(2).speed = 0x900; },
+       {car_record(2), wram(field(offset_of_car(2) - kRecord, 0), kRecord),
+        rivals_field(offsetof(RivalState, rivals), 60)},
+       [](RivalTest& t) { EXPECT_EQ(t.rival(2).bumps, 1u); }},
+      {"00:AD25 notes the visible car of view 0", 0x00AD25, kRacing, offset_of_car(3), 0x0C, nothing,
+       {RIVAL_FIELD(visible)}, [](RivalTest& t) { EXPECT_EQ(t.state().visible[0][3], 3); }},
+      {"00:B035 notes the visible car of view 1, the slot-1 car by its offset", 0x00B035, kRacing, kRecord, 0x4C,
+       [](RivalTest& t) { t.state().visible[1][19] = 9; }, {RIVAL_FIELD(visible)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().visible[1][19], 1); }},
+      {"00:AF6A with Y of 0x50", 0x00AF6A, kRacing, offset_of_car(3), 0x50, nothing, {}, nothing},
+      {"7E:30DD sorts a visible car of view 0", 0x7E30DD, kRacing, 0x98, 0x0C,
+       [](RivalTest& t) { t.state().visible[0][3] = 7; }, {RIVAL_FIELD(sorted)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().sorted[0][19], 7); }},
+      {"7E:2349 sorts a visible car of view 1", 0x7E2349, kRacing, 0x08, 0x00,
+       [](RivalTest& t) { t.state().visible[1][0] = 5; }, {RIVAL_FIELD(sorted)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().sorted[1][1], 5); }},
+      {"7E:2DA0 with X of 0xA0", 0x7E2DA0, kRacing, 0xA0, 0x00, [](RivalTest& t) { t.state().visible[0][0] = 5; }, {},
+       nothing},
+      {"7E:3042 clears a sorted slot of view 0", 0x7E3042, kRacing, 0x10, 0,
+       [](RivalTest& t) { t.state().sorted[0][2] = 5; }, {RIVAL_FIELD(sorted)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().sorted[0][2], 0); }},
+      {"7E:262F clears a sorted slot of view 1", 0x7E262F, kRacing, 0x10, 0,
+       [](RivalTest& t) { t.state().sorted[1][2] = 5; }, {RIVAL_FIELD(sorted)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().sorted[1][2], 0); }},
+      {"01:8890 clears the car being drawn", 0x018890, kRacing, 0, 0, [](RivalTest& t) { t.state().car_drawn = 5; },
+       {RIVAL_FIELD(car_drawn)}, [](RivalTest& t) { EXPECT_EQ(t.state().car_drawn, 0); }},
+      {"01:838A takes the car being drawn from view 0's slots", 0x01838A, kRacing, 0x18, 0,
+       [](RivalTest& t) { t.state().sorted[0][3] = 12; }, {RIVAL_FIELD(car_drawn)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().car_drawn, 12); }},
+      {"01:871F takes it from view 1's slots", 0x01871F, kRacing, 0x18, 0,
+       [](RivalTest& t) { t.state().sorted[1][3] = 13; }, {RIVAL_FIELD(car_drawn)},
+       [](RivalTest& t) { EXPECT_EQ(t.state().car_drawn, 13); }},
+      {"01:8568 starts the slot of view 1's buffer", 0x018568, kRacing, 0, 0,
+       [](RivalTest& t) { t.core.set_wram16(0x00D8, 0x0C00); },
+       {RIVAL_FIELD(last_slot), RIVAL_FIELD(cached_lists)},
+       [](RivalTest& t) {
+         EXPECT_EQ(t.state().cached_lists[1].key, 0x0C00);
+         EXPECT_EQ(t.state().cached_lists[1].starts, 1u);
+       }},
+      {"01:9008 skips view 1's second car routine", 0x019008, kRacing, 0, 0,
+       [](RivalTest& t) {
+         t.state().car_drawn = 5;
+         t.core.set_wram16(0x1B86, 0x0210);
+       },
+       {kPc}, [](RivalTest& t) { EXPECT_EQ(t.core->pc, 0x91DD); }},
+      {"01:8A87 before the race is set up", 0x018A87, kNoRace, 0, 0,
+       [](RivalTest& t) {
+         t.state().car_drawn = 5;
+         t.core.set_wram16(0x1B86, 0x0210);
+       },
+       {}, nothing},
+  };
+  return table;
+}
+
+void prepare_race(RivalTest& t, Race race) {
+  t.set_enabled(race != kRacingOff);
+  t.start_race();
+  t.core->pc = 0x1234;
+  if (race == kNoRace) t.state().race_flag = 0;
+  if (race == kTwoPlayers) t.core.set_wram16(0x1F04, 1);
+  if (race == kTimeTrial) t.core->edition_menu.tt_active = 1;
+  t.core.set_wram16(0x1FAC, 0);
+  rival_runner_double_reset();
+}
+
+struct RivalDispatch : RivalTest, ::testing::WithParamInterface<Row> {};
+
+TEST_P(RivalDispatch, ChangesOnlyWhatItsCheckDoes) {
+  const Row& row = GetParam();
+  prepare_race(*this, row.race);
+  core.set_x(row.x);
+  core.set_y(row.y);
+  row.prepare(*this);
+  std::vector<uint8_t> before(core.bytes(), core.bytes() + sizeof(StaticCore));
+  hook(row.pc);
+  ASSERT_FALSE(core->failed);
+  row.check(*this);
+  for (size_t i = 0; i < sizeof(StaticCore); ++i) {
+    if (before[i] == core.bytes()[i]) continue;
+    bool allowed = false;
+    for (const Span& s : row.may_change) allowed = allowed || (i >= s.from && i < s.to);
+    EXPECT_TRUE(allowed) << "StaticCore byte 0x" << std::hex << i << " changed";
+    if (!allowed) break;
+  }
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+  std::string out;
+  for (const char* c = info.param.name; *c; ++c) out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RivalDispatch, ::testing::ValuesIn(rows()), row_name);
+
+}  // namespace
+}  // namespace rival_test
