@@ -1,5 +1,5 @@
-// The extra rivals' per-instruction hook: its checks in their order, the race reset, the
-// slot-1 car's model and the restore of its choice.
+// The extra rivals' per-instruction hook: its checks in their order, the race reset and the
+// slot-1 car's model.
 #include <cstring>
 
 #include "edition/fps60.h"
@@ -131,15 +131,4 @@ void rival_step_hook(StaticCore* core, uint32_t pc) {
   if ((pc >> 16) == 0x05 && slot1_car_points(core, pc)) return;
   if (!s.race_flag) return;
   race_hooks(core, pc);
-}
-
-void rival_restore_player_car(StaticCore* core) {
-  if (!core) return;
-  RivalState& s = core->edition_rivals;
-  if (s.slot1_choice_saved) {
-    set16(core, kSlot1Choice, s.saved_slot1_choice);
-    s.slot1_choice_saved = 0;
-  }
-  s.live_list.count = 0;
-  s.race_flag = 0;
 }

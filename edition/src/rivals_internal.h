@@ -1,8 +1,9 @@
 // What the extra rivals' files share: the game's variables they use, the car table, and the
 // routines behind rival_step_hook.
 //
-// Files: rival_hook.cpp (the hook's checks in order, the race reset, the slot-1 car's model,
-// the restore), rival_race.cpp (set-up, the rivals' loop, car records), rival_contacts.cpp
+// Files: rival_hook.cpp (the hook's checks in order, the race reset, the slot-1 car's model),
+// rival_cars.cpp (car numbers, car records, the restore of the slot-1 choice; nothing in it
+// reaches the native runner), rival_race.cpp (set-up, the rivals' loop), rival_contacts.cpp
 // (collisions and bumps), rival_laps.cpp (laps, finishing places, the pit stop),
 // car_sprites.cpp (tiles and palettes, the list-tracking hooks, the sprite lists, the native
 // car drawing and the OAM substitution).
