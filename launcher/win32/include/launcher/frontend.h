@@ -13,6 +13,7 @@
 //   frame_loop.cpp        the frame timer's tick and re-arming, one game frame, the title
 //   presentation.cpp      painting, the launcher and play layouts, the pause on focus loss
 //   rom_loading.cpp       Browse, the loader thread, the install of its result, Reset
+//   leaderboard_window.cpp, profile_window.cpp  the Leaderboard and Profile windows
 // The windows and steps of the other parts are declared in their own headers (frame_loop.h,
 // presentation.h, rom_loading.h, ...) and answered by stand-ins in launcher/stubs/ until built.
 #pragma once
