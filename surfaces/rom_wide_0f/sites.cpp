@@ -1,13 +1,15 @@
 // The hand-written cases of the ROM-wide surface of bank 0F: the game's sound command, race-end,
-// retry, rally, password and time-trial code under the edition's rules, and the points text. The
-// re-entry surface of bank 0F holds the same sites with the same behaviour and names the same
-// handlers.
+// retry, rally, password and time-trial code under the edition's rules, the points text, and the
+// game's menus, menu cues, password entry and retry menu handed over to the edition. The re-entry
+// surface of bank 0F holds the same sites with the same behaviour and names the same handlers.
 //
 // Each case runs its steps in a fixed order, since a later step may fail after an earlier one
 // took effect. A hook that recorded a failure ends the case at once with 0: PC and the counter
 // keep their values and no further step runs.
 #include "core/failure.h"
 #include "edition/edition_state.h"
+#include "edition/menu.h"
+#include "edition/menu_cues.h"
 #include "edition/music_player.h"
 #include "edition/overlay.h"
 #include "edition/passwords.h"
@@ -183,4 +185,219 @@ int bank0f_site_8B7B(StaticCore* core) {
   text[6] = 'S';
   text[7] = ' ';
   return sc_retire(core, 0x8B95);
+}
+
+// --- The game's menus, 0F:91A0-0F:9EB5 -----------------------------------------------------------
+// While an edition menu is open it draws, places the cursor and reads the joypad in place of the
+// game's menu; the game's own menus, the password entry and the retry menu request the menu cues.
+
+namespace {
+
+constexpr uint8_t kSelectedTracksMenu = 13;  // the rally's timed SELECTED TRACKS screen
+
+using Plain = int (*)(StaticCore*);
+using CursorHook = uint16_t (*)(StaticCore*, uint16_t, uint16_t);
+
+int menu_open(const StaticCore* core) { return core->edition_menu.menu_open != 0; }
+
+// The 16-bit store of `value` to the direct-page word $5A, then on to `pc`.
+int store_dp_5a(StaticCore* core, uint16_t value, uint16_t pc) {
+  if (!bus_write16(core, sc_dp(core, 0x5A), value)) return 0;
+  return sc_retire(core, pc);
+}
+
+// The work-RAM word at `offset` and the next one, read straight from the array.
+uint16_t wram_word(const StaticCore* core, uint32_t offset) {
+  return uint16_t(core->wram[offset] | core->wram[offset + 1] << 8);
+}
+
+// A call of the game's drawing routine: an open menu redraws itself instead and the game goes on
+// after the three-byte call.
+int drawing_call(StaticCore* core, uint16_t site, Plain plain) {
+  if (!menu_open(core)) return plain(core);
+  menu_redraw(core);
+  if (core_has_failed(core)) return 0;
+  return sc_retire(core, uint16_t(site + 3));
+}
+
+// A load from the game's cursor-position or width table at table + Y: an open menu gives the
+// value of its row Y >> 1 instead, without a bus access.
+int cursor_geometry(StaticCore* core, uint16_t site, CursorHook hook, Plain plain) {
+  if (!menu_open(core)) return plain(core);
+  const uint16_t value = hook(core, uint16_t(core->y >> 1), 0);
+  if (core_has_failed(core)) return 0;
+  return load_a16(core, value, uint16_t(site + 3));
+}
+
+// A store of A that moves a cursor: the menu-move cue when the word there changes, then the store.
+int cue_on_new_value(StaticCore* core, uint32_t offset, Plain plain) {
+  if (wram_word(core, offset) != core->a) {
+    cue_request_menu(core);
+    if (core_has_failed(core)) return 0;
+  }
+  return plain(core);
+}
+
+// The same with the store's address on the direct page.
+int cue_on_new_dp_value(StaticCore* core, uint8_t dp, Plain plain) { return cue_on_new_value(core, sc_dp(core, dp), plain); }
+
+// A store of the cursor row: the menu-move cue always, then the store.
+int cue_then_store(StaticCore* core, Plain plain) {
+  cue_request_menu(core);
+  if (core_has_failed(core)) return 0;
+  return plain(core);
+}
+
+// A confirmed choice: the accept cue, then the game's instruction.
+int accept_then(StaticCore* core, Plain plain) {
+  cue_request_accept(core);
+  if (core_has_failed(core)) return 0;
+  return plain(core);
+}
+
+}  // namespace
+
+// 0F:91A0 M0X0 STZ $5A, the game's menu entry: the store, the cues' install, then the edition
+// menu opens and puts its cursor row into $5A.
+int bank0f_site_91A0(StaticCore* core) {
+  if (!bus_write16(core, sc_dp(core, 0x5A), 0)) return 0;
+  if (!cue_install(core) || core_has_failed(core)) return 0;
+  if (!menu_enter(core) || core_has_failed(core)) return 0;
+  return sc_retire(core, 0x91A2);
+}
+
+// 0F:91AA, 0F:9223 M0X0 JSR $9F93 and 0F:9251 M0X0 JSR $9F88: the game's menu drawing.
+int bank0f_site_91AA(StaticCore* core) { return drawing_call(core, 0x91AA, plain_0F_91AA_M0X0); }
+int bank0f_site_9223(StaticCore* core) { return drawing_call(core, 0x9223, plain_0F_9223_M0X0); }
+int bank0f_site_9251(StaticCore* core) { return drawing_call(core, 0x9251, plain_0F_9251_M0X0); }
+
+// 0F:91B0, 0F:9200 M0X0 LDA $A717,Y and 0F:91B5, 0F:9205 M0X0 LDA $A721,Y: the cursor
+// highlight's position and width.
+int bank0f_site_91B0(StaticCore* core) { return cursor_geometry(core, 0x91B0, menu_cursor_position, plain_0F_91B0_M0X0); }
+int bank0f_site_91B5(StaticCore* core) { return cursor_geometry(core, 0x91B5, menu_cursor_width, plain_0F_91B5_M0X0); }
+int bank0f_site_9200(StaticCore* core) { return cursor_geometry(core, 0x9200, menu_cursor_position, plain_0F_9200_M0X0); }
+int bank0f_site_9205(StaticCore* core) { return cursor_geometry(core, 0x9205, menu_cursor_width, plain_0F_9205_M0X0); }
+
+// 0F:91D6 M0X0 LDA $0A: a due redraw of the open menu comes before the joypad word is read.
+int bank0f_site_91D6(StaticCore* core) {
+  menu_redraw_if_needed(core);
+  if (core_has_failed(core)) return 0;
+  return plain_0F_91D6_M0X0(core);
+}
+
+// 0F:91D8 M0X0 AND #$FFF0: the edition menu takes the joypad word first. 3 leaves the menu loop
+// at 926D, 1 waits at the loop's head 91D0, 2 hands the new cursor to the game's store at 91FC;
+// anything else is the game's own button handling.
+int bank0f_site_91D8(StaticCore* core) {
+  uint16_t value = 0;
+  const int r = menu_input(core, core->a, &value);
+  if (core_has_failed(core)) return 0;
+  switch (r) {
+    case 3: return sc_retire(core, 0x926D);
+    case 1: return sc_retire(core, 0x91D0);
+    case 2: return load_a16(core, value, 0x91FC);
+    default: return plain_0F_91D8_M0X0(core);
+  }
+}
+
+// 0F:91FC M0X0 STA $5A, the game's cursor row: the store, then the change cue of the game's own
+// menus (an edition menu requests its cues itself).
+int bank0f_site_91FC(StaticCore* core) {
+  if (!bus_write16(core, sc_dp(core, 0x5A), core->a)) return 0;
+  if (!menu_open(core)) {
+    cue_request_on_change(core, uint8_t(core->a));
+    if (core_has_failed(core)) return 0;
+  }
+  return sc_retire(core, 0x91FE);
+}
+
+// 0F:922F M0X0 LDA $0A: the timed SELECTED TRACKS screen reads no joypad and waits at 91D0.
+int bank0f_site_922F(StaticCore* core) {
+  if (menu_open(core) && core->edition_menu.menu_kind == kSelectedTracksMenu) return sc_retire(core, 0x91D0);
+  return plain_0F_922F_M0X0(core);
+}
+
+// 0F:9239 M0X0 BRA $91D0: an open menu is redrawn on the next pass.
+int bank0f_site_9239(StaticCore* core) {
+  if (menu_open(core)) core->edition_menu.redraw = 1;
+  return plain_0F_9239_M0X0(core);
+}
+
+// 0F:924C M0X0 STA $1F04, the number of players: a new value is a menu move.
+int bank0f_site_924C(StaticCore* core) { return cue_on_new_value(core, 0x1F04, plain_0F_924C_M0X0); }
+
+// 0F:9294 M0X0 RTS, the end of the game's menu routine: entered by a jump from a race exit, it
+// goes on at 818E without touching the stack.
+int bank0f_site_9294(StaticCore* core) {
+  if (!core->edition_race.menu_return_request) return plain_0F_9294_M0X0(core);
+  core->edition_race.menu_return_request = 0;
+  return sc_retire(core, 0x818E);
+}
+
+// 0F:92B5 M0X0 LDA #$0007: with a password row chosen in the edition menu, its checkpoint becomes
+// the game's item $5A and the entry screen starts at 933B.
+int bank0f_site_92B5(StaticCore* core) {
+  const EditionRaceState& race = core->edition_race;
+  if (race.password_entry_state != 1) return plain_0F_92B5_M0X0(core);
+  return store_dp_5a(core, race.password_chosen_checkpoint, 0x933B);
+}
+
+// 0F:930A, 0F:96A1, 0F:9744, 0F:995F M0X0 STA $5A: the menu-move cue, then the store.
+int bank0f_site_930A(StaticCore* core) { return cue_then_store(core, plain_0F_930A_M0X0); }
+int bank0f_site_96A1(StaticCore* core) { return cue_then_store(core, plain_0F_96A1_M0X0); }
+int bank0f_site_9744(StaticCore* core) { return cue_then_store(core, plain_0F_9744_M0X0); }
+int bank0f_site_995F(StaticCore* core) { return cue_then_store(core, plain_0F_995F_M0X0); }
+
+// 0F:9390 M0X0 JMP $92B5: a tested password goes back to the menu routine at 918B, where the
+// edition menu opens again.
+int bank0f_site_9390(StaticCore* core) {
+  if (core->edition_race.password_entry_state != 2) return plain_0F_9390_M0X0(core);
+  core->edition_race.password_entry_state = 0;
+  return sc_retire(core, 0x918B);
+}
+
+// 0F:93DC M0X0 LDA $1F10: a chosen or cancelled password entry is checked by the edition, and the
+// game's routine returns.
+int bank0f_site_93DC(StaticCore* core) {
+  const uint8_t state = core->edition_race.password_entry_state;
+  if (state != 1 && state != 3) return plain_0F_93DC_M0X0(core);
+  password_check(core);
+  if (core_has_failed(core)) return 0;
+  uint16_t pulled;
+  if (!cpu_pull16(core, &pulled)) return 0;
+  return sc_retire(core, uint16_t(pulled + 1));
+}
+
+// 0F:943D M0X0 LDA $81: B (bit 7 of the joypad word's high byte at $000B) cancels an entry
+// started from the edition menu and leaves the entry screen at 9546.
+int bank0f_site_943D(StaticCore* core) {
+  EditionRaceState& race = core->edition_race;
+  if (race.password_entry_state != 1 || !(core->wram[0x000B] & 0x80)) return plain_0F_943D_M0X0(core);
+  race.password_entry_state = 3;
+  return sc_retire(core, 0x9546);
+}
+
+// 0F:9500 M0X0 STA $48, 0F:986C and 0F:9A7B M0X0 STA $5A: a new value is a menu move.
+int bank0f_site_9500(StaticCore* core) { return cue_on_new_dp_value(core, 0x48, plain_0F_9500_M0X0); }
+int bank0f_site_986C(StaticCore* core) { return cue_on_new_dp_value(core, 0x5A, plain_0F_986C_M0X0); }
+int bank0f_site_9A7B(StaticCore* core) { return cue_on_new_dp_value(core, 0x5A, plain_0F_9A7B_M0X0); }
+
+// 0F:9583 M1X0 STA $0068,Y, a password letter, and the seven calls of $9DC5 (M0X0): the accept
+// cue, then the game's instruction.
+int bank0f_site_9583(StaticCore* core) { return accept_then(core, plain_0F_9583_M1X0); }
+int bank0f_site_9638(StaticCore* core) { return accept_then(core, plain_0F_9638_M0X0); }
+int bank0f_site_96D5(StaticCore* core) { return accept_then(core, plain_0F_96D5_M0X0); }
+int bank0f_site_976B(StaticCore* core) { return accept_then(core, plain_0F_976B_M0X0); }
+int bank0f_site_97C7(StaticCore* core) { return accept_then(core, plain_0F_97C7_M0X0); }
+int bank0f_site_98A1(StaticCore* core) { return accept_then(core, plain_0F_98A1_M0X0); }
+int bank0f_site_99EC(StaticCore* core) { return accept_then(core, plain_0F_99EC_M0X0); }
+int bank0f_site_9ACD(StaticCore* core) { return accept_then(core, plain_0F_9ACD_M0X0); }
+
+// 0F:9EB5 M0X0 LDA $0A, the retry menu's joypad poll: while the RETRY/quit choice is on screen
+// the edition reads the pads; a choice goes on at 9EBE, none back to the poll at 9EAF.
+int bank0f_site_9EB5(StaticCore* core) {
+  if (core->edition_race.retry_state != 2) return plain_0F_9EB5_M0X0(core);
+  const int chosen = retry_menu_input(core);
+  if (core_has_failed(core)) return 0;
+  return sc_retire(core, chosen ? 0x9EBE : 0x9EAF);
 }

@@ -21,6 +21,8 @@ EditionHooksDouble hooks_reset() {
   d.results[kHookRallyQualified] = 1;
   d.results[kHookPasswordCountry] = 1;
   d.results[kHookPasswordStartOver] = -1;
+  d.results[kHookCueInstall] = 1;
+  d.results[kHookMenuEnter] = 1;
   return d;
 }
 EditionHooksDouble g_hooks = hooks_reset();
@@ -70,6 +72,18 @@ const char* edition_hook_name(uint8_t hook) {
       "password_show",
       "password_start_over_race",
       "password_country_end",
+      "cue_install",
+      "menu_enter",
+      "menu_redraw",
+      "menu_redraw_if_needed",
+      "menu_cursor_position",
+      "menu_cursor_width",
+      "menu_input",
+      "cue_request_on_change",
+      "cue_request_menu",
+      "cue_request_accept",
+      "password_check",
+      "retry_menu_input",
   };
   return hook < kHookCount && kNames[hook] ? kNames[hook] : "?";
 }
@@ -78,9 +92,9 @@ EditionHooksDouble& edition_hooks_double() { return g_hooks; }
 
 void edition_hooks_double_reset() { g_hooks = hooks_reset(); }
 
-int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value) {
+int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value, uint16_t second) {
   if (g_hooks.count < kHookCallsKept)
-    g_hooks.calls[g_hooks.count] = {hook,    value,   core->pc,           core->s,
+    g_hooks.calls[g_hooks.count] = {hook,    value,   second,  core->pc,           core->s,
                                     core->a, core->instructions, word(core, 0x1F00), word(core, 0x1E56)};
   ++g_hooks.count;
   if (hook != kHookNone && hook == g_hooks.failing)

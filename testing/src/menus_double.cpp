@@ -1,8 +1,31 @@
 // Doubles of the menus' view tests that the renderer, the picture conversion, the race overlay
-// and the work-RAM surface call.
+// and the work-RAM surface call, and of the menu hooks of the surface cases.
+#include "core/bus.h"
+#include "edition/menu.h"
 #include "edition/profile.h"
 #include "testing/edition_double.h"
+#include "testing/edition_hooks_double.h"
 
 int profile_bottom_blank_active(const StaticCore*) { return edition_double().bottom_blank; }
 int profile_center_view_active(const StaticCore*) { return edition_double().center_view; }
 int profile_bottom_view_hidden(const StaticCore*) { return edition_double().bottom_view_hidden; }
+
+int menu_enter(StaticCore* core) {
+  const int r = edition_hooks_double_record(core, kHookMenuEnter, 0);
+  bus_write16(core, (core->d + 0x5Au) & 0xFFFFu, edition_hooks_double().menu_row);
+  return r;
+}
+void menu_redraw(StaticCore* core) { edition_hooks_double_record(core, kHookMenuRedraw, 0); }
+void menu_redraw_if_needed(StaticCore* core) { edition_hooks_double_record(core, kHookMenuRedrawIfDue, 0); }
+uint16_t menu_cursor_position(StaticCore* core, uint16_t row, uint16_t fallback) {
+  return uint16_t(edition_hooks_double_record(core, kHookCursorPosition, row, fallback));
+}
+uint16_t menu_cursor_width(StaticCore* core, uint16_t row, uint16_t fallback) {
+  return uint16_t(edition_hooks_double_record(core, kHookCursorWidth, row, fallback));
+}
+int menu_input(StaticCore* core, uint16_t pad, uint16_t* value) {
+  *value = 0;
+  const int r = edition_hooks_double_record(core, kHookMenuInput, pad);
+  *value = edition_hooks_double().menu_value;
+  return r;
+}

@@ -36,4 +36,10 @@ int music_career_pick(StaticCore* core) {
 void music_on_menu_song(StaticCore* core) { edition_hooks_double_record(core, kHookMenuSong, 0); }
 
 void music_rally_shuffle(StaticCore*) { ++edition_double().rally_shuffle_calls; }
-void cue_request_menu(StaticCore*) { ++edition_double().menu_cue_calls; }
+int cue_install(StaticCore* core) { return edition_hooks_double_record(core, kHookCueInstall, 0); }
+void cue_request_menu(StaticCore* core) {
+  ++edition_double().menu_cue_calls;
+  edition_hooks_double_record(core, kHookCueMenu, 0);
+}
+void cue_request_on_change(StaticCore* core, uint8_t value) { edition_hooks_double_record(core, kHookCueOnChange, value); }
+void cue_request_accept(StaticCore* core) { edition_hooks_double_record(core, kHookCueAccept, 0); }

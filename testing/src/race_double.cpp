@@ -43,3 +43,6 @@ uint16_t password_start_over_race(StaticCore* core) {
   const int r = edition_hooks_double_record(core, kHookPasswordStartOver, 0);
   return r >= 0 ? uint16_t(r) : uint16_t(core->wram[0x1F06] | core->wram[0x1F07] << 8);
 }
+
+void password_check(StaticCore* core) { edition_hooks_double_record(core, kHookPasswordCheck, 0); }
+int retry_menu_input(StaticCore* core) { return edition_hooks_double_record(core, kHookRetryMenuInput, 0); }

@@ -56,14 +56,15 @@ class Bank0FTest : public ::testing::Test {
   void stop_at_write(uint32_t n) { stop_write_ = writes_ + n; }
 
   // The edition hooks called and the bus accesses made since the test began, in order:
-  // "rally_note_race_end, R 001F6E=80" (bank, address and the byte read or written).
+  // "rally_note_race_end, R 001F6E=80" (bank, address and the byte read or written). A hook that
+  // takes arguments shows them in hex: "menu_cursor_position(3,0)", "menu_input(8000)".
   std::string timeline() const {
     const EditionHooksDouble& d = edition_hooks_double();
     std::string out;
     uint32_t call = 0;
     auto add = [&out](const std::string& item) { out += (out.empty() ? "" : ", ") + item; };
     auto add_calls = [&](uint32_t until) {
-      for (; call < until && call < kHookCallsKept; ++call) add(edition_hook_name(d.calls[call].hook));
+      for (; call < until && call < kHookCallsKept; ++call) add(call_text(d.calls[call]));
     };
     for (const Access& a : accesses_) {
       add_calls(a.hooks_before);
@@ -88,6 +89,18 @@ class Bank0FTest : public ::testing::Test {
   }
 
  private:
+  static std::string call_text(const EditionHookCall& c) {
+    char args[24] = "";
+    switch (c.hook) {
+      case kHookCursorPosition:
+      case kHookCursorWidth: std::snprintf(args, sizeof args, "(%X,%X)", c.value, c.second); break;
+      case kHookMenuInput: std::snprintf(args, sizeof args, "(%04X)", c.value); break;
+      case kHookCueOnChange: std::snprintf(args, sizeof args, "(%02X)", c.value); break;
+      default: break;
+    }
+    return std::string(edition_hook_name(c.hook)) + args;
+  }
+
   struct Access {
     bool write;
     uint32_t address;

@@ -52,7 +52,7 @@ TEST(RomWide0FManifest, LoadsWithTheSurfacesTotals) {
   EXPECT_EQ(shards, router);
 }
 
-// The thirteen special sites, each with the keys its case goes on at, all in runs of its own
+// The 48 special sites, each with the keys its case goes on at, all in runs of its own
 // context.
 struct Expected {
   uint16_t address;
@@ -75,6 +75,42 @@ const Expected kSites[] = {
     {0x8750, Context::M0X0, "?? 12 00", {0x8753, 0x877A}},
     {0x888A, Context::M1X0, "?? 4E 1F", {0x888D, 0x8894}},
     {0x8B7B, Context::M0X0, "20 B6 8B", {0x8B95, 0x8BB6}},
+    // The menus, 0F:91A0-0F:9EB5.
+    {0x91A0, Context::M0X0, "64 5A", {0x91A2}},
+    {0x91AA, Context::M0X0, "20 93 9F", {0x91AD, 0x9F93}},
+    {0x91B0, Context::M0X0, "B9 17 A7", {0x91B3}},
+    {0x91B5, Context::M0X0, "B9 21 A7", {0x91B8}},
+    {0x91D6, Context::M0X0, "A5 0A", {0x91D8}},
+    {0x91D8, Context::M0X0, "29 F0 FF", {0x926D, 0x91D0, 0x91FC, 0x91DB}},
+    {0x91FC, Context::M0X0, "85 5A", {0x91FE}},
+    {0x9200, Context::M0X0, "B9 17 A7", {0x9203}},
+    {0x9205, Context::M0X0, "B9 21 A7", {0x9208}},
+    {0x9223, Context::M0X0, "20 93 9F", {0x9226, 0x9F93}},
+    {0x922F, Context::M0X0, "A5 0A", {0x91D0, 0x9231}},
+    {0x9239, Context::M0X0, "80 95", {0x91D0}},
+    {0x924C, Context::M0X0, "8D 04 1F", {0x924F}},
+    {0x9251, Context::M0X0, "20 88 9F", {0x9254, 0x9F88}},
+    {0x9294, Context::M0X0, "60", {0x818E}},
+    {0x92B5, Context::M0X0, "A9 07 00", {0x933B, 0x92B8}},
+    {0x930A, Context::M0X0, "85 5A", {0x930C}},
+    {0x9390, Context::M0X0, "4C B5 92", {0x918B, 0x92B5}},
+    {0x93DC, Context::M0X0, "AD 10 1F", {0x93DF}},
+    {0x943D, Context::M0X0, "A5 81", {0x9546, 0x943F}},
+    {0x9500, Context::M0X0, "85 48", {0x9502}},
+    {0x9583, Context::M1X0, "99 68 00", {0x9586}},
+    {0x9638, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x96A1, Context::M0X0, "85 5A", {0x96A3}},
+    {0x96D5, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x9744, Context::M0X0, "85 5A", {0x9746}},
+    {0x976B, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x97C7, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x986C, Context::M0X0, "85 5A", {0x986E}},
+    {0x98A1, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x995F, Context::M0X0, "85 5A", {0x9961}},
+    {0x99EC, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x9A7B, Context::M0X0, "85 5A", {0x9A7D}},
+    {0x9ACD, Context::M0X0, "20 C5 9D", {0x9DC5}},
+    {0x9EB5, Context::M0X0, "A5 0A", {0x9EBE, 0x9EAF, 0x9EB7}},
 };
 
 int runs_holding(const Manifest& m, uint16_t address, Context ctx) {

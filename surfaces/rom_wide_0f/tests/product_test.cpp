@@ -42,11 +42,15 @@ TEST(RomWide0FProduct, EverySiteFailsClosedWithoutAnImage) {
     bool m8;
   } sites[] = {{0x8154, true},  {0x8400, false}, {0x8416, false}, {0x84A7, false}, {0x84AC, false},
                {0x85F2, false}, {0x8635, false}, {0x864D, false}, {0x8669, false}, {0x867D, false},
-               {0x8750, false}, {0x888A, true},  {0x8B7B, false}};
+               {0x8750, false}, {0x888A, true},  {0x8B7B, false}, {0x91A0, false}, {0x91D8, false},
+               {0x9294, false}, {0x93DC, false}, {0x9500, false}, {0x9583, true},  {0x9EB5, false}};
   for (const auto& site : sites) {
     auto core = at(site.pc);
     if (site.m8) core->p |= kFlagM;
     core->edition_menu.tt_active = 1;
+    core->edition_menu.menu_open = 1;
+    core->edition_race.menu_return_request = 1;
+    core->edition_race.retry_state = 2;
     EXPECT_EQ(rom_wide_dispatch(core.get()), 0);
     CoreFailureRecord f;
     core_get_failure(core.get(), &f);

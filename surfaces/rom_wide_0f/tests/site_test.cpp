@@ -135,6 +135,10 @@ const OtherContext kOtherContexts[] = {
     {"RetryAppliedUnderM1X1", 0x8669, true, true},   {"StartOverUnderM1X0", 0x867D, true, false},
     {"CountryEndUnderM0X1", 0x8750, false, true},    {"RaceEndUnderM0X0", 0x888A, false, false},
     {"RaceEndUnderM1X1", 0x888A, true, true},        {"PointsTextUnderM1X0", 0x8B7B, true, false},
+    {"MenuEntryUnderM1X0", 0x91A0, true, false},     {"MenuInputUnderM0X1", 0x91D8, false, true},
+    {"ReturnRedirectUnderM1X0", 0x9294, true, false}, {"PasswordLetterUnderM0X0", 0x9583, false, false},
+    {"PasswordLetterUnderM1X1", 0x9583, true, true}, {"AcceptCallUnderM1X0", 0x9638, true, false},
+    {"RetryMenuUnderM1X1", 0x9EB5, true, true},
 };
 
 class OtherContextKey : public Bank0FTest, public ::testing::WithParamInterface<OtherContext> {};
@@ -144,6 +148,8 @@ TEST_P(OtherContextKey, FailsWithTheDefaultText) {
   at(c.pc, c.m8, c.x8);
   core()->edition_menu.tt_active = 1;
   core()->edition_race.retry_state = 1;
+  core()->edition_menu.menu_open = 1;
+  core()->edition_race.menu_return_request = 1;
   const uint64_t before = core()->instructions;
   EXPECT_EQ(rom_wide_dispatch(core()), 0);
   expect_failure_at(kDefault, c.pc);
@@ -151,6 +157,7 @@ TEST_P(OtherContextKey, FailsWithTheDefaultText) {
   EXPECT_EQ(core()->s, kStack);
   EXPECT_EQ(core()->instructions, before);
   EXPECT_EQ(core()->edition_race.retry_state, 1);
+  EXPECT_EQ(core()->edition_race.menu_return_request, 1);
   EXPECT_EQ(timeline(), "");
 }
 

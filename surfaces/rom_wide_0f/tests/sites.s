@@ -112,14 +112,174 @@
   at $8BB6
   rts
 
-; 0F:904B, 0F:918B (the game's menu routine) and 0F:9EAC (the retry routine), M0X0.
+; 0F:904B and 0F:918B (the game's menu routine), M0X0.
   at $904B
   rts
 
   at $918B
   nop
 
+; The game's menu routine, M0X0 but 9583: each menu site with the instruction after it, and
+; 91D0 (the menu loop's head), 926D, 933B and 9546 where hook paths go on.
+  at $91A0
+  stz $5A
+  nop
+
+  at $91AA
+  jsr $9F93
+  nop
+
+  at $91B0
+  lda $A717,y
+  nop
+
+  at $91B5
+  lda $A721,y
+  nop
+
+  at $91D0
+  nop
+
+  at $91D6
+  lda $0A
+  and #$FFF0
+  nop
+
+  at $91FC
+  sta $5A
+  nop
+
+  at $9200
+  lda $A717,y
+  nop
+
+  at $9205
+  lda $A721,y
+  nop
+
+  at $9223
+  jsr $9F93
+  nop
+
+  at $922F
+  lda $0A
+  nop
+
+  at $9239
+  bra $91D0
+
+  at $924C
+  sta $1F04
+  nop
+
+  at $9251
+  jsr $9F88
+  nop
+
+  at $926D
+  nop
+
+  at $9294
+  rts
+
+  at $92B5
+  lda #$0007
+  nop
+
+  at $930A
+  sta $5A
+  nop
+
+  at $933B
+  nop
+
+  at $9390
+  jmp $92B5
+
+  at $93DC
+  lda $1F10
+  nop
+
+  at $943D
+  lda $81
+  nop
+
+  at $9500
+  sta $48
+  nop
+
+  at $9546
+  nop
+
+  at $9583
+.a8
+  sta $0068,y
+  nop
+.a16
+
+  at $9638
+  jsr $9DC5
+
+  at $96A1
+  sta $5A
+  nop
+
+  at $96D5
+  jsr $9DC5
+
+  at $9744
+  sta $5A
+  nop
+
+  at $976B
+  jsr $9DC5
+
+  at $97C7
+  jsr $9DC5
+
+  at $986C
+  sta $5A
+  nop
+
+  at $98A1
+  jsr $9DC5
+
+  at $995F
+  sta $5A
+  nop
+
+  at $99EC
+  jsr $9DC5
+
+  at $9A7B
+  sta $5A
+  nop
+
+  at $9ACD
+  jsr $9DC5
+
+; 0F:9DC5, the routine the accept calls reach; 0F:9EAC, the retry routine, with its poll at 9EB5,
+; 9EAF and 9EBE where the retry choice goes on; 0F:9F88 and 0F:9F93, the menu's drawing routines.
+  at $9DC5
+  rts
+
   at $9EAC
+  rts
+
+  at $9EAF
+  nop
+
+  at $9EB5
+  lda $0A
+  nop
+
+  at $9EBE
+  nop
+
+  at $9F88
+  rts
+
+  at $9F93
   rts
 
 ; 0F:A000 M0X0: a key of another window, held under M0X0 only.

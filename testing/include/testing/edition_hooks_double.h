@@ -34,6 +34,19 @@ enum EditionHook : uint8_t {
   kHookPasswordShow,      // password_show
   kHookPasswordStartOver, // password_start_over_race (-1: the game's word $1F06)
   kHookPasswordCountry,   // password_country_end
+  // Bank 0F: menus, menu cues, password entry and retry menu.
+  kHookCueInstall,        // cue_install
+  kHookMenuEnter,         // menu_enter (writes `menu_row` to the direct-page word $5A)
+  kHookMenuRedraw,        // menu_redraw
+  kHookMenuRedrawIfDue,   // menu_redraw_if_needed
+  kHookCursorPosition,    // menu_cursor_position (value: the row, second: the fallback)
+  kHookCursorWidth,       // menu_cursor_width (value: the row, second: the fallback)
+  kHookMenuInput,         // menu_input (value: the pad word; hands out `menu_value`)
+  kHookCueOnChange,       // cue_request_on_change (value: the byte)
+  kHookCueMenu,           // cue_request_menu
+  kHookCueAccept,         // cue_request_accept
+  kHookPasswordCheck,     // password_check
+  kHookRetryMenuInput,    // retry_menu_input
   kHookCount
 };
 
@@ -43,7 +56,8 @@ const char* edition_hook_name(uint8_t hook);
 // One call with the state the hook saw.
 struct EditionHookCall {
   uint8_t hook;
-  uint16_t value;  // the argument handed over (kHookSetLaps), else 0
+  uint16_t value;   // the argument handed over (see EditionHook), else 0
+  uint16_t second;  // the second argument (the cursor hooks' fallback), else 0
   uint16_t pc;
   uint16_t s;
   uint16_t a;
@@ -60,6 +74,10 @@ struct EditionHooksDouble {
   // stored, A kept).
   int pick_result;
   uint8_t pick_song;
+  // menu_enter writes menu_row to the bank-0 word (D + $5A) with bus_write16 after noting its
+  // call; menu_input hands out menu_value (after writing 0 first).
+  uint16_t menu_row;
+  uint16_t menu_value;
   // The answer of each hook that has one, by EditionHook; reset to the stand-ins' answers.
   int results[kHookCount];
   // This hook records edition_hooks_double_failure(hook) through core_fail (location
@@ -78,6 +96,6 @@ EditionHooksDouble& edition_hooks_double();
 void edition_hooks_double_reset();
 // Notes one call with the state the hook sees, fails the core when the hook is the failing one,
 // and returns the hook's scripted answer (used by the doubles).
-int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value);
+int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value, uint16_t second = 0);
 // The failure text of the failing hook: "Edition hook double failed in retry_apply."
 std::string edition_hooks_double_failure(uint8_t hook);
