@@ -239,7 +239,9 @@ int cue_on_new_value(StaticCore* core, uint32_t offset, Plain plain) {
 }
 
 // The same with the store's address on the direct page.
-int cue_on_new_dp_value(StaticCore* core, uint8_t dp, Plain plain) { return cue_on_new_value(core, sc_dp(core, dp), plain); }
+int cue_on_new_dp_value(StaticCore* core, uint8_t dp, Plain plain) {
+  return cue_on_new_value(core, sc_dp(core, dp), plain);
+}
 
 // A store of the cursor row: the menu-move cue always, then the store.
 int cue_then_store(StaticCore* core, Plain plain) {
@@ -273,10 +275,18 @@ int bank0f_site_9251(StaticCore* core) { return drawing_call(core, 0x9251, plain
 
 // 0F:91B0, 0F:9200 M0X0 LDA $A717,Y and 0F:91B5, 0F:9205 M0X0 LDA $A721,Y: the cursor
 // highlight's position and width.
-int bank0f_site_91B0(StaticCore* core) { return cursor_geometry(core, 0x91B0, menu_cursor_position, plain_0F_91B0_M0X0); }
-int bank0f_site_91B5(StaticCore* core) { return cursor_geometry(core, 0x91B5, menu_cursor_width, plain_0F_91B5_M0X0); }
-int bank0f_site_9200(StaticCore* core) { return cursor_geometry(core, 0x9200, menu_cursor_position, plain_0F_9200_M0X0); }
-int bank0f_site_9205(StaticCore* core) { return cursor_geometry(core, 0x9205, menu_cursor_width, plain_0F_9205_M0X0); }
+int bank0f_site_91B0(StaticCore* core) {
+  return cursor_geometry(core, 0x91B0, menu_cursor_position, plain_0F_91B0_M0X0);
+}
+int bank0f_site_91B5(StaticCore* core) {
+  return cursor_geometry(core, 0x91B5, menu_cursor_width, plain_0F_91B5_M0X0);
+}
+int bank0f_site_9200(StaticCore* core) {
+  return cursor_geometry(core, 0x9200, menu_cursor_position, plain_0F_9200_M0X0);
+}
+int bank0f_site_9205(StaticCore* core) {
+  return cursor_geometry(core, 0x9205, menu_cursor_width, plain_0F_9205_M0X0);
+}
 
 // 0F:91D6 M0X0 LDA $0A: a due redraw of the open menu comes before the joypad word is read.
 int bank0f_site_91D6(StaticCore* core) {

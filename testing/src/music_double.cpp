@@ -41,5 +41,7 @@ void cue_request_menu(StaticCore* core) {
   ++edition_double().menu_cue_calls;
   edition_hooks_double_record(core, kHookCueMenu, 0);
 }
-void cue_request_on_change(StaticCore* core, uint8_t value) { edition_hooks_double_record(core, kHookCueOnChange, value); }
+void cue_request_on_change(StaticCore* core, uint8_t value) {
+  edition_hooks_double_record(core, kHookCueOnChange, value);
+}
 void cue_request_accept(StaticCore* core) { edition_hooks_double_record(core, kHookCueAccept, 0); }
