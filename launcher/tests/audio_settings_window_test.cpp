@@ -320,6 +320,16 @@ TEST_F(AudioSettingsWindow, RestoreDefaultsThenCancelChangesNothing) {
   EXPECT_EQ(std::memcmp(&g_audio_settings, &before, sizeof before), 0);
 }
 
+TEST_F(AudioSettingsWindow, AQuitMessageEndsTheWindowAndIsPostedAgain) {
+  start_with("", false);
+  const AudioSettings before = g_audio_settings;
+  ModalScript s = open_script();
+  s.then([&] { PostQuitMessage(7); });
+  EXPECT_EQ(run(s), 7);
+  EXPECT_TRUE(IsWindowEnabled(g_main_window));
+  EXPECT_EQ(std::memcmp(&g_audio_settings, &before, sizeof before), 0);
+}
+
 TEST_F(AudioSettingsWindow, OkWithoutAGameSavesAndOpensNothing) {
   start_with("", false);
   ModalScript s = open_script();
