@@ -151,7 +151,19 @@ TEST_F(MainCommands, AutoRunReportsItsNewStateAndItsCheckMarkFollows) {
   EXPECT_EQ(text_of(control(1007)), L"Auto-Run disabled. Adjacent ROMs will load and wait for Play.");
 }
 
+// A window class of the notice's name whose windows refuse to be created.
+LRESULT CALLBACK refuse_creation(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == WM_NCCREATE) return FALSE;
+  return DefWindowProcW(window, message, word, param);
+}
+
 TEST_F(MainCommands, Fps60TheFirstTimeWithoutANoticeChangesNothing) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = refuse_creation;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VantorixExperimental60FPSNotice";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
   for (HWND from : {static_cast<HWND>(nullptr), control(1092)}) {
     if (from) {
       SendMessageW(from, BM_CLICK, 0, 0);  // the box flips itself, then is put back

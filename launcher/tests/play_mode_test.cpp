@@ -376,16 +376,16 @@ TEST_F(PlayMode, ALoaderWhoseWindowIsGoneCleansUpItself) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, kMsgLoaderResult, kMsgLoaderResult, PM_NOREMOVE));
 }
 
-TEST_F(PlayMode, AFailedFramePausesWithTheHostsText) {
+TEST_F(PlayMode, AFailedFirstFrameStopsWithTheLauncherLayoutAndTheReport) {
   fake_surfaces_reset();  // the power-on key is missing: the first frame fails
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
   run_load();
   ASSERT_NE(current_host, nullptr);
-  ASSERT_TRUE(run_until([] { return game_paused == 1; }, 5000));
+  ASSERT_TRUE(run_until([] { return game_paused == 1 && g_info_window; }, 5000));
   EXPECT_NE(std::string(host_last_error(current_host)), "");
-  const std::string error = host_last_error(current_host);
-  EXPECT_EQ(text_of(control(1007)), std::wstring(error.begin(), error.end()));
+  EXPECT_EQ(text_of(control(1007)).rfind(L"Static core stopped fail-closed. Diagnostic log: ", 0), 0u);
+  EXPECT_EQ(text_of(g_info_window), L"Static Recompilation Error");
   EXPECT_EQ(play_layout_active, 0u);
 }
 

@@ -27,6 +27,12 @@ TEST_F(StartUp, AFirstStartWritesEveryDefaultAndAsksForTheImage) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Data"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Rom"));
 
+  // The first-run Welcome window holds the rest of the start-up until it is closed.
+  ASSERT_NE(g_welcome_window, nullptr);
+  EXPECT_EQ(startup_pending, 1u);
+  PostMessageW(g_welcome_window, WM_CLOSE, 0, 0);
+  harness::pump();
+  EXPECT_EQ(ini(L"General", L"WelcomeShown"), L"1");
   EXPECT_EQ(text_of(control(1007)), L"Browse for the required Vantorix ROM.");
   EXPECT_EQ(text_of(control(1001)), L"&Browse");
   EXPECT_EQ(GetFocus(), control(1001));

@@ -48,7 +48,7 @@ void CALLBACK run_action(HWND, UINT, UINT_PTR id, DWORD) {
 // Puts every front-end global back to its state at process start.
 void reset_frontend() {
   for (const wchar_t* name : {kMainWindowClass, kAudioSettingsClass, kSnapshotWindowClass, kInformationWindowClass,
-                              kWelcomeWindowClass}) {
+                              kWelcomeWindowClass, L"VantorixExperimental60FPSNotice"}) {
     UnregisterClassW(name, GetModuleHandleW(nullptr));
   }
   if (g_frame_pacer.timer) {

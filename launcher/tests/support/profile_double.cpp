@@ -115,6 +115,11 @@ void ProfileDouble::fail_key(const std::u16string& section, const std::u16string
 
 void ProfileDouble::fail_path(const std::u16string& path) { failing_paths_.insert(path); }
 
+void ProfileDouble::clear_failures() {
+  failing_keys_.clear();
+  failing_paths_.clear();
+}
+
 ProfileDouble::File* ProfileDouble::find_file(const std::u16string& path) {
   for (File& f : files_) {
     if (f.path == path) return &f;

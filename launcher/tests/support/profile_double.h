@@ -31,6 +31,8 @@ class ProfileDouble {
   void fail_key(const std::u16string& section, const std::u16string& key);
   // Every write to this path fails.
   void fail_path(const std::u16string& path);
+  // Writes succeed again (the files and the record of calls stay).
+  void clear_failures();
 
   bool exists(const std::u16string& path) const;
   std::optional<std::u16string> value(const std::u16string& path, const std::u16string& section,

@@ -5,6 +5,7 @@
 #include "launcher/control_states.h"
 #include "launcher/controls_window.h"
 #include "launcher/frontend.h"
+#include "launcher/info_texts.h"
 #include "launcher/info_windows.h"
 #include "launcher/leaderboard_window.h"
 #include "launcher/main_commands.h"
@@ -53,10 +54,6 @@ const MenuItem kSettingsMenu[] = {
     {0, nullptr},
     {kCmdAbout, L"&About"},
 };
-
-const wchar_t kAboutText[] =
-    L"F1 - Open the Welcome window\r\n\r\nVantorix (SNES) Static Recompilation\r\nVersion 2.2.0\r\n\r\n"
-    L"Title: Vantorix\r\nRegion: USA NTSC\r\nFile type: .sfc";
 
 template <size_t N>
 HMENU build_popup(const MenuItem (&items)[N]) {
@@ -125,7 +122,7 @@ void resume_if(int paused) {
 
 void show_about() {
   if (g_info_window && IsWindow(g_info_window)) DestroyWindow(g_info_window);
-  open_info_window(L"About Vantorix", kAboutText, 520, 320);
+  open_info_window(L"About Vantorix", wide(kAboutText), 520, 320);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 //   presentation.cpp      painting, the launcher and play layouts, the pause on focus loss
 //   rom_loading.cpp       Browse, the loader thread, the install of its result, Reset
 //   leaderboard_window.cpp, profile_window.cpp  the Leaderboard and Profile windows
+//   info_window.cpp, welcome_window.cpp, fps60_notice.cpp
+//                         the Information and Welcome windows and the 60 FPS notice
+//   failure_stop.cpp      the fail-closed stop and its failure log
+//   option_persistence.cpp  the per-frame mirror of the game's options, the player files
 // The windows and steps of the other parts are declared in their own headers (frame_loop.h,
 // presentation.h, rom_loading.h, ...) and answered by stand-ins in launcher/stubs/ until built.
 #pragma once

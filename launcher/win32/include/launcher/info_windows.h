@@ -10,6 +10,7 @@ void open_welcome_window(int mark_shown);
 LRESULT CALLBACK welcome_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param);
 // Shows the notice modally; 1 when it was shown and closed, 0 when it could not be shown.
 int show_fps60_notice();
+LRESULT CALLBACK fps60_notice_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param);
 
 // Identifiers the message loop routes.
 constexpr int kWelcomeCloseId = 5400;

@@ -1,0 +1,21 @@
+// The per-frame mirror of the game's three launcher options into settings.ini, and the
+// hand-over of the player files after it.
+#pragma once
+#include <cstdint>
+
+#include "launcher/frontend_settings.h"
+
+// The running game, as the mirror sees it.
+struct OptionPersistGame {
+  void* user;
+  // The game's value (0 or 1) of BottomScreen (0), ExtraCPUDrivers (1) or CenterScreen (2).
+  int (*option)(void* user, uint32_t index);
+  // Hands the player files to the background writers; 1 on success.
+  int (*save_player_files)(void* user);
+};
+
+// Writes each option whose key is missing or whose value changed (section General, "1" or
+// "0") through profile_store(), in the order above, and flushes after any write; a failed
+// write returns 0 at once, leaving the later options and the player files for the next call.
+// Then the player files. 1 when nothing failed; 1 and nothing written without a game.
+int options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game);
