@@ -19,7 +19,7 @@
 //   failure_stop.cpp      the fail-closed stop and its failure log
 //   option_persistence.cpp  the per-frame mirror of the game's options, the player files
 // The windows and steps of the other parts are declared in their own headers (frame_loop.h,
-// presentation.h, rom_loading.h, ...) and answered by stand-ins in launcher/stubs/ until built.
+// presentation.h, rom_loading.h, ...).
 #pragma once
 #include <windows.h>
 
