@@ -428,6 +428,7 @@ class Tracer {
   }
 
   int finish() {
+    const std::map<uint32_t, Summary> values = values_at();
     for (const auto& [key, bytes] : states_) {
       TraceState s;
       s.key = key;
@@ -439,8 +440,10 @@ class Tracer {
       const Reach& r = reached_.at(key);
       s.entry = r.entry;
       s.from = r.from;
-      s.d = known_at(key, false);
-      s.db = known_at(key, true);
+      if (const auto v = values.find(key); v != values.end()) {
+        s.d = known(v->second.d);
+        s.db = known(v->second.db);
+      }
       out_->states.push_back(s);
     }
     for (const auto& [entry, routine] : routines_) {
@@ -699,17 +702,21 @@ class Tracer {
     }
   }
 
-  // The value at a key: the join over the routines that reach it.
-  Known known_at(uint32_t key, bool db) {
-    Val v;
-    for (auto& [r, at] : vals_) {
-      const auto it = at.find(key);
-      if (it == at.end()) continue;
+  // The values at each key: the join over the routines that reach it, their entry values put in.
+  std::map<uint32_t, Summary> values_at() {
+    std::map<uint32_t, Summary> out;
+    for (const auto& [r, at] : vals_) {
       const Summary& in = entry_values_[r];
-      v = join(v, db ? resolve(it->second.db, in.db) : resolve(it->second.d, in.d));
+      for (const auto& [key, v] : at) {
+        Summary& joined = out[key];
+        joined.d = join(joined.d, resolve(v.d, in.d));
+        joined.db = join(joined.db, resolve(v.db, in.db));
+      }
     }
-    return v.src == Val::Const ? Known{true, v.v} : Known();
+    return out;
   }
+
+  static Known known(const Val& v) { return v.src == Val::Const ? Known{true, v.v} : Known(); }
 
   static ExitValue exit_value(const Val& v) {
     switch (v.src) {
