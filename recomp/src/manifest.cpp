@@ -465,6 +465,16 @@ class Parser {
       m_->same.push_back(x);
       return 1;
     }
+    if (w == "shares") {
+      if (l.tokens.size() != 2 || l.tokens[1].quoted) return fail(l.number, "expected 'shares NAME'");
+      if (word(l, 1) == m_->name) return fail(l.number, "'shares' names this surface itself");
+      for (const Shares& other : m_->shares)
+        if (other.name == word(l, 1))
+          return fail(l.number, "'shares " + other.name + "' stated twice (first at line " +
+                                    std::to_string(other.line) + ")");
+      m_->shares.push_back({word(l, 1), l.number});
+      return 1;
+    }
     if (w == "sites") {
       if (l.tokens.size() != 3 || word(l, 1) != "from" || l.tokens[2].quoted)
         return fail(l.number, "expected 'sites from NAME'");

@@ -10,6 +10,7 @@
 
 #include "core/digest.h"
 #include "core/rom_verify.h"
+#include "recomp/emit.h"
 #include "recomp/hex.h"
 #include "recomp/trace.h"
 
@@ -733,6 +734,89 @@ int check_same(const SurfaceCases& a, const SameSurface& same, const std::vector
   return 1;
 }
 
+// The bytes a case compares in work RAM, "??" for a run-time operand's; "none" without a check.
+std::string compared_text(const Case& c, const Manifest& m) {
+  if (m.check_text.empty()) return "none";
+  const bool run_time = c.site && c.site->kind == SiteKind::Operand;
+  std::string out;
+  for (int i = 0; i < c.length; ++i) out += (i ? " " : "") + (run_time && i ? std::string("??") : hex(c.bytes[i], 2));
+  return out;
+}
+
+std::string site_text(const Case& c) {
+  if (!c.site) return "none";
+  switch (c.site->kind) {
+    case SiteKind::Handler: return "handler " + c.site->handler;
+    case SiteKind::HighFirst: return "high-first";
+    case SiteKind::Indirect: return "indirect";
+    case SiteKind::Skip: return "skip if " + c.site->predicate;
+    case SiteKind::Operand: return "operand";
+  }
+  return "none";
+}
+
+// The first line at which two translations differ, as "N: `mine` against `theirs`".
+std::string first_difference(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  for (int n = 1;; ++n) {
+    const size_t ei = std::min(a.find('\n', i), a.size()), ej = std::min(b.find('\n', j), b.size());
+    std::string la = a.substr(i, ei - i), lb = b.substr(j, ej - j);
+    if (la != lb || ei == a.size() || ej == b.size()) {
+      auto trim = [](std::string t) { return t.erase(0, std::min(t.find_first_not_of(' '), t.size())); };
+      return "line " + std::to_string(n) + ": `" + trim(la) + "` against `" + trim(lb) + "`";
+    }
+    i = ei + 1;
+    j = ej + 1;
+  }
+}
+
+// Every key of `a` is a key of the surface a 'shares' line names, with the same case.
+int check_shares(const SurfaceCases& a, const Shares& shares, const std::vector<SurfaceCases>& all, std::string* error) {
+  const Manifest& m = *a.manifest;
+  const SurfaceCases* b = nullptr;
+  for (const SurfaceCases& other : all)
+    if (other.manifest->name == shares.name) b = &other;
+  const std::string line = "'shares " + shares.name + "' (" + where(m.at(shares.line)) + ")";
+  if (!b) {
+    *error = "surface " + m.name + ": 'shares' needs the manifest of surface " + shares.name + " (" +
+             where(m.at(shares.line)) + ")";
+    return 0;
+  }
+  const Manifest& om = *b->manifest;
+  std::map<uint32_t, const Case*> theirs;
+  for (const Case& k : b->cases) theirs[k.key] = &k;
+  std::vector<const Case*> mine;
+  for (const Case& k : a.cases) mine.push_back(&k);
+  std::sort(mine.begin(), mine.end(), [](const Case* x, const Case* y) {
+    return x->bank != y->bank ? x->bank < y->bank : x->address != y->address ? x->address < y->address : x->ctx < y->ctx;
+  });
+  for (const Case* x : mine) {
+    const std::string at = "surface " + m.name + ": " + addr_text(x->bank, x->address) + " " + context_name(x->ctx) + ": ";
+    const auto it = theirs.find(x->key);
+    if (it == theirs.end()) {
+      *error = at + "a key of " + m.name + " (" + where(m.at(x->line)) + ") but not of " + om.name + "; " + line;
+      return 0;
+    }
+    const Case& y = *it->second;
+    const std::string lines = where(m.at(x->line)) + ", " + where(om.at(y.line));
+    auto differs = [&](const std::string& what, const std::string& here, const std::string& there) {
+      *error = at + "the case differs from the one of " + om.name + " in " + what + ": " + here + " against " + there +
+               " (" + lines + "); " + line;
+      return 0;
+    };
+    if (compared_text(*x, m) != compared_text(y, om))
+      return differs("its compared bytes", compared_text(*x, m), compared_text(y, om));
+    if (site_text(*x) != site_text(y)) return differs("its special site", site_text(*x), site_text(y));
+    const std::string tx = translate_case(*x, m), ty = translate_case(y, om);
+    if (tx != ty) {
+      *error = at + "the case differs from the one of " + om.name + " in its translation, " +
+               first_difference(tx, ty) + " (" + lines + "); " + line;
+      return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
@@ -740,6 +824,8 @@ int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
     const Manifest& m = *all[i].manifest;
     for (const SameSurface& same : m.same)
       if (!check_same(all[i], same, all, error)) return 0;
+    for (const Shares& shares : m.shares)
+      if (!check_shares(all[i], shares, all, error)) return 0;
     for (const Outside& o : m.outside) {
       std::set<uint32_t> held;
       bool found = false;

@@ -20,6 +20,10 @@
 //   same surface NAME BB:SSSS-EEEE     both surfaces hold exactly the same keys in the range
 //                                      (checked after every walk; with the shard counts of both
 //                                      this states an equal page, a subset or a superset)
+//   shares NAME                        every key of this surface is a key of surface NAME with the
+//                                      same case: the same compared bytes, the same run-time
+//                                      operand, the same special site and the same translation
+//                                      (checked after every walk)
 //   sites from NAME                    the special sites of surface NAME's own lines whose address
 //                                      lies in one of this surface's shards are this surface's too
 //                                      (kind, handler or predicate, expected bytes, targets, reason),
@@ -306,6 +310,11 @@ struct SitesFrom {
   int line = 0;
 };
 
+struct Shares {
+  std::string name;
+  int line = 0;
+};
+
 struct Manifest {
   std::string path;
   std::string name;
@@ -331,6 +340,7 @@ struct Manifest {
   std::vector<Outside> outside;
   std::vector<SameSurface> same;
   std::vector<SitesFrom> sites_from;
+  std::vector<Shares> shares;
   std::vector<Entry> entries;
   std::vector<StateCheck> states;
   std::vector<CallOut> calls;

@@ -49,7 +49,7 @@ struct Trace;
 int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error,
                  const Trace* trace = nullptr);
 
-// Checks across surfaces: the 'same surface' key sets and the 'outside' counts.
+// Checks across surfaces: the 'same surface' key sets, the 'shares' cases and the 'outside' counts.
 int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error);
 
 // 1 when the translator has a rule for the instruction under the context (indirect transfers
