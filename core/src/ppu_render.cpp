@@ -143,6 +143,87 @@ inline uint32_t window_rule(uint32_t rule, uint32_t inside) {
   return rule == 3 || (rule == 1 && !inside) || (rule == 2 && inside);
 }
 
+#if VANTORIX_PPU_SSE2
+// What the colour stage does along one span of a line.
+struct LineMath {
+  uint32_t keep;         // 0x7FFF, or 0 where the clip window blacks the main screen out
+  uint32_t math;         // colour math applies in the span
+  int sub_screen;        // math takes the sub screen, else the fixed colour
+  int subtract;
+  int half;
+  uint32_t brightness;   // 0-15
+  uint32_t math_layers;  // CGADSUB bits 0-5
+  uint32_t fixed;
+};
+
+// ppu_colour_add on eight colours at once (16-bit lanes).
+inline __m128i colour_add8(__m128i a, __m128i b, int half) {
+  const __m128i halved =
+      _mm_add_epi16(_mm_and_si128(a, b), _mm_srli_epi16(_mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi16(0x7BDE)), 1));
+  if (half) return halved;
+  __m128i over = _mm_and_si128(halved, _mm_set1_epi16(0x4210));
+  over = _mm_sub_epi16(_mm_slli_epi16(over, 1), _mm_srli_epi16(over, 4));
+  return _mm_or_si128(_mm_sub_epi16(_mm_add_epi16(a, b), over), over);
+}
+
+// ppu_colour_sub on eight colours at once.
+inline __m128i colour_sub8(__m128i a, __m128i b, int half) {
+  const __m128i mask = _mm_set1_epi16(0x7FFF);
+  const __m128i diff = _mm_xor_si128(mask, colour_add8(_mm_andnot_si128(a, mask), b, 0));
+  return half ? _mm_and_si128(_mm_srli_epi16(diff, 1), _mm_set1_epi16(0x3DEF)) : diff;
+}
+
+// One channel (bits at `shift`, 5 wide) times brightness / 15; x * 4370 >> 16 is x / 15 for
+// every x up to 31 * 15.
+inline __m128i bright_channel(__m128i colour, int shift, __m128i brightness) {
+  const __m128i c = _mm_and_si128(_mm_srli_epi16(colour, shift), _mm_set1_epi16(31));
+  const __m128i scaled = _mm_mulhi_epu16(_mm_mullo_epi16(c, brightness), _mm_set1_epi16(4370));
+  return _mm_slli_epi16(scaled, shift);
+}
+
+// packed_colour of eight packed pixels; their layer fields (bits 16-19) go to *layers.
+inline __m128i colours8(const StaticCore* core, const uint32_t* packed, __m128i* layers) {
+  alignas(16) uint16_t entries[8];
+  for (uint32_t p = 0; p < 8; ++p) std::memcpy(&entries[p], core->cgram + 2 * (packed[p] & 0xFF), 2);
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + 4));
+  // Sign-extended fields narrow to 16-bit lanes without saturating.
+  const __m128i own = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+  const __m128i indexed =
+      _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 11), 31), _mm_srai_epi32(_mm_slli_epi32(b, 11), 31));
+  if (layers) {
+    const __m128i nibble = _mm_set1_epi32(15);
+    *layers = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, ppu::kPackLayerShift), nibble),
+                              _mm_and_si128(_mm_srli_epi32(b, ppu::kPackLayerShift), nibble));
+  }
+  const __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
+  return _mm_and_si128(_mm_or_si128(_mm_and_si128(indexed, entry), _mm_andnot_si128(indexed, own)),
+                       _mm_set1_epi16(0x7FFF));
+}
+
+// Eight pixels of the colour stage, as the per-pixel loop below computes them.
+inline void compose_group(const StaticCore* core, const LineMath& lm, const uint32_t* main, const uint32_t* sub,
+                          uint8_t* out) {
+  __m128i layers;
+  __m128i colour = _mm_and_si128(colours8(core, main, &layers), _mm_set1_epi16(static_cast<int16_t>(lm.keep)));
+  if (lm.math) {
+    const __m128i other = lm.sub_screen ? colours8(core, sub, nullptr) : _mm_set1_epi16(static_cast<int16_t>(lm.fixed));
+    const __m128i mixed = lm.subtract ? colour_sub8(colour, other, lm.half) : colour_add8(colour, other, lm.half);
+    // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
+    __m128i take = _mm_setzero_si128();
+    for (uint32_t bits = lm.math_layers; bits; bits &= bits - 1)
+      take = _mm_or_si128(take, _mm_cmpeq_epi16(layers, _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)))));
+    colour = _mm_or_si128(_mm_and_si128(take, mixed), _mm_andnot_si128(take, colour));
+  }
+  if (lm.brightness != 15) {
+    const __m128i b = _mm_set1_epi16(static_cast<int16_t>(lm.brightness));
+    colour = _mm_or_si128(_mm_or_si128(bright_channel(colour, 0, b), bright_channel(colour, 5, b)),
+                          bright_channel(colour, 10, b));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);  // little-endian, as the frame buffer is
+}
+#endif
+
 void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
   const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
   const uint32_t tmw = reg(core, ppu::kTmw) & 0x1F;
@@ -195,7 +276,12 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
     // The sub screen in this span, resolved only where colour math takes it.
     if (math && sub_screen)
       resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
-    for (uint32_t x = spans[i].begin; x < spans[i].end; ++x) {
+    uint32_t x = spans[i].begin;
+#if VANTORIX_PPU_SSE2
+    const LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed};
+    for (; x + 8 <= spans[i].end; x += 8) compose_group(core, line_math, main + x, sub + x, row + 2 * x);
+#endif
+    for (; x < spans[i].end; ++x) {
       const uint32_t m = main[x];
       uint32_t colour = ppu::packed_colour(core, m) & keep;
       if (math) {
