@@ -14,15 +14,26 @@ inline SdspVoice* voice_of(SdspState* s, int v) {
 
 inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 + r; }
 
+// A quiet frame (Q true) is one in which no voice was ever keyed on, none is keyed during it,
+// every envelope and the last voice output are 0 and the output sums are inside 16 bits
+// (quiet_frame): then these fields keep the values returned here all frame long, and the
+// schedule is compiled with them as constants.
+template <bool Q> inline uint8_t started(const SdspVoice* vc) { return Q ? 0 : vc->started; }
+template <bool Q> inline uint8_t kon_delay(const SdspVoice* vc) { return Q ? 0 : vc->kon_delay; }
+template <bool Q> inline int32_t envelope(const SdspVoice* vc) { return Q ? 0 : vc->envelope; }
+template <bool Q> inline uint8_t env_mode(const SdspVoice* vc) { return Q ? kEnvRelease : vc->env_mode; }
+template <bool Q> inline int32_t voice_out(const SdspState* s) { return Q ? 0 : s->voice_out; }
+
 [[gnu::always_inline]] inline void v1(SdspState* s, int v) {
   s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->srcn_latch * 4);
   s->srcn_latch = reg(s, vreg(v, kDspSrcn));
 }
 
 // Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
+template <bool Q>
 [[gnu::always_inline]] inline void v2(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
-  if (vc->started || vc->kon_delay != 0) {
+  if (started<Q>(vc) || kon_delay<Q>(vc) != 0) {
     const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
     uint8_t k0, k1;
     const uint8_t lo = aram_read(s, a, &k0);
@@ -36,16 +47,18 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 
 [[gnu::always_inline]] inline void v3a(SdspState* s, int v) { s->pitch = static_cast<uint16_t>(s->pitch | (reg(s, vreg(v, kDspPitchH)) & 0x3F) << 8); }
 
+template <bool Q>
 [[gnu::always_inline]] inline void v3b(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
-  if (!vc->started) return;
+  if (!started<Q>(vc)) return;
   s->brr_byte = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
   s->brr_header = aram_read(s, vc->brr_address, &s->brr_header_known);
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline void run_envelope(SdspState* s, SdspVoice* vc, int v) {
-  int32_t env = vc->envelope;
-  if (vc->env_mode == kEnvRelease) {
+  int32_t env = envelope<Q>(vc);
+  if (env_mode<Q>(vc) == kEnvRelease) {
     env -= 8;
     vc->envelope = env < 0 ? 0 : env;
     return;
@@ -110,14 +123,15 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
   return clamp16(sum) & ~1;
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline int v3c(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
   if (s->pmon_latch & b) {
     const int32_t p = s->pitch;
-    s->pitch = static_cast<uint16_t>((p + (((s->voice_out >> 5) * p) >> 10)) & 0x7FFF);
+    s->pitch = static_cast<uint16_t>((p + (((voice_out<Q>(s) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (vc->kon_delay != 0) {
+  if (kon_delay<Q>(vc) != 0) {
     if (vc->kon_delay == 5) {
       if (!s->next_brr_known) return kSdspUnknownByte;
       vc->brr_address = s->next_brr;
@@ -135,18 +149,18 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
   }
   // A voice without envelope gives 0 whatever its sample.
   int32_t sample = 0;
-  if (vc->envelope == 0) {
+  if (envelope<Q>(vc) == 0) {
   } else if (s->non_latch & b) {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = interpolate(vc);
   }
-  const int32_t out = ((sample * vc->envelope) >> 11) & ~1;
+  const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
   s->voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
-  vc->envx = static_cast<uint8_t>(vc->envelope >> 4);
-  if (vc->started && !s->brr_header_known) return kSdspUnknownByte;
-  if ((s->regs[kDspFlg] & 0x80) || (s->brr_header & 3) == 1) {
+  vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
+  if (started<Q>(vc) && !s->brr_header_known) return kSdspUnknownByte;
+  if (!Q && ((s->regs[kDspFlg] & 0x80) || (s->brr_header & 3) == 1)) {  // a quiet voice is released at 0
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
@@ -161,14 +175,15 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
       s->key_ons++;
     }
   }
-  if (vc->kon_delay == 0) run_envelope(s, vc, v);
+  if (kon_delay<Q>(vc) == 0) run_envelope<Q>(s, vc, v);
   return 0;
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline int v3(SdspState* s, int v) {
   v3a(s, v);
-  v3b(s, v);
-  return v3c(s, v);
+  v3b<Q>(s, v);
+  return v3c<Q>(s, v);
 }
 
 // Four nybbles of the header's shift and filter into consecutive ring positions.
@@ -204,9 +219,11 @@ int decode_group(SdspState* s, SdspVoice* vc) {
   return 0;
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline void mix(SdspState* s, int v, int ch) {
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  const int32_t amp = (s->voice_out * sreg(s, vreg(v, kDspVolL + ch))) >> 7;
+  const int32_t amp = (voice_out<Q>(s) * sreg(s, vreg(v, kDspVolL + ch))) >> 7;
+  if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
   if (s->exempt_mask & b) {
     s->exempt_out[ch] = clamp16(s->exempt_out[ch] + amp);
   } else {
@@ -215,10 +232,11 @@ int decode_group(SdspState* s, SdspVoice* vc) {
   if (s->eon_latch & b) s->echo_out[ch] = clamp16(s->echo_out[ch] + amp);
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline int v4(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   s->looped = 0;
-  if (vc->interp_pos >= 0x4000 && vc->started) {
+  if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
     if (int e = decode_group(s, vc)) return e;
     if (vc->brr_offset < 7) {
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
@@ -235,19 +253,21 @@ int decode_group(SdspState* s, SdspVoice* vc) {
   }
   const int32_t pos = (vc->interp_pos & 0x3FFF) + s->pitch;
   vc->interp_pos = pos > 0x7FFF ? 0x7FFF : pos;
-  mix(s, v, 0);
+  mix<Q>(s, v, 0);
   return 0;
 }
 
+template <bool Q>
 [[gnu::always_inline]] inline void v5(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
-  mix(s, v, 1);
+  mix<Q>(s, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | s->looped);
-  if (vc->kon_delay == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  if (kon_delay<Q>(vc) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
   s->endx_buf = endx;
 }
 
-[[gnu::always_inline]] inline void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(s->voice_out >> 8); }
+template <bool Q>
+[[gnu::always_inline]] inline void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(voice_out<Q>(s) >> 8); }
 
 [[gnu::always_inline]] inline void v7(SdspState* s, int v) {
   s->regs[kDspEndx] = s->endx_buf;
@@ -283,34 +303,35 @@ int decode_group(SdspState* s, SdspVoice* vc) {
     if (int e_ = (x)) return e_; \
   } while (0)
 
+template <bool Q>
 [[gnu::always_inline]] inline int main_schedule(SdspState* s) {
   switch (s->step) {
-    case 0: v5(s, 0); v2(s, 1); return 0;
-    case 1: v6(s, 0); return v3(s, 1);
-    case 2: v7(s, 0); TRY(v4(s, 1)); v1(s, 3); return 0;
-    case 3: v8(s, 0); v5(s, 1); v2(s, 2); return 0;
-    case 4: v9(s, 0); v6(s, 1); return v3(s, 2);
-    case 5: v7(s, 1); TRY(v4(s, 2)); v1(s, 4); return 0;
-    case 6: v8(s, 1); v5(s, 2); v2(s, 3); return 0;
-    case 7: v9(s, 1); v6(s, 2); return v3(s, 3);
-    case 8: v7(s, 2); TRY(v4(s, 3)); v1(s, 5); return 0;
-    case 9: v8(s, 2); v5(s, 3); v2(s, 4); return 0;
-    case 10: v9(s, 2); v6(s, 3); return v3(s, 4);
-    case 11: v7(s, 3); TRY(v4(s, 4)); v1(s, 6); return 0;
-    case 12: v8(s, 3); v5(s, 4); v2(s, 5); return 0;
-    case 13: v9(s, 3); v6(s, 4); return v3(s, 5);
-    case 14: v7(s, 4); TRY(v4(s, 5)); v1(s, 7); return 0;
-    case 15: v8(s, 4); v5(s, 5); v2(s, 6); return 0;
-    case 16: v9(s, 4); v6(s, 5); return v3(s, 6);
-    case 17: v1(s, 0); v7(s, 5); return v4(s, 6);
-    case 18: v8(s, 5); v5(s, 6); v2(s, 7); return 0;
-    case 19: v9(s, 5); v6(s, 6); return v3(s, 7);
-    case 20: v1(s, 1); v7(s, 6); return v4(s, 7);
-    case 21: v8(s, 6); v5(s, 7); v2(s, 0); return 0;
-    case 22: v3a(s, 0); v9(s, 6); v6(s, 7); echo_22(s); return 0;
+    case 0: v5<Q>(s, 0); v2<Q>(s, 1); return 0;
+    case 1: v6<Q>(s, 0); return v3<Q>(s, 1);
+    case 2: v7(s, 0); TRY(v4<Q>(s, 1)); v1(s, 3); return 0;
+    case 3: v8(s, 0); v5<Q>(s, 1); v2<Q>(s, 2); return 0;
+    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q>(s, 2);
+    case 5: v7(s, 1); TRY(v4<Q>(s, 2)); v1(s, 4); return 0;
+    case 6: v8(s, 1); v5<Q>(s, 2); v2<Q>(s, 3); return 0;
+    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q>(s, 3);
+    case 8: v7(s, 2); TRY(v4<Q>(s, 3)); v1(s, 5); return 0;
+    case 9: v8(s, 2); v5<Q>(s, 3); v2<Q>(s, 4); return 0;
+    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q>(s, 4);
+    case 11: v7(s, 3); TRY(v4<Q>(s, 4)); v1(s, 6); return 0;
+    case 12: v8(s, 3); v5<Q>(s, 4); v2<Q>(s, 5); return 0;
+    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q>(s, 5);
+    case 14: v7(s, 4); TRY(v4<Q>(s, 5)); v1(s, 7); return 0;
+    case 15: v8(s, 4); v5<Q>(s, 5); v2<Q>(s, 6); return 0;
+    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q>(s, 6);
+    case 17: v1(s, 0); v7(s, 5); return v4<Q>(s, 6);
+    case 18: v8(s, 5); v5<Q>(s, 6); v2<Q>(s, 7); return 0;
+    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q>(s, 7);
+    case 20: v1(s, 1); v7(s, 6); return v4<Q>(s, 7);
+    case 21: v8(s, 6); v5<Q>(s, 7); v2<Q>(s, 0); return 0;
+    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22(s); return 0;
     case 23: v7(s, 7); echo_23(s); return 0;
     case 24: v8(s, 7); echo_24(s); return 0;
-    case 25: v3b(s, 0); v9(s, 7); echo_25(s); return 0;
+    case 25: v3b<Q>(s, 0); v9(s, 7); echo_25(s); return 0;
     case 26: echo_26(s); return 0;
     case 27:
       s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
@@ -328,11 +349,11 @@ int decode_group(SdspState* s, SdspVoice* vc) {
         const uint32_t n = s->noise;
         s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
       }
-      TRY(v3c(s, 0));
+      TRY(v3c<Q>(s, 0));
       echo_30(s);
       return 0;
     }
-    case 31: TRY(v4(s, 0)); v1(s, 2); return 0;
+    case 31: TRY(v4<Q>(s, 0)); v1(s, 2); return 0;
     default: return kSdspBadStep;
   }
 }
@@ -344,11 +365,11 @@ int overlay_schedule(SdspState* s) {
       s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + reg(s, vreg(7, kDspSrcn)) * 4);
       s->srcn_latch = reg(s, vreg(7, kDspSrcn));
       return 0;
-    case 18: v2(s, 7); return 0;
-    case 19: return v3(s, 7);
-    case 20: return v4(s, 7);
-    case 21: v5(s, 7); return 0;
-    case 22: v6(s, 7); return 0;
+    case 18: v2<false>(s, 7); return 0;
+    case 19: return v3<false>(s, 7);
+    case 20: return v4<false>(s, 7);
+    case 21: v5<false>(s, 7); return 0;
+    case 22: v6<false>(s, 7); return 0;
     case 23: v7(s, 7); return 0;
     case 24: v8(s, 7); return 0;
     case 25: v9(s, 7); return 0;
@@ -420,7 +441,7 @@ int sdsp_step(SdspState* s) {
       return e;
     }
   }
-  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule(s)) {
+  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule<false>(s)) {
     s->error = e;
     return e;
   }
@@ -432,8 +453,23 @@ int sdsp_step(SdspState* s) {
 
 namespace {
 
+// No voice keyed, none about to be and nothing sounding: what a quiet frame (Q) assumes.
+int quiet_frame(const SdspState* s) {
+  if (s->kon_latch | s->new_kon || s->voice_out) return 0;
+  for (int ch = 0; ch < 2; ++ch)
+    if (s->main_out[ch] != clamp16(s->main_out[ch]) || s->echo_out[ch] != clamp16(s->echo_out[ch]) ||
+        s->exempt_out[ch] != clamp16(s->exempt_out[ch]))
+      return 0;
+  for (int v = 0; v < 8; ++v) {
+    const SdspVoice* vc = &s->voices[(v == 7 && s->overlay_attached) ? 8 : v];
+    if (vc->started | vc->kon_delay || vc->envelope || vc->env_mode != kEnvRelease) return 0;
+  }
+  return 1;
+}
+
 // The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
 // each step's place in the schedule is known where it is compiled.
+template <bool Q>
 int run_frame(SdspState* s) {
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
@@ -446,7 +482,7 @@ int run_frame(SdspState* s) {
       }
     }
     s->step = k;
-    if (int e = main_schedule(s)) {
+    if (int e = main_schedule<Q>(s)) {
       s->error = e;
       return e;
     }
@@ -463,7 +499,7 @@ int sdsp_run(SdspState* s, uint64_t steps) {
   if (s == nullptr) return kSdspNoState;
   for (uint64_t i = 0; i < steps;) {
     if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error) {
-      if (int e = run_frame(s)) return e;
+      if (int e = quiet_frame(s) ? run_frame<true>(s) : run_frame<false>(s)) return e;
       i += 32;
       continue;
     }

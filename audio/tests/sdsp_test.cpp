@@ -393,4 +393,37 @@ TEST(SdspRun, WholeFramesMatchSingleSteps) {
   }
 }
 
+
+// Frames with no voice ever keyed take a path of their own: with random registers (pitch
+// modulation, noise, echo, soft reset, key-offs) it must match single steps, up to and after
+// the first key-on.
+TEST(SdspRun, QuietFramesMatchSingleSteps) {
+  uint32_t x = 0x5EED0001u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  for (int trial = 0; trial < 16; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    if (trial % 3 == 1) t.attach_overlays();
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspKon, 0);
+    t.write(kDspFlg, uint8_t(next(4) == 0 ? 0x80 : next(2) ? 0x00 : 0x20));
+    t.write(kDspEdl, uint8_t(next(3)));
+    if (trial % 4 == 2)  // sums past 16 bits, as a restored state may hold them
+      for (SdspState* d : {t.a.dsp.get(), t.b.dsp.get()}) {
+        int32_t* sums[3] = {&d->main_out[1], &d->echo_out[0], &d->exempt_out[0]};
+        *sums[(trial / 4) % 3] = trial & 8 ? -50000 : 70000;
+      }
+    for (int round = 0; round < 16; ++round) {
+      if (next(4) == 0) t.write(kDspKof, uint8_t(next(256)));
+      if (next(5) == 0) t.write(kDspPmon, uint8_t(next(256)));
+      if (round == 10) t.write(kDspKon, uint8_t(1u << next(8)));
+      t.run(next(4) ? 32 * (1 + next(20)) : 1 + next(100));
+      t.expect_same(trial);
+    }
+  }
+}
+
 }  // namespace
