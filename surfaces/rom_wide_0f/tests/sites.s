@@ -16,6 +16,21 @@
 .segment "BANK0F"
 .org $8000
 
+; 0F:813F M0X0: the long call into bank 07, 8143 after it.
+  at $813F
+  jsl $078000
+  nop
+
+; 0F:814A-0F:814E M0X0: the counted wait of 65,536 passes; 8150 after it, and the SEP at 8152
+; that enters 8154 under M1X0.
+  at $814A
+  ldx #$0000
+  dex
+  bne $814D
+  nop
+  nop
+  sep #$20
+
 ; 0F:8154 M1X0: the sound command to APU port 0; 8157 after it.
   at $8154
 .a8
@@ -26,6 +41,10 @@
 ; 0F:818E M0X0: where a retry races again.
   at $818E
   nop
+
+; 0F:820D M0X0: the long return.
+  at $820D
+  rtl
 
 ; 0F:8400 M0X0: the load the time-trial font reset stands in front of; 8403 after it.
   at $8400
@@ -98,6 +117,20 @@
   nop
 
   at $8894
+  nop
+.a16
+
+; 0F:8988 M0X1: the 16-bit store of a pair of the order list.
+  at $8988
+.i8
+  sta $1F62,y
+.i16
+
+; 0F:8B19 M1X0: BIT $0AA9, whose operand is the LDA #$0A at 8B1A; both go on at 8B1C.
+  at $8B19
+.a8
+  .byte $2C
+  lda #$0A
   nop
 .a16
 
@@ -285,3 +318,7 @@
 ; 0F:A000 M0X0: a key of another window, held under M0X0 only.
   at $A000
   lda #$1234
+
+; 0F:A644: SEP #$20, entered under M0X0 and under M1X1.
+  at $A644
+  sep #$20
