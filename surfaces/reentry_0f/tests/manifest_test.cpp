@@ -129,6 +129,8 @@ TEST(Reentry0FManifest, LoadsWithTheWindowsTotals) {
   EXPECT_EQ(m.same[0].bank, 0x0F);
   EXPECT_EQ(m.same[0].lo, 0x8000);
   EXPECT_EQ(m.same[0].hi, 0xB7FF);
+  ASSERT_EQ(m.shares.size(), 1u);
+  EXPECT_EQ(m.shares[0].name, "rom_wide_0f");
 }
 
 // The 28 addresses with keys of two contexts: the runs of 0F:A644-A68F, two per address.
@@ -347,6 +349,8 @@ TEST(Reentry0FManifest, TheSiteCartridgeHoldsTheSameKeysOnBothSurfaces) {
   EXPECT_EQ(mine.same[0].name, "rom_wide_0f");
   EXPECT_EQ(mine.same[0].lo, 0x8000);
   EXPECT_EQ(mine.same[0].hi, 0xB7FF);
+  ASSERT_EQ(mine.shares.size(), 1u);
+  EXPECT_EQ(mine.shares[0].name, "rom_wide_0f");
   std::string error;
   ASSERT_TRUE(import_sites({&mine, &theirs}, &error)) << error;
   EXPECT_EQ(mine.sites.size(), 48u);
