@@ -531,7 +531,8 @@ loop_end:
 ; ---------------------------------------------------------------------------------------------
 ; 09:899A the work-RAM program, assembled for 7E:2000: the tests copy 09:899A-09:A599 to
 ; 7E:2000-7E:3BFF as the game's block move does. One instruction of every form the work-RAM
-; surface translates; the ones marked run-time have an operand that the program rewrites.
+; surface translates, then the epoch-3 code from 7E:290A; the ones marked run-time have an operand
+; that the program rewrites.
 .segment "WRAM_CODE"
 .org $2000
 .a16
@@ -662,3 +663,54 @@ wram_move:
   jmp :+
 : rtl
 wram_end:
+
+; 7E:290A-7E:335F the epoch-3 code, shaped like the game's: the first entry's loop at 7E:290A, a
+; jump over a gap (7E:291A-7E:2925) that only the executable-WRAM surface holds, an M1X0 part, and
+; the second entry's loop at 7E:3355 with the RTL. Both entries are STA abs,Y whose base the
+; program rewrites; cpu_step enters the epoch when that base is not $FFFF.
+  .res $290A - *, $00
+wram_epoch3_entry_a:
+  sta $FFFF,y           ; run-time address
+  inc a
+  dey
+  dey
+  dey
+  dey
+  bpl wram_epoch3_entry_a
+  lda #$B5B6
+  jmp wram_epoch3_after_gap
+wram_epoch3_gap:
+  lda #$0001
+  sep #$20
+.a8
+  lda #$02
+  rep #$20
+.a16
+  jmp wram_epoch3_after_gap
+wram_epoch3_after_gap:
+  dec $B4
+  sep #$20
+.a8
+  lda #$12
+wram_epoch3_lda8_operand:
+  lda #$34              ; run-time, 8-bit
+  xba
+  rep #$20
+.a16
+  nop
+  clc
+  adc #$0004
+  beq :+
+  nop
+: jmp wram_epoch3_entry_b
+  .res $3355 - *, $00
+wram_epoch3_entry_b:
+  sta $FFFF,y           ; run-time address
+  inc a
+  dey
+  dey
+  dey
+  dey
+  bpl wram_epoch3_entry_b
+  rtl
+wram_epoch3_end:
