@@ -120,6 +120,25 @@ TEST(Epoch3Cases, TheComparisonSeesADifferentCase) {
   EXPECT_NE(std::memcmp(one.core.get(), two.core.get(), sizeof(StaticCore)), 0);
 }
 
+// A stop at the RTL's bank pull: the case returns 0 with S raised by three (the two bytes of the
+// address and the bank byte, which cpu_pull8 has pulled before the stop), PB and PC as they were.
+TEST(Epoch3Cases, RtlStoppedAtItsBankPull) {
+  auto core = test_cartridge_core();
+  test_cartridge_copy_wram_program(core.get());
+  core->pb = 0x7E;
+  core->pc = 0x335F;
+  core->s = 0x1FF0;
+  EventTrace trace;
+  trace.refuse_at = 3;
+  trace.install(core.get());
+  EXPECT_EQ(wram_epoch3_step(core.get()), 0);
+  EXPECT_EQ(trace.bus_accesses, 3);
+  EXPECT_EQ(core->s, 0x1FF3);
+  EXPECT_EQ(core->pb, 0x7E);
+  EXPECT_EQ(core->pc, 0x335F);
+  EXPECT_EQ(core->instructions, 0u);
+}
+
 struct Member {
   const char* name;
   ContextKey key;
