@@ -127,7 +127,7 @@ const Quiet kQuiet[] = {
     {"GameMenu", [](RaceTest& t) { t.core->edition_menu.game_menu = 1; }},
     {"NoRaceDisplay", [](RaceTest& t) { t.core->hdmaen = 0x3F; }},
     {"NotPrepared", [](RaceTest& t) { t.core->edition_race.race_prepared = 0; }},
-    {"BottomViewHidden", [](RaceTest&) { edition_double().bottom_view_hidden = 1; }},
+    {"BottomViewHidden", [](RaceTest&) { edition_hooks_double().results[kHookBottomViewHidden] = 1; }},
     {"ShortLap", [](RaceTest& t) { t.core.set_wram16(0x0200, 2); }},
 };
 

@@ -11,6 +11,7 @@
 #include "edition/overlay.h"
 #include "testing/edition_double.h"
 #include "testing/edition_fixture.h"
+#include "testing/edition_hooks_double.h"
 
 namespace race_test {
 
@@ -25,6 +26,7 @@ struct RaceTest : ::testing::Test {
 
   void SetUp() override {
     edition_double_reset();
+    edition_hooks_double_reset();
     ASSERT_TRUE(core.ok()) << core.message();
     place_font();
     core->hdmaen = 0x7F;

@@ -84,6 +84,7 @@ const char* edition_hook_name(uint8_t hook) {
       "cue_request_accept",
       "password_check",
       "retry_menu_input",
+      "profile_bottom_view_hidden",
   };
   return hook < kHookCount && kNames[hook] ? kNames[hook] : "?";
 }
@@ -92,11 +93,24 @@ EditionHooksDouble& edition_hooks_double() { return g_hooks; }
 
 void edition_hooks_double_reset() { g_hooks = hooks_reset(); }
 
-int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value, uint16_t second) {
+namespace {
+
+void note_call(const StaticCore* core, uint8_t hook, uint16_t value, uint16_t second) {
   if (g_hooks.count < kHookCallsKept)
     g_hooks.calls[g_hooks.count] = {hook,    value,   second,  core->pc,           core->s,
                                     core->a, core->instructions, word(core, 0x1F00), word(core, 0x1E56)};
   ++g_hooks.count;
+}
+
+}  // namespace
+
+int edition_hooks_double_query(const StaticCore* core, uint8_t hook) {
+  note_call(core, hook, 0, 0);
+  return hook < kHookCount ? g_hooks.results[hook] : 0;
+}
+
+int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value, uint16_t second) {
+  note_call(core, hook, value, second);
   if (hook != kHookNone && hook == g_hooks.failing)
     core_fail(core, edition_hooks_double_failure(hook).c_str(), kHookFailureLocation);
   return hook < kHookCount ? g_hooks.results[hook] : 0;

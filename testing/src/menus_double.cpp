@@ -8,7 +8,10 @@
 
 int profile_bottom_blank_active(const StaticCore*) { return edition_double().bottom_blank; }
 int profile_center_view_active(const StaticCore*) { return edition_double().center_view; }
-int profile_bottom_view_hidden(const StaticCore*) { return edition_double().bottom_view_hidden; }
+// Noted in the hook log (the second-view skips ask it once per pass) and answered from there.
+int profile_bottom_view_hidden(const StaticCore* core) {
+  return core ? edition_hooks_double_query(core, kHookBottomViewHidden) : 0;
+}
 
 int menu_enter(StaticCore* core) {
   const int r = edition_hooks_double_record(core, kHookMenuEnter, 0);

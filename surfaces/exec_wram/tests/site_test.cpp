@@ -11,6 +11,7 @@
 #include "core/failure.h"
 #include "core/step.h"
 #include "testing/edition_double.h"
+#include "testing/edition_hooks_double.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class Choice : public ::testing::Test {
  protected:
   void SetUp() override {
     edition_double_reset();
+    edition_hooks_double_reset();
     std::ifstream in(EXEC_WRAM_SITES_IMAGE, std::ios::binary);
     const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(image.size(), 524288u);
@@ -48,7 +50,7 @@ class Choice : public ::testing::Test {
 // Hidden: one retired instruction to 7E:200B; the changed bytes are not looked at, nothing is
 // read and A and P are kept.
 TEST_F(Choice, HiddenBottomViewGoesStraightToTheSkipPath) {
-  edition_double().bottom_view_hidden = 1;
+  edition_hooks_double().results[kHookBottomViewHidden] = 1;
   core->wram[0x2007] = 0xEA;
   core->wram[0x2008] = 0xEA;
   ASSERT_EQ(cpu_step(core.get()), 1) << core->failure.reason;

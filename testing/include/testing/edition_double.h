@@ -24,7 +24,8 @@ struct EditionDouble {
   // Picture calls.
   int bottom_blank;              // answer of profile_bottom_blank_active
   int center_view;               // answer of profile_center_view_active
-  int bottom_view_hidden;        // answer of profile_bottom_view_hidden
+                                 // (profile_bottom_view_hidden: the hook double's
+                                 // kHookBottomViewHidden, edition_hooks_double.h)
   uint16_t overlay_colour;       // when non-zero, overlay_draw_line stores it at pixel 0 of its line
   uint32_t overlay_lines;        // overlay_draw_line calls
   uint32_t last_overlay_line;

@@ -47,6 +47,8 @@ enum EditionHook : uint8_t {
   kHookCueAccept,         // cue_request_accept
   kHookPasswordCheck,     // password_check
   kHookRetryMenuInput,    // retry_menu_input
+  // Banks 00 and 01: the second-view skips.
+  kHookBottomViewHidden,  // profile_bottom_view_hidden (also asked by the picture and the race overlay)
   kHookCount
 };
 
@@ -97,5 +99,8 @@ void edition_hooks_double_reset();
 // Notes one call with the state the hook sees, fails the core when the hook is the failing one,
 // and returns the hook's scripted answer (used by the doubles).
 int edition_hooks_double_record(StaticCore* core, uint8_t hook, uint16_t value, uint16_t second = 0);
+// The same for a query that sees the core read-only and cannot fail it: notes the call and
+// returns the scripted answer.
+int edition_hooks_double_query(const StaticCore* core, uint8_t hook);
 // The failure text of the failing hook: "Edition hook double failed in retry_apply."
 std::string edition_hooks_double_failure(uint8_t hook);
