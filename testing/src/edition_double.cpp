@@ -85,6 +85,7 @@ const char* edition_hook_name(uint8_t hook) {
       "password_check",
       "retry_menu_input",
       "profile_bottom_view_hidden",
+      "overlay_lap_complete",
   };
   return hook < kHookCount && kNames[hook] ? kNames[hook] : "?";
 }

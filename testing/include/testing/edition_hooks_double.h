@@ -49,6 +49,8 @@ enum EditionHook : uint8_t {
   kHookRetryMenuInput,    // retry_menu_input
   // Banks 00 and 01: the second-view skips.
   kHookBottomViewHidden,  // profile_bottom_view_hidden (also asked by the picture and the race overlay)
+  // Bank 05: the lap counter.
+  kHookLapComplete,       // overlay_lap_complete (value: the lap, second: the work-RAM word $1E76)
   kHookCount
 };
 
