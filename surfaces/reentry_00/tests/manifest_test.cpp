@@ -165,6 +165,13 @@ const Transfer kTransfers[] = {
     {0xA89D, Context::M0X0, "RTL"},       {0xABFB, Context::M0X0, "RTS"},       {0xAEF2, Context::M0X0, "RTS"},
     {0x9129, Context::M0X0, "MVN $00,$08"}, {0x927D, Context::M0X0, "MVN $00,$08"}, {0xA5C4, Context::M0X0, "MVN $00,$00"},
     {0xA5D6, Context::M0X0, "MVN $00,$00"}, {0xA5DF, Context::M0X0, "MVN $00,$00"},
+    // The windows from 00:B000.
+    {0xB3CA, Context::M0X0, "DEC $1EFB"}, {0xB3EE, Context::M0X0, "DEC $1EFC"}, {0xBF50, Context::M0X0, "MVN $7E,$09"},
+    {0xC059, Context::M0X0, "MVN $7E,$0C"}, {0xC11E, Context::M0X0, "JSR $EA8E"}, {0xC1D2, Context::M1X0, "LDA [$22],Y"},
+    {0xC1EF, Context::M1X0, "LDA [$22],Y"}, {0xCD11, Context::M0X0, "MVN $00,$08"}, {0xCE3D, Context::M0X0, "MVN $00,$08"},
+    {0xCE51, Context::M0X0, "MVN $00,$00"}, {0xCE5D, Context::M0X0, "MVN $00,$00"}, {0xCE40, Context::M0X0, "STA $038C"},
+    {0xCE43, Context::M0X0, "LDA $038C"}, {0xCE46, Context::M0X0, "BMI $CE43"}, {0xD3EA, Context::M0X0, "MVN $00,$00"},
+    {0xD3FF, Context::M0X0, "LDX #$D816"}, {0xD63E, Context::M0X0, "MVN $00,$00"}, {0xD665, Context::M0X0, "RTS"},
 };
 
 TEST(ReentryManifest, TheExpectedTransfersReachTheirTargets) {
@@ -179,6 +186,19 @@ TEST(ReentryManifest, TheExpectedTransfersReachTheirTargets) {
     EXPECT_EQ(found->bytes.size(), instruction_length(bytes[0], t.ctx)) << hex(t.address, 4);
     EXPECT_EQ(disassemble(bytes, t.ctx, t.address), t.instruction) << hex(t.address, 4);
   }
+}
+
+// The block moves that the windows from 00:B000 expect, by window: one each at 00:BF50 and
+// 00:C059, nine in 00:CC00, sixteen MVN $00,$00 in 00:D000-00:D7FF.
+TEST(ReentryManifest, TheLaterWindowsExpectTheirBlockMoves) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  std::map<uint16_t, int> moves;
+  for (const Expect& e : m.expects)
+    if (e.bank == 0x00 && e.address >= 0xB000 && e.address < 0xD800 && e.bytes[0] == 0x54) {
+      EXPECT_EQ(e.ctx, Context::M0X0) << hex(e.address, 4);
+      ++moves[uint16_t(e.address < 0xD000 ? e.address & 0xFC00 : 0xD000)];
+    }
+  EXPECT_EQ(moves, (std::map<uint16_t, int>{{0xBC00, 1}, {0xC000, 1}, {0xCC00, 9}, {0xD000, 16}}));
 }
 
 // The rule cartridge holds the product's instruction wherever both expect one at a key.
@@ -297,9 +317,18 @@ const TracedRow kTraced[] = {
     {0xA400, 205, 175, 30, 0, {{0xA558, 0xA731}, {0xA582, 0xA6EA}, {0, 0}}},
     {0xA800, 390, 244, 146, 0, {{0xA89A, 0xABFE}, {0xA8CA, 0xABDD}, {0, 0}}},
     {0xAC00, 466, 466, 0, 0, {{0xAC01, 0xAFFF}, {0, 0}, {0, 0}}},
+    {0xB000, 365, 365, 0, 0, {{0xB002, 0xB3FD}, {0, 0}, {0, 0}}},
+    {0xB400, 60, 32, 28, 0, {{0xB631, 0xB6D0}, {0xB63B, 0xB6CE}, {0, 0}}},
+    {0xBC00, 116, 112, 4, 0, {{0xBF14, 0xBFFF}, {0xBF55, 0xBF59}, {0, 0}}},
+    {0xC000, 460, 301, 136, 23, {{0xC002, 0xC3FF}, {0xC0F9, 0xC3F7}, {0xC184, 0xC1B6}}},
+    {0xC400, 369, 276, 93, 0, {{0xC400, 0xC7FE}, {0xC425, 0xC754}, {0, 0}}},
+    {0xC800, 367, 363, 4, 0, {{0xC801, 0xCBFD}, {0xCB0F, 0xCB76}, {0, 0}}},
+    {0xCC00, 421, 361, 34, 26, {{0xCC00, 0xCFFD}, {0xCC1A, 0xCF8D}, {0xCE6F, 0xCF5C}}},
+    {0xD000, 466, 448, 18, 0, {{0xD000, 0xD3FF}, {0xD1C0, 0xD291}, {0, 0}}},
+    {0xD400, 270, 270, 0, 0, {{0xD402, 0xD665}, {0, 0}, {0, 0}}},
 };
 
-bool in_traced_windows(const Block& b) { return b.bank == 0x00 && b.lo >= 0x8000 && b.hi <= 0xAFFF; }
+bool in_traced_windows(const Block& b) { return b.bank == 0x00 && b.lo >= 0x8000 && b.hi <= 0xD7FF; }
 
 TEST(ReentryManifest, TheTracedWindowsMatchTheirTable) {
   const Manifest m = load(REENTRY_00_MANIFEST);
@@ -313,10 +342,24 @@ TEST(ReentryManifest, TheTracedWindowsMatchTheirTable) {
       m1x0 += b.ctx_keys[int(Context::M1X0)].value;
       m1x1 += b.ctx_keys[int(Context::M1X1)].value;
     }
-  EXPECT_EQ(keys, 2829u);
-  EXPECT_EQ(m0x0, 2344u);
-  EXPECT_EQ(m1x0, 329u);
-  EXPECT_EQ(m1x1, 156u);
+  // The eighteen windows: 2,829 keys up to 00:AFFF (2,344 / 329 / 156) and 2,894 from 00:B000
+  // (2,528 / 317 / 49).
+  EXPECT_EQ(keys, 5723u);
+  EXPECT_EQ(m0x0, 4872u);
+  EXPECT_EQ(m1x0, 646u);
+  EXPECT_EQ(m1x1, 205u);
+  uint32_t late[4] = {};
+  for (const Block* b : shards)
+    if (b->lo >= 0xB000) {
+      late[0] += b->keys.value;
+      late[1] += b->ctx_keys[int(Context::M0X0)].value;
+      late[2] += b->ctx_keys[int(Context::M1X0)].value;
+      late[3] += b->ctx_keys[int(Context::M1X1)].value;
+    }
+  EXPECT_EQ(late[0], 2894u);
+  EXPECT_EQ(late[1], 2528u);
+  EXPECT_EQ(late[2], 317u);
+  EXPECT_EQ(late[3], 49u);
   ASSERT_EQ(shards.size(), std::size(kTraced));
   const Context contexts[] = {Context::M0X0, Context::M1X0, Context::M1X1};
   for (size_t i = 0; i < shards.size(); ++i) {
@@ -336,7 +379,7 @@ TEST(ReentryManifest, TheTracedWindowsMatchTheirTable) {
       EXPECT_EQ(span.line != 0, counts[c] != 0) << context_name(contexts[c]);
     }
   }
-  for (const Stretch& s : m.stretches) EXPECT_FALSE(s.bank == 0x00 && s.first < 0xB000) << "traced pages list no stretch";
+  for (const Stretch& s : m.stretches) EXPECT_FALSE(s.bank == 0x00 && s.first < 0xD800) << "traced pages list no stretch";
 }
 
 // Where the windows' descriptions say that no key starts.
@@ -348,8 +391,53 @@ TEST(ReentryManifest, TheTracedWindowsHoldNoKeyWhereTheySayNone) {
       for (const NoKeys& n : b.nones) nones.push_back({n.lo, n.hi});
   const std::vector<std::pair<uint16_t, uint16_t>> expected = {
       {0x8000, 0x8129}, {0x8966, 0x8AFD}, {0x9000, 0x90CB}, {0x9400, 0x9400}, {0x9597, 0x97FF}, {0xA000, 0xA174},
-      {0xA3D8, 0xA3FF}, {0xA400, 0xA557}, {0xA732, 0xA7FF}, {0xA800, 0xA899}, {0xAC00, 0xAC00}};
+      {0xA3D8, 0xA3FF}, {0xA400, 0xA557}, {0xA732, 0xA7FF}, {0xA800, 0xA899}, {0xAC00, 0xAC00}, {0xB000, 0xB001},
+      {0xC000, 0xC001}, {0xC552, 0xC5B1}, {0xC7FF, 0xC7FF}, {0xC800, 0xC800}, {0xCC8B, 0xCC9A}, {0xD400, 0xD401},
+      {0xD666, 0xD7FF}};
   EXPECT_EQ(nones, expected);
+}
+
+// The ranges of one context that the windows from 00:B000 state, with their counts (0: none
+// stated).
+TEST(ReentryManifest, TheLaterWindowsStateTheirRuns) {
+  const Manifest m = load(REENTRY_00_MANIFEST);
+  struct Row {
+    uint16_t page;
+    Context ctx;
+    uint16_t lo, hi;
+    uint32_t keys;
+  };
+  const Row rows[] = {
+      {0xB400, Context::M1X0, 0xB63B, 0xB640, 0}, {0xB400, Context::M1X0, 0xB691, 0xB6CE, 0},
+      {0xBC00, Context::M1X0, 0xBF55, 0xBF59, 4}, {0xC000, Context::M1X1, 0xC184, 0xC1B6, 23},
+      {0xC800, Context::M1X0, 0xCB0F, 0xCB12, 2}, {0xC800, Context::M1X0, 0xCB73, 0xCB76, 2},
+      {0xCC00, Context::M1X0, 0xCC1A, 0xCC1F, 0}, {0xCC00, Context::M1X0, 0xCC83, 0xCC88, 0},
+      {0xCC00, Context::M1X0, 0xCC9D, 0xCCB3, 0}, {0xCC00, Context::M1X0, 0xCE01, 0xCE06, 0},
+      {0xCC00, Context::M1X0, 0xCE1D, 0xCE22, 0}, {0xCC00, Context::M1X0, 0xCE98, 0xCE9D, 0},
+      {0xCC00, Context::M1X0, 0xCEB8, 0xCEBD, 0}, {0xCC00, Context::M1X0, 0xCF68, 0xCF6D, 0},
+      {0xCC00, Context::M1X0, 0xCF88, 0xCF8D, 0}, {0xCC00, Context::M1X1, 0xCE6F, 0xCE8C, 13},
+      {0xCC00, Context::M1X1, 0xCF3F, 0xCF5C, 13}, {0xD000, Context::M1X0, 0xD1C0, 0xD1C5, 3},
+      {0xD000, Context::M1X0, 0xD1DB, 0xD1E0, 3}, {0xD000, Context::M1X0, 0xD203, 0xD208, 3},
+      {0xD000, Context::M1X0, 0xD249, 0xD24E, 3}, {0xD000, Context::M1X0, 0xD264, 0xD269, 3},
+      {0xD000, Context::M1X0, 0xD28C, 0xD291, 3},
+  };
+  std::vector<const KeyRange*> ranges;
+  std::vector<uint16_t> pages;
+  for (const Block& b : m.shards)
+    if (b.bank == 0x00 && b.lo >= 0xB000 && b.hi <= 0xD7FF)
+      for (const KeyRange& r : b.ranges) {
+        ranges.push_back(&r);
+        pages.push_back(b.lo);
+      }
+  ASSERT_EQ(ranges.size(), std::size(rows));
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    SCOPED_TRACE(hex(rows[i].lo, 4));
+    EXPECT_EQ(pages[i], rows[i].page);
+    EXPECT_EQ(ranges[i]->ctx, rows[i].ctx);
+    EXPECT_EQ(ranges[i]->lo, rows[i].lo);
+    EXPECT_EQ(ranges[i]->hi, rows[i].hi);
+    EXPECT_EQ(ranges[i]->keys.given() ? ranges[i]->keys.value : 0u, rows[i].keys);
+  }
 }
 
 // The trace's entries, the duals and the call out of the ROM.
@@ -363,7 +451,9 @@ TEST(ReentryManifest, TheTraceStartsWhereTheWindowsAreEntered) {
   }
   const std::vector<uint16_t> expected = {0x812A, 0x9401, 0x941B, 0x949B, 0xA175, 0xA1BD, 0xA2C4,
                                           0xA30C, 0xA372, 0xA558, 0xA89A, 0xA8E1, 0xAA79, 0xAB7A,
-                                          0xABFC, 0xAEF3, 0xAFEE, 0xACD6, 0xAE53};
+                                          0xABFC, 0xAEF3, 0xAFEE, 0xACD6, 0xAE53, 0xB18C, 0xB33B, 0xB631,
+                                          0xC002, 0xC014, 0xC182, 0xC230, 0xC5B2, 0xC6BB, 0xC722, 0xCC9B,
+                                          0xCCDB, 0xCE61};
   EXPECT_EQ(entries, expected);
   ASSERT_EQ(m.calls.size(), 1u);
   EXPECT_TRUE(m.calls[0].target);
@@ -378,8 +468,9 @@ TEST(ReentryManifest, TheTraceStartsWhereTheWindowsAreEntered) {
   EXPECT_EQ(m.duals.value, 3u);
 }
 
-// Five sites come from the ROM-wide surface, six are the windows' own.
-TEST(ReentryManifest, FiveSitesImportedAndSixOwn) {
+// Six sites come from the ROM-wide surface, thirteen are the windows' own: six up to 00:AFFF and
+// the seven second-view skips.
+TEST(ReentryManifest, SixSitesImportedAndThirteenOwn) {
   Manifest m = load(REENTRY_00_MANIFEST), rom_wide = load(ROM_WIDE_MANIFEST), later = load(LATER_INTERRUPT_MANIFEST);
   std::string error;
   ASSERT_TRUE(import_sites({&m, &rom_wide, &later}, &error)) << error;
@@ -398,11 +489,19 @@ TEST(ReentryManifest, FiveSitesImportedAndSixOwn) {
       {0xA237, Context::M0X0, SiteKind::Handler, "bank00_site_A237", 0, ""},
       {0xA2C4, Context::M0X0, SiteKind::Skip, "site_time_trial", 0xA1B5, ""},
       {0xAF4A, Context::M0X0, SiteKind::Skip, "bank00_first_list", 0xAF23, ""},
+      {0xCF33, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD003, ""},
+      {0xD026, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD049, ""},
+      {0xD064, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD07F, ""},
+      {0xD119, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD1B3, ""},
+      {0xD23C, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD2C5, ""},
+      {0xD34A, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD3CF, ""},
+      {0xD51A, Context::M0X0, SiteKind::Skip, "site_bottom_view_hidden", 0xD665, ""},
       {0x8186, Context::M0X0, SiteKind::Handler, "bank00_site_8186", 0, "rom_wide"},
       {0x81A0, Context::M1X0, SiteKind::Handler, "bank00_site_81A0", 0, "rom_wide"},
       {0x81B3, Context::M1X0, SiteKind::Handler, "bank00_site_81B3", 0, "rom_wide"},
       {0xA569, Context::M0X0, SiteKind::Handler, "bank00_site_A569", 0, "rom_wide"},
       {0xACF6, Context::M0X0, SiteKind::Skip, "bank00_first_list", 0xAC62, "rom_wide"},
+      {0xBF40, Context::M0X0, SiteKind::Handler, "bank00_site_BF40", 0, "rom_wide"},
   };
   ASSERT_EQ(m.sites.size(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -446,10 +545,12 @@ TEST(ReentryManifest, TheTracedWindowsShareTheirRomWideKeys) {
     uint32_t rom_wide_keys;
   };
   const Row rows[] = {{0x8127, 0x83FF, 425}, {0x8400, 0x84B7, 73},   {0xA400, 0xA7FF, 205},
-                      {0xA89E, 0xAA78, 200}, {0xABFC, 0xABFF, 200}, {0xAC00, 0xAEF2, 344}};
+                      {0xA89E, 0xAA78, 200}, {0xABFC, 0xABFF, 200}, {0xAC00, 0xAEF2, 344},
+                      {0xB400, 0xB7FF, 60},  {0xBC00, 0xBFFF, 116}, {0xC000, 0xC3FF, 460},
+                      {0xC400, 0xC7FF, 369}, {0xC800, 0xCBFF, 367}, {0xCC00, 0xCE60, 247}};
   std::vector<const SameSurface*> lines;
   for (const SameSurface& s : m.same)
-    if (s.bank == 0x00 && s.lo < 0xB000) lines.push_back(&s);
+    if (s.bank == 0x00 && s.lo < 0xD800) lines.push_back(&s);
   ASSERT_EQ(lines.size(), std::size(rows));
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i]->name, "rom_wide");
@@ -459,13 +560,15 @@ TEST(ReentryManifest, TheTracedWindowsShareTheirRomWideKeys) {
     ASSERT_NE(shard, nullptr);
     EXPECT_EQ(shard->keys.value, rows[i].rom_wide_keys);
   }
-  for (uint16_t page : {0x8800, 0x9000, 0x9400, 0xA000})
+  for (uint16_t page : {0x8800, 0x9000, 0x9400, 0xA000, 0xB000, 0xD000, 0xD400})
     EXPECT_EQ(manifest_shard(rom_wide, 0x00, page), nullptr) << "no ROM-wide shard at " << hex(page, 4);
 }
 
 const ManifestSlip kSlips[] = {
-    {"SurfaceContextTotal", "keys M1X0 519", "keys M1X0 520", "keys 4333",
-     "surface keys 4333 but its contexts add up to 4334"},
+    {"SurfaceContextTotal", "keys M1X0 836", "keys M1X0 837", "keys 7227",
+     "surface keys 7227 but its contexts add up to 7228"},
+    {"LaterRangeCount", "  range M1X1 CF3F-CF5C keys 13", "  range M1X1 CF3F-CF5C keys 12", "  keys M1X1 26",
+     "shard keys M1X1 26 but its M1X1 ranges add up to 25"},
     {"TracedRangeCount", "  range M1X0 A18D-A1A2 keys 10", "  range M1X0 A18D-A1A2 keys 11", "  keys M1X0 36",
      "shard keys M1X0 36 but its M1X0 ranges add up to 37"},
     {"TracedShardContext", "  keys M1X1 55", "  keys M1X1 56", "shard 00:8400 keys 408 traced",

@@ -49,6 +49,10 @@ const Membership kTracedMembership[] = {
     {0x0000812A, 1}, {0x00008129, 0}, {0x0400812A, 0}, {0x0E008000, 0}, {0x0000800B, 0}, {0x060083FE, 1},
     {0x06008400, 1}, {0x00008488, 1}, {0x0000A223, 1}, {0x0400A223, 1}, {0x0000ABDD, 1}, {0x0400ABDD, 1},
     {0x0000A174, 0}, {0x0000A175, 1}, {0x0000AC00, 0}, {0x0000AFFF, 1}, {0x00008C00, 0}, {0x0000B800, 0},
+    // The windows from 00:B000: the skip target 00:D003, the divisor byte under M1X0, the data.
+    {0x0000B002, 1}, {0x0000B000, 0}, {0x0000B3CA, 1}, {0x0400B3CA, 0}, {0x0400C121, 1}, {0x0000C121, 0},
+    {0x0600C184, 1}, {0x0000C184, 0}, {0x0000CF33, 1}, {0x0000CC90, 0}, {0x0000D003, 1}, {0x0400D1C0, 1},
+    {0x0000D1C0, 0}, {0x0000D3FF, 1}, {0x0000D400, 0}, {0x0000D402, 1}, {0x0000D665, 1}, {0x0000D666, 0},
 };
 
 TEST(ReentryProduct, MembershipOfTheTracedWindowsKeys) {
@@ -62,8 +66,9 @@ TEST(ReentryProduct, MembershipOfTheWindowsKeys) {
 #else
 // Each window's first key.
 const ContextKey kFirstKeys[] = {0x0000812A, 0x06008400, 0x00008801, 0x000090CC, 0x00009401, 0x0000A175,
-                                 0x0000A558, 0x0000A89A, 0x0000AC01, 0x0000D913, 0x0000DC02, 0x0000E20D,
-                                 0x0000E401, 0x0000E801, 0x0000EC0E};
+                                 0x0000A558, 0x0000A89A, 0x0000AC01, 0x0000B002, 0x0000B631, 0x0000BF14,
+                                 0x0000C002, 0x0000C400, 0x0000C801, 0x0000CC00, 0x0000D000, 0x0000D402,
+                                 0x0000D913, 0x0000DC02, 0x0000E20D, 0x0000E401, 0x0000E801, 0x0000EC0E};
 
 TEST(ReentryProduct, EveryPageFailsClosedWithoutAnImage) {
   for (ContextKey key : kFirstKeys) {

@@ -1,12 +1,14 @@
-// The edited cases of the re-entry windows 00:8000-00:AFFF on the site cartridge, each step run
+// The edited cases of the re-entry windows 00:8000-00:D7FF on the site cartridge, each step run
 // through cpu_step: the time trial's lap rule and passes, the player's place, the bypassed block,
-// the first lists and the mended race set-up; then the routing of the windows' pages.
+// the first lists, the mended race set-up and the second view's skips; the windows' worked
+// examples; then the routing of the windows' pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/bus.h"
 #include "core/cpu.h"
 #include "core/failure.h"
 #include "core/step.h"
@@ -16,9 +18,13 @@
 #include "testing/edition_hooks_double.h"
 #include "testing/test_core.h"
 
+int reentry_shard_00_CC00(StaticCore* core);
+
 namespace {
 
 constexpr char kOutsideText[] = "Address is outside the Version 22 ROM-wide generated static dispatch surface.";
+constexpr char kRomWideText[] = "Unknown Version 22 ROM-wide fixed W65C816 context in generated shard.";
+constexpr char kReentryText[] = "Unknown Version 22 post-WRAM ROM re-entry context in shard.";
 constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
 constexpr int kRomWide = 0, kReentry = 1;  // surface_steps
 
@@ -451,6 +457,246 @@ TEST_F(SiteTest, TheLastKeyOfThePageLeadsIntoTheNextWindow) {
   EXPECT_EQ(core()->pc, 0x8403);
   EXPECT_EQ(core()->p & 0x30, 0);
   EXPECT_EQ(core()->instructions, before + 3);
+}
+
+// The second view's seven skips. Hidden: the target, one counted instruction, no register and no
+// bus access changed; shown: the game's load.
+struct SecondView {
+  const char* name;
+  uint16_t site, target, next;
+  bool y;         // the load is LDY, else LDA
+  uint16_t read;  // the word's address in bank DB, 0 for an immediate
+  uint16_t value;
+};
+
+const SecondView kSecondViews[] = {
+    {"CF33", 0xCF33, 0xD003, 0xCF36, false, 0x1E5C, 0x8001}, {"D026", 0xD026, 0xD049, 0xD029, false, 0, 0x0F26},
+    {"D064", 0xD064, 0xD07F, 0xD067, false, 0, 0x0F03},      {"D119", 0xD119, 0xD1B3, 0xD11C, false, 0x1F02, 0xFFFE},
+    {"D23C", 0xD23C, 0xD2C5, 0xD23F, false, 0x1F28, 0x0000}, {"D34A", 0xD34A, 0xD3CF, 0xD34D, true, 0, 0x0000},
+    {"D51A", 0xD51A, 0xD665, 0xD51D, true, 0, 0x0000},
+};
+
+class SecondViewSite : public SiteTest, public ::testing::WithParamInterface<SecondView> {
+ protected:
+  void place(const SecondView& r) {
+    at(r.site, M0X0);
+    core()->a = 0x1234;
+    core()->x = 0x5678;
+    core()->y = 0x9ABC;
+    core()->p = uint8_t(core()->p | N | C | V);
+    if (r.read) set16(r.read, r.value);
+  }
+  // The predicate was asked exactly once, by this step at the site.
+  void asked_once(const SecondView& r) {
+    ASSERT_EQ(edition_hooks_double().count, 1u);
+    EXPECT_EQ(edition_hooks_double().calls[0].hook, kHookBottomViewHidden);
+    EXPECT_EQ(edition_hooks_double().calls[0].pc, r.site);
+  }
+};
+
+TEST_P(SecondViewSite, HiddenGoesToTheTargetInOneStep) {
+  const SecondView& r = GetParam();
+  place(r);
+  edition_hooks_double().results[kHookBottomViewHidden] = 1;
+  const uint8_t p = core()->p;
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, r.target);
+  EXPECT_EQ(core()->pb, 0x00);
+  EXPECT_EQ(core()->instructions, before + 1);
+  EXPECT_EQ(core()->a, 0x1234);
+  EXPECT_EQ(core()->x, 0x5678);
+  EXPECT_EQ(core()->y, 0x9ABC);
+  EXPECT_EQ(core()->p, p);
+  EXPECT_EQ(core()->s, 0x01F0);
+  EXPECT_EQ(core()->d, 0x0000);
+  EXPECT_EQ(core()->db, 0x7E);
+  EXPECT_TRUE(take().empty());
+  asked_once(r);
+}
+
+TEST_P(SecondViewSite, ShownRunsTheGamesLoad) {
+  const SecondView& r = GetParam();
+  place(r);
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, r.next);
+  EXPECT_EQ(core()->instructions, before + 1);
+  EXPECT_EQ(r.y ? core()->y : core()->a, r.value);
+  EXPECT_EQ(r.y ? core()->a : core()->y, r.y ? 0x1234 : 0x9ABC);
+  const uint8_t nz = r.value == 0 ? Z : (r.value & 0x8000) ? N : 0;
+  EXPECT_EQ(core()->p & (N | Z | C | V), nz | C | V);
+  const std::vector<Access> reads = {{false, 0x7E0000u | r.read, 0}, {false, 0x7E0000u | uint16_t(r.read + 1), 0}};
+  EXPECT_EQ(take(), r.read ? reads : std::vector<Access>{});
+  asked_once(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondViewSite, ::testing::ValuesIn(kSecondViews),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A refused read on the shown path leaves PC at the site and counts nothing.
+TEST_F(SiteTest, ARefusedSecondNumberLoadStaysAtTheSite) {
+  at(0xCF33, M0X0);
+  const uint64_t before = core()->instructions;
+  refuse_at(1);
+  EXPECT_EQ(step(), 0);
+  EXPECT_EQ(core()->pc, 0xCF33);
+  EXPECT_EQ(core()->instructions, before);
+}
+
+// The skip at 00:CF33 passes over the rest of the second number in one step; the next step is
+// the first view's load at 00:D003 in window 00:D000.
+TEST_F(SiteTest, TheSecondNumberIsPassedOverInOneStep) {
+  at(0xCF33, M0X0);
+  edition_hooks_double().results[kHookBottomViewHidden] = 1;
+  const uint64_t before = core()->instructions;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, 0xD003);
+  EXPECT_EQ(core()->instructions, before + 1);
+  ASSERT_EQ(step(), 1) << failure();  // LDA #$0D66
+  EXPECT_EQ(core()->a, 0x0D66);
+  EXPECT_EQ(core()->pc, 0xD006);
+  EXPECT_EQ(core()->instructions, before + 2);
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(edition_hooks_double().count, 1u);
+}
+
+// The predicate is asked on every pass, and each pass follows its answer.
+TEST_F(SiteTest, EachPassAsksThePredicateAfresh) {
+  const struct {
+    int hidden;
+    uint16_t pc;
+  } passes[] = {{1, 0xD003}, {0, 0xCF36}, {1, 0xD003}, {0, 0xCF36}};
+  uint32_t asked = 0;
+  for (const auto& pass : passes) {
+    at(0xCF33, M0X0);
+    edition_hooks_double().results[kHookBottomViewHidden] = pass.hidden;
+    ASSERT_EQ(step(), 1) << failure();
+    EXPECT_EQ(core()->pc, pass.pc) << pass.hidden;
+    EXPECT_EQ(edition_hooks_double().count, ++asked);
+  }
+}
+
+// The windows' worked examples.
+TEST_F(SiteTest, TheCopyToWorkRamRunsOneByteAStep) {
+  at(0xBF50, M0X0);
+  core()->a = 0x1BFF;
+  core()->x = 0x899A;
+  core()->y = 0x2000;
+  core()->wram[0x2000] = 0xAA;
+  core()->wram[0x3BFF] = 0xBB;
+  core()->wram[0x3C00] = 0xCC;
+  const uint64_t before = core()->instructions;
+  uint32_t steps = 0;
+  while (core()->pc == 0xBF50 && steps < 8000) {
+    ASSERT_EQ(step(), 1) << failure();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 7168u);
+  EXPECT_EQ(core()->instructions, before + 7168);
+  EXPECT_EQ(core()->pc, 0xBF53);
+  EXPECT_EQ(core()->a, 0xFFFF);
+  EXPECT_EQ(core()->x, 0xA59A);
+  EXPECT_EQ(core()->y, 0x3C00);
+  EXPECT_EQ(core()->db, 0x7E);
+  uint8_t first = 0, last = 0;
+  ASSERT_EQ(bus_read8(core(), 0x09899A, &first), 1);
+  ASSERT_EQ(bus_read8(core(), 0x09A599, &last), 1);
+  EXPECT_EQ(core()->wram[0x2000], first) << "the image's byte at 09:899A";
+  EXPECT_EQ(core()->wram[0x3BFF], last) << "the image's byte at 09:A599";
+  EXPECT_EQ(core()->wram[0x3C00], 0xCC) << "one past the block";
+}
+
+TEST_F(SiteTest, TheCopyFromBank0CTakesSixtyFourSteps) {
+  at(0xC059, M0X0);
+  core()->a = 0x003F;
+  core()->x = 0x8000;
+  core()->y = 0x4C00;
+  const uint64_t before = core()->instructions;
+  uint32_t steps = 0;
+  while (core()->pc == 0xC059 && steps < 100) {
+    ASSERT_EQ(step(), 1) << failure();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 64u);
+  EXPECT_EQ(core()->instructions, before + 64);
+  EXPECT_EQ(core()->pc, 0xC05C);
+  EXPECT_EQ(core()->a, 0xFFFF);
+  EXPECT_EQ(core()->x, 0x8040);
+  EXPECT_EQ(core()->y, 0x4C40);
+  EXPECT_EQ(core()->db, 0x7E);
+}
+
+// LDA [$22],Y with the pointer $02FFF0 and Y = $0020 reads 03:0010 (the low work RAM there).
+TEST_F(SiteTest, TheLongIndirectLoadCarriesIntoTheBank) {
+  at(0xC1D2, M1X0);
+  core()->wram[0x22] = 0xF0;
+  core()->wram[0x23] = 0xFF;
+  core()->wram[0x24] = 0x02;
+  core()->wram[0x10] = 0x85;
+  core()->y = 0x0020;
+  core()->a = 0x1200;
+  ASSERT_EQ(step(), 1) << failure();
+  EXPECT_EQ(core()->pc, 0xC1D4);
+  EXPECT_EQ(core()->a, 0x1285);
+  EXPECT_EQ(core()->p & (N | Z), N);
+  const std::vector<Access> reads = {
+      {false, 0x000022, 0}, {false, 0x000023, 0}, {false, 0x000024, 0}, {false, 0x030010, 0}};
+  EXPECT_EQ(take(), reads);
+}
+
+// The last keys of the windows 00:AC00 and 00:D000 begin instructions that end in the next page.
+TEST_F(SiteTest, InstructionsThatEndInTheNextPageGoOnThere) {
+  at(0xAFFF, M0X0);
+  core()->a = 0x1234;
+  ASSERT_EQ(step(), 1) << failure();  // AND #$FE00
+  EXPECT_EQ(core()->a, 0x1200);
+  EXPECT_EQ(core()->pc, 0xB002);
+  EXPECT_EQ(reentry_has_context(cpu_context_key(core())), 1);
+  at(0xD3FF, M0X0);
+  ASSERT_EQ(step(), 1) << failure();  // LDX #$D816
+  EXPECT_EQ(core()->x, 0xD816);
+  EXPECT_EQ(core()->pc, 0xD402);
+  EXPECT_EQ(reentry_has_context(cpu_context_key(core())), 1);
+}
+
+// Addresses that the windows from 00:B000 hold under no context, or not under this one, fail
+// through cpu_step: on pages without a ROM-wide shard with the outside text, on 00:CC00 in the
+// ROM-wide shard. Only a direct call of the re-entry shard gives its own text.
+TEST_F(SiteTest, TheLaterWindowsRouteKeysOutsideTheirSets) {
+  const struct {
+    uint16_t pc;
+    Ctx ctx;
+    const char* text;
+  } rows[] = {{0xD400, M0X0, kOutsideText},
+              {0xD666, M0X0, kOutsideText},
+              {0xD1C0, M0X0, kOutsideText},
+              {0xCC90, M0X0, kRomWideText}};
+  EXPECT_EQ(reentry_has_context(0x0400D1C0), 1);
+  for (const auto& r : rows) {
+    char name[32];
+    std::snprintf(name, sizeof name, "00:%04X", r.pc);
+    SCOPED_TRACE(name);
+    char text[64];
+    ASSERT_EQ(static_core_reset(core(), text, sizeof text), 1) << text;
+    at(r.pc, r.ctx);
+    EXPECT_EQ(reentry_has_context(cpu_context_key(core())), 0);
+    EXPECT_EQ(cpu_step(core()), 0);
+    CoreFailureRecord f;
+    core_get_failure(core(), &f);
+    EXPECT_STREQ(f.reason, r.text);
+    EXPECT_STREQ(f.location, name);
+    EXPECT_EQ(core()->pc, r.pc);
+  }
+  char text[64];
+  ASSERT_EQ(static_core_reset(core(), text, sizeof text), 1) << text;
+  at(0xCC90, M0X0);
+  EXPECT_EQ(reentry_shard_00_CC00(core()), 0);
+  CoreFailureRecord f;
+  core_get_failure(core(), &f);
+  EXPECT_STREQ(f.reason, kReentryText);
+  EXPECT_EQ(reentry_has_context(0x0000B3CA), 1);
+  EXPECT_EQ(reentry_has_context(0x0400B3CA), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-; A cartridge for the edited cases of the re-entry windows 00:8000-00:AFFF: each edited
+; A cartridge for the edited cases of the re-entry windows 00:8000-00:D7FF: each edited
 ; instruction with its successors, reached by the trace from the entry at 00:812A (the skip
 ; targets only through their skips), the ROM-wide surface's power-on steps and its sites, and a
 ; key at the end of the page 00:8000. sites.manifest and sites_rom_wide.manifest name the keys; a
@@ -116,9 +116,94 @@
   adc #$0080
   rts
 
-; 00:BF40 M0X0: the lap count's store (a ROM-wide site; no re-entry key here).
+; 00:AFFF M0X0: AND #$FE00, its operands in the next page; 00:B002 follows.
+.segment "PAGE_B000"
+  and #$FE00
+  rts
+
+; 00:B3CA M0X0: the first countdown's DEC.
+.segment "COUNTDOWN"
+  dec $1EFB
+  rts
+
+; 00:BF40 M0X0: the lap count's store (a ROM-wide site, and a re-entry key).
 .segment "LAP_STORE"
   sta $1E56
+  rts
+
+; 00:BF50 M0X0: the copy to work RAM, MVN from bank 09 to bank 7E.
+.segment "COPY_09"
+  .byte $54, $7E, $09
+  rts
+
+; 00:C059 M0X0: MVN from bank 0C to bank 7E.
+.segment "COPY_0C"
+  .byte $54, $7E, $0C
+  rts
+
+; 00:C1D2 M1X0: LDA [$22],Y.
+.segment "LONG_LOAD"
+.a8
+  lda [$22],y
+  rts
+.a16
+
+; 00:CF33 M0X0: the second number's LDA $1E5C; its skip goes on at 00:D003.
+.segment "SECOND_NUMBER"
+  lda $1E5C
+  rts
+
+; 00:D003-00:D665 M0X0: the other second-view sites, each with its plain successor, and the
+; targets of their skips; the first view's load at 00:D003.
+.segment "FIRST_VIEW"
+  lda #$0D66
+  rts
+.segment "VIEW_D026"
+  lda #$0F26
+  rts
+.segment "TARGET_D049"
+  rts
+.segment "VIEW_D064"
+  lda #$0F03
+  rts
+.segment "TARGET_D07F"
+  rts
+.segment "VIEW_D119"
+  lda $1F02
+  rts
+.segment "TARGET_D1B3"
+  rts
+
+; 00:D1BE M0X0: SEP #$20, then the divisor byte under M1X0 (00:D1C0-00:D1C5).
+.segment "DIVISOR"
+  sep #$20
+.a8
+  lda #$3C
+  sta $4206
+  rep #$20
+.a16
+  rts
+
+.segment "VIEW_D23C"
+  lda $1F28
+  rts
+.segment "TARGET_D2C5"
+  rts
+.segment "VIEW_D34A"
+  ldy #$0000
+  rts
+.segment "TARGET_D3CF"
+  rts
+
+; 00:D3FF M0X0: LDX #$D816, its operands in the next page; 00:D402 follows.
+.segment "PAGE_D400"
+  ldx #$D816
+  rts
+.segment "VIEW_D51A"
+  ldy #$0000
+  rts
+.segment "TARGET_D665"
+  rts
 
 ; 07:8000: the sound code's RTL.
 .segment "SOUND"
