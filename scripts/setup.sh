@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   wine64 xvfb cc65
+  clang libfuzzer-14-dev
 )
 
 missing=()

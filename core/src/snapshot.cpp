@@ -156,13 +156,13 @@ const char* write_file(const char* path, const SnapshotHeader& header, const Sta
   std::snprintf(temp, name_size, "%s.writing", path);
   FILE* f = platform_fopen_utf8(temp, "wb");
   int ok = f != nullptr;
-  ok = ok && std::fwrite(&header, sizeof header, 1, f) == 1;
-  ok = ok && std::fwrite(copy, sizeof *copy, 1, f) == 1;
-  ok = ok && std::fwrite(audio, static_cast<size_t>(audio_size), 1, f) == 1;
+  ok = ok && platform_file_write(f, &header, sizeof header);
+  ok = ok && platform_file_write(f, copy, sizeof *copy);
+  ok = ok && platform_file_write(f, audio, static_cast<size_t>(audio_size));
   // Committed to the disk before it replaces the slot, so a power loss cannot leave a
   // truncated file in its place.
   ok = ok && platform_file_commit(f);
-  if (f && std::fclose(f) != 0) ok = 0;
+  if (f && !platform_file_close(f)) ok = 0;
   const char* error = nullptr;
   if (!ok) {
     error = kWriteFailed;

@@ -15,6 +15,8 @@
 #include "edition/overlay_sprites.h"
 #include "testing/audio_double.h"
 #include "testing/fake_surfaces.h"
+#include "testing/fault_table.h"
+#include "platform/file_faults.h"
 #include "testing/temp_dir.h"
 #include "testing/test_core.h"
 
@@ -544,3 +546,25 @@ TEST_F(SnapshotTest, FailedWriteOrReplaceKeepsTheOldSlot) {
 }
 
 }  // namespace
+
+// Every file operation of a save failed in turn: the save says so, the slot keeps the old file
+// byte for byte, no temporary is left beside it, and the next save succeeds.
+TEST_F(SnapshotTest, EveryFailurePointOfASaveKeepsTheOldFile) {
+  const std::string old_file = save();
+  core->a ^= 0xFFFF;
+  std::string new_file;
+  const std::vector<FaultPoint> points = fault_points_of([&] { new_file = save(); });
+  ASSERT_TRUE(new_file != old_file);
+  // Open, three writes, the flushes of the commit and the close, the commit, the replace.
+  ASSERT_EQ(points.size(), 8u);
+  for (const FaultPoint& fault : points) {
+    SCOPED_TRACE(fault_label(fault));
+    ASSERT_TRUE(write_file(slot, old_file));
+    with_fault(fault, [&] { EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 0); });
+    EXPECT_STREQ(msg, fault.point == kFileFaultReplace ? "Unable to replace the snapshot file."
+                                                       : "Unable to write the snapshot file.");
+    EXPECT_TRUE(read_file(slot) == old_file);
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"snapshot-slot-1.scsnap"});
+    EXPECT_TRUE(save() == new_file);
+  }
+}

@@ -1,7 +1,8 @@
-// The static-core diagnostic log, written in one formatted write.
+// The static-core diagnostic log, formatted in one go and written through a committed temporary.
 #include "host/diagnostic_log.h"
 
 #include <cstdio>
+#include <string>
 
 #include "audio/apu_bridge.h"
 #include "core/failure.h"
@@ -41,20 +42,38 @@ int host_write_diagnostic_log(GameHost* host, const char* utf8_path, const char*
   core_get_failure(host->core, &failure);
   if (!apu_get_status(host->core, &audio)) audio = {};
 
-  FILE* file = platform_fopen_utf8(utf8_path, "wb");
+  const unsigned frame = static_cast<unsigned>(core_frame_counter(host->core));
+  const unsigned long long instructions = core_instruction_count(host->core);
+  const int failed = core_has_failed(host->core);
+  std::string text;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int length = std::snprintf(
+        pass ? text.data() : nullptr, pass ? text.size() + 1 : 0, kLogFormat, screenshot ? screenshot : "", frame,
+        instructions, static_cast<unsigned>(cpu.pb), static_cast<unsigned>(cpu.pc), static_cast<unsigned>(smp.pc),
+        static_cast<unsigned long long>(smp.instructions), static_cast<unsigned long long>(audio.frames_produced),
+        static_cast<unsigned long long>(audio.unknown_frames), static_cast<unsigned long long>(audio.output_hash),
+        static_cast<unsigned>(audio.smp_failed), failed, failure.location, failure.reason);
+    if (length < 0) return 0;
+    if (!pass) text.resize(static_cast<size_t>(length));
+  }
+
+  // Written beside the path and moved over it once committed, so a log already at the path
+  // stays whole when any step fails.
+  std::string temp = std::string(utf8_path) + ".writing";
+  FILE* file = platform_fopen_utf8(temp.c_str(), "wb");
   if (!file) {
     core_copy_text(reason, capacity, "The diagnostic log could not be opened.");
     return 0;
   }
-  const int written = std::fprintf(
-      file, kLogFormat, screenshot ? screenshot : "", static_cast<unsigned>(core_frame_counter(host->core)),
-      static_cast<unsigned long long>(core_instruction_count(host->core)), static_cast<unsigned>(cpu.pb),
-      static_cast<unsigned>(cpu.pc), static_cast<unsigned>(smp.pc), static_cast<unsigned long long>(smp.instructions),
-      static_cast<unsigned long long>(audio.frames_produced), static_cast<unsigned long long>(audio.unknown_frames),
-      static_cast<unsigned long long>(audio.output_hash), static_cast<unsigned>(audio.smp_failed),
-      core_has_failed(host->core), failure.location, failure.reason);
-  const bool closed = std::fclose(file) == 0;
-  if (written < 0 || !closed) return 0;
+  bool ok = platform_file_write(file, text.data(), text.size());
+  ok = ok && platform_file_commit(file);
+  ok = platform_file_close(file) && ok;
+  ok = ok && platform_replace_utf8(temp.c_str(), utf8_path);
+  if (!ok) {
+    platform_remove_utf8(temp.c_str());
+    core_copy_text(reason, capacity, "The diagnostic log could not be written.");
+    return 0;
+  }
   core_copy_text(reason, capacity, "");
   return 1;
 }

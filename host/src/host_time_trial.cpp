@@ -142,10 +142,9 @@ int host_save_time_trial_file(GameHost* host, const char16_t* path, const int* s
     std::free(image);
     return 0;
   }
-  bool ok = std::fwrite(image, 1, kTimeTrialFileSize, f) == kTimeTrialFileSize;
-  ok = ok && std::fflush(f) == 0;
+  bool ok = platform_file_write(f, image, kTimeTrialFileSize);
   ok = ok && platform_file_commit(f);
-  ok = std::fclose(f) == 0 && ok;
+  ok = platform_file_close(f) && ok;
   std::free(image);
   if (ok && platform_replace_utf16(name, path)) {
     host_mark_time_trial_saved(host);

@@ -58,10 +58,9 @@ int player_data_write_atomic(const char* utf8_path, const void* data, size_t siz
   if (length < 0 || static_cast<size_t>(length) >= sizeof temp) return 0;
   FILE* f = player_data_fopen(temp, 1);
   if (!f) return 0;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = ok && std::fflush(f) == 0;
+  bool ok = platform_file_write(f, data, size);
   ok = ok && platform_file_commit(f);
-  ok = std::fclose(f) == 0 && ok;
+  ok = platform_file_close(f) && ok;
   if (!ok) return 0;
   WidePath from(temp), to(utf8_path);
   return from.ok && to.ok && platform_replace_utf16(from.text, to.text);

@@ -10,6 +10,8 @@
 #include "core/static_core_api.h"
 #include "game_host_fixture.h"
 #include "host/diagnostic_log.h"
+#include "platform/file_faults.h"
+#include "testing/fault_table.h"
 #include "test_paths.h"
 
 namespace {
@@ -104,12 +106,16 @@ TEST_F(DiagnosticLogTest, AnExistingFileIsReplaced) {
 }
 
 TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedHasItsOwnText) {
+  char reason[64] = "old";
+  EXPECT_EQ(host_write_diagnostic_log(host, dir.file("Missing/log.txt").c_str(), nullptr, reason, sizeof reason), 0);
+  EXPECT_STREQ(reason, "The diagnostic log could not be opened.");
+  // A folder at the path is written beside and cannot be replaced.
   const std::string folder = dir.file("Logs");
   fs::create_directory(u8p(folder));
-  char reason[64] = "old";
   EXPECT_EQ(host_write_diagnostic_log(host, folder.c_str(), nullptr, reason, sizeof reason), 0);
-  EXPECT_STREQ(reason, "The diagnostic log could not be opened.");
+  EXPECT_STREQ(reason, "The diagnostic log could not be written.");
   EXPECT_TRUE(fs::is_directory(u8p(folder)));
+  EXPECT_FALSE(fs::exists(u8p(folder + ".writing")));
   // Without a host or a path nothing is written, not even a text.
   std::snprintf(reason, sizeof reason, "old");
   EXPECT_EQ(host_write_diagnostic_log(nullptr, path.c_str(), nullptr, reason, sizeof reason), 0);
@@ -117,6 +123,34 @@ TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedHasItsOwnText) {
   EXPECT_EQ(host_write_diagnostic_log(host, "", nullptr, reason, sizeof reason), 0);
   EXPECT_STREQ(reason, "old");
   EXPECT_FALSE(fs::exists(u8p(path)));
+}
+
+// Every file operation of the write failed in turn: the call fails with its text, a log already
+// at the path stays byte for byte, no temporary is left, and the next write succeeds.
+TEST_F(DiagnosticLogTest, EveryFailurePointKeepsTheOldLog) {
+  ASSERT_EQ(run(2), 1);
+  const std::string old_log(300, 'o');
+  ASSERT_TRUE(write_file(u8p(path), old_log));
+  char reason[64];
+  std::string new_log;
+  const std::vector<FaultPoint> points = fault_points_of([&] {
+    EXPECT_EQ(host_write_diagnostic_log(host, path.c_str(), "shot.bmp", reason, sizeof reason), 1);
+    new_log = written();
+  });
+  ASSERT_EQ(points.size(), 6u) << "open, write, two flushes, commit, replace";
+  for (const FaultPoint& fault : points) {
+    SCOPED_TRACE(fault_label(fault));
+    ASSERT_TRUE(write_file(u8p(path), old_log));
+    with_fault(fault, [&] {
+      EXPECT_EQ(host_write_diagnostic_log(host, path.c_str(), "shot.bmp", reason, sizeof reason), 0);
+    });
+    EXPECT_STREQ(reason, fault.point == kFileFaultOpen ? "The diagnostic log could not be opened."
+                                                       : "The diagnostic log could not be written.");
+    EXPECT_EQ(written(), old_log);
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"Static-Core-Failure.txt"});
+    EXPECT_EQ(host_write_diagnostic_log(host, path.c_str(), "shot.bmp", reason, sizeof reason), 1);
+    EXPECT_EQ(written(), new_log);
+  }
 }
 
 }  // namespace

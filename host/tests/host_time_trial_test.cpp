@@ -8,6 +8,8 @@
 
 #include "host_fixture.h"
 #include "platform/clock.h"
+#include "platform/file_faults.h"
+#include "testing/fault_table.h"
 #include "time_trial_fixtures.h"
 
 namespace {
@@ -179,6 +181,79 @@ TEST_F(HostTimeTrialTest, FailedSaveKeepsTheOldFile) {
   allowed = 0;
   EXPECT_EQ(host_save_time_trial_file(host.get(), path.c_str(), &allowed), 0) << "saving blocked";
   EXPECT_EQ(read_file(file), saved);
+}
+
+// Every file operation of a save failed in turn: the save fails, the old file stays byte for
+// byte, no temporary is left, the run stays pending, and the next save writes it.
+TEST_F(HostTimeTrialTest, EveryFailurePointOfASaveKeepsTheOldFile) {
+  int allowed = 1;
+  stage(make_lap_run(0, 0, 0, 450));
+  ASSERT_EQ(host_save_time_trial_file(host.get(), path.c_str(), &allowed), 1);
+  const std::string old_file = read_file(file);
+  const auto staged_host = [&] {
+    HostPtr h = new_host();
+    int ok = 0;
+    EXPECT_EQ(host_load_time_trial(h.get(), path.c_str(), &ok), 1);
+    const TimeTrialResult run = make_lap_run(0, 0, 0, 440);
+    EXPECT_TRUE(time_trial_stage_result(&h->time_trials, &run));
+    h->staged_run = 1;
+    game_calls.time_trial_pending = 1;
+    return h;
+  };
+  std::string new_file;
+  const std::vector<FaultPoint> points = fault_points_of([&] {
+    HostPtr h = staged_host();
+    EXPECT_EQ(host_save_time_trial_file(h.get(), path.c_str(), &allowed), 1);
+    new_file = read_file(file);
+  });
+  ASSERT_TRUE(new_file != old_file);
+  ASSERT_EQ(points.size(), 6u) << "open, write, two flushes, commit, replace";
+  for (const FaultPoint& fault : points) {
+    SCOPED_TRACE(fault_label(fault));
+    ASSERT_TRUE(write_file(file, old_file));
+    HostPtr h = staged_host();
+    with_fault(fault, [&] { EXPECT_EQ(host_save_time_trial_file(h.get(), path.c_str(), &allowed), 0); });
+    EXPECT_TRUE(read_file(file) == old_file);
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"time-trial.dat"});
+    EXPECT_EQ(host_time_trial_needs_save(h.get()), 1);
+    EXPECT_EQ(host_save_time_trial_file(h.get(), path.c_str(), &allowed), 1);
+    EXPECT_TRUE(read_file(file) == new_file);
+  }
+}
+
+// The backup that a load of version 5, 2 or 1 makes, failed at each of its operations: the
+// load refuses saving, the old file stays, no partial backup is left, and the next load backs
+// it up and lets the upgraded store be saved.
+TEST_F(HostTimeTrialTest, EveryFailurePointOfAnOlderVersionsBackupKeepsTheOldFile) {
+  for (const int version : {5, 2, 1}) {
+    std::string bytes = version == 5 ? v5_file() : std::string("VXTT\0\0\0\0old table rows", 22);
+    bytes[4] = static_cast<char>(version);
+    SCOPED_TRACE("version " + std::to_string(version));
+    const auto load = [&](int expected) {
+      HostPtr h = new_host();
+      int ok = 1;
+      EXPECT_EQ(host_load_time_trial(h.get(), path.c_str(), &ok), expected);
+      EXPECT_EQ(ok, expected);
+      return h;
+    };
+    ASSERT_TRUE(write_file(file, bytes));
+    const std::vector<FaultPoint> points = fault_points_of([&] { load(1); });
+    ASSERT_EQ(points.size(), 2u) << "copy, commit";
+    for (const FaultPoint& fault : points) {
+      SCOPED_TRACE(fault_label(fault));
+      for (const std::string& name : folder_names(dir.path()))
+        if (name != "time-trial.dat") fs::remove(dir.path() / name);
+      with_fault(fault, [&] { load(0); });
+      EXPECT_EQ(read_file(file), bytes);
+      EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"time-trial.dat"});
+      HostPtr h = load(1);
+      EXPECT_EQ(files_starting("time-trial.dat.v").size(), 1u);
+      int allowed = 1;
+      EXPECT_EQ(host_save_time_trial_file(h.get(), path.c_str(), &allowed), 1);
+      EXPECT_EQ(read_file(file).size(), kTimeTrialFileSize);
+      ASSERT_TRUE(write_file(file, bytes));
+    }
+  }
 }
 
 TEST_F(HostTimeTrialTest, FailingSaveIsRetriedWithBackOff) {

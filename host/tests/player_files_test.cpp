@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host/player_files.h"
+#include "platform/file_faults.h"
+#include "testing/fault_table.h"
 #include "testing/temp_dir.h"
 #include "test_paths.h"
 
@@ -240,6 +242,58 @@ TEST_F(PlayerFileTest, FailedReplaceKeepsTheOldFile) {
 
   EXPECT_EQ(player_data_write_atomic(std::string(4091, 'a').c_str(), "x", 1), 0) << "temporary name too long";
   EXPECT_EQ(player_data_write_atomic(nullptr, "x", 1), 0);
+}
+
+// Every file operation of the three writers failed in turn: the call fails, the old file stays
+// byte for byte, nothing but the temporary is left beside it, and the next write succeeds.
+TEST_F(PlayerFileTest, EveryFailurePointKeepsTheOldFile) {
+  PlayerProfileRecord old_record;
+  player_settings_default(&old_record);
+  const std::string old_bytes = bytes_of(old_record);
+  const std::string music = dir.file("music-state.dat");
+  const std::string music_bytes(96, 'm');
+  const struct Writer {
+    const char* what;
+    std::string path;
+    std::function<int()> write;
+  } writers[] = {
+      {"profile slot", path, [&] { return set_slot(path, 1, summary("NEW", 1, 1, 2)); }},
+      {"settings record",
+       path,
+       [&] {
+         PlayerProfileRecord r = old_record;
+         r.options = 3;
+         r = sealed(r);
+         return player_settings_write_file(path.c_str(), &r);
+       }},
+      {"music record", music, [&] { return player_data_write_atomic(music.c_str(), music_bytes.data(), 96); }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    const std::string name = std::filesystem::path(u8p(w.path)).filename().string();
+    ASSERT_TRUE(write_file(u8p(w.path), old_bytes));
+    std::string new_bytes;
+    const std::vector<FaultPoint> points = fault_points_of([&] {
+      EXPECT_EQ(w.write(), 1);
+      new_bytes = read_file(u8p(w.path));
+    });
+    ASSERT_TRUE(new_bytes != old_bytes);
+    ASSERT_EQ(points.size(), 6u) << "open, write, two flushes, commit, replace";
+    for (const FaultPoint& fault : points) {
+      SCOPED_TRACE(fault_label(fault));
+      ASSERT_TRUE(write_file(u8p(w.path), old_bytes));
+      with_fault(fault, [&] { EXPECT_EQ(w.write(), 0); });
+      EXPECT_EQ(read_file(u8p(w.path)), old_bytes);
+      std::set<std::string> left = folder_names(dir.path());
+      left.erase(name + ".tmp");  // kept after a failed step
+      left.erase(name == "music-state.dat" ? "" : "music-state.dat");
+      EXPECT_EQ(left, (std::set<std::string>{name}));
+      EXPECT_EQ(w.write(), 1);
+      EXPECT_EQ(read_file(u8p(w.path)), new_bytes);
+      EXPECT_FALSE(std::filesystem::exists(u8p(w.path + ".tmp")));
+    }
+    std::filesystem::remove(u8p(w.path));
+  }
 }
 
 TEST(MusicStatePath, BesideThePlayerFile) {

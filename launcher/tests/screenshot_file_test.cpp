@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "launcher/screenshot_file.h"
+#include "platform/file_faults.h"
+#include "testing/fault_table.h"
 #include "testing/temp_dir.h"
 
 #ifndef _WIN32
@@ -135,6 +137,34 @@ TEST(BmpWriter, AFailedWriteDeletesThePartialFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "shot.bmp"));
 }
 #endif
+
+// Every file operation of the writer failed in turn: it fails, a file already at the path stays
+// byte for byte, nothing else is left in the folder, and the next write succeeds.
+TEST(BmpWriter, EveryFailurePointKeepsTheOldFile) {
+  TempDir dir;
+  const std::vector<uint32_t> pixels = picture(5, 3, 6);
+  const std::u16string path = dir.file16(u"shot.bmp");
+  const std::filesystem::path file = dir.path() / "shot.bmp";
+  const std::string old_file(200, 'o');
+  ASSERT_TRUE(write_file(file, old_file));
+  std::string new_file;
+  const std::vector<FaultPoint> points = fault_points_of([&] {
+    EXPECT_EQ(write_bmp24(path.c_str(), pixels.data(), 5, 3, 24), 1);
+    new_file = read_file(file);
+  });
+  ASSERT_EQ(new_file.size(), 54u + 3 * 16);
+  // Open, the header's fields and the three rows, the close's flush, the replace.
+  ASSERT_GT(points.size(), 6u);
+  for (const FaultPoint& fault : points) {
+    SCOPED_TRACE(fault_label(fault));
+    ASSERT_TRUE(write_file(file, old_file));
+    with_fault(fault, [&] { EXPECT_EQ(write_bmp24(path.c_str(), pixels.data(), 5, 3, 24), 0); });
+    EXPECT_EQ(read_file(file), old_file);
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"shot.bmp"});
+    EXPECT_EQ(write_bmp24(path.c_str(), pixels.data(), 5, 3, 24), 1);
+    EXPECT_EQ(read_file(file), new_file);
+  }
+}
 
 TEST(ScreenshotNames, BothNamesCarryTheFrameAndTheLocalTime) {
   const ScreenshotTime t = {2026, 3, 7, 9, 5, 4, 12};

@@ -5,8 +5,9 @@
 
 #include "host/game_host.h"
 
-// Writes the log to the UTF-8 path (an existing file is replaced); `screenshot` may be null.
-// 1 with the reason emptied; 0 without a host or path, or when the file could not be written
-// (an open failure with its text in `reason`).
+// Writes the log to the UTF-8 path through "<path>.writing", committed and moved over an
+// existing file; `screenshot` may be null. 1 with the reason emptied; 0 without a host or path,
+// or when the file could not be written, with the text in `reason` (an existing log stays whole
+// and no temporary is left).
 int host_write_diagnostic_log(GameHost* host, const char* utf8_path, const char* screenshot, char* reason,
                               size_t capacity);

@@ -15,11 +15,11 @@ constexpr uint32_t kPixelsPerMetre = 2835;
 
 int write_u16_le(FILE* file, uint32_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  return std::fwrite(bytes, 1, 2, file) == 2 ? 1 : 0;
+  return platform_file_write(file, bytes, 2);
 }
 
 int write_header(FILE* f, uint32_t width, uint32_t height, uint32_t pixel_bytes) {
-  int ok = std::fwrite("BM", 1, 2, f) == 2;
+  int ok = platform_file_write(f, "BM", 2);
   ok = ok && write_u32_le(f, kBmpHeaderSize + pixel_bytes);
   ok = ok && write_u16_le(f, 0) && write_u16_le(f, 0);
   ok = ok && write_u32_le(f, kBmpHeaderSize);
@@ -46,7 +46,7 @@ int write_rows(FILE* f, const uint32_t* pixels, uint32_t width, uint32_t height,
       row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
       row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
     }
-    if (std::fwrite(row, 1, row_size, f) != row_size) return 0;
+    if (!platform_file_write(f, row, row_size)) return 0;
   }
   return 1;
 }
@@ -74,7 +74,7 @@ int write_u32_le(FILE* file, uint32_t value) {
   if (!file) return 0;
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return std::fwrite(bytes, 1, 4, file) == 4 ? 1 : 0;
+  return platform_file_write(file, bytes, 4);
 }
 
 int write_bmp24(const char16_t* path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
@@ -86,7 +86,11 @@ int write_bmp24(const char16_t* path, const uint32_t* pixels, int32_t width, int
   const uint32_t row_size = static_cast<uint32_t>(wide_row);
   uint8_t* row = static_cast<uint8_t*>(std::calloc(row_size, 1));
   if (!row) return 0;
-  FILE* f = platform_fopen_utf16(path, "wb");
+  // Written beside the path and moved over it when whole, so a file already there is never cut.
+  char16_t temp[kPlatformPathMax + 16];
+  const size_t length = text16_copy(temp, sizeof temp / sizeof temp[0], path);
+  const bool named = length < kPlatformPathMax && text16_append(temp, sizeof temp / sizeof temp[0], u".writing") == length + 8;
+  FILE* f = named ? platform_fopen_utf16(temp, "wb") : nullptr;
   if (!f) {
     std::free(row);
     return 0;
@@ -96,8 +100,9 @@ int write_bmp24(const char16_t* path, const uint32_t* pixels, int32_t width, int
   ok = ok && write_rows(f, pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                         static_cast<uint32_t>(stride), row, row_size);
   std::free(row);
-  if (std::fclose(f) != 0) ok = 0;
-  if (!ok) platform_remove_utf16(path);
+  if (!platform_file_close(f)) ok = 0;
+  ok = ok && platform_replace_utf16(temp, path);
+  if (!ok) platform_remove_utf16(temp);
   return ok;
 }
 

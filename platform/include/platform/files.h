@@ -1,6 +1,8 @@
 // Files by UTF-8 or UTF-16 path: open, commit, atomic replace, copy, remove, folders.
-// Every routine returns 1 on success and 0 on failure (a null path fails).
+// Every routine returns 1 on success and 0 on failure (a null path fails). Tests can make any
+// of them fail on purpose (platform/file_faults.h).
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 // Largest path, in units, that these routines accept.
@@ -10,8 +12,14 @@ constexpr int kPlatformPathMax = 4096;
 FILE* platform_fopen_utf8(const char* path, const char* mode);
 FILE* platform_fopen_utf16(const char16_t* path, const char* mode);
 
+// Writes all `size` bytes; 0 when any is not written.
+int platform_file_write(FILE* file, const void* data, size_t size);
+
 // Flushes the stream and commits its contents to the disk.
 int platform_file_commit(FILE* file);
+
+// Flushes and closes the stream (always closed); 0 when the flush or the close fails.
+int platform_file_close(FILE* file);
 
 // Moves `from` over `to` atomically and durably (replacing an existing file). On failure the
 // old `to` is left as it was.

@@ -1,5 +1,6 @@
 // POSIX backend of the file routines: paths are UTF-8; UTF-16 paths are converted first.
 #include "platform/files.h"
+#include "platform/file_faults.h"
 #include "platform/utf.h"
 
 #include <cerrno>
@@ -38,10 +39,16 @@ int sync_parent_directory(const char* path) {
   return rc == 0;
 }
 
+bool opens_for_writing(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
+
 }  // namespace
 
 FILE* platform_fopen_utf8(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
+  if (opens_for_writing(mode) && file_faults_hit(kFileFaultOpen)) {
+    errno = EIO;
+    return nullptr;
+  }
   return std::fopen(path, mode);
 }
 
@@ -52,12 +59,12 @@ FILE* platform_fopen_utf16(const char16_t* path, const char* mode) {
 }
 
 int platform_file_commit(FILE* file) {
-  if (!file || std::fflush(file) != 0) return 0;
-  return fsync(fileno(file)) == 0;
+  if (!file || file_faults_hit(kFileFaultFlush) || std::fflush(file) != 0) return 0;
+  return !file_faults_hit(kFileFaultCommit) && fsync(fileno(file)) == 0;
 }
 
 int platform_replace_utf8(const char* from, const char* to) {
-  if (!from || !to) return 0;
+  if (!from || !to || file_faults_hit(kFileFaultReplace)) return 0;
   struct stat st;
   // rename() would move a folder or replace an empty one; only files are replaced.
   if (stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -73,7 +80,7 @@ int platform_replace_utf16(const char16_t* from, const char16_t* to) {
 }
 
 int platform_copy_no_overwrite_utf8(const char* from, const char* to) {
-  if (!from || !to) return 0;
+  if (!from || !to || file_faults_hit(kFileFaultCopy)) return 0;
   const int in = open(from, O_RDONLY);
   if (in < 0) return 0;
   const int out = open(to, O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -102,7 +109,7 @@ int platform_copy_no_overwrite_utf8(const char* from, const char* to) {
     }
     if (!ok) break;
   }
-  if (ok && fsync(out) != 0) ok = 0;
+  if (ok && (file_faults_hit(kFileFaultCommit) || fsync(out) != 0)) ok = 0;
   close(in);
   if (close(out) != 0) ok = 0;
   if (!ok) {
@@ -119,7 +126,7 @@ int platform_copy_no_overwrite_utf16(const char16_t* from, const char16_t* to) {
 }
 
 int platform_remove_utf8(const char* path) {
-  if (!path) return 0;
+  if (!path || file_faults_hit(kFileFaultRemove)) return 0;
   struct stat st;
   if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
   return unlink(path) == 0;

@@ -1,5 +1,6 @@
 // Win32 backend of the file routines: paths are UTF-16; UTF-8 paths are converted first.
 #include "platform/files.h"
+#include "platform/file_faults.h"
 #include "platform/utf.h"
 
 #include <io.h>
@@ -18,10 +19,17 @@ struct WidePath {
 
 const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
+bool opens_for_writing(const char* mode) {
+  for (; *mode; ++mode)
+    if (*mode == 'w' || *mode == 'a' || *mode == '+') return true;
+  return false;
+}
+
 }  // namespace
 
 FILE* platform_fopen_utf16(const char16_t* path, const char* mode) {
   if (!path || !mode) return nullptr;
+  if (opens_for_writing(mode) && file_faults_hit(kFileFaultOpen)) return nullptr;
   wchar_t wmode[16];
   size_t i = 0;
   for (; mode[i] && i + 1 < sizeof wmode / sizeof wmode[0]; ++i) wmode[i] = static_cast<wchar_t>(mode[i]);
@@ -38,12 +46,12 @@ FILE* platform_fopen_utf8(const char* path, const char* mode) {
 }
 
 int platform_file_commit(FILE* file) {
-  if (!file || std::fflush(file) != 0) return 0;
-  return _commit(_fileno(file)) == 0;
+  if (!file || file_faults_hit(kFileFaultFlush) || std::fflush(file) != 0) return 0;
+  return !file_faults_hit(kFileFaultCommit) && _commit(_fileno(file)) == 0;
 }
 
 int platform_replace_utf16(const char16_t* from, const char16_t* to) {
-  if (!from || !to) return 0;
+  if (!from || !to || file_faults_hit(kFileFaultReplace)) return 0;
   return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -54,12 +62,13 @@ int platform_replace_utf8(const char* from, const char* to) {
 }
 
 int platform_copy_no_overwrite_utf16(const char16_t* from, const char16_t* to) {
-  if (!from || !to) return 0;
+  if (!from || !to || file_faults_hit(kFileFaultCopy)) return 0;
   if (!CopyFileW(wide(from), wide(to), TRUE)) return 0;
   HANDLE h = CreateFileW(wide(to), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  const BOOL flushed = FlushFileBuffers(h);
-  CloseHandle(h);
+  const BOOL flushed = h != INVALID_HANDLE_VALUE && !file_faults_hit(kFileFaultCommit) && FlushFileBuffers(h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  // A copy that is not on the disk is not kept: the next attempt starts again.
+  if (!flushed) DeleteFileW(wide(to));
   return flushed != 0;
 }
 
@@ -70,7 +79,7 @@ int platform_copy_no_overwrite_utf8(const char* from, const char* to) {
 }
 
 int platform_remove_utf16(const char16_t* path) {
-  return path && DeleteFileW(wide(path)) != 0;
+  return path && !file_faults_hit(kFileFaultRemove) && DeleteFileW(wide(path)) != 0;
 }
 
 int platform_remove_utf8(const char* path) {

@@ -20,7 +20,8 @@ uint32_t bmp24_row_size(int32_t width);
 int write_u32_le(FILE* file, uint32_t value);
 
 // Writes a top-down buffer of 32-bit pixels 0x??RRGGBB (rows `stride` bytes apart) as a 24-bit
-// BMP at the UTF-16 path. 1 on success; on a failed write or close the partial file is deleted.
+// BMP at the UTF-16 path, through "<path>.writing" moved over it when whole. 1 on success; on a
+// failed write, close or replace the temporary is deleted and a file already at the path stays.
 int write_bmp24(const char16_t* path, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
 
 // "<folder>\vantorix-frame-%08u-%04u%02u%02u-%02u%02u%02u-%03u.bmp", cut to `capacity` - 1 units
