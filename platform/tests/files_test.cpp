@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "testing/temp_dir.h"
@@ -114,6 +116,62 @@ TEST(PlatformFiles, RemoveAndMakeDirectory) {
   // A file in the way is not a folder.
   ASSERT_TRUE(write_committed(dir.file("Data"), "x"));
   EXPECT_EQ(platform_make_directory_utf8(dir.file("Data").c_str()), 0);
+}
+
+// An armed point fails only its own call, does nothing of what the call would have done, and
+// the same call succeeds once disarmed.
+TEST(FileFaults, TheArmedCallFailsAndChangesNothing) {
+  TempDir dir;
+  const std::string a = dir.file("a"), b = dir.file("b");
+  ASSERT_TRUE(write_committed(a, "old a"));
+  ASSERT_TRUE(write_committed(b, "old b"));
+  struct Case {
+    int point;
+    std::function<int()> call;
+  } cases[] = {
+      {kFileFaultOpen, [&] { FILE* f = platform_fopen_utf8(dir.file("c").c_str(), "wb"); return f ? std::fclose(f) == 0 : 0; }},
+      {kFileFaultReplace, [&] { return platform_replace_utf8(a.c_str(), b.c_str()); }},
+      {kFileFaultCopy, [&] { return platform_copy_no_overwrite_utf8(a.c_str(), dir.file("c").c_str()); }},
+      {kFileFaultRemove, [&] { return platform_remove_utf8(a.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(file_faults_name(c.point));
+    file_faults_reset();
+    file_faults_arm(c.point, 2);
+    FILE* other = platform_fopen_utf8(dir.file("other").c_str(), "rb");  // reading is never counted
+    if (other) std::fclose(other);
+    EXPECT_EQ(file_faults_calls(c.point), 0u);
+    EXPECT_EQ(c.call(), 1) << "the first call";
+    file_faults_reset();
+    ASSERT_TRUE(write_committed(a, "old a"));
+    ASSERT_TRUE(write_committed(b, "old b"));
+    std::filesystem::remove(dir.path() / "c");
+    file_faults_reset();
+    file_faults_arm(c.point, 1);
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_EQ(file_faults_calls(c.point), 1u);
+    EXPECT_EQ(read_file(a), "old a");
+    EXPECT_EQ(read_file(b), "old b");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "c"));
+    file_faults_reset();
+  }
+  // A failed write writes half its bytes; a failed flush or commit fails the commit.
+  const struct {
+    int point;
+    int write_ok, commit_ok;
+  } stream_cases[] = {{kFileFaultWrite, 0, 1}, {kFileFaultFlush, 1, 0}, {kFileFaultCommit, 1, 0}};
+  for (const auto& c : stream_cases) {
+    SCOPED_TRACE(file_faults_name(c.point));
+    file_faults_reset();
+    file_faults_arm(c.point, 1);
+    FILE* f = platform_fopen_utf8(dir.file("s").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(platform_file_write(f, "abcdef", 6), c.write_ok);
+    EXPECT_EQ(platform_file_commit(f), c.commit_ok);
+    EXPECT_EQ(platform_file_close(f), 1);
+    EXPECT_EQ(read_file(dir.path() / "s"), c.write_ok ? "abcdef" : "abc");
+  }
+  file_faults_reset();
 }
 
 }  // namespace
