@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds both builds and runs every test: native, native under the sanitizers,
-# and Windows under Wine. Extra arguments go to cmake's configure step of every build.
+# Sets up, builds both builds and runs every test: native, native under the sanitizers, a
+# bounded run of every fuzz target, and Windows under Wine. Extra arguments go to cmake's
+# configure step of every build but the fuzz one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,6 +25,13 @@ run_build sanitize "$@"
 echo "== sanitize: test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs"
+
+# The libFuzzer targets for a few seconds each (the corpus replays ran with the tests above), so
+# that an input that breaks a reader fails the run.
+echo "== fuzz: bounded runs"
+fuzz_seconds=5
+[ -n "${CI:-}" ] && fuzz_seconds=3
+FUZZ_JOBS=4 ./scripts/fuzz.sh all "$fuzz_seconds"
 
 run_build windows "$@"
 echo "== windows: test under Wine"

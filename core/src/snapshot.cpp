@@ -174,12 +174,17 @@ const char* write_file(const char* path, const SnapshotHeader& header, const Sta
   return error;
 }
 
-// Reads and checks the whole file into `image` and `audio`; the text of the failure, or null.
-const char* read_file(FILE* f, SnapshotHeader* header, uint8_t* image, uint8_t* audio, uint64_t audio_size) {
+// Reads and checks the header; the text of the failure, or null.
+const char* read_header(FILE* f, SnapshotHeader* header, uint64_t audio_size) {
   if (std::fread(header, sizeof *header, 1, f) != 1) return kInvalid;
   if (std::memcmp(header->magic, kMagic, sizeof kMagic) != 0 || header->version < 1 || header->version > 4 ||
       header->core_size != kCoreSize[header->version] || header->audio_size != audio_size)
     return kInvalid;
+  return nullptr;
+}
+
+// Reads and checks the rest of the file into `image` and `audio`; the text of the failure, or null.
+const char* read_file(FILE* f, const SnapshotHeader* header, uint8_t* image, uint8_t* audio) {
   if (std::fread(image, header->core_size, 1, f) != 1 || std::fread(audio, header->audio_size, 1, f) != 1)
     return kTruncated;
   if (std::fgetc(f) != EOF || std::ferror(f)) return kCorrupt;
@@ -235,15 +240,16 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
   if (!core || !path || !path[0] || !core->audio_acquired) return refuse(msg, cap, kLoadNeedsGame);
   const uint64_t audio_size = snapshot_audio_size();
   if (audio_size == 0 || audio_size > 0xFFFFFFFFull) return refuse(msg, cap, kInvalid);
-  HeapBlock image(sizeof(StaticCore));
-  HeapBlock audio(static_cast<size_t>(audio_size));
-  HeapBlock live_audio(static_cast<size_t>(audio_size));
-  if (!image.bytes || !audio.bytes || !live_audio.bytes) return refuse(msg, cap, kLoadMemory);
-
   FILE* f = platform_fopen_utf8(path, "rb");
   if (!f) return refuse(msg, cap, kOpenFailed);
+  // The header is checked before the blocks for the rest are taken.
   SnapshotHeader header;
-  const char* error = read_file(f, &header, image.bytes, audio.bytes, audio_size);
+  const char* error = read_header(f, &header, audio_size);
+  HeapBlock image(error ? 0 : sizeof(StaticCore));
+  HeapBlock audio(error ? 0 : static_cast<size_t>(audio_size));
+  HeapBlock live_audio(error ? 0 : static_cast<size_t>(audio_size));
+  if (!error && (!image.bytes || !audio.bytes || !live_audio.bytes)) error = kLoadMemory;
+  if (!error) error = read_file(f, &header, image.bytes, audio.bytes);
   if (std::fclose(f) != 0 && !error) error = kCloseFailed;
   if (error) return refuse(msg, cap, error);
   if (header.version == 3) {

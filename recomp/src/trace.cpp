@@ -837,7 +837,10 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
   std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
     return (uint32_t(a.second->bank) << 16 | a.second->lo) < (uint32_t(b.second->bank) << 16 | b.second->lo);
   });
-  for (const auto& [m, b] : pages) {
+  for (const auto& page : pages) {
+    // Plain names rather than a structured binding: the lambdas below capture them.
+    const auto* m = page.first;
+    const auto* b = page.second;
     std::vector<const TraceState*> keys;
     for (const TraceState& s : trace.states)
       if (s.bank == b->bank && s.address >= b->lo && s.address <= b->hi) keys.push_back(&s);

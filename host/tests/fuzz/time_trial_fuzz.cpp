@@ -1,0 +1,63 @@
+// time-trial.dat of any contents.
+//   fuzz_time_trial_parse: the parse into a store (all versions), and the write of what it read.
+//   fuzz_time_trial_load: the host's load of the file, with the backup of the older versions,
+//     then the save of what was loaded.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/game_host.h"
+#include "host/host_time_trial.h"
+#include "host/time_trial_file.h"
+#include "platform/utf.h"
+#include "testing/fuzz_input.h"
+
+namespace {
+
+struct Scratch {
+  std::filesystem::path folder = fuzz_scratch_path("time-trial");
+  std::string file = (folder / "time-trial.dat").string();
+  char16_t path[4096] = {};
+  Scratch() {
+    std::filesystem::create_directories(folder);
+    utf8_to_utf16(file.c_str(), path, 4096, nullptr);
+  }
+};
+
+GameHost* new_host() {
+  auto* host = static_cast<GameHost*>(std::calloc(1, sizeof(GameHost)));
+  if (!host) return nullptr;
+  alignas(8) static unsigned char fake_core[8];  // never read: the core's calls are a double
+  host->core = reinterpret_cast<StaticCore*>(fake_core);
+  time_trial_store_init(&host->time_trials);
+  return host;
+}
+
+}  // namespace
+
+int fuzz_time_trial_parse(const uint8_t* data, size_t size) {
+  static GameHost* host = new_host();
+  char reason[256];
+  time_trial_store_init(&host->time_trials);
+  if (time_trial_parse(&host->time_trials, data, size, reason, sizeof reason)) {
+    static uint8_t image[kTimeTrialFileSize];
+    time_trial_serialize(&host->time_trials, image, sizeof image);
+  }
+  return 0;
+}
+
+int fuzz_time_trial_load(const uint8_t* data, size_t size) {
+  static Scratch scratch;
+  GameHost* host = new_host();
+  if (!host) return 0;
+  if (fuzz_write_file(scratch.file, data, size)) {
+    int allowed = 0;
+    if (host_load_time_trial(host, scratch.path, &allowed) && allowed)
+      host_save_time_trial_file(host, scratch.path, &allowed);
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.folder, error))
+    std::filesystem::remove(entry.path(), error);
+  std::free(host);
+  return 0;
+}
