@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and runs
-# one target, or every target in turn, for SECONDS each (default 20; 5 when CI is set).
+# one target, a comma-separated list of them, or every target in turn, for SECONDS each
+# (default 20; 5 when CI is set).
 #
-#   scripts/fuzz.sh [TARGET|all] [SECONDS]
+#   scripts/fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]
 #
 # Each run starts from the target's committed seed corpus and keeps what it finds in
 # build/fuzz/corpus/TARGET (the seeds are never changed). An input that crashes, hangs (over
-# 10 s), leaks or trips a sanitizer stops the run, is saved in build/fuzz/findings/TARGET and
-# fails the script; copy it into the seed corpus once the reader is fixed. The last line of each
-# run (executions per second, coverage) is printed. FUZZ_JOBS=N runs that many targets at once.
+# FUZZ_TIMEOUT seconds, default 10), leaks or trips a sanitizer stops the run, is saved in
+# build/fuzz/findings/TARGET and fails the script; copy it into the seed corpus once the reader
+# is fixed. The last line of each run (executions per second, coverage) is printed.
+# FUZZ_JOBS=N runs that many targets at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +27,7 @@ build=build/fuzz
 list=$build/fuzz-targets.txt
 names=()
 while read -r name corpus; do
-  if [ "$target" = all ] || [ "$target" = "$name" ]; then names+=("$name"); fi
+  if [ "$target" = all ] || [[ ",$target," == *",$name,"* ]]; then names+=("$name"); fi
 done <"$list"
 if [ ${#names[@]} -eq 0 ]; then
   echo "fuzz: no target $target (targets: $(cut -d' ' -f1 "$list" | tr '\n' ' '))" >&2
@@ -45,7 +47,7 @@ run_one() {
   [ "${largest:-0}" -lt 4096 ] && largest=4096
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$largest" \
+    "$build/fuzz_$name" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=4096 -max_len="$largest" \
     -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1 || status=$?
   local summary
   summary=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true)

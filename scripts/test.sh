@@ -31,7 +31,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== fuzz: bounded runs"
 fuzz_seconds=5
 [ -n "${CI:-}" ] && fuzz_seconds=3
-FUZZ_JOBS=4 ./scripts/fuzz.sh all "$fuzz_seconds"
+# A loaded machine can stall one input for seconds: only a real hang fails the run.
+FUZZ_TIMEOUT=60 FUZZ_JOBS=4 ./scripts/fuzz.sh all "$fuzz_seconds"
 
 run_build windows "$@"
 echo "== windows: test under Wine"

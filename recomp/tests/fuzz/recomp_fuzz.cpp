@@ -1,9 +1,11 @@
 // recomp on any input.
 //   fuzz_recomp_manifest: the input is a manifest file.
 //   fuzz_recomp_walk: the input patches a synthetic image (testing/fuzz_input.h), whose
-//     checksum is then fixed, and every landed surface manifest is walked over it. Every case a
+//     checksum is then fixed, and every landed surface manifest (surfaces/*/manifest) is walked over it. Every case a
 //     walk accepts must be one the translator has a rule for.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,10 +34,14 @@ std::vector<uint8_t> base_image() {
 const std::vector<recomp::Manifest>& landed_manifests() {
   static const std::vector<recomp::Manifest> all = [] {
     std::vector<recomp::Manifest> out;
-    for (const char* name : {"rom_wide", "rom_wide_0f", "later_interrupt", "reentry_00", "exec_wram"}) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(VANTORIX_SURFACES_DIR))
+      if (std::filesystem::is_regular_file(entry.path() / "manifest")) paths.push_back((entry.path() / "manifest").string());
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
       recomp::Manifest m;
       std::string error;
-      if (!recomp::manifest_load(std::string(VANTORIX_SURFACES_DIR) + "/" + name + "/manifest", &m, &error)) {
+      if (!recomp::manifest_load(path, &m, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
       }
