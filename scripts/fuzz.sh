@@ -52,7 +52,7 @@ run_one() {
   local summary
   summary=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1 || true)
   local execs
-  execs=$(grep -E '^stat::execs_per_second' "$log" | awk '{print $2}' || true)
+  execs=$(grep -E '^stat::average_exec_per_sec' "$log" | awk '{print $2}' || true)
   if [ $status -ne 0 ]; then
     echo "fuzz: $name FAILED (log $log, input in $findings)"
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -5
