@@ -19,7 +19,7 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
 // The event bracket around `fn`. `direct`, when given, is the function that `fn` would choose
 // for the current key: it is called instead while PB, PC, E and P have not moved before the
 // instruction (so neither has the key).
-int bracket(StaticCore* core, StepFunction fn, StepFunction direct = nullptr) {
+[[gnu::always_inline]] inline int bracket(StaticCore* core, StepFunction fn, StepFunction direct = nullptr) {
   if (core->failed || core->stop_requested) return 0;
   const uint32_t value = pb_pc(core);
   const uint8_t e = core->e, p = core->p;
