@@ -1,7 +1,9 @@
 // The audio calls of a core that never runs a frame: the build tools that run the game's
 // power-on code link this in place of the APU bridge. The claim succeeds and holds nothing; the
-// port and frame calls, which only an active scheduler makes, refuse.
+// port and frame calls, which only an active scheduler makes, and the menu cues' overlay
+// calls refuse.
 #include "audio/apu_bridge.h"
+#include "audio/smp_aot.h"
 #include "core/failure.h"
 #include "core/static_core.h"
 
@@ -29,3 +31,6 @@ void apu_release(StaticCore* core) {
 int apu_port_read(StaticCore* core, uint64_t, uint32_t, uint8_t*) { return refuse(core); }
 int apu_port_write(StaticCore* core, uint64_t, uint32_t, uint8_t) { return refuse(core); }
 int apu_frame_sync(StaticCore* core, uint64_t) { return refuse(core); }
+int apu_mod_aram_write(StaticCore* core, uint32_t, const uint8_t*, uint32_t) { return refuse(core); }
+int apu_mod_dsp_write(StaticCore* core, uint8_t, uint8_t) { return refuse(core); }
+int smp_aot_overlay_endx_read_game(uint8_t*) { return 0; }

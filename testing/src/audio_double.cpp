@@ -130,14 +130,33 @@ int apu_frame_sync(StaticCore* core, uint64_t master_clock) {
 
 void apu_sample_mix(void*, int16_t, int16_t) {}
 
-int apu_mod_aram_write(StaticCore* core, uint32_t aram_address, const uint8_t*, uint32_t length) {
+// As the bridge: 0 without a report when the core does not hold the audio.
+int apu_mod_aram_write(StaticCore* core, uint32_t aram_address, const uint8_t* bytes, uint32_t length) {
   record(AudioCallKind::ModAramWrite, core, 0, aram_address, static_cast<uint8_t>(length));
-  return core && core->audio_acquired ? 1 : 0;
+  auto& d = audio_double();
+  d.aram_writes.push_back({aram_address, bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{}});
+  if (!core || !core->audio_acquired) return 0;
+  if (d.mod_writes++ == d.mod_fail_at)
+    return apu_report_failure(core, "accessibility-mod ARAM write",
+                              "requested range is invalid or overlaps statically compiled S-SMP code");
+  return 1;
 }
 
 int apu_mod_dsp_write(StaticCore* core, uint8_t dsp_register, uint8_t value) {
   record(AudioCallKind::ModDspWrite, core, 0, dsp_register, value);
-  return core && core->audio_acquired ? 1 : 0;
+  if (!core || !core->audio_acquired) return 0;
+  auto& d = audio_double();
+  if (d.mod_writes++ == d.mod_fail_at)
+    return apu_report_failure(core, "accessibility-mod DSP write", "requested S-DSP register write failed");
+  return 1;
+}
+
+int smp_aot_overlay_endx_read_game(uint8_t* out) {
+  auto& d = audio_double();
+  record(AudioCallKind::OverlayEndx, nullptr, 0, 0, d.endx);
+  if (!out || d.endx_fails) return 0;
+  *out = d.endx;
+  return 1;
 }
 
 int apu_get_status(StaticCore* core, AudioStatusRecord*) {

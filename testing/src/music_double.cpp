@@ -45,3 +45,4 @@ void cue_request_on_change(StaticCore* core, uint8_t value) {
   edition_hooks_double_record(core, kHookCueOnChange, value);
 }
 void cue_request_accept(StaticCore* core) { edition_hooks_double_record(core, kHookCueAccept, 0); }
+void cue_request_finish(StaticCore*) {}

@@ -4,6 +4,8 @@
 
 #include "core/static_core.h"
 
+struct CueSampleData;
+
 // 0F:91A0, before menu_enter: sets the game-menu flag, enables the cues and installs the move
 // and accept samples once; 0 after reporting a failure.
 int cue_install(StaticCore* core);
@@ -21,3 +23,12 @@ void cue_mark_race_display(StaticCore* core);
 // Once per frame at line 240 with the frame's master clock: one step of the cue machine;
 // 0 after reporting a failure.
 int cue_update(StaticCore* core, uint64_t master_clock);
+
+// Steps of cue_update: the accept cue's notes (state 7), and voice 7's volumes set to 0. Each
+// returns 0 when a write failed.
+int accept_cue_step(StaticCore* core, uint64_t master_clock);
+int cue_lane_silence(StaticCore* core);
+
+// Test seam: the cue samples to use (null: the built-in set, which may be absent). A set whose
+// samples are missing or not 54, 189 and 3,240 bytes long counts as no samples.
+void cue_use_samples(const CueSampleData* data);

@@ -11,8 +11,8 @@
 #include "audio/audio_snapshot.h"
 #include "audio/smp_aot.h"
 
-enum class AudioCallKind { Acquire, Release, PortRead, PortWrite, FrameSync, ModAramWrite, ModDspWrite, GetStatus,
-                           SmpStatus, SnapshotCapture, SnapshotRestore };
+enum class AudioCallKind { Acquire, Release, PortRead, PortWrite, FrameSync, ModAramWrite, ModDspWrite, OverlayEndx,
+                           GetStatus, SmpStatus, SnapshotCapture, SnapshotRestore };
 
 // Instance numbers of the snapshot calls (AudioCall::port).
 enum : uint32_t { kAudioGame = 0, kAudioPlayer = 1, kAudioVx2 = 2, kAudioVx3 = 3 };
@@ -24,6 +24,12 @@ struct AudioCall {
   uint32_t port;          // port calls; the address or register of the menu-cue writes; the
                           // instance of the snapshot calls
   uint8_t value;          // byte written or answered; for Acquire the core's acquired flag
+};
+
+// The bytes of one menu-cue ARAM write.
+struct AramWrite {
+  uint32_t address;
+  std::vector<uint8_t> bytes;
 };
 
 struct AudioDouble {
@@ -39,6 +45,15 @@ struct AudioDouble {
   uint8_t port_values[4] = {0, 0, 0, 0};
   std::string port_failure;
   std::string sync_failure;
+
+  // The menu cues' overlay writes: every ARAM write's bytes; the write numbered `mod_fail_at`
+  // (counting ARAM and DSP writes from 0) is refused with the bridge's report, once. The overlay's
+  // ENDX read answers `endx`, or fails while `endx_fails` is set.
+  std::vector<AramWrite> aram_writes;
+  int64_t mod_fail_at = -1;
+  int64_t mod_writes = 0;
+  uint8_t endx = 0;
+  int endx_fails = 0;
 
   // smp_aot_get_status_game delivers `status` when set.
   int status_available = 0;
