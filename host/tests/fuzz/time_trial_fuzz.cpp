@@ -1,10 +1,15 @@
 // time-trial.dat of any contents.
 //   fuzz_time_trial_parse: the parse into a store (all versions), and the write of what it read.
+//     The first byte picks the file: 0 the rest as it is; 1 or 2 a valid empty file of version 6
+//     or 5, whole size, patched by the rest (testing/fuzz_input.h). The inputs stay small, so a
+//     run is not spent copying whole files.
 //   fuzz_time_trial_load: the host's load of the file, with the backup of the older versions,
 //     then the save of what was loaded.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/game_host.h"
 #include "host/host_time_trial.h"
@@ -33,13 +38,41 @@ GameHost* new_host() {
   return host;
 }
 
+// Valid empty files: version 6 (as written) and version 5 (one set of places per track and car).
+struct EmptyFiles {
+  std::vector<uint8_t> v6 = std::vector<uint8_t>(kTimeTrialFileSize);
+  std::vector<uint8_t> v5;
+  std::vector<uint8_t> file;  // the file of this input; kept so a run does not allocate it
+  EmptyFiles() {
+    std::vector<TimeTrialStore> empty(1);
+    time_trial_store_init(empty.data());
+    time_trial_serialize(empty.data(), v6.data(), v6.size());
+    v5.assign(v6.begin(), v6.begin() + kTimeTrialFileV5Size);
+    const uint16_t version = 5;
+    const uint32_t per_track_car = kTimeTrialPlaces;
+    std::memcpy(&v5[4], &version, sizeof version);
+    std::memcpy(&v5[16], &per_track_car, sizeof per_track_car);
+    file.reserve(kTimeTrialFileSize);
+  }
+};
+
 }  // namespace
 
 int fuzz_time_trial_parse(const uint8_t* data, size_t size) {
   static GameHost* host = new_host();
+  static EmptyFiles files;
+  if (size < 1) return 0;
+  const uint8_t* bytes = data + 1;
+  size_t length = size - 1;
+  if (data[0] % 3 != 0) {
+    files.file = data[0] % 3 == 1 ? files.v6 : files.v5;
+    fuzz_apply_patches(files.file, data + 1, size - 1);
+    bytes = files.file.data();
+    length = files.file.size();
+  }
   char reason[256];
   time_trial_store_init(&host->time_trials);
-  if (time_trial_parse(&host->time_trials, data, size, reason, sizeof reason)) {
+  if (time_trial_parse(&host->time_trials, bytes, length, reason, sizeof reason)) {
     static uint8_t image[kTimeTrialFileSize];
     time_trial_serialize(&host->time_trials, image, sizeof image);
   }
