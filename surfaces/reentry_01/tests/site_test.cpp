@@ -16,6 +16,7 @@
 #include "core/step.h"
 #include "testing/audio_double.h"
 #include "testing/edition_hooks_double.h"
+#include "testing/site_fixture.h"
 #include "testing/test_core.h"
 
 namespace {
@@ -28,23 +29,8 @@ constexpr char kTargetText[] = "Version 22 bank-1 indexed JSR target is outside 
 constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
 constexpr int kReentry = 1;  // surface_steps
 
-enum Ctx { E, M0X0, M0X1, M1X0, M1X1 };
-
-// A bus access as the event hook reports it; writes carry their byte.
-struct Access {
-  bool write;
-  uint32_t address;
-  uint8_t data;
-  bool operator==(const Access&) const = default;
-};
 Access R(uint32_t address) { return {false, address, 0}; }
 Access W(uint32_t address, uint8_t data) { return {true, address, data}; }
-
-void PrintTo(const Access& a, std::ostream* os) {
-  char text[32];
-  std::snprintf(text, sizeof text, a.write ? "W %06X=%02X" : "R %06X", a.address, a.data);
-  *os << text;
-}
 
 std::string key_text(ContextKey key) {
   char text[16];
@@ -59,72 +45,21 @@ std::string location(uint16_t pc) {
   return text;
 }
 
-class SiteTest : public ::testing::Test {
+class SiteTest : public SiteFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(core_.get(), nullptr) << core_.message();
-    edition_hooks_double_reset();
-    core_set_event_hook(core(), &SiteTest::hook, this, kEventMaskBus);
-  }
-
-  StaticCore* core() { return core_.get(); }
-
-  // PB 01, PC under a context, with S $01F0, D 0 and DB $01 (the routine's data bank).
+  // PB 01, PC under a context, with S $01F0, D 0 and DB $01 (the routine's data bank); the
+  // accesses recorded so far and a pending refusal are dropped.
   void at(uint16_t pc, Ctx ctx = M0X0) {
-    core()->pb = 0x01;
-    core()->pc = pc;
-    core()->db = 0x01;
-    core()->d = 0;
-    core()->s = 0x01F0;
-    core()->e = ctx == E;
-    const bool m8 = ctx == E || ctx == M1X0 || ctx == M1X1, x8 = ctx == E || ctx == M0X1 || ctx == M1X1;
-    core()->p = uint8_t((core()->p & ~0x30) | (m8 ? 0x20 : 0) | (x8 ? 0x10 : 0));
+    enter(0x01, pc, ctx, 0x01);
     accesses_.clear();
     refuse_at_ = 0;
   }
 
-  // One step; the event hook's stop request is cleared first.
-  int step() {
-    core()->stop_requested = 0;
-    return cpu_step(core());
-  }
-
-  void set16(uint32_t address, uint16_t v) {
-    core()->wram[address] = uint8_t(v);
-    core()->wram[address + 1] = uint8_t(v >> 8);
-  }
   // A word of bank 01's ROM in the core's image copy (LoROM: 01:8000 is offset $8000).
   void rom16(uint16_t address, uint16_t v) {
     core()->rom[address] = uint8_t(v);
     core()->rom[address + 1] = uint8_t(v >> 8);
   }
-
-  std::vector<Access> take() {
-    std::vector<Access> a;
-    a.swap(accesses_);
-    return a;
-  }
-  // The n-th bus access from now (1-based) asks the core to stop, which refuses that access.
-  void refuse_at(size_t n) { refuse_at_ = accesses_.size() + n; }
-
-  std::string failure() {
-    CoreFailureRecord f;
-    core_get_failure(core(), &f);
-    return f.present ? std::string(f.reason) + " at " + f.location : std::string();
-  }
-
-  static int hook(void* user, const CoreEvent* event) {
-    auto* self = static_cast<SiteTest*>(user);
-    if (event->type != kEventBusRead && event->type != kEventBusWrite) return 0;
-    const bool write = event->type == kEventBusWrite;
-    self->accesses_.push_back({write, event->value, write ? uint8_t(event->data) : uint8_t(0)});
-    return self->accesses_.size() == self->refuse_at_ ? 1 : 0;
-  }
-
-  FreshAudioDouble fresh_;
-  TestCore core_;
-  std::vector<Access> accesses_;
-  size_t refuse_at_ = 0;
 };
 
 // The four sites: the table base and the return address pushed.

@@ -14,6 +14,7 @@
 #include "core/step.h"
 #include "testing/audio_double.h"
 #include "testing/edition_hooks_double.h"
+#include "testing/site_fixture.h"
 #include "testing/test_core.h"
 
 namespace {
@@ -23,91 +24,21 @@ constexpr char kDomainText[] = "Version 22 bank-5 indexed JSR X is outside the R
 constexpr char kTargetText[] = "Version 22 bank-5 indexed JSR target is outside the ROM-proved table set.";
 constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
 
-enum Ctx { E, M0X0, M0X1, M1X0, M1X1 };
-
-// A bus access as the event hook reports it, with PB:PC at that moment; writes carry their byte.
-struct Access {
-  bool write;
-  uint32_t address;
-  uint8_t data;
-  bool operator==(const Access&) const = default;
-};
-
-void PrintTo(const Access& a, std::ostream* os) {
-  char text[32];
-  std::snprintf(text, sizeof text, a.write ? "W %06X=%02X" : "R %06X", a.address, a.data);
-  *os << text;
-}
-
-class SiteTest : public ::testing::Test {
+// Reads carry the byte read here.
+class SiteTest : public SiteFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(core_.get(), nullptr) << core_.message();
-    edition_hooks_double_reset();
-    core_set_event_hook(core(), &SiteTest::hook, this, kEventMaskBus);
-  }
-
-  StaticCore* core() { return core_.get(); }
+  SiteTest() { record_read_data_ = true; }
 
   // PB 05, PC under a context, with S $01F0, D 0 and DB $7E.
-  void at(uint16_t pc, Ctx ctx = M0X0) {
-    core()->pb = 0x05;
-    core()->pc = pc;
-    core()->db = 0x7E;
-    core()->d = 0;
-    core()->s = 0x01F0;
-    core()->e = ctx == E;
-    const bool m8 = ctx == E || ctx == M1X0 || ctx == M1X1, x8 = ctx == E || ctx == M0X1 || ctx == M1X1;
-    core()->p = uint8_t((core()->p & ~0x30) | (m8 ? 0x20 : 0) | (x8 ? 0x10 : 0));
-  }
-
-  // One step; the event hook's stop request is cleared first.
-  int step() {
-    core()->stop_requested = 0;
-    return cpu_step(core());
-  }
+  void at(uint16_t pc, Ctx ctx = M0X0) { enter(0x05, pc, ctx, 0x7E); }
 
   void trial(uint8_t active) { core()->edition_menu.tt_active = active; }
-  void set16(uint32_t address, uint16_t v) {
-    core()->wram[address] = uint8_t(v);
-    core()->wram[address + 1] = uint8_t(v >> 8);
-  }
-  uint16_t wram16(uint32_t address) { return uint16_t(core()->wram[address] | core()->wram[address + 1] << 8); }
   // A word of the image at a bank-05 address, as the call tables hold it.
   void rom05_word(uint16_t address, uint16_t v) {
     const uint32_t offset = 0x28000u + (address & 0x7FFFu);
     core()->rom[offset] = uint8_t(v);
     core()->rom[offset + 1] = uint8_t(v >> 8);
   }
-
-  std::vector<Access> take() {
-    std::vector<Access> a;
-    a.swap(accesses_);
-    return a;
-  }
-  // The n-th bus access from now (1-based) asks the core to stop, which refuses that access.
-  void refuse_at(size_t n) { refuse_at_ = accesses_.size() + n; }
-
-  std::string failure() {
-    CoreFailureRecord f;
-    core_get_failure(core(), &f);
-    return f.present ? std::string(f.reason) + " at " + f.location : std::string();
-  }
-
-  static int hook(void* user, const CoreEvent* event) {
-    auto* self = static_cast<SiteTest*>(user);
-    if (event->type != kEventBusRead && event->type != kEventBusWrite) return 0;
-    const bool write = event->type == kEventBusWrite;
-    self->accesses_.push_back({write, event->value, write ? uint8_t(event->data) : event->data});
-    self->places_.push_back(uint32_t(self->core()->pb) << 16 | self->core()->pc);
-    return self->accesses_.size() == self->refuse_at_ ? 1 : 0;
-  }
-
-  FreshAudioDouble fresh_;
-  TestCore core_;
-  std::vector<Access> accesses_;
-  std::vector<uint32_t> places_;  // PB:PC at each access
-  size_t refuse_at_ = 0;
 };
 
 // 05:E823 INC $1E76: read, +1, high byte first, then the lap report with the new word, then N
