@@ -17,7 +17,7 @@ int fuzz_rom_verify_image(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image = base;
   // The header block 0x7FB0-0x7FFF first, then the vectors of the next bank.
   constexpr size_t kHeaderAt = 0x7FB0;
-  std::memcpy(&image[kHeaderAt], data, size < 0x50 ? size : 0x50);
+  if (size > 0) std::memcpy(&image[kHeaderAt], data, size < 0x50 ? size : 0x50);
   if (size > 0x50) std::memcpy(&image[0xFFB0], data + 0x50, size - 0x50 < 0x50 ? size - 0x50 : 0x50);
   char digest[65];
   sha256_hex(image.data(), image.size(), digest);
