@@ -245,7 +245,10 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
   return core->failed ? 0 : 1;
 }
 
-int sched_advance_within(StaticCore* core, uint32_t clocks) {
+namespace {
+
+// sched_advance_within, inlined into the frame loop.
+[[gnu::always_inline]] inline int advance_within(StaticCore* core, uint32_t clocks) {
   if (core->sched.active && !core->failed && clocks && core->sched.h + clocks < next_stop(core)) {
     tick(core, clocks);
     irq_test(core);
@@ -253,6 +256,10 @@ int sched_advance_within(StaticCore* core, uint32_t clocks) {
   }
   return sched_advance(core, clocks);
 }
+
+}  // namespace
+
+int sched_advance_within(StaticCore* core, uint32_t clocks) { return advance_within(core, clocks); }
 
 int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
   if (!core || !core->sched.active) return 0;
@@ -296,12 +303,13 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   const uint64_t start_instructions = core->instructions;
   const uint64_t start_frame = s.frame_counter;
   if (core->failed) return 0;
+  const CycleTable* const table = cpu_cycle_table();  // the address of one table, the same every call
   while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       const int fps60_clocks = fps60_cost(core);
       const ContextKey key = cpu_context_key(core);
-      uint32_t cycles = cycle_table_lookup(cpu_cycle_table(), key);  // cpu_instruction_cycles
+      uint32_t cycles = cycle_table_lookup(table, key);  // cpu_instruction_cycles
       if (cycles == 0) {
         cycles = 3;
         ++s.unknown_cycle_steps;
@@ -310,10 +318,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
       if (!cpu_step_key(core, key)) break;
       if (fps60_clocks) {
         s.cpu_cycles += 1;
-        if (!sched_advance_within(core, uint32_t(fps60_clocks))) break;
+        if (!advance_within(core, uint32_t(fps60_clocks))) break;
       } else {
         s.cpu_cycles += cycles;
-        if (!sched_advance_within(core, cycles * kClocksPerCycle)) break;
+        if (!advance_within(core, cycles * kClocksPerCycle)) break;
       }
       if (core->dma_clock_total > dma_before) {
         const uint64_t growth = core->dma_clock_total - dma_before;

@@ -136,9 +136,8 @@ int step_wram(StaticCore* core) {
   return bracket(core, wram_code_step);
 }
 
-}  // namespace
-
-int cpu_step_key(StaticCore* core, ContextKey key) {
+// cpu_step_key, inlined into cpu_step.
+[[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) record_coverage(core);
   if (core->pb == 0x7E) return step_wram(core);
   const uint32_t page = context_key_page(key);
@@ -151,9 +150,13 @@ int cpu_step_key(StaticCore* core, ContextKey key) {
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
 }
 
+}  // namespace
+
+int cpu_step_key(StaticCore* core, ContextKey key) { return step_key(core, key); }
+
 int cpu_step(StaticCore* core) {
   if (!core) return 0;
-  return cpu_step_key(core, cpu_context_key(core));
+  return step_key(core, cpu_context_key(core));
 }
 
 int cpu_step_run(StaticCore* core, StepFunction fn) {

@@ -114,7 +114,8 @@ void race_hooks(StaticCore* core, uint32_t pc) {
 
 }  // namespace
 
-void rival_step_hook(StaticCore* core, uint32_t pc) {
+[[gnu::noinline]] void rivals::rival_step_checks(StaticCore* core, uint32_t pc) {
+  RivalState& s = core->edition_rivals;
   if (pc == 0x00A569) {
     race_reset(core);
     return;
@@ -122,7 +123,6 @@ void rival_step_hook(StaticCore* core, uint32_t pc) {
   const int one_player = one_player_race(core);
   if (pc == 0x00C61E && one_player) force_slot1_model(core);
   if (pc == 0x00A175 && edition_time_trial_active(core)) zero_car_speeds(core);
-  RivalState& s = core->edition_rivals;
   if (!one_player) {
     s.race_flag = 0;
     s.live_list.count = 0;
@@ -131,4 +131,13 @@ void rival_step_hook(StaticCore* core, uint32_t pc) {
   if ((pc >> 16) == 0x05 && slot1_car_points(core, pc)) return;
   if (!s.race_flag) return;
   race_hooks(core, pc);
+}
+
+void rival_step_hook(StaticCore* core, uint32_t pc) {
+  const RivalState& s = core->edition_rivals;
+  // Outside a race, at a pc that none of the checks names, they change nothing: the clears of
+  // the two-player case would store the zeros already there.
+  if (!s.race_flag && !s.live_list.count && (pc >> 16) != 0x05 && pc != 0x00A569 && pc != 0x00C61E && pc != 0x00A175)
+    return;
+  rival_step_checks(core, pc);
 }

@@ -99,4 +99,7 @@ void car_sprites_load(StaticCore* core);
 // The list-tracking, slot and drawing hooks; 1 when `pc` was one of them.
 int car_sprites_hook(StaticCore* core, uint32_t pc);
 
+// rival_step_hook's checks without its early return for the pcs and states they leave alone.
+void rival_step_checks(StaticCore* core, uint32_t pc);
+
 }  // namespace rivals

@@ -3,10 +3,12 @@
 // that its pc matches no other check.
 #include <cstddef>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "rivals_fixture.h"
+#include "rivals_internal.h"
 
 namespace rival_test {
 namespace {
@@ -251,6 +253,51 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RivalDispatch, ::testing::ValuesIn(rows()), row_name);
+
+// The hook returns early for the pcs and states its checks leave alone: random states and pcs
+// (the table's and others) give the same core bytes and the same double records both ways.
+TEST_F(RivalTest, EarlyReturnMatchesTheChecks) {
+  std::vector<uint32_t> pcs = {0x00A569, 0x00C61E, 0x00A175};
+  for (const Row& row : rows()) pcs.push_back(row.pc);
+  const uint32_t banks[] = {0x00, 0x01, 0x05, 0x7E, 0x0F};
+  std::mt19937 random(51);
+  int early = 0;
+  for (int round = 0; round < 400; ++round) {
+    prepare_race(*this, Race(random() % 5));
+    if (random() % 2) state().race_flag = 0;
+    state().live_list.count = random() % 3 == 0 ? uint16_t(random() % 5) : 0;
+    core.set_x(uint16_t(random() % 2 ? offset_of_car(uint8_t(random() % 4)) : random()));
+    core.set_y(uint16_t(random()));
+    const uint32_t pc =
+        random() % 2 ? pcs[random() % pcs.size()] : banks[random() % 5] << 16 | uint32_t(random() & 0xFFFF);
+    early += !state().race_flag && !state().live_list.count && pc >> 16 != 0x05;
+    const std::vector<uint8_t> before(core.bytes(), core.bytes() + sizeof(StaticCore));
+    const RivalRunnerDouble runner = rival_runner_double();
+    const EditionDouble edition = edition_double();
+
+    hook(pc);
+    const std::vector<uint8_t> hooked(core.bytes(), core.bytes() + sizeof(StaticCore));
+    const RivalRunnerDouble hooked_runner = rival_runner_double();
+    const EditionDouble hooked_edition = edition_double();
+
+    std::memcpy(core.bytes(), before.data(), before.size());
+    rival_runner_double() = runner;
+    edition_double() = edition;
+    rivals::rival_step_checks(core.get(), pc);
+    SCOPED_TRACE(testing::Message() << "round " << round << " pc 0x" << std::hex << pc);
+    ASSERT_TRUE(std::memcmp(core.bytes(), hooked.data(), hooked.size()) == 0);
+    const RivalRunnerDouble& checked = rival_runner_double();
+    ASSERT_EQ(checked.runs, hooked_runner.runs);
+    ASSERT_EQ(checked.shadow_calls, hooked_runner.shadow_calls);
+    ASSERT_EQ(checked.shadow_last_pc, hooked_runner.shadow_last_pc);
+    ASSERT_EQ(checked.remainder_clears, hooked_runner.remainder_clears);
+    ASSERT_EQ(checked.scale_kinds, hooked_runner.scale_kinds);
+    ASSERT_EQ(edition_double().racer_name_calls, hooked_edition.racer_name_calls);
+    ASSERT_EQ(edition_double().oam_substitute_calls, hooked_edition.oam_substitute_calls);
+    ASSERT_EQ(edition_double().race_display_calls, hooked_edition.race_display_calls);
+  }
+  EXPECT_GT(early, 100);  // both ways taken often
+}
 
 }  // namespace
 }  // namespace rival_test
