@@ -333,6 +333,88 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
   }
 }
 
+// The packed pixel of mode-7 pixel byte `pixel` on BG1 or BG2 (0 transparent).
+inline uint32_t mode7_packed(const Mode7Setup& s, uint32_t bg, uint32_t pixel) {
+  uint32_t index, level;
+  mode7_index(s, bg, pixel, &index, &level);
+  return pixel ? pack_indexed(level, bg, index) : 0;
+}
+
+#if VANTORIX_PPU_SSE2
+// Eight mode-7 pixels whose plane positions are in lanes of (x0, y0) and (x1, y1); 0 when the
+// plane does not repeat and one of them lies outside it.
+inline int mode7_group(const StaticCore* core, const Mode7Setup& s, uint32_t bg, __m128i x0, __m128i y0, __m128i x1,
+                       __m128i y1, uint32_t out[8]) {
+  const __m128i px0 = _mm_srai_epi32(x0, 8), py0 = _mm_srai_epi32(y0, 8);
+  const __m128i px1 = _mm_srai_epi32(x1, 8), py1 = _mm_srai_epi32(y1, 8);
+  if (s.over >= 2) {
+    const __m128i outside = _mm_set1_epi32(~0x3FF);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i in0 = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(px0, py0), outside), zero);
+    const __m128i in1 = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(px1, py1), outside), zero);
+    if (_mm_movemask_epi8(_mm_and_si128(in0, in1)) != 0xFFFF) return 0;
+  }
+  // Byte address of the map cell (low byte of word (py / 8) * 128 + px / 8) and the tile row
+  // offset of the pixel (high byte of word (py & 7) * 8 + (px & 7)).
+  const __m128i cell_y = _mm_set1_epi32(0x7F00), cell_x = _mm_set1_epi32(0xFE), seven = _mm_set1_epi32(7);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i map0 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(py0, 5), cell_y), _mm_and_si128(_mm_srli_epi32(px0, 2), cell_x));
+  const __m128i map1 = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(py1, 5), cell_y), _mm_and_si128(_mm_srli_epi32(px1, 2), cell_x));
+  const __m128i fine0 = _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(py0, seven), 4), _mm_slli_epi32(_mm_and_si128(px0, seven), 1)), one);
+  const __m128i fine1 = _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(py1, seven), 4), _mm_slli_epi32(_mm_and_si128(px1, seven), 1)), one);
+  alignas(16) uint16_t map[8], fine[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(map), _mm_packs_epi32(map0, map1));  // all below 0x8000
+  _mm_store_si128(reinterpret_cast<__m128i*>(fine), _mm_packs_epi32(fine0, fine1));
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t tile = core->vram[map[i]];
+    bytes |= uint64_t(core->vram[tile << 7 | fine[i]]) << (8 * i);
+  }
+  if (bg == 0) {
+    pack_group(bytes, pack_indexed(s.ext ? 3 : 2, 0, 0), out);
+    return 1;
+  }
+  // BG2: bit 7 is the level (5 or 1), bits 0-6 the index.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bytes)), zero);
+  const __m128i base = _mm_set1_epi32(static_cast<int32_t>(pack_indexed(1, 1, 0)));
+  const __m128i low7 = _mm_set1_epi32(0x7F);
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m128i p = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+    const __m128i level = _mm_slli_epi32(_mm_srli_epi32(p, 7), kPackLevelShift + 2);  // 4 levels up
+    const __m128i packed = _mm_add_epi32(_mm_add_epi32(base, level), _mm_and_si128(p, low7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * half), _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), packed));
+  }
+  return 1;
+}
+#endif
+
+// Mode 7 along one line: the plane position steps by the matrix column from pixel to pixel
+// (backwards when flipped); the sums stay far inside 32 bits.
+void fetch_mode7_line(const StaticCore* core, const Mode7Setup& s, uint32_t bg, uint32_t out[256]) {
+  const int32_t first = s.flip_x ? 255 : 0;
+  const int32_t step_x = s.flip_x ? -s.ma : s.ma;
+  const int32_t step_y = s.flip_x ? -s.mc : s.mc;
+  const int32_t ax = s.base_x + s.ma * first;
+  const int32_t ay = s.base_y + s.mc * first;
+#if VANTORIX_PPU_SSE2
+  __m128i x0 = _mm_set_epi32(ax + 3 * step_x, ax + 2 * step_x, ax + step_x, ax);
+  __m128i y0 = _mm_set_epi32(ay + 3 * step_y, ay + 2 * step_y, ay + step_y, ay);
+  const __m128i four_x = _mm_set1_epi32(4 * step_x), four_y = _mm_set1_epi32(4 * step_y);
+  const __m128i eight_x = _mm_set1_epi32(8 * step_x), eight_y = _mm_set1_epi32(8 * step_y);
+  for (uint32_t x = 0; x < 256; x += 8, x0 = _mm_add_epi32(x0, eight_x), y0 = _mm_add_epi32(y0, eight_y)) {
+    if (mode7_group(core, s, bg, x0, y0, _mm_add_epi32(x0, four_x), _mm_add_epi32(y0, four_y), out + x)) continue;
+    for (uint32_t i = x; i < x + 8; ++i)
+      out[i] = mode7_packed(s, bg, mode7_byte_at(core, s, ax + step_x * int32_t(i), ay + step_y * int32_t(i)));
+  }
+#else
+  for (uint32_t x = 0; x < 256; ++x)
+    out[x] = mode7_packed(s, bg, mode7_byte_at(core, s, ax + step_x * int32_t(x), ay + step_y * int32_t(x)));
+#endif
+}
+
 void fill_none(uint32_t out[256]) {
   for (uint32_t x = 0; x < 256; ++x) out[x] = 0;
 }
@@ -350,20 +432,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
     Mode7Setup s;
     mode7_setup(core, line, &s);
     if (!mode7_layer_exists(s, bg)) return fill_none(out);
-    // The plane position steps by the matrix column from pixel to pixel (backwards when
-    // flipped); the sums stay far inside 32 bits.
-    const int32_t first = s.flip_x ? 255 : 0;
-    const int32_t step_x = s.flip_x ? -s.ma : s.ma;
-    const int32_t step_y = s.flip_x ? -s.mc : s.mc;
-    int32_t ax = s.base_x + s.ma * first;
-    int32_t ay = s.base_y + s.mc * first;
-    for (uint32_t x = 0; x < 256; ++x, ax += step_x, ay += step_y) {
-      const uint32_t pixel = mode7_byte_at(core, s, ax, ay);
-      uint32_t index, level;
-      mode7_index(s, bg, pixel, &index, &level);
-      out[x] = pixel ? pack_indexed(level, bg, index) : 0;
-    }
-    return;
+    return fetch_mode7_line(core, s, bg, out);
   }
   BgSetup s;
   bg_setup(core, bg, line, &s);

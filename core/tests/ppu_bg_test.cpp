@@ -300,6 +300,53 @@ TEST(PpuBg, LineRenderingMatchesPerPixelFetch) {
   }
 }
 
+// Mode 7 lines against the per-pixel fetch: random planes, matrices, flips, both outside rules
+// and EXTBG's second layer.
+TEST(PpuMode7, LineRenderingMatchesPerPixelFetch) {
+  std::mt19937 rng(4321);
+  for (int round = 0; round < 80; ++round) {
+    PpuScene s;
+    for (auto& b : s.core->vram) b = static_cast<uint8_t>(rng());
+    for (uint32_t i = 0; i < 256; ++i) s.colour(i, static_cast<uint16_t>(i + 0x100));
+    s.set(0x2105, 0x07);
+    s.set(0x211A, static_cast<uint8_t>((round % 4) << 6 | (rng() & 3)));
+    s.set(0x2133, static_cast<uint8_t>(rng() & 0x40));
+    // Small matrices and centres reach the edges of the plane; large ones run far outside it.
+    const int32_t range = round % 3 == 0 ? 0x7FFF : 0x3FF;
+    auto term = [&] { return static_cast<int16_t>(static_cast<int32_t>(rng() % (2 * range + 1)) - range); };
+    s.mode7(term(), term(), term(), term(), static_cast<uint16_t>(rng() & 0x1FFF), static_cast<uint16_t>(rng() & 0x1FFF),
+            static_cast<uint16_t>(rng() & 0x1FFF), static_cast<uint16_t>(rng() & 0x1FFF));
+    // Random objects between the layers' levels.
+    for (auto& b : s.core->oam) b = static_cast<uint8_t>(rng());
+    s.set(0x2101, static_cast<uint8_t>(rng()));
+    const bool ext = s.core->bbus_registers[0x33] & 0x40;
+    const int object_levels[2][4] = {{1, 3, 4, 5}, {2, 4, 6, 7}};
+    // BG1, BG2, then both, with and without objects: the front one by level.
+    for (uint32_t layers = 1; layers <= 0x13; layers += layers == 3 ? 14 : 1) {
+      s.set(0x212C, static_cast<uint8_t>(layers));
+      const uint32_t y = rng() % 224;
+      ASSERT_EQ(s.render(y), 1);
+      ObjectLine objects;
+      ppu_evaluate_objects(s.core, y, &objects);
+      for (uint32_t x = 0; x < 256; ++x) {
+        int expected = -1, level = -1;
+        if ((layers & 0x10) && objects.index[x] != 0) {
+          level = object_levels[ext][objects.priority[x]];
+          expected = objects.index[x];
+        }
+        for (uint32_t bg = 0; bg < 2; ++bg) {
+          LayerPixel p;
+          ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, bg, x, y, &p), 1);
+          if (!((layers >> bg) & 1) || p.transparent || p.level <= level) continue;
+          level = p.level;
+          expected = p.index == 0 ? -1 : p.index;  // colour 0 is the backdrop's
+        }
+        ASSERT_EQ(shown(s, x, y), expected) << "round " << round << " layers " << layers << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Mode 7: map in the low bytes of VRAM words 0-16383, tiles in the high bytes.
 void mode7_scene(PpuScene& s) {
   s.set(0x2105, 0x07);
