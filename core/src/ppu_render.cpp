@@ -318,8 +318,7 @@ int ppu_render_scanline(StaticCore* core, uint32_t line) {
     std::memset(row, 0, kFrameWidth * 2);
   } else {
     ObjectLine objects;
-    ppu_evaluate_objects(core, line, &objects);
-    ppu_draw_overlay_sprites(core, line, &objects);
+    ppu::compose_objects(core, line, &objects);
     compose_line(core, line, &objects);
   }
   overlay_draw_line(core, line);

@@ -314,20 +314,56 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
   const uint32_t below = row >= 32 ? (s.map.wide ? 2u : 1u) : 0u;
   const uint32_t row_base[2] = {s.map.base + 2 * (below * 1024 + (row & 31) * 32),
                                 s.map.base + 2 * ((below + 1) * 1024 + (row & 31) * 32)};
+  // By the entry's vertical flip: the tile below (16-pixel tiles) and the character row.
+  uint32_t tile_down[2], row_start[2];
+  for (uint32_t flip = 0; flip < 2; ++flip) {
+    const uint32_t py = flip ? kSize - 1 - (sy & (kSize - 1)) : sy & (kSize - 1);
+    tile_down[flip] = kSize == 16 ? (py >> 3) * 16 : 0;
+    row_start[flip] = (py & 7) * 2;
+  }
+  // By the entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
+  uint32_t first[16];
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t palette = k & 7;
+    const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
+    first[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
+  }
+  const int direct = kBits == 8 && s.direct;
   BgMemo memo;
-  for (uint32_t x = 0; x < 256;) {
+  uint32_t x = 0;
+  // The pixels before the first whole group, the whole groups, the pixels after them.
+  const uint32_t aligned = (8 - (s.hscroll & 7u)) & 7u;
+  while (x < aligned) {
+    const uint32_t slot = bg_locate(core, s, memo, x);
+    for (uint32_t i = slot; i < 8 && x < aligned; ++i) out[x++] = memo.packed[i];
+  }
+  for (; x + 8 <= 256; x += 8) {
     const uint32_t sx = (x + s.hscroll) & s.map.width_mask;
-    if ((sx & 7) == 0 && x + 8 <= 256) {
-      const uint32_t column = sx / kSize;
-      const uint32_t at = (row_base[column >= 32] + 2 * (column & 31)) & 0xFFFEu;  // even: one word
-      uint16_t entry;
-      std::memcpy(&entry, core->vram + at, 2);  // little-endian, as VRAM is
+    const uint32_t column = sx / kSize;
+    const uint32_t at = (row_base[column >= 32] + 2 * (column & 31)) & 0xFFFEu;  // even: one word
+    uint16_t entry;
+    std::memcpy(&entry, core->vram + at, 2);  // little-endian, as VRAM is
+    if (direct) {
       uint64_t colours;
       uint32_t palette_base;
       decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, out + x, &colours, &palette_base);
-      x += 8;
       continue;
     }
+    const uint32_t flip = entry >> 15;
+    uint32_t tile = entry & 0x3FFu;
+    if constexpr (kSize == 16) tile = (tile + tile_down[flip] + (((entry >> 14) ^ (sx >> 3)) & 1)) & 0x3FFu;
+    // The planes of a character row never cross the end of VRAM.
+    const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
+    uint64_t colours = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1;
+    if constexpr (kBits >= 4) colours |= kSpread.v[planes[16]] << 2 | kSpread.v[planes[17]] << 3;
+    if constexpr (kBits == 8) {
+      colours |= kSpread.v[planes[32]] << 4 | kSpread.v[planes[33]] << 5;
+      colours |= kSpread.v[planes[48]] << 6 | kSpread.v[planes[49]] << 7;
+    }
+    if (entry & 0x4000) colours = reverse_bytes(colours);
+    pack_group(colours, first[(entry >> 10) & 15], out + x);
+  }
+  while (x < 256) {
     const uint32_t slot = bg_locate(core, s, memo, x);
     for (uint32_t i = slot; i < 8 && x < 256; ++i) out[x++] = memo.packed[i];
   }

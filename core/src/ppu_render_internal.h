@@ -118,6 +118,10 @@ inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
   return ((packed & kPackIndexed) ? entry : packed) & 0x7FFFu;
 }
 
+// The objects and overlay sprites of `line` as the compositor takes them: only `packed` is sure
+// to be filled.
+void compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
+
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);
 

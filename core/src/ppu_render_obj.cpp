@@ -51,18 +51,22 @@ uint64_t planar_colours(uint32_t planes01, uint32_t planes23) {
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
 
-// A sliver wholly on the line: its non-zero pixels replace what lies under them.
+// A sliver wholly on the line: its non-zero pixels replace what lies under them. Without kAll
+// only the packed pixels are kept.
+template <bool kAll>
 void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint32_t packed_base, uint32_t depth,
                   uint32_t sx, ObjectLine* out) {
   // 0xFF in every byte whose colour is not 0 (colours are 4 bits).
   const uint64_t mask = (((colours + 0x7F * kLowBits) & 0x80 * kLowBits) >> 7) * 0xFF;
-  uint64_t index, prio;
-  std::memcpy(&index, out->index + sx, 8);
-  std::memcpy(&prio, out->priority + sx, 8);
-  index = (index & ~mask) | ((colours + index_base * kLowBits) & mask);
-  prio = (prio & ~mask) | (priority * kLowBits & mask);
-  std::memcpy(out->index + sx, &index, 8);
-  std::memcpy(out->priority + sx, &prio, 8);
+  if (kAll) {
+    uint64_t index, prio;
+    std::memcpy(&index, out->index + sx, 8);
+    std::memcpy(&prio, out->priority + sx, 8);
+    index = (index & ~mask) | ((colours + index_base * kLowBits) & mask);
+    prio = (prio & ~mask) | (priority * kLowBits & mask);
+    std::memcpy(out->index + sx, &index, 8);
+    std::memcpy(out->priority + sx, &prio, 8);
+  }
 #if VANTORIX_PPU_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(colours)), zero);
@@ -75,20 +79,22 @@ void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint3
     __m128i* depths = reinterpret_cast<__m128i*>(out->depth + sx + 4 * half);
     _mm_storeu_si128(packed, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(packed)),
                                           _mm_andnot_si128(clear, _mm_add_epi32(c, base))));
-    _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(depths)),
-                                          _mm_andnot_si128(clear, deep)));
+    if (kAll)
+      _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(depths)),
+                                            _mm_andnot_si128(clear, deep)));
   }
 #else
   uint32_t packed[8];
   ppu::pack_group(colours, packed_base, packed);
   for (uint32_t p = 0; p < 8; ++p)
     if ((mask >> (8 * p)) & 1) {
-      out->depth[sx + p] = depth;
+      if (kAll) out->depth[sx + p] = depth;
       out->packed[sx + p] = packed[p];
     }
 #endif
 }
 
+template <bool kAll>
 void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t column, uint32_t row,
                  const uint8_t levels[4], ObjectLine* out) {
   const uint32_t tile_row = ((o.tile >> 4) + row / 8) & 15;
@@ -100,19 +106,22 @@ void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t 
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
   const uint32_t packed_base = ppu::pack_object(levels[priority], 128 + palette * 16);
-  if (sx + 7 < 256) return merge_sliver(colours, 128 + palette * 16, priority, packed_base, o.n * 2048 + 2047, sx, out);
+  if (sx + 7 < 256) return merge_sliver<kAll>(colours, 128 + palette * 16, priority, packed_base, o.n * 2048 + 2047, sx, out);
   for (uint32_t p = 0; p < 8; ++p) {
     const uint32_t pos = (sx + p) & 511;
     const uint32_t colour = static_cast<uint32_t>(colours >> (8 * p)) & 0xFF;
     if (pos >= 256 || colour == 0) continue;
-    out->index[pos] = static_cast<uint8_t>(128 + palette * 16 + colour);
-    out->priority[pos] = priority;
-    out->depth[pos] = o.n * 2048 + 2047;
+    if (kAll) {
+      out->index[pos] = static_cast<uint8_t>(128 + palette * 16 + colour);
+      out->priority[pos] = priority;
+      out->depth[pos] = o.n * 2048 + 2047;
+    }
     out->packed[pos] = packed_base + colour;
   }
 }
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
+template <bool kAll>
 int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4], uint32_t* made,
                    ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
@@ -127,7 +136,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const
     if (*made == kMaxSlivers) return 0;
     ++*made;
     const uint32_t column = (o.attributes & 0x40) ? columns - 1 - i : i;
-    draw_sliver(core, o, sx, column, row, levels, out);
+    draw_sliver<kAll>(core, o, sx, column, row, levels, out);
   }
   return 1;
 }
@@ -204,12 +213,14 @@ void rows_near_line(const uint8_t* oam, uint32_t line, uint32_t tallest, uint64_
 #endif
 }
 
-}  // namespace
-
-void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  std::memset(out->index, 0, sizeof out->index);
-  std::memset(out->priority, 0, sizeof out->priority);
-  std::memset(out->depth, 0xFF, sizeof out->depth);
+// The objects of OAM on `line`; without kAll only `packed` is filled.
+template <bool kAll>
+void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  if (kAll) {
+    std::memset(out->index, 0, sizeof out->index);
+    std::memset(out->priority, 0, sizeof out->priority);
+    std::memset(out->depth, 0xFF, sizeof out->depth);
+  }
   std::memset(out->packed, 0, sizeof out->packed);
   uint8_t levels[4];
   ppu::object_levels(core, levels);
@@ -239,8 +250,23 @@ void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out
   }
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers(core, listed[k], line, levels, &made, out)) break;
+    if (!object_slivers<kAll>(core, listed[k], line, levels, &made, out)) break;
   }
+}
+
+}  // namespace
+
+void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects<true>(core, line, out);
+}
+
+void ppu::compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  if (overlay_sprites_visible(core)) {
+    ppu_evaluate_objects(core, line, out);
+    ppu_draw_overlay_sprites(core, line, out);
+    return;
+  }
+  evaluate_objects<false>(core, line, out);
 }
 
 void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {

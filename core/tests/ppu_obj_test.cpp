@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edition/overlay_sprites.h"
+#include "ppu_render_internal.h"
 #include "ppu_scene.h"
 
 namespace {
@@ -24,6 +25,34 @@ int shown(const PpuScene& s, uint32_t x, uint32_t y) {
 template <class F>
 void object_tile(PpuScene& s, uint32_t t, F fn) {
   s.tile(0, t, 4, fn);
+}
+
+// The compositor's objects (packed pixels alone, away from the race display) are those of the
+// full evaluation on random OAM in every mode.
+TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
+  uint32_t seed = 77;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (int round = 0; round < 40; ++round) {
+    PpuScene s;
+    for (auto& b : s.core->vram) b = static_cast<uint8_t>(next());
+    for (auto& b : s.core->oam) b = static_cast<uint8_t>(next());
+    s.set(0x2101, static_cast<uint8_t>(next()));
+    s.set(0x2105, static_cast<uint8_t>(next() & 7));
+    s.set(0x2133, static_cast<uint8_t>(next() & 0x40));
+    s.core->obj_priority_rotation = next() & 1;
+    s.core->oam_address = static_cast<uint16_t>(next() & 0x3FF);
+    for (uint32_t line = 0; line < 224; line += 1 + next() % 8) {
+      ObjectLine full, composed;
+      ppu_evaluate_objects(s.core, line, &full);
+      ppu_draw_overlay_sprites(s.core, line, &full);
+      std::memset(composed.packed, 0xA5, sizeof composed.packed);
+      ppu::compose_objects(s.core, line, &composed);
+      ASSERT_EQ(std::memcmp(full.packed, composed.packed, sizeof full.packed), 0) << "round " << round << " line " << line;
+    }
+  }
 }
 
 TEST(PpuObjects, PaletteAndHorizontalFlip) {
