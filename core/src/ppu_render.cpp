@@ -10,6 +10,8 @@
 
 namespace ppu {
 
+// Each layer's result over the four combinations of the two windows is a 4-bit table (bit c:
+// window 1 is c & 1, window 2 is c >> 1); bit c of the table becomes bit L of inside[c].
 void window_setup(const StaticCore* core, WindowSetup* w) {
   w->left1 = reg(core, kWh0);
   w->right1 = reg(core, kWh0 + 1);
@@ -17,31 +19,20 @@ void window_setup(const StaticCore* core, WindowSetup* w) {
   w->right2 = reg(core, kWh0 + 3);
   const uint32_t selects = reg(core, kW12sel) | (reg(core, kW34sel) << 8) | (reg(core, kWobjsel) << 16);
   const uint32_t logic = reg(core, kWbglog) | (reg(core, kWobjlog) << 8);
-  for (uint32_t combo = 0; combo < 4; ++combo) {
-    uint8_t bits = 0;
-    for (uint32_t layer = 0; layer < 6; ++layer) {
-      const uint32_t nibble = (selects >> (4 * layer)) & 15;
-      const uint32_t w1 = (combo & 1) ^ (nibble & 1);
-      const uint32_t w2 = ((combo >> 1) & 1) ^ ((nibble >> 2) & 1);
-      const uint32_t on1 = (nibble >> 1) & 1;
-      const uint32_t on2 = (nibble >> 3) & 1;
-      uint32_t inside = 0;
-      if (on1 && on2) {
-        switch ((logic >> (2 * layer)) & 3) {
-          case 0: inside = w1 | w2; break;
-          case 1: inside = w1 & w2; break;
-          case 2: inside = w1 ^ w2; break;
-          default: inside = (w1 ^ w2) ^ 1; break;
-        }
-      } else if (on1) {
-        inside = w1;
-      } else if (on2) {
-        inside = w2;
-      }
-      bits |= static_cast<uint8_t>(inside << layer);
-    }
-    w->inside[combo] = bits;
+  uint32_t inside = 0;
+  for (uint32_t layer = 0; layer < 6; ++layer) {
+    const uint32_t nibble = (selects >> (4 * layer)) & 15;
+    const uint32_t w1 = 0xAu ^ (0u - (nibble & 1) & 15);
+    const uint32_t w2 = 0xCu ^ (0u - ((nibble >> 2) & 1) & 15);
+    // OR, AND, XOR, XNOR of the two windows.
+    const uint32_t both = (w1 | w2) | (w1 & w2) << 4 | (w1 ^ w2) << 8 | (~(w1 ^ w2) & 15) << 12;
+    const uint32_t combined = (both >> (4 * ((logic >> (2 * layer)) & 3))) & 15;
+    // Neither window, window 1 alone, window 2 alone, both.
+    const uint32_t choices = w1 << 4 | w2 << 8 | combined << 12;
+    const uint32_t table = (choices >> (4 * (((nibble >> 1) & 1) | ((nibble >> 2) & 2)))) & 15;
+    inside |= ((table & 1) | (table & 2) << 7 | (table & 4) << 14 | (table & 8) << 21) << layer;
   }
+  for (uint32_t combo = 0; combo < 4; ++combo) w->inside[combo] = static_cast<uint8_t>(inside >> (8 * combo));
 }
 
 }  // namespace ppu
