@@ -10,8 +10,31 @@
 
 namespace ppu {
 
-// Each layer's result over the four combinations of the two windows is a 4-bit table (bit c:
-// window 1 is c & 1, window 2 is c >> 1); bit c of the table becomes bit L of inside[c].
+namespace {
+
+// A layer's window result over the four combinations of the two windows, as a 4-bit table (bit
+// c: window 1 is c & 1, window 2 is c >> 1), by its select nibble and logic (index nibble |
+// logic << 4); each table bit c stands at bit 8 * c, so layer L's table shifted by L gives its
+// bit of inside[c].
+struct WindowTables {
+  uint32_t by_select[64];
+  constexpr WindowTables() : by_select() {
+    for (uint32_t i = 0; i < 64; ++i) {
+      const uint32_t nibble = i & 15;
+      const uint32_t w1 = 0xAu ^ ((nibble & 1) ? 15u : 0u);
+      const uint32_t w2 = 0xCu ^ ((nibble & 4) ? 15u : 0u);
+      const uint32_t logic = i >> 4;
+      const uint32_t both = logic == 0 ? (w1 | w2) : logic == 1 ? (w1 & w2) : logic == 2 ? (w1 ^ w2) : (~(w1 ^ w2) & 15u);
+      const uint32_t on1 = (nibble >> 1) & 1, on2 = (nibble >> 3) & 1;
+      const uint32_t table = on1 && on2 ? both : on1 ? w1 : on2 ? w2 : 0;
+      for (uint32_t c = 0; c < 4; ++c) by_select[i] |= ((table >> c) & 1) << (8 * c);
+    }
+  }
+};
+constexpr WindowTables kWindowTables;
+
+}  // namespace
+
 void window_setup(const StaticCore* core, WindowSetup* w) {
   w->left1 = reg(core, kWh0);
   w->right1 = reg(core, kWh0 + 1);
@@ -21,16 +44,8 @@ void window_setup(const StaticCore* core, WindowSetup* w) {
   const uint32_t logic = reg(core, kWbglog) | (reg(core, kWobjlog) << 8);
   uint32_t inside = 0;
   for (uint32_t layer = 0; layer < 6; ++layer) {
-    const uint32_t nibble = (selects >> (4 * layer)) & 15;
-    const uint32_t w1 = 0xAu ^ (0u - (nibble & 1) & 15);
-    const uint32_t w2 = 0xCu ^ (0u - ((nibble >> 2) & 1) & 15);
-    // OR, AND, XOR, XNOR of the two windows.
-    const uint32_t both = (w1 | w2) | (w1 & w2) << 4 | (w1 ^ w2) << 8 | (~(w1 ^ w2) & 15) << 12;
-    const uint32_t combined = (both >> (4 * ((logic >> (2 * layer)) & 3))) & 15;
-    // Neither window, window 1 alone, window 2 alone, both.
-    const uint32_t choices = w1 << 4 | w2 << 8 | combined << 12;
-    const uint32_t table = (choices >> (4 * (((nibble >> 1) & 1) | ((nibble >> 2) & 2)))) & 15;
-    inside |= ((table & 1) | (table & 2) << 7 | (table & 4) << 14 | (table & 8) << 21) << layer;
+    const uint32_t index = ((selects >> (4 * layer)) & 15) | ((logic >> (2 * layer)) & 3) << 4;
+    inside |= kWindowTables.by_select[index] << layer;
   }
   for (uint32_t combo = 0; combo < 4; ++combo) w->inside[combo] = static_cast<uint8_t>(inside >> (8 * combo));
 }
@@ -174,8 +189,19 @@ inline __m128i bright_channel(__m128i colour, int shift, __m128i brightness) {
 
 // packed_colour of eight packed pixels; their layer fields (bits 16-19) go to *layers.
 inline __m128i colours8(const StaticCore* core, const uint32_t* packed, __m128i* layers) {
-  alignas(16) uint16_t entries[8];
-  for (uint32_t p = 0; p < 8; ++p) std::memcpy(&entries[p], core->cgram + 2 * (packed[p] & 0xFF), 2);
+  const auto entry_of = [core, packed](uint32_t p) {
+    uint16_t entry;
+    std::memcpy(&entry, core->cgram + 2 * (packed[p] & 0xFF), 2);  // little-endian, as CGRAM is
+    return entry;
+  };
+  __m128i entry = _mm_cvtsi32_si128(entry_of(0));
+  entry = _mm_insert_epi16(entry, entry_of(1), 1);
+  entry = _mm_insert_epi16(entry, entry_of(2), 2);
+  entry = _mm_insert_epi16(entry, entry_of(3), 3);
+  entry = _mm_insert_epi16(entry, entry_of(4), 4);
+  entry = _mm_insert_epi16(entry, entry_of(5), 5);
+  entry = _mm_insert_epi16(entry, entry_of(6), 6);
+  entry = _mm_insert_epi16(entry, entry_of(7), 7);
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + 4));
   // Sign-extended fields narrow to 16-bit lanes without saturating.
@@ -187,7 +213,6 @@ inline __m128i colours8(const StaticCore* core, const uint32_t* packed, __m128i*
     *layers = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, ppu::kPackLayerShift), nibble),
                               _mm_and_si128(_mm_srli_epi32(b, ppu::kPackLayerShift), nibble));
   }
-  const __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
   return _mm_and_si128(_mm_or_si128(_mm_and_si128(indexed, entry), _mm_andnot_si128(indexed, own)),
                        _mm_set1_epi16(0x7FFF));
 }
