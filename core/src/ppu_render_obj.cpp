@@ -94,49 +94,61 @@ void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint3
 #endif
 }
 
+// What the slivers of one object share on a line.
+struct SliverStyle {
+  uint32_t index_base;   // CGRAM index of colour 0
+  uint8_t priority;
+  uint32_t packed_base;  // packed pixel of colour 0
+  uint32_t depth;
+};
+
 template <bool kAll>
-void draw_sliver(const StaticCore* core, const Object& o, uint32_t sx, uint32_t column, uint32_t row,
-                 const uint8_t levels[4], ObjectLine* out) {
-  const uint32_t tile_row = ((o.tile >> 4) + row / 8) & 15;
-  const uint32_t tile_column = ((o.tile & 15) + column) & 15;
-  const uint32_t word = object_tile_word(core, o.attributes & 1, tile_row, tile_column, row);
+void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx,
+                 ObjectLine* out) {
   uint64_t colours = planar_colours(ppu::vram_word(core, word), ppu::vram_word(core, word + 8));
   if (!colours) return;
-  if (o.attributes & 0x40) colours = __builtin_bswap64(colours);
-  const uint32_t palette = (o.attributes >> 1) & 7;
-  const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
-  const uint32_t packed_base = ppu::pack_object(levels[priority], 128 + palette * 16);
-  if (sx + 7 < 256) return merge_sliver<kAll>(colours, 128 + palette * 16, priority, packed_base, o.n * 2048 + 2047, sx, out);
+  if (hflip) colours = __builtin_bswap64(colours);
+  if (sx + 7 < 256)
+    return merge_sliver<kAll>(colours, style.index_base, style.priority, style.packed_base, style.depth, sx, out);
   for (uint32_t p = 0; p < 8; ++p) {
     const uint32_t pos = (sx + p) & 511;
     const uint32_t colour = static_cast<uint32_t>(colours >> (8 * p)) & 0xFF;
     if (pos >= 256 || colour == 0) continue;
     if (kAll) {
-      out->index[pos] = static_cast<uint8_t>(128 + palette * 16 + colour);
-      out->priority[pos] = priority;
-      out->depth[pos] = o.n * 2048 + 2047;
+      out->index[pos] = static_cast<uint8_t>(style.index_base + colour);
+      out->priority[pos] = style.priority;
+      out->depth[pos] = style.depth;
     }
-    out->packed[pos] = packed_base + colour;
+    out->packed[pos] = style.packed_base + colour;
   }
 }
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
+// `name_base` holds the tile sheet bases of the two name tables.
 template <bool kAll>
-int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4], uint32_t* made,
-                   ObjectLine* out) {
+int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
+                   const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
   if (o.attributes & 0x80) {
     if (o.width == o.height) row = o.height - 1 - row;
     else row = row < o.width ? o.width - 1 - row : 3 * o.width - 1 - row;
   }
   const uint32_t columns = o.width / 8;
+  const uint32_t hflip = (o.attributes >> 6) & 1;
+  const uint32_t palette = (o.attributes >> 1) & 7;
+  const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
+  const SliverStyle style{128 + palette * 16, priority, ppu::pack_object(levels[priority], 128 + palette * 16),
+                          o.n * 2048 + 2047};
+  // object_tile_word's address without the tile column.
+  const uint32_t sheet_row = name_base[o.attributes & 1] + (((o.tile >> 4) + row / 8) & 15) * 256;
   for (uint32_t i = 0; i < columns; ++i) {
     const uint32_t sx = (o.x + 8 * i) & 511;
     if (sx >= 256 && sx + 7 < 512 && o.x != 256) continue;
     if (*made == kMaxSlivers) return 0;
     ++*made;
-    const uint32_t column = (o.attributes & 0x40) ? columns - 1 - i : i;
-    draw_sliver<kAll>(core, o, sx, column, row, levels, out);
+    const uint32_t column = hflip ? columns - 1 - i : i;
+    const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
+    draw_sliver<kAll>(core, style, word, hflip, sx, out);
   }
   return 1;
 }
@@ -248,9 +260,11 @@ void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
     if (count == kMaxObjects) break;
     listed[count++] = read_object(core, n);
   }
+  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
+  const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kAll>(core, listed[k], line, levels, &made, out)) break;
+    if (!object_slivers<kAll>(core, listed[k], line, levels, name_base, &made, out)) break;
   }
 }
 
