@@ -242,30 +242,6 @@ LRESULT command(HWND window, WPARAM word, LPARAM param) {
   return DefWindowProcW(window, WM_COMMAND, word, param);
 }
 
-// The window's own loop until it is gone; 1 with the code when it ended on a quit message.
-int run_loop(HWND window, WPARAM* exit_code) {
-  while (IsWindow(window)) {
-    MSG msg;
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) {
-        *exit_code = msg.wParam;
-        return 1;
-      }
-      return 0;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      DestroyWindow(window);
-      continue;
-    }
-    if (!dialog_navigate(window, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return 0;
-}
-
 void apply(const AudioSettingsDialog& d) {
   g_audio_settings = d.working;
   settings_audio_save(&g_audio_settings, utf16(g_settings_path));
@@ -430,8 +406,8 @@ void open_audio_settings() {
   UpdateWindow(window);
   if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
 
-  WPARAM exit_code = 0;
-  const int quit = run_loop(window, &exit_code);
+  int exit_code = 0;
+  const int quit = run_modal_window_loop(window, modal_escape_closes, &exit_code);
   // The dialog data lives in this frame: never leave the window behind.
   if (IsWindow(window)) DestroyWindow(window);
   if (owner_was_enabled) EnableWindow(owner, TRUE);
@@ -439,5 +415,5 @@ void open_audio_settings() {
   if (dialog.applied) apply(dialog);
   if (paused && current_host) enter_play_mode();
   else restore_main_focus(remembered);
-  if (quit) PostQuitMessage(static_cast<int>(exit_code));
+  if (quit) PostQuitMessage(exit_code);
 }

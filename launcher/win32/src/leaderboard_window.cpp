@@ -222,29 +222,17 @@ void open_leaderboard() {
                                 WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 850, 500, g_main_window, nullptr,
                                 g_instance, &state);
   int quit = 0;
-  WPARAM exit_code = 0;
+  int exit_code = 0;
   if (window) {
     EnableWindow(g_main_window, FALSE);
     ShowWindow(window, SW_SHOW);
     SetFocus(state.track_combo);
-    MSG msg;
-    while (IsWindow(window)) {
-      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == -1) break;
-      if (got == 0) {
-        quit = 1;
-        exit_code = msg.wParam;
-        break;
-      }
-      if (dialog_navigate(window, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    quit = run_modal_window_loop(window, nullptr, &exit_code);
     // The state and the private store live here: the window goes before they do.
     if (IsWindow(window)) DestroyWindow(window);
     EnableWindow(g_main_window, TRUE);
   }
   if (paused_here && current_host) enter_play_mode();
   else restore_main_focus(focus);
-  if (quit) PostQuitMessage(static_cast<int>(exit_code));
+  if (quit) PostQuitMessage(exit_code);
 }

@@ -221,20 +221,8 @@ void open_profile_window() {
   ShowWindow(window, SW_SHOW);
   SetFocus(state.mode_combo);
 
-  int quit = 0;
-  WPARAM exit_code = 0;
-  MSG msg;
-  while (IsWindow(window)) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got < 1) {
-      quit = got == 0;
-      exit_code = msg.wParam;
-      break;
-    }
-    if (dialog_navigate(window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  int exit_code = 0;
+  const int quit = run_modal_window_loop(window, nullptr, &exit_code);
   // The state lives here: the window goes before it does.
   if (IsWindow(window)) DestroyWindow(window);
   EnableWindow(g_main_window, TRUE);
@@ -248,5 +236,5 @@ void open_profile_window() {
   } else {
     enter_play_mode();
   }
-  if (quit) PostQuitMessage(static_cast<int>(exit_code));
+  if (quit) PostQuitMessage(exit_code);
 }

@@ -80,34 +80,17 @@ void move(HWND control, const Rect32& r) {
   if (control) MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-// The modal loop; 1 when it ended on the quit message, with its code.
-int run_modal_loop(HWND window, WPARAM* exit_code) {
-  while (IsWindow(window)) {
-    MSG msg;
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == -1) return 0;
-    if (got == 0) {
-      *exit_code = msg.wParam;
-      return 1;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      DestroyWindow(window);
-      continue;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
-      HWND focus = GetFocus();
-      const int inside = focus && (focus == window || IsChild(window, focus));
-      HWND next = GetNextDlgTabItem(window, inside && focus != window ? focus : nullptr, GetKeyState(VK_SHIFT) < 0);
-      if (next) {
-        SetFocus(next);
-        continue;
-      }
-    }
-    if (dialog_navigate(window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+// Escape closes the window; Tab moves to the next item from the focus, or to the first one
+// when the focus is outside the window.
+int snapshot_key(HWND window, const MSG* msg) {
+  if (modal_escape_closes(window, msg)) return 1;
+  if (msg->message != WM_KEYDOWN || msg->wParam != VK_TAB) return 0;
+  HWND focus = GetFocus();
+  const int inside = focus && (focus == window || IsChild(window, focus));
+  HWND next = GetNextDlgTabItem(window, inside && focus != window ? focus : nullptr, GetKeyState(VK_SHIFT) < 0);
+  if (!next) return 0;
+  SetFocus(next);
+  return 1;
 }
 
 }  // namespace
@@ -215,8 +198,8 @@ void open_snapshot_window(int save_mode) {
   center_window_on_owner(window, g_main_window);
   if (g_main_window) EnableWindow(g_main_window, FALSE);
 
-  WPARAM exit_code = 0;
-  const int quit = run_modal_loop(window, &exit_code);
+  int exit_code = 0;
+  const int quit = run_modal_window_loop(window, snapshot_key, &exit_code);
   // The window's state lives in this frame: never leave the window behind.
   if (IsWindow(window)) DestroyWindow(window);
 
@@ -228,5 +211,5 @@ void open_snapshot_window(int save_mode) {
     update_controls();
     restore_main_focus(remembered);
   }
-  if (quit) PostQuitMessage(static_cast<int>(exit_code));
+  if (quit) PostQuitMessage(exit_code);
 }

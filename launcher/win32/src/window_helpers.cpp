@@ -88,6 +88,29 @@ int dialog_navigate(HWND window, const MSG* message) {
   return 1;
 }
 
+int modal_escape_closes(HWND window, const MSG* message) {
+  if (message->message != WM_KEYDOWN || message->wParam != VK_ESCAPE) return 0;
+  DestroyWindow(window);
+  return 1;
+}
+
+int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code) {
+  MSG msg;
+  while (IsWindow(window)) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return 0;
+    if (got == 0) {
+      *exit_code = static_cast<int>(msg.wParam);
+      return 1;
+    }
+    if (filter && filter(window, &msg)) continue;
+    if (dialog_navigate(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
 void set_default_gui_font(HWND control) {
   if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 }
