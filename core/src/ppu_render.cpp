@@ -240,7 +240,7 @@ inline void compose_group(const StaticCore* core, const LineMath& lm, const uint
 }
 #endif
 
-void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
+void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
   const uint32_t tmw = reg(core, ppu::kTmw) & 0x1F;
   const uint32_t ts = reg(core, ppu::kTs) & 0x1F;
@@ -256,8 +256,6 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
   const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
   const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
 
-  uint8_t bright[32];
-  for (uint32_t c = 0; c < 32; ++c) bright[c] = static_cast<uint8_t>(c * brightness / 15);
   // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
   uint8_t math_by_layer[16];
   for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
@@ -278,7 +276,13 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
     ppu::fetch_bg_line(core, n, line, pixels[n]);
     layers[n] = pixels[n];
   }
-  layers[4] = objects->packed;
+  // Objects only where a screen shows them.
+  ObjectLine objects;
+  layers[4] = kNone;
+  if ((used >> 4) & 1) {
+    ppu::compose_objects(core, line, &objects);
+    layers[4] = objects.packed;
+  }
 
   uint32_t main[256], sub[256];
   ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
@@ -308,7 +312,9 @@ void compose_line(StaticCore* core, uint32_t line, const ObjectLine* objects) {
         const uint32_t take = 0u - math_by_layer[(m >> ppu::kPackLayerShift) & 15];
         colour = (mixed & take) | (colour & ~take);
       }
-      if (brightness != 15) colour = bright[colour & 31] | bright[(colour >> 5) & 31] << 5 | bright[(colour >> 10) & 31] << 10;
+      if (brightness != 15)
+        colour = (colour & 31) * brightness / 15 | ((colour >> 5) & 31) * brightness / 15 << 5 |
+                 ((colour >> 10) & 31) * brightness / 15 << 10;
       const uint16_t out = static_cast<uint16_t>(colour);
       std::memcpy(row + 2 * x, &out, 2);  // little-endian, as the frame buffer is
     }
@@ -330,12 +336,12 @@ int ppu_render_scanline(StaticCore* core, uint32_t line) {
     std::memset(row, 0, kFrameWidth * 2);
     return 1;
   }
-  if (reg(core, ppu::kInidisp) & 0x80) {
+  // Force blank, or no brightness: every pixel is black.
+  const uint8_t inidisp = reg(core, ppu::kInidisp);
+  if ((inidisp & 0x80) || (inidisp & 15) == 0) {
     std::memset(row, 0, kFrameWidth * 2);
   } else {
-    ObjectLine objects;
-    ppu::compose_objects(core, line, &objects);
-    compose_line(core, line, &objects);
+    compose_line(core, line);
   }
   overlay_draw_line(core, line);
   return 1;

@@ -146,6 +146,22 @@ TEST(PpuCompose, SubtractHalfWithSubScreenAndFixedColour) {
   }
 }
 
+TEST(PpuCompose, ObjectsShownOnTheSubScreenAlone) {
+  PpuScene s;
+  bg1_solid(s, 1);
+  s.colour(1, bgr(10, 10, 10));
+  s.hide_objects();
+  s.solid_tile(0x0000, 2, 4, 3);
+  s.object(0, 40, 20, 2, 0x00);  // 8x8 at (40, 20), palette 0: CGRAM 128 + 3
+  s.colour(128 + 3, bgr(5, 6, 7));
+  s.set(0x212C, 0x01);  // BG1 on the main screen
+  s.set(0x212D, 0x10);  // objects on the sub screen
+  s.set(0x2130, 0x02);
+  s.set(0x2131, 0x01);  // add, BG1
+  ASSERT_EQ(s.render(23), 1);
+  EXPECT_EQ(s.pixel(43, 23), bgr(15, 16, 17));
+}
+
 TEST(PpuCompose, SubScreenBackdropIsColourZeroAndIsHalved) {
   PpuScene s;
   bg1_solid(s, 1);
