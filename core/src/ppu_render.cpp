@@ -187,7 +187,9 @@ inline __m128i bright_channel(__m128i colour, int shift, __m128i brightness) {
   return _mm_slli_epi16(scaled, shift);
 }
 
-// packed_colour of eight packed pixels; their layer fields (bits 16-19) go to *layers.
+// packed_colour of eight packed pixels; their layer fields (bits 16-19) go to *layers. With
+// kIndexed every pixel is a CGRAM index.
+template <bool kIndexed>
 inline __m128i colours8(const StaticCore* core, const uint32_t* packed, __m128i* layers) {
   const auto entry_of = [core, packed](uint32_t p) {
     uint16_t entry;
@@ -204,26 +206,28 @@ inline __m128i colours8(const StaticCore* core, const uint32_t* packed, __m128i*
   entry = _mm_insert_epi16(entry, entry_of(7), 7);
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed + 4));
-  // Sign-extended fields narrow to 16-bit lanes without saturating.
-  const __m128i own = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-  const __m128i indexed =
-      _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 11), 31), _mm_srai_epi32(_mm_slli_epi32(b, 11), 31));
   if (layers) {
     const __m128i nibble = _mm_set1_epi32(15);
     *layers = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, ppu::kPackLayerShift), nibble),
                               _mm_and_si128(_mm_srli_epi32(b, ppu::kPackLayerShift), nibble));
   }
+  if (kIndexed) return _mm_and_si128(entry, _mm_set1_epi16(0x7FFF));
+  // Sign-extended fields narrow to 16-bit lanes without saturating.
+  const __m128i own = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+  const __m128i indexed =
+      _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 11), 31), _mm_srai_epi32(_mm_slli_epi32(b, 11), 31));
   return _mm_and_si128(_mm_or_si128(_mm_and_si128(indexed, entry), _mm_andnot_si128(indexed, own)),
                        _mm_set1_epi16(0x7FFF));
 }
 
 // Eight pixels of the colour stage, as the per-pixel loop below computes them.
+template <bool kIndexed>
 inline void compose_group(const StaticCore* core, const LineMath& lm, const uint32_t* main, const uint32_t* sub,
                           uint8_t* out) {
   __m128i layers;
-  __m128i colour = _mm_and_si128(colours8(core, main, &layers), _mm_set1_epi16(static_cast<int16_t>(lm.keep)));
+  __m128i colour = _mm_and_si128(colours8<kIndexed>(core, main, &layers), _mm_set1_epi16(static_cast<int16_t>(lm.keep)));
   if (lm.math) {
-    const __m128i other = lm.sub_screen ? colours8(core, sub, nullptr) : _mm_set1_epi16(static_cast<int16_t>(lm.fixed));
+    const __m128i other = lm.sub_screen ? colours8<kIndexed>(core, sub, nullptr) : _mm_set1_epi16(static_cast<int16_t>(lm.fixed));
     const __m128i mixed = lm.subtract ? colour_sub8(colour, other, lm.half) : colour_add8(colour, other, lm.half);
     // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
     __m128i take = _mm_setzero_si128();
@@ -279,8 +283,9 @@ void compose_line(StaticCore* core, uint32_t line) {
   // Objects only where a screen shows them.
   ObjectLine objects;
   layers[4] = kNone;
+  int own_colours = (cgwsel & 1) && (ppu::bg_mode(core) == 3 || ppu::bg_mode(core) == 4);  // direct colour
   if ((used >> 4) & 1) {
-    ppu::compose_objects(core, line, &objects);
+    own_colours |= ppu::compose_objects(core, line, &objects);
     layers[4] = objects.packed;
   }
 
@@ -299,7 +304,12 @@ void compose_line(StaticCore* core, uint32_t line) {
     uint32_t x = spans[i].begin;
 #if VANTORIX_PPU_SSE2
     const LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed};
-    for (; x + 8 <= spans[i].end; x += 8) compose_group(core, line_math, main + x, sub + x, row + 2 * x);
+    // Without pixels that carry their own colours, every pixel is looked up in CGRAM.
+    if (own_colours) {
+      for (; x + 8 <= spans[i].end; x += 8) compose_group<false>(core, line_math, main + x, sub + x, row + 2 * x);
+    } else {
+      for (; x + 8 <= spans[i].end; x += 8) compose_group<true>(core, line_math, main + x, sub + x, row + 2 * x);
+    }
 #endif
     for (; x < spans[i].end; ++x) {
       const uint32_t m = main[x];

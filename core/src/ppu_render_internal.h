@@ -119,8 +119,8 @@ inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
 }
 
 // The objects and overlay sprites of `line` as the compositor takes them: only `packed` is sure
-// to be filled.
-void compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
+// to be filled. 1 when overlay sprites (pixels with their own colours) may be among them.
+int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);

@@ -274,13 +274,14 @@ void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out
   evaluate_objects<true>(core, line, out);
 }
 
-void ppu::compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+int ppu::compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   if (overlay_sprites_visible(core)) {
     ppu_evaluate_objects(core, line, out);
     ppu_draw_overlay_sprites(core, line, out);
-    return;
+    return 1;
   }
   evaluate_objects<false>(core, line, out);
+  return 0;
 }
 
 void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
