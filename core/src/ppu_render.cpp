@@ -100,15 +100,21 @@ void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t b
   uint32_t x = begin;
 #if VANTORIX_PPU_SSE2
   const __m128i back = _mm_set1_epi32(static_cast<int32_t>(backdrop));
-  for (; x + 4 <= end; x += 4) {
+  const auto four = [&](uint32_t at) {
     __m128i best = back;
 #pragma GCC unroll 5
     for (uint32_t k = 0; k < kCount; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + x));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + at));
       const __m128i in_front = _mm_cmpgt_epi32(v, best);
       best = _mm_or_si128(_mm_and_si128(in_front, v), _mm_andnot_si128(in_front, best));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), best);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), best);
+  };
+  if (end - begin >= 4) {
+    for (; x + 4 <= end; x += 4) four(x);
+    // The last pixels again with the three before them: the same values.
+    if (x < end) four(end - 4);
+    return;
   }
 #endif
   for (; x < end; ++x) {
@@ -304,11 +310,17 @@ void compose_line(StaticCore* core, uint32_t line) {
     uint32_t x = spans[i].begin;
 #if VANTORIX_PPU_SSE2
     const LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed};
-    // Without pixels that carry their own colours, every pixel is looked up in CGRAM.
-    if (own_colours) {
-      for (; x + 8 <= spans[i].end; x += 8) compose_group<false>(core, line_math, main + x, sub + x, row + 2 * x);
-    } else {
-      for (; x + 8 <= spans[i].end; x += 8) compose_group<true>(core, line_math, main + x, sub + x, row + 2 * x);
+    // Without pixels that carry their own colours, every pixel is looked up in CGRAM. A span's
+    // last pixels are composed again with those before them, to the same values.
+    const uint32_t end = spans[i].end;
+    if (end - x >= 8) {
+      const auto group = [&](uint32_t at) {
+        if (own_colours) compose_group<false>(core, line_math, main + at, sub + at, row + 2 * at);
+        else compose_group<true>(core, line_math, main + at, sub + at, row + 2 * at);
+      };
+      for (; x + 8 <= end; x += 8) group(x);
+      if (x < end) group(end - 8);
+      continue;
     }
 #endif
     for (; x < spans[i].end; ++x) {
