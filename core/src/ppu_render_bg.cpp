@@ -329,16 +329,8 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
     first[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
   }
   const int direct = kBits == 8 && s.direct;
-  BgMemo memo;
-  uint32_t x = 0;
-  // The pixels before the first whole group, the whole groups, the pixels after them.
-  const uint32_t aligned = (8 - (s.hscroll & 7u)) & 7u;
-  while (x < aligned) {
-    const uint32_t slot = bg_locate(core, s, memo, x);
-    for (uint32_t i = slot; i < 8 && x < aligned; ++i) out[x++] = memo.packed[i];
-  }
-  for (; x + 8 <= 256; x += 8) {
-    const uint32_t sx = (x + s.hscroll) & s.map.width_mask;
+  // The 8 pixels of the group at map position sx (a multiple of 8).
+  const auto decode = [&](uint32_t sx, uint32_t* dest) {
     const uint32_t column = sx / kSize;
     const uint32_t at = (row_base[column >= 32] + 2 * (column & 31)) & 0xFFFEu;  // even: one word
     uint16_t entry;
@@ -346,8 +338,8 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
     if (direct) {
       uint64_t colours;
       uint32_t palette_base;
-      decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, out + x, &colours, &palette_base);
-      continue;
+      decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, dest, &colours, &palette_base);
+      return;
     }
     const uint32_t flip = entry >> 15;
     uint32_t tile = entry & 0x3FFu;
@@ -361,11 +353,20 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
       colours |= kSpread.v[planes[48]] << 6 | kSpread.v[planes[49]] << 7;
     }
     if (entry & 0x4000) colours = reverse_bytes(colours);
-    pack_group(colours, first[(entry >> 10) & 15], out + x);
+    pack_group(colours, first[(entry >> 10) & 15], dest);
+  };
+  // The group the line starts inside, the whole groups, the group it ends inside.
+  uint32_t part[8];
+  const uint32_t lead = (8 - (s.hscroll & 7u)) & 7u;
+  if (lead) {
+    decode(s.hscroll & s.map.width_mask & ~7u, part);
+    for (uint32_t i = 0; i < lead; ++i) out[i] = part[8 - lead + i];
   }
-  while (x < 256) {
-    const uint32_t slot = bg_locate(core, s, memo, x);
-    for (uint32_t i = slot; i < 8 && x < 256; ++i) out[x++] = memo.packed[i];
+  uint32_t x = lead;
+  for (; x + 8 <= 256; x += 8) decode((x + s.hscroll) & s.map.width_mask, out + x);
+  if (x < 256) {
+    decode((x + s.hscroll) & s.map.width_mask, part);
+    for (uint32_t i = 0; x < 256; ++i) out[x++] = part[i];
   }
 }
 
