@@ -1,6 +1,7 @@
 // Line composition: windows, main and sub screen, colour math, brightness and force blank.
 #include "core/ppu_render.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -125,6 +126,35 @@ void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t b
   }
 }
 
+#if VANTORIX_PPU_MAX32
+// front_pixels with the 32-bit maximum of SSE4.1, for spans of 4 pixels or more.
+template <uint32_t kCount>
+__attribute__((target("sse4.1"))) void front_pixels_max(const uint32_t* const layers[5], uint32_t backdrop,
+                                                         uint32_t begin, uint32_t end, uint32_t* out) {
+  const __m128i back = _mm_set1_epi32(static_cast<int32_t>(backdrop));
+  for (uint32_t x = begin;; x += 4) {
+    if (x + 4 > end) x = end - 4;  // the last pixels again with the three before them
+    __m128i best = back;
+#pragma GCC unroll 5
+    for (uint32_t k = 0; k < kCount; ++k)
+      best = _mm_max_epi32(best, _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), best);
+    if (x + 4 == end) return;
+  }
+}
+
+std::atomic<int> g_max32{-1};  // -1 until the processor is asked
+
+int use_max32() {
+  int on = g_max32.load(std::memory_order_relaxed);
+  if (on < 0) {
+    on = __builtin_cpu_supports("sse4.1") ? 1 : 0;
+    g_max32.store(on, std::memory_order_relaxed);
+  }
+  return on;
+}
+#endif
+
 // The front pixels of the layers of `shown` (bits 0-3 BGs, 4 objects) over one span.
 void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t shown, uint32_t begin, uint32_t end,
                   uint32_t* out) {
@@ -132,6 +162,18 @@ void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t s
   uint32_t count = 0;
   for (uint32_t n = 0; n < 5; ++n)
     if ((shown >> n) & 1) active[count++] = layers[n];
+#if VANTORIX_PPU_MAX32
+  if (end - begin >= 4 && use_max32()) {
+    switch (count) {
+      case 0: return front_pixels_max<0>(active, backdrop, begin, end, out);
+      case 1: return front_pixels_max<1>(active, backdrop, begin, end, out);
+      case 2: return front_pixels_max<2>(active, backdrop, begin, end, out);
+      case 3: return front_pixels_max<3>(active, backdrop, begin, end, out);
+      case 4: return front_pixels_max<4>(active, backdrop, begin, end, out);
+      default: return front_pixels_max<5>(active, backdrop, begin, end, out);
+    }
+  }
+#endif
   switch (count) {
     case 0: front_pixels<0>(active, backdrop, begin, end, out); break;
     case 1: front_pixels<1>(active, backdrop, begin, end, out); break;
@@ -344,6 +386,16 @@ void compose_line(StaticCore* core, uint32_t line) {
 }
 
 }  // namespace
+
+int ppu::front_pick_max32(int on) {
+#if VANTORIX_PPU_MAX32
+  if (on >= 0) g_max32.store(on && __builtin_cpu_supports("sse4.1") ? 1 : 0, std::memory_order_relaxed);
+  return use_max32();
+#else
+  (void)on;
+  return 0;
+#endif
+}
 
 int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x) {
   ppu::WindowSetup w;

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define VANTORIX_PPU_SSE2 1
+#if defined(__GNUC__) && !defined(__SSE4_1__)
+#include <smmintrin.h>
+#define VANTORIX_PPU_MAX32 1  // picked at run time where the processor has SSE4.1
+#endif
 #endif
 
 namespace ppu {
@@ -121,6 +125,10 @@ inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
 // The objects and overlay sprites of `line` as the compositor takes them: only `packed` is sure
 // to be filled. 1 when overlay sprites (pixels with their own colours) may be among them.
 int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
+
+// The front-pixel pick takes the SSE4.1 32-bit maximum where the processor has it: `on` 0 keeps
+// it to SSE2 compares, 1 allows it, -1 leaves it; returns whether it is taken.
+int front_pick_max32(int on);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/digest.h"
+#include "ppu_render_internal.h"
 #include "ppu_scene.h"
 
 namespace {
@@ -65,6 +66,19 @@ TEST(PpuFrames, RandomScenesKeepTheirPixels) {
       "4372aa09bf10b912", "6d0a68faa4fd1b4c", "e7379748cf7e97fd", "96c94d0826105fe4",
   };
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
+}
+
+// The front-pixel pick gives the same frames with the SSE4.1 maximum and with SSE2 compares.
+TEST(PpuFrames, FrontPickIsTheSameWithEitherInstructionSet) {
+  const int had = ppu::front_pick_max32(-1);
+  if (!ppu::front_pick_max32(1)) GTEST_SKIP() << "no SSE4.1 here";
+  for (uint32_t seed = 100; seed < 140; ++seed) {
+    ppu::front_pick_max32(1);
+    const std::string with_max = frame_digest(seed);
+    ppu::front_pick_max32(0);
+    EXPECT_EQ(frame_digest(seed), with_max) << "scene " << seed;
+  }
+  ppu::front_pick_max32(had);
 }
 
 }  // namespace
