@@ -105,7 +105,11 @@ struct SliverStyle {
 template <bool kAll>
 void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx,
                  ObjectLine* out) {
-  uint64_t colours = planar_colours(ppu::vram_word(core, word), ppu::vram_word(core, word + 8));
+  // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
+  using ppu::kSpread;
+  const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
+  uint64_t colours = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1 | kSpread.v[planes[16]] << 2 |
+                     kSpread.v[planes[17]] << 3;
   if (!colours) return;
   if (hflip) colours = __builtin_bswap64(colours);
   if (sx + 7 < 256)
