@@ -127,20 +127,33 @@ void front_pixels(const uint32_t* const layers[5], uint32_t backdrop, uint32_t b
 }
 
 #if VANTORIX_PPU_MAX32
-// front_pixels with the 32-bit maximum of SSE4.1, for spans of 4 pixels or more.
+// Four front pixels from x with the 32-bit maximum of SSE4.1.
+template <uint32_t kCount>
+__attribute__((target("sse4.1"))) inline void front_four_max(const uint32_t* const layers[5], __m128i back, uint32_t x,
+                                                             uint32_t* out) {
+  __m128i best = back;
+#pragma GCC unroll 5
+  for (uint32_t k = 0; k < kCount; ++k)
+    best = _mm_max_epi32(best, _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + x)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), best);
+}
+
+// front_pixels with the 32-bit maximum, for spans of 4 pixels or more.
 template <uint32_t kCount>
 __attribute__((target("sse4.1"))) void front_pixels_max(const uint32_t* const layers[5], uint32_t backdrop,
                                                          uint32_t begin, uint32_t end, uint32_t* out) {
   const __m128i back = _mm_set1_epi32(static_cast<int32_t>(backdrop));
-  for (uint32_t x = begin;; x += 4) {
-    if (x + 4 > end) x = end - 4;  // the last pixels again with the three before them
-    __m128i best = back;
-#pragma GCC unroll 5
-    for (uint32_t k = 0; k < kCount; ++k)
-      best = _mm_max_epi32(best, _mm_loadu_si128(reinterpret_cast<const __m128i*>(layers[k] + x)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), best);
-    if (x + 4 == end) return;
+  uint32_t x = begin;
+  for (; x + 8 <= end; x += 8) {
+    front_four_max<kCount>(layers, back, x, out);
+    front_four_max<kCount>(layers, back, x + 4, out);
   }
+  if (x + 4 <= end) {
+    front_four_max<kCount>(layers, back, x, out);
+    x += 4;
+  }
+  // The last pixels again with the three before them: the same values.
+  if (x < end) front_four_max<kCount>(layers, back, end - 4, out);
 }
 
 std::atomic<int> g_max32{-1};  // -1 until the processor is asked
