@@ -221,6 +221,8 @@ struct LineMath {
   uint32_t brightness;   // 0-15
   uint32_t math_layers;  // CGADSUB bits 0-5
   uint32_t fixed;
+  uint32_t math_count;   // the layers of math_layers, each in every lane of math_ids
+  __m128i math_ids[6];
 };
 
 // ppu_colour_add on eight colours at once (16-bit lanes).
@@ -292,8 +294,7 @@ inline void compose_group(const StaticCore* core, const LineMath& lm, const uint
     const __m128i mixed = lm.subtract ? colour_sub8(colour, other, lm.half) : colour_add8(colour, other, lm.half);
     // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
     __m128i take = _mm_setzero_si128();
-    for (uint32_t bits = lm.math_layers; bits; bits &= bits - 1)
-      take = _mm_or_si128(take, _mm_cmpeq_epi16(layers, _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)))));
+    for (uint32_t k = 0; k < lm.math_count; ++k) take = _mm_or_si128(take, _mm_cmpeq_epi16(layers, lm.math_ids[k]));
     colour = _mm_or_si128(_mm_and_si128(take, mixed), _mm_andnot_si128(take, colour));
   }
   if (lm.brightness != 15) {
@@ -364,7 +365,9 @@ void compose_line(StaticCore* core, uint32_t line) {
       resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
     uint32_t x = spans[i].begin;
 #if VANTORIX_PPU_SSE2
-    const LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed};
+    LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed, 0, {}};
+    for (uint32_t bits = math_layers; bits; bits &= bits - 1)
+      line_math.math_ids[line_math.math_count++] = _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)));
     // Without pixels that carry their own colours, every pixel is looked up in CGRAM. A span's
     // last pixels are composed again with those before them, to the same values.
     const uint32_t end = spans[i].end;
