@@ -183,6 +183,20 @@ const char* read_header(FILE* f, SnapshotHeader* header, uint64_t audio_size) {
   return nullptr;
 }
 
+// The text a file of the wrong length gets from read_file, told from its length before the
+// blocks for it are taken; null when the length is right or the stream cannot tell it.
+const char* check_length(FILE* f, const SnapshotHeader* header) {
+  const long here = std::ftell(f);
+  if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return nullptr;
+  const long end = std::ftell(f);
+  if (std::fseek(f, here, SEEK_SET) != 0 || end < here) return nullptr;
+  const uint64_t rest = static_cast<uint64_t>(end - here);
+  const uint64_t wanted = static_cast<uint64_t>(header->core_size) + header->audio_size;
+  if (rest < wanted) return kTruncated;
+  if (rest > wanted) return kCorrupt;
+  return nullptr;
+}
+
 // Reads and checks the rest of the file into `image` and `audio`; the text of the failure, or null.
 const char* read_file(FILE* f, const SnapshotHeader* header, uint8_t* image, uint8_t* audio) {
   if (std::fread(image, header->core_size, 1, f) != 1 || std::fread(audio, header->audio_size, 1, f) != 1)
@@ -242,9 +256,10 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
   if (audio_size == 0 || audio_size > 0xFFFFFFFFull) return refuse(msg, cap, kInvalid);
   FILE* f = platform_fopen_utf8(path, "rb");
   if (!f) return refuse(msg, cap, kOpenFailed);
-  // The header is checked before the blocks for the rest are taken.
+  // The header and the file's length are checked before the blocks for the rest are taken.
   SnapshotHeader header;
   const char* error = read_header(f, &header, audio_size);
+  if (!error) error = check_length(f, &header);
   HeapBlock image(error ? 0 : sizeof(StaticCore));
   HeapBlock audio(error ? 0 : static_cast<size_t>(audio_size));
   HeapBlock live_audio(error ? 0 : static_cast<size_t>(audio_size));

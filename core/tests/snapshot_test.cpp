@@ -68,6 +68,15 @@ void fix_checksums(std::string& file) {
   put(file, 32, snapshot_checksum(p + 40 + core_size, audio_size));
 }
 
+// A version-4 file made into an earlier version's: the record cut to `core_size`, checksums mended.
+std::string as_version(const std::string& file, uint32_t version, size_t core_size) {
+  std::string old = file.substr(0, 40 + core_size) + file.substr(kAudioAt);
+  put<uint32_t>(old, 8, version);
+  put<uint32_t>(old, 12, static_cast<uint32_t>(core_size));
+  fix_checksums(old);
+  return old;
+}
+
 // A machine in the middle of a game: every byte of the record pseudo-random, then the fields
 // with rules of their own set to values that keep to them.
 void fill_running_state(StaticCore* core, uint32_t seed) {
@@ -349,11 +358,7 @@ TEST_F(SnapshotTest, EarlierVersionsLoadAsPrefixesOfTheRecord) {
   } cases[] = {{1, 0x758F0, 0}, {2, 0x802B0, 0}, {3, 0x80660, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
-    std::string old = file.substr(0, 40 + c.core_size) + file.substr(kAudioAt);
-    put<uint32_t>(old, 8, c.version);
-    put<uint32_t>(old, 12, static_cast<uint32_t>(c.core_size));
-    fix_checksums(old);
-    ASSERT_EQ(load(old), 1) << msg;
+    ASSERT_EQ(load(as_version(file, c.version, c.core_size)), 1) << msg;
 
     auto expected = expected_after_load(saved, core.get());
     std::memset(expected.data() + c.core_size, 0, expected.size() - c.core_size);
@@ -383,6 +388,19 @@ TEST_F(SnapshotTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"version 5", [](std::string& f) { put<uint32_t>(f, 8, 5); }, kInvalid},
       {"version 4 with the version-3 size", [](std::string& f) { put<uint32_t>(f, 12, 525920); }, kInvalid},
       {"audio size of another build", [](std::string& f) { put<uint32_t>(f, 16, kAudioSize + 2); }, kInvalid},
+      // The length is told before the checksums, and the header before the length.
+      {"cut in the record", [](std::string& f) { f.resize(40 + 1000); }, kTruncated},
+      {"cut in the audio", [](std::string& f) { f.resize(kTraceAt); }, kTruncated},
+      {"cut, checksum changed", [](std::string& f) { f.pop_back(); f[24] ^= 0x01; }, kTruncated},
+      {"appended, checksum changed", [](std::string& f) { f.push_back('\0'); f[32] ^= 0x01; }, kCorrupt},
+      {"a megabyte appended", [](std::string& f) { f.append(1 << 20, '\0'); }, kCorrupt},
+      {"wrong magic, cut", [](std::string& f) { f[6] = '8'; f.resize(100); }, kInvalid},
+      {"version 1, cut", [](std::string& f) { f = as_version(f, 1, 0x758F0); f.pop_back(); }, kTruncated},
+      {"version 3, appended", [](std::string& f) { f = as_version(f, 3, 0x80660); f.push_back('\0'); }, kCorrupt},
+      {"a version-1 header on a version-4 file", [](std::string& f) { put<uint32_t>(f, 8, 1); put<uint32_t>(f, 12, 0x758F0); }, kCorrupt},
+      {"a version-4 file cut to the version-1 length",
+       [](std::string& f) { f = as_version(f, 1, 0x758F0); put<uint32_t>(f, 8, 4); put<uint32_t>(f, 12, sizeof(StaticCore)); },
+       kTruncated},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "host/player_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
@@ -48,7 +49,11 @@ uint32_t player_record_hash(const void* record) {
 
 FILE* player_data_fopen(const char* utf8_path, int for_writing) {
   WidePath path(utf8_path);
-  return path.ok ? platform_fopen_utf16(path.text, for_writing ? "wb" : "rb") : nullptr;
+  FILE* f = path.ok ? platform_fopen_utf16(path.text, for_writing ? "wb" : "rb") : nullptr;
+  // A record is read or written with one call: a buffer of the stream's own would only be a
+  // second copy.
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
 }
 
 int player_data_write_atomic(const char* utf8_path, const void* data, size_t size) {

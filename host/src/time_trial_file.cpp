@@ -2,7 +2,6 @@
 #include "host/time_trial_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -10,7 +9,6 @@ namespace {
 constexpr char kMissing[] = "Time Trial data is missing or truncated.";
 constexpr char kUnsupported[] = "Unsupported Vantorix Time Trial data format.";
 constexpr char kBadLastRun[] = "Time Trial last-run record is invalid.";
-constexpr char kNoMemory[] = "Out of memory loading Time Trial data.";
 constexpr char kBadRecord[] = "Time Trial contains an invalid track/car/gearbox record.";
 
 struct Header {
@@ -41,11 +39,33 @@ int fail(char* reason, size_t capacity, const char* text) {
 
 bool present(const TimeTrialResult& r) { return (r.flags & kTimeTrialPresent) != 0; }
 
+// Calls `visit(track, car, gearbox, record)` for each record of the tables in file order, until
+// it returns false; false then. A track's records are copied out at once (the image need not be
+// aligned).
+template <typename Visit>
+bool for_each_record(const uint8_t* at, bool gearbox_split, Visit visit) {
+  const uint32_t gearboxes = gearbox_split ? kTimeTrialGearboxes : 1;
+  TimeTrialResult track_records[kTimeTrialCars * kTimeTrialGearboxes * kTimeTrialPlaces];
+  const size_t track_bytes = kTimeTrialCars * gearboxes * kTimeTrialPlaces * sizeof(TimeTrialResult);
+  for (uint32_t track = 0; track < kTimeTrialTracks; ++track, at += track_bytes) {
+    std::memcpy(track_records, at, track_bytes);
+    const TimeTrialResult* r = track_records;
+    for (uint32_t car = 0; car < kTimeTrialCars; ++car) {
+      for (uint32_t g = 0; g < gearboxes; ++g) {
+        for (uint32_t place = 0; place < kTimeTrialPlaces; ++place, ++r) {
+          if (!visit(track, car, g, *r)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int time_trial_serialize(const TimeTrialStore* store, uint8_t* buffer, size_t size) {
   if (!store || !buffer || size < kTimeTrialFileSize) return 0;
-  std::memset(buffer, 0, kTimeTrialFileSize);
+  // The header, the last run and the tables fill the image: nothing is zeroed first.
   Header h = {};
   std::memcpy(h.magic, "VXTT", 4);
   h.version = kTimeTrialFileVersion;
@@ -82,37 +102,29 @@ int time_trial_parse(TimeTrialStore* store, const uint8_t* data, size_t size, ch
   std::memcpy(&last, data + kTimeTrialHeaderSize, sizeof last);
   if (!time_trial_result_valid(&last, 1)) return fail(reason, capacity, kBadLastRun);
 
-  auto* next = static_cast<TimeTrialStore*>(std::calloc(1, sizeof(TimeTrialStore)));
-  if (!next) return fail(reason, capacity, kNoMemory);
+  // Every record is checked before the store is touched, so a refused file leaves it as it was
+  // and no second store is needed.
+  const uint8_t* records = data + kRecordsOffset;
+  const bool valid = for_each_record(records, v6, [v6](uint32_t track, uint32_t car, uint32_t g, const TimeTrialResult& r) {
+    return time_trial_result_valid(&r, 1) &&
+           (!present(r) || (r.track == track && r.car == car && (!v6 || r.gearbox == g)));
+  });
+  if (!valid) return fail(reason, capacity, kBadRecord);
 
   // Run numbers of empty entries are not looked at: only stored runs count.
   uint32_t largest = present(last) ? last.run_number : 0;
-  const uint32_t gearboxes = v6 ? kTimeTrialGearboxes : 1;
-  const uint8_t* at = data + kRecordsOffset;
-  for (uint32_t track = 0; track < kTimeTrialTracks; ++track) {
-    for (uint32_t car = 0; car < kTimeTrialCars; ++car) {
-      for (uint32_t g = 0; g < gearboxes; ++g) {
-        for (uint32_t place = 0; place < kTimeTrialPlaces; ++place, at += sizeof(TimeTrialResult)) {
-          TimeTrialResult r;
-          std::memcpy(&r, at, sizeof r);
-          if (!time_trial_result_valid(&r, 1) ||
-              (present(r) && (r.track != track || r.car != car || (v6 && r.gearbox != g)))) {
-            std::free(next);
-            return fail(reason, capacity, kBadRecord);
-          }
-          if (!present(r)) continue;
-          time_trial_insert(next, &r);
-          if (r.run_number > largest) largest = r.run_number;
-        }
-      }
+  std::memset(store, 0, sizeof *store);
+  for_each_record(records, v6, [&](uint32_t, uint32_t, uint32_t, const TimeTrialResult& r) {
+    if (present(r)) {
+      time_trial_insert(store, &r);
+      if (r.run_number > largest) largest = r.run_number;
     }
-  }
-  if (v5 && present(last)) time_trial_insert(next, &last);
-  next->last_run = last;
-  next->next_run = largest == kTimeTrialLastRunNumber ? largest : largest + 1;
-  next->needs_save = v5 ? 1 : 0;
-  std::memcpy(store, next, sizeof *store);
-  std::free(next);
+    return true;
+  });
+  if (v5 && present(last)) time_trial_insert(store, &last);
+  store->last_run = last;
+  store->next_run = largest == kTimeTrialLastRunNumber ? largest : largest + 1;
+  store->needs_save = v5 ? 1 : 0;
   set_reason(reason, capacity, "");
   return 1;
 }

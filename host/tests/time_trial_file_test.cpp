@@ -82,6 +82,15 @@ TEST(TimeTrialFile, RoundTrip) {
   EXPECT_TRUE(same_bytes(loaded->last_run, store->last_run));
   EXPECT_EQ(loaded->next_run, 8u);
   EXPECT_EQ(loaded->needs_save, 0);
+
+  // The image and the store are written whole, whatever their buffers held before.
+  Image over(kTimeTrialFileSize, 0xA5);
+  ASSERT_EQ(time_trial_serialize(store.get(), over.data(), over.size()), 1);
+  EXPECT_TRUE(over == image);
+  auto dirty = std::make_unique<TimeTrialStore>();
+  std::memset(dirty.get(), 0xA5, sizeof *dirty);
+  ASSERT_EQ(parse(dirty.get(), image).ok, 1);
+  EXPECT_EQ(std::memcmp(dirty.get(), loaded.get(), sizeof *dirty), 0);
 }
 
 TEST(TimeTrialFile, NextRunCountsStoredRunsOnly) {
@@ -146,6 +155,13 @@ TEST(TimeTrialFile, Refusals) {
       {"run filed under another car", [](Image& im) { put_record(im, 40 + 10, make_lap_run(1, 0, 0, 600)); }, record},
       {"run filed under the other gearbox", [](Image& im) { put_record(im, 5, make_lap_run(0, 0, 0, 600)); }, record},
       {"empty entry with a total", [](Image& im) { put32(im, 200 + 9 * 168 + 16, 1); }, record},
+      {"a misfiled run after stored ones",
+       [](Image& im) {
+         put_record(im, 0, make_lap_run(0, 0, 0, 600));
+         put_record(im, 1, make_lap_run(0, 0, 0, 610));
+         put_record(im, 1279, make_lap_run(0, 0, 1, 620));
+       },
+       record},
       {"invalid run in a table",
        [](Image& im) {
          TimeTrialResult r = make_lap_run(0, 0, 1, 600);

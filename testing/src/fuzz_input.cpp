@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@ std::string fuzz_scratch_path(const std::string& name) {
 bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  std::setvbuf(f, nullptr, _IONBF, 0);  // one write, no stream buffer
   const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
@@ -37,8 +39,12 @@ std::vector<uint8_t> fuzz_read_file(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void fuzz_apply_patches(std::vector<uint8_t>& base, const uint8_t* data, size_t size) {
-  if (base.empty()) return;
+namespace {
+
+// Calls `copy(to, i, count)` for each patch: `count` bytes at `to` in the file, from input byte `i`.
+template <typename Copy>
+void for_each_patch(size_t file_size, const uint8_t* data, size_t size, Copy copy) {
+  if (file_size == 0) return;
   size_t at = 0;
   while (size - at >= 5) {
     const uint32_t offset = static_cast<uint32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16) |
@@ -46,8 +52,21 @@ void fuzz_apply_patches(std::vector<uint8_t>& base, const uint8_t* data, size_t 
     const size_t length = data[at + 4];
     at += 5;
     const size_t taken = length < size - at ? length : size - at;
-    size_t to = offset % base.size();
-    for (size_t i = 0; i < taken && to < base.size(); ++i) base[to++] = data[at + i];
+    const size_t to = offset % file_size;
+    const size_t room = file_size - to;
+    copy(to, at, taken < room ? taken : room);
     at += taken;
   }
+}
+
+}  // namespace
+
+void fuzz_apply_patches(std::vector<uint8_t>& base, const uint8_t* data, size_t size) {
+  for_each_patch(base.size(), data, size,
+                 [&](size_t to, size_t from, size_t count) { std::memcpy(base.data() + to, data + from, count); });
+}
+
+void fuzz_undo_patches(std::vector<uint8_t>& file, const std::vector<uint8_t>& base, const uint8_t* data, size_t size) {
+  for_each_patch(file.size(), data, size,
+                 [&](size_t to, size_t, size_t count) { std::memcpy(file.data() + to, base.data() + to, count); });
 }

@@ -17,7 +17,8 @@ extern const uint16_t control_presets[4][8];
 // FNV-1a (32 bits) over bytes 16-95 of a 96-byte record.
 uint32_t player_record_hash(const void* record);
 
-// Opens a file in binary mode ("rb" or "wb"); null when the path is not valid UTF-8 or too long.
+// Opens a file in binary mode ("rb" or "wb"), without a stream buffer (a record is read or
+// written with one call); null when the path is not valid UTF-8 or too long.
 FILE* player_data_fopen(const char* utf8_path, int for_writing);
 
 // Replaces the file with `size` bytes through "%s.tmp"; the old file stays on any failure.

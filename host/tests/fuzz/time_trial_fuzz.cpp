@@ -38,11 +38,12 @@ GameHost* new_host() {
   return host;
 }
 
-// Valid empty files: version 6 (as written) and version 5 (one set of places per track and car).
+// Valid empty files: version 6 (as written) and version 5 (one set of places per track and car),
+// each with a working copy that an input patches and that is put back after it.
 struct EmptyFiles {
   std::vector<uint8_t> v6 = std::vector<uint8_t>(kTimeTrialFileSize);
   std::vector<uint8_t> v5;
-  std::vector<uint8_t> file;  // the file of this input; kept so a run does not allocate it
+  std::vector<uint8_t> work_v6, work_v5;
   EmptyFiles() {
     std::vector<TimeTrialStore> empty(1);
     time_trial_store_init(empty.data());
@@ -52,30 +53,33 @@ struct EmptyFiles {
     const uint32_t per_track_car = kTimeTrialPlaces;
     std::memcpy(&v5[4], &version, sizeof version);
     std::memcpy(&v5[16], &per_track_car, sizeof per_track_car);
-    file.reserve(kTimeTrialFileSize);
+    work_v6 = v6;
+    work_v5 = v5;
   }
 };
 
 }  // namespace
 
+// The store is not reset between inputs: a parse never reads it, and replaces it whole or not
+// at all.
 int fuzz_time_trial_parse(const uint8_t* data, size_t size) {
   static GameHost* host = new_host();
   static EmptyFiles files;
+  static uint8_t image[kTimeTrialFileSize];
   if (size < 1) return 0;
+  const int kind = data[0] % 3;
+  std::vector<uint8_t>* work = kind == 1 ? &files.work_v6 : kind == 2 ? &files.work_v5 : nullptr;
   const uint8_t* bytes = data + 1;
   size_t length = size - 1;
-  if (data[0] % 3 != 0) {
-    files.file = data[0] % 3 == 1 ? files.v6 : files.v5;
-    fuzz_apply_patches(files.file, data + 1, size - 1);
-    bytes = files.file.data();
-    length = files.file.size();
+  if (work) {
+    fuzz_apply_patches(*work, data + 1, size - 1);
+    bytes = work->data();
+    length = work->size();
   }
   char reason[256];
-  time_trial_store_init(&host->time_trials);
-  if (time_trial_parse(&host->time_trials, bytes, length, reason, sizeof reason)) {
-    static uint8_t image[kTimeTrialFileSize];
+  if (time_trial_parse(&host->time_trials, bytes, length, reason, sizeof reason))
     time_trial_serialize(&host->time_trials, image, sizeof image);
-  }
+  if (work) fuzz_undo_patches(*work, kind == 1 ? files.v6 : files.v5, data + 1, size - 1);
   return 0;
 }
 

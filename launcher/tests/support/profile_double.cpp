@@ -4,14 +4,21 @@
 
 namespace {
 
+char16_t fold_unit(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
 std::u16string fold(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  for (char16_t& c : text) c = fold_unit(c);
   return text;
 }
 
-bool same(const std::u16string& a, const std::u16string& b) { return fold(a) == fold(b); }
+// fold(a) == fold(b), without folded copies.
+bool same(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold_unit(a[i]) != fold_unit(b[i])) return false;
+  }
+  return true;
+}
 
 bool blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 

@@ -19,3 +19,7 @@ std::vector<uint8_t> fuzz_read_file(const std::string& path);
 // modulo the size), a length byte and that many bytes (cut at the end of `base`). A shorter
 // tail is ignored.
 void fuzz_apply_patches(std::vector<uint8_t>& base, const uint8_t* data, size_t size);
+
+// Puts back the bytes of `base` that fuzz_apply_patches(file, data, size) changed in `file`, a
+// patched copy of `base` of the same size.
+void fuzz_undo_patches(std::vector<uint8_t>& file, const std::vector<uint8_t>& base, const uint8_t* data, size_t size);
