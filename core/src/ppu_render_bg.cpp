@@ -346,13 +346,13 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
     if constexpr (kSize == 16) tile = (tile + tile_down[flip] + (((entry >> 14) ^ (sx >> 3)) & 1)) & 0x3FFu;
     // The planes of a character row never cross the end of VRAM.
     const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
-    uint64_t colours = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1;
-    if constexpr (kBits >= 4) colours |= kSpread.v[planes[16]] << 2 | kSpread.v[planes[17]] << 3;
+    const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
+    uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1;
+    if constexpr (kBits >= 4) colours |= spread[planes[16]] << 2 | spread[planes[17]] << 3;
     if constexpr (kBits == 8) {
-      colours |= kSpread.v[planes[32]] << 4 | kSpread.v[planes[33]] << 5;
-      colours |= kSpread.v[planes[48]] << 6 | kSpread.v[planes[49]] << 7;
+      colours |= spread[planes[32]] << 4 | spread[planes[33]] << 5;
+      colours |= spread[planes[48]] << 6 | spread[planes[49]] << 7;
     }
-    if (entry & 0x4000) colours = reverse_bytes(colours);
     pack_group(colours, first[(entry >> 10) & 15], dest);
   };
   // The group the line starts inside, the whole groups, the group it ends inside.

@@ -67,6 +67,16 @@ struct SpreadTable {
 };
 inline constexpr SpreadTable kSpread;
 
+// Byte i of kSpreadFlipped[b] is bit i of b: the plane of a horizontally flipped row.
+struct SpreadFlippedTable {
+  uint64_t v[256];
+  constexpr SpreadFlippedTable() : v() {
+    for (uint32_t b = 0; b < 256; ++b)
+      for (uint32_t i = 0; i < 8; ++i) v[b] |= uint64_t((b >> i) & 1) << (8 * i);
+  }
+};
+inline constexpr SpreadFlippedTable kSpreadFlipped;
+
 inline uint64_t reverse_bytes(uint64_t v) { return __builtin_bswap64(v); }
 
 // out[i] = first + byte i of `colours`, or 0 where that byte is 0.

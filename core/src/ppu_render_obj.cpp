@@ -103,15 +103,12 @@ struct SliverStyle {
 };
 
 template <bool kAll>
-void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx,
+void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, const uint64_t* spread, uint32_t sx,
                  ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
-  using ppu::kSpread;
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
-  uint64_t colours = kSpread.v[planes[0]] | kSpread.v[planes[1]] << 1 | kSpread.v[planes[16]] << 2 |
-                     kSpread.v[planes[17]] << 3;
+  const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
   if (!colours) return;
-  if (hflip) colours = __builtin_bswap64(colours);
   if (sx + 7 < 256)
     return merge_sliver<kAll>(colours, style.index_base, style.priority, style.packed_base, style.depth, sx, out);
   for (uint32_t p = 0; p < 8; ++p) {
@@ -139,6 +136,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const
   }
   const uint32_t columns = o.width / 8;
   const uint32_t hflip = (o.attributes >> 6) & 1;
+  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
   const SliverStyle style{128 + palette * 16, priority, ppu::pack_object(levels[priority], 128 + palette * 16),
@@ -152,7 +150,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kAll>(core, style, word, hflip, sx, out);
+    draw_sliver<kAll>(core, style, word, spread, sx, out);
   }
   return 1;
 }
