@@ -1,6 +1,7 @@
 // S-DSP registers, voice clocks, BRR decoding, interpolation, envelopes and the schedule.
 #include <cstring>
 
+#include "sdsp_echo_steps.h"
 #include "sdsp_internal.h"
 
 using namespace sdsp_detail;
@@ -30,16 +31,21 @@ template <bool Q> inline int32_t voice_out(const SdspState* s) { return Q ? 0 : 
 }
 
 // Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
-template <bool Q>
+// F: run by whole frames (run_frame), with the same results as single steps.
+template <bool Q, bool F = false>
 [[gnu::always_inline]] inline void v2(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   if (started<Q>(vc) || kon_delay<Q>(vc) != 0) {
     const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
-    uint8_t k0, k1;
-    const uint8_t lo = aram_read(s, a, &k0);
-    const uint8_t hi = aram_read(s, static_cast<uint16_t>(a + 1), &k1);
-    s->next_brr = static_cast<uint16_t>(lo | hi << 8);
-    s->next_brr_known = k0 & k1;
+    if (F) {
+      s->next_brr = aram_read_pair(s, a, &s->next_brr_known);
+    } else {
+      uint8_t k0, k1;
+      const uint8_t lo = aram_read(s, a, &k0);
+      const uint8_t hi = aram_read(s, static_cast<uint16_t>(a + 1), &k1);
+      s->next_brr = static_cast<uint16_t>(lo | hi << 8);
+      s->next_brr_known = k0 & k1;
+    }
   }
   s->adsr1_latch = reg(s, vreg(v, kDspAdsr1));
   s->pitch = reg(s, vreg(v, kDspPitchL));
@@ -123,7 +129,46 @@ template <bool Q>
   return clamp16(sum) & ~1;
 }
 
-template <bool Q>
+// Gaussian weights of the four ring samples for each fractional position, in ring order.
+struct GaussianRows {
+  int16_t w[256][4];
+  GaussianRows() {
+    for (int i = 0; i < 256; ++i) {
+      w[i][0] = static_cast<int16_t>(kSdspGaussian[255 - i]);
+      w[i][1] = static_cast<int16_t>(kSdspGaussian[511 - i]);
+      w[i][2] = static_cast<int16_t>(kSdspGaussian[256 + i]);
+      w[i][3] = static_cast<int16_t>(kSdspGaussian[i]);
+    }
+  }
+};
+const GaussianRows kGaussianRows;
+
+// Ring positions n to n + 3 modulo 12 for n below 24.
+struct RingTaps {
+  uint8_t at[24][4];
+};
+constexpr RingTaps ring_taps() {
+  RingTaps t{};
+  for (int n = 0; n < 24; ++n)
+    for (int k = 0; k < 4; ++k) t.at[n][k] = static_cast<uint8_t>((n + k) % 12);
+  return t;
+}
+constexpr RingTaps kRingTaps = ring_taps();
+
+// interpolate by the two tables; positions past the tables take the general form.
+[[gnu::always_inline]] inline int32_t interpolate_by_rows(const SdspVoice* vc) {
+  const int32_t n = (vc->interp_pos >> 12) + vc->ring_pos;
+  if (static_cast<uint32_t>(n) >= 24) return interpolate(vc);
+  const uint8_t* t = kRingTaps.at[n];
+  const int16_t* w = kGaussianRows.w[(vc->interp_pos >> 4) & 0xFF];
+  const int16_t* r = vc->ring;
+  int32_t sum = ((w[0] * r[t[0]]) >> 11) + ((w[1] * r[t[1]]) >> 11) + ((w[2] * r[t[2]]) >> 11);
+  sum = static_cast<int16_t>(sum);
+  sum += (w[3] * r[t[3]]) >> 11;
+  return clamp16(sum) & ~1;
+}
+
+template <bool Q, bool F = false>
 [[gnu::always_inline]] inline int v3c(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
@@ -153,7 +198,7 @@ template <bool Q>
   } else if (s->non_latch & b) {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
-    sample = interpolate(vc);
+    sample = F ? interpolate_by_rows(vc) : interpolate(vc);
   }
   const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
   s->voice_out = out;
@@ -179,11 +224,11 @@ template <bool Q>
   return 0;
 }
 
-template <bool Q>
+template <bool Q, bool F = false>
 [[gnu::always_inline]] inline int v3(SdspState* s, int v) {
   v3a(s, v);
   v3b<Q>(s, v);
-  return v3c<Q>(s, v);
+  return v3c<Q, F>(s, v);
 }
 
 // Four nybbles of the header's shift and filter into consecutive ring positions.
@@ -219,6 +264,51 @@ int decode_group(SdspState* s, SdspVoice* vc) {
   return 0;
 }
 
+// Four samples of one filter from the header's shift, with the two previous samples carried.
+template <int Filter>
+[[gnu::always_inline]] inline void decode_nybbles(int16_t* out, uint32_t data, int shift, int32_t p1, int32_t p2) {
+  for (int k = 0; k < 4; ++k) {
+    int32_t smp = static_cast<int32_t>((data >> (12 - 4 * k)) & 0xF);
+    smp = smp >= 8 ? smp - 16 : smp;
+    if (shift >= 13) {
+      smp = smp < 0 ? -2048 : 0;
+    } else {
+      smp = (smp * (1 << shift)) >> 1;
+    }
+    if (Filter == 1) smp += p1 + ((-p1) >> 4);
+    if (Filter == 2) smp += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+    if (Filter == 3) smp += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+    const int16_t stored = static_cast<int16_t>(clamp16(smp) * 2);
+    out[k] = stored;
+    p2 = p1;
+    p1 = stored >> 1;
+  }
+}
+
+// decode_group by decode_nybbles; a ring position past 8 (only a restored state holds one)
+// takes the general form.
+int decode_group_carried(SdspState* s, SdspVoice* vc) {
+  const int pos = vc->ring_pos;
+  if (pos > 8) return decode_group(s, vc);
+  uint8_t next_known;
+  const uint8_t next = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
+  if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
+  const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
+  const int shift = s->brr_header >> 4;
+  int16_t* out = &vc->ring[pos];
+  const int32_t p1 = vc->ring[pos == 0 ? 11 : pos - 1] >> 1;
+  const int32_t p2 = vc->ring[pos <= 1 ? pos + 10 : pos - 2] >> 1;
+  switch ((s->brr_header >> 2) & 3) {
+    case 0: decode_nybbles<0>(out, data, shift, p1, p2); break;
+    case 1: decode_nybbles<1>(out, data, shift, p1, p2); break;
+    case 2: decode_nybbles<2>(out, data, shift, p1, p2); break;
+    default: decode_nybbles<3>(out, data, shift, p1, p2); break;
+  }
+  vc->ring_pos = static_cast<uint8_t>(pos + 4 >= 12 ? 0 : pos + 4);
+  vc->groups_decoded++;
+  return 0;
+}
+
 template <bool Q>
 [[gnu::always_inline]] inline void mix(SdspState* s, int v, int ch) {
   const uint8_t b = static_cast<uint8_t>(1u << v);
@@ -232,12 +322,12 @@ template <bool Q>
   if (s->eon_latch & b) s->echo_out[ch] = clamp16(s->echo_out[ch] + amp);
 }
 
-template <bool Q>
+template <bool Q, bool F = false>
 [[gnu::always_inline]] inline int v4(SdspState* s, int v) {
   SdspVoice* vc = voice_of(s, v);
   s->looped = 0;
   if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
-    if (int e = decode_group(s, vc)) return e;
+    if (int e = F ? decode_group_carried(s, vc) : decode_group(s, vc)) return e;
     if (vc->brr_offset < 7) {
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
     } else {
@@ -298,38 +388,38 @@ template <bool Q>
   s->counter = s->counter == 0 ? 30719 : static_cast<uint16_t>(s->counter - 1);
 }
 
-#define TRY(x)                 \
-  do {                         \
-    if (int e_ = (x)) return e_; \
+#define TRY(...)                           \
+  do {                                     \
+    if (int e_ = (__VA_ARGS__)) return e_; \
   } while (0)
 
-template <bool Q>
+template <bool Q, bool F>
 [[gnu::always_inline]] inline int main_schedule(SdspState* s) {
   switch (s->step) {
-    case 0: v5<Q>(s, 0); v2<Q>(s, 1); return 0;
-    case 1: v6<Q>(s, 0); return v3<Q>(s, 1);
-    case 2: v7(s, 0); TRY(v4<Q>(s, 1)); v1(s, 3); return 0;
-    case 3: v8(s, 0); v5<Q>(s, 1); v2<Q>(s, 2); return 0;
-    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q>(s, 2);
-    case 5: v7(s, 1); TRY(v4<Q>(s, 2)); v1(s, 4); return 0;
-    case 6: v8(s, 1); v5<Q>(s, 2); v2<Q>(s, 3); return 0;
-    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q>(s, 3);
-    case 8: v7(s, 2); TRY(v4<Q>(s, 3)); v1(s, 5); return 0;
-    case 9: v8(s, 2); v5<Q>(s, 3); v2<Q>(s, 4); return 0;
-    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q>(s, 4);
-    case 11: v7(s, 3); TRY(v4<Q>(s, 4)); v1(s, 6); return 0;
-    case 12: v8(s, 3); v5<Q>(s, 4); v2<Q>(s, 5); return 0;
-    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q>(s, 5);
-    case 14: v7(s, 4); TRY(v4<Q>(s, 5)); v1(s, 7); return 0;
-    case 15: v8(s, 4); v5<Q>(s, 5); v2<Q>(s, 6); return 0;
-    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q>(s, 6);
-    case 17: v1(s, 0); v7(s, 5); return v4<Q>(s, 6);
-    case 18: v8(s, 5); v5<Q>(s, 6); v2<Q>(s, 7); return 0;
-    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q>(s, 7);
-    case 20: v1(s, 1); v7(s, 6); return v4<Q>(s, 7);
-    case 21: v8(s, 6); v5<Q>(s, 7); v2<Q>(s, 0); return 0;
-    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22(s); return 0;
-    case 23: v7(s, 7); echo_23(s); return 0;
+    case 0: v5<Q>(s, 0); v2<Q, F>(s, 1); return 0;
+    case 1: v6<Q>(s, 0); return v3<Q, F>(s, 1);
+    case 2: v7(s, 0); TRY(v4<Q, F>(s, 1)); v1(s, 3); return 0;
+    case 3: v8(s, 0); v5<Q>(s, 1); v2<Q, F>(s, 2); return 0;
+    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q, F>(s, 2);
+    case 5: v7(s, 1); TRY(v4<Q, F>(s, 2)); v1(s, 4); return 0;
+    case 6: v8(s, 1); v5<Q>(s, 2); v2<Q, F>(s, 3); return 0;
+    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q, F>(s, 3);
+    case 8: v7(s, 2); TRY(v4<Q, F>(s, 3)); v1(s, 5); return 0;
+    case 9: v8(s, 2); v5<Q>(s, 3); v2<Q, F>(s, 4); return 0;
+    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q, F>(s, 4);
+    case 11: v7(s, 3); TRY(v4<Q, F>(s, 4)); v1(s, 6); return 0;
+    case 12: v8(s, 3); v5<Q>(s, 4); v2<Q, F>(s, 5); return 0;
+    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q, F>(s, 5);
+    case 14: v7(s, 4); TRY(v4<Q, F>(s, 5)); v1(s, 7); return 0;
+    case 15: v8(s, 4); v5<Q>(s, 5); v2<Q, F>(s, 6); return 0;
+    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q, F>(s, 6);
+    case 17: v1(s, 0); v7(s, 5); return v4<Q, F>(s, 6);
+    case 18: v8(s, 5); v5<Q>(s, 6); v2<Q, F>(s, 7); return 0;
+    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q, F>(s, 7);
+    case 20: v1(s, 1); v7(s, 6); return v4<Q, F>(s, 7);
+    case 21: v8(s, 6); v5<Q>(s, 7); v2<Q, F>(s, 0); return 0;
+    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F>(s); return 0;
+    case 23: v7(s, 7); echo_23<F>(s); return 0;
     case 24: v8(s, 7); echo_24(s); return 0;
     case 25: v3b<Q>(s, 0); v9(s, 7); echo_25(s); return 0;
     case 26: echo_26(s); return 0;
@@ -349,11 +439,11 @@ template <bool Q>
         const uint32_t n = s->noise;
         s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
       }
-      TRY(v3c<Q>(s, 0));
+      TRY(v3c<Q, F>(s, 0));
       echo_30(s);
       return 0;
     }
-    case 31: TRY(v4<Q>(s, 0)); v1(s, 2); return 0;
+    case 31: TRY(v4<Q, F>(s, 0)); v1(s, 2); return 0;
     default: return kSdspBadStep;
   }
 }
@@ -441,7 +531,7 @@ int sdsp_step(SdspState* s) {
       return e;
     }
   }
-  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule<false>(s)) {
+  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule<false, false>(s)) {
     s->error = e;
     return e;
   }
@@ -468,26 +558,30 @@ int quiet_frame(const SdspState* s) {
 }
 
 // The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
-// each step's place in the schedule is known where it is compiled.
-template <bool Q>
+// each step's place in the schedule is known where it is compiled. O: an overlay is attached
+// (it stays so all frame long). The step count is stored once, where the frame ends or stops.
+template <bool Q, bool O>
 int run_frame(SdspState* s) {
+  const uint64_t done = s->steps_performed;
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
-    if (s->overlay != nullptr) {
+    if (O) {
       s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
       s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
       if (int e = sdsp_step(s->overlay)) {
         s->error = e;
+        s->steps_performed = done + k;
         return e;
       }
     }
     s->step = k;
-    if (int e = main_schedule<Q>(s)) {
+    if (int e = main_schedule<Q, true>(s)) {
       s->error = e;
+      s->steps_performed = done + k;
       return e;
     }
-    s->steps_performed++;
   }
+  s->steps_performed = done + 32;
   s->step = 0;
   s->sample_periods++;
   return 0;
@@ -499,7 +593,10 @@ int sdsp_run(SdspState* s, uint64_t steps) {
   if (s == nullptr) return kSdspNoState;
   for (uint64_t i = 0; i < steps;) {
     if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error) {
-      if (int e = quiet_frame(s) ? run_frame<true>(s) : run_frame<false>(s)) return e;
+      const int quiet = quiet_frame(s);
+      const int e = s->overlay != nullptr ? (quiet ? run_frame<true, true>(s) : run_frame<false, true>(s))
+                                          : (quiet ? run_frame<true, false>(s) : run_frame<false, false>(s));
+      if (e) return e;
       i += 32;
       continue;
     }

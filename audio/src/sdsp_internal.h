@@ -36,15 +36,25 @@ inline uint8_t aram_read(SdspState* s, uint16_t a, uint8_t* known) {
   return 0;
 }
 
-// Echo steps 22-30 (sdsp_echo.cpp); 0 or an error code.
-void echo_22(SdspState* s);
-void echo_23(SdspState* s);
-void echo_24(SdspState* s);
-void echo_25(SdspState* s);
-void echo_26(SdspState* s);
-int echo_27(SdspState* s);
-void echo_28(SdspState* s);
-void echo_29(SdspState* s);
-void echo_30(SdspState* s);
+// The little-endian word at a and a + 1 as two aram_reads give it, with the counters and the
+// last access they leave; *known is 1 when both bytes are known.
+inline uint16_t aram_read_pair(SdspState* s, uint16_t a, uint8_t* known) {
+  const uint16_t b = static_cast<uint16_t>(a + 1);
+  uint32_t k0 = 0, k1 = 0, lo = 0, hi = 0;
+  if (s->aram != nullptr && s->known != nullptr) {
+    k0 = static_cast<uint32_t>(byte_known(s, a));
+    k1 = static_cast<uint32_t>(byte_known(s, b));
+    lo = k0 ? s->aram[a] : 0;
+    hi = k1 ? s->aram[b] : 0;
+  }
+  s->aram_reads += 2;
+  s->aram_known_reads += k0 + k1;
+  s->aram_unknown_reads += 2 - (k0 + k1);
+  s->last_access_step = s->step;
+  s->last_access_address = b;
+  s->last_access_known = static_cast<uint8_t>(k1);
+  *known = static_cast<uint8_t>(k0 & k1);
+  return static_cast<uint16_t>(lo | hi << 8);
+}
 
 }  // namespace sdsp_detail

@@ -1,0 +1,211 @@
+// S-DSP echo steps 22-30 (included by sdsp.cpp, which runs them inside its schedule): the
+// echo buffer reads and writes, the FIR, output mixing and the output ring.
+//
+// Products are formed at full width and clamped only where the formulas clamp: the main output
+// -32768 at master volume -128 gives +32768, which the clamp makes 32767 (a 16-bit truncation
+// would flip it to -32768). The FIR's intermediate sum is the one value taken as 16 bits.
+#pragma once
+#include <initializer_list>
+
+#include "sdsp_internal.h"
+
+namespace sdsp_detail {
+
+
+inline int8_t fir(SdspState* s, int tap) { return sreg(s, static_cast<uint32_t>(tap) * 16 + kDspFir0); }
+
+inline uint32_t hist_index(const SdspState* s, int entry) { return (s->echo_hist_pos + entry) & 7u; }
+
+// Reads one channel's echo sample at the pointer + offset into the newest history entry
+// (F: by the word read, as run_frame does).
+template <bool F>
+inline void read_echo_sample(SdspState* s, int ch, uint16_t offset) {
+  const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
+  const uint32_t e = s->echo_hist_pos;
+  if (F) {
+    const uint16_t word = aram_read_pair(s, a, &s->echo_hist_known[e][ch]);
+    s->echo_hist[e][ch] = static_cast<int16_t>(static_cast<int16_t>(word) >> 1);
+    return;
+  }
+  uint8_t k0, k1;
+  const uint8_t lo = aram_read(s, a, &k0);
+  const uint8_t hi = aram_read(s, static_cast<uint16_t>(a + 1), &k1);
+  s->echo_hist[e][ch] = static_cast<int16_t>(static_cast<int16_t>(lo | hi << 8) >> 1);
+  s->echo_hist_known[e][ch] = k0 & k1;
+}
+
+// Tap i weighs history entry i + 1 (entry 8 is entry 0, the newest).
+inline int32_t tap_value(SdspState* s, int tap, int ch, int8_t c) {
+  return (c * s->echo_hist[hist_index(s, (tap + 1) & 7)][ch]) >> 6;
+}
+
+inline void tap_known(SdspState* s, int tap, int8_t c) {
+  if (c == 0) return;
+  const uint32_t e = hist_index(s, (tap + 1) & 7);
+  if (!s->echo_hist_known[e][0]) s->echo_flags &= static_cast<uint8_t>(~kEchoInKnownL);
+  if (!s->echo_hist_known[e][1]) s->echo_flags &= static_cast<uint8_t>(~kEchoInKnownR);
+}
+
+inline void add_taps(SdspState* s, int first, int count) {
+  for (int t = first; t < first + count; ++t) {
+    const int8_t c = fir(s, t);
+    s->echo_in[0] += tap_value(s, t, 0, c);
+    s->echo_in[1] += tap_value(s, t, 1, c);
+    tap_known(s, t, c);
+  }
+}
+
+// One channel of the main output: echo and voices scaled by the master volume percent, then
+// the exempt voices at the plain master volume.
+inline int32_t main_channel(SdspState* s, int ch, uint8_t* known) {
+  const int32_t mvol = sreg(s, ch == 0 ? kDspMvolL : kDspMvolR);
+  const int32_t evol = sreg(s, ch == 0 ? kDspEvolL : kDspEvolR);
+  const int32_t v = s->master_volume;
+  const int32_t echo = ((evol * s->echo_in[ch]) >> 7) * v / 32768;
+  const int32_t main = ((v * s->main_out[ch]) / 32768 * mvol) >> 7;
+  const int32_t out = clamp16(clamp16(echo + main) + ((mvol * s->exempt_out[ch]) >> 7));
+  const uint8_t in_known = (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR)) ? 1 : 0;
+  *known = (mvol == 0 || s->main_known[ch]) && (evol == 0 || in_known);
+  s->exempt_out[ch] = 0;
+  return out;
+}
+
+inline void fnv_fold(uint64_t& h, uint8_t b) { h = (h ^ b) * 0x100000001B3ull; }
+
+inline void set_echo_writes(SdspState* s) {
+  s->echo_flags = static_cast<uint8_t>((s->echo_flags & 0xF0) | ((reg(s, kDspFlg) & 0x20) ? 0 : kEchoWritesEnabled));
+}
+
+inline void write_echo_sample(SdspState* s, int ch, uint16_t offset) {
+  if (s->echo_flags & kEchoWritesEnabled) {
+    const int32_t v = clamp16(s->echo_out[ch]);
+    const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
+    const uint16_t b = static_cast<uint16_t>(a + 1);
+    const uint8_t known = s->echo_out_known[ch];
+    if (s->aram != nullptr) {
+      s->aram[a] = static_cast<uint8_t>(v & 0xFE);
+      s->aram[b] = static_cast<uint8_t>(v >> 8);
+    }
+    if (s->known != nullptr) {
+      for (uint16_t x : {a, b}) {
+        const uint8_t bit = static_cast<uint8_t>(1u << (x & 7));
+        s->known[x >> 3] = static_cast<uint8_t>(known ? (s->known[x >> 3] | bit) : (s->known[x >> 3] & ~bit));
+      }
+    }
+    s->aram_writes += 2;
+  }
+  s->echo_out[ch] = 0;
+  s->echo_out_known[ch] = 1;
+}
+
+template <bool F>
+[[gnu::always_inline]] inline void echo_22(SdspState* s) {
+  s->echo_hist_pos = static_cast<uint8_t>((s->echo_hist_pos + 1) & 7);
+  s->echo_pointer = static_cast<uint16_t>(s->esa_latch * 256 + s->echo_offset);
+  read_echo_sample<F>(s, 0, 0);
+  s->echo_flags |= kEchoInKnownL | kEchoInKnownR;
+  s->echo_in[0] = 0;
+  s->echo_in[1] = 0;
+  add_taps(s, 0, 1);
+}
+
+template <bool F>
+[[gnu::always_inline]] inline void echo_23(SdspState* s) {
+  read_echo_sample<F>(s, 1, 2);
+  add_taps(s, 1, 2);
+}
+
+[[gnu::always_inline]] inline void echo_24(SdspState* s) { add_taps(s, 3, 3); }
+
+[[gnu::always_inline]] inline void echo_25(SdspState* s) {
+  const int8_t c6 = fir(s, 6), c7 = fir(s, 7);
+  for (int ch = 0; ch < 2; ++ch) {
+    int32_t x = static_cast<int16_t>(s->echo_in[ch] + tap_value(s, 6, ch, c6));
+    x += tap_value(s, 7, ch, c7);
+    s->echo_in[ch] = clamp16(x) & ~1;
+  }
+  tap_known(s, 6, c6);
+  tap_known(s, 7, c7);
+}
+
+[[gnu::always_inline]] inline void echo_26(SdspState* s) {
+  uint8_t known;
+  s->main_out[0] = main_channel(s, 0, &known);
+  s->main_known[0] = known;
+  const int32_t efb = sreg(s, kDspEfb);
+  for (int ch = 0; ch < 2; ++ch) {
+    const uint8_t in_known = (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR)) ? 1 : 0;
+    s->echo_out[ch] = clamp16(s->echo_out[ch] + ((efb * s->echo_in[ch]) >> 7)) & ~1;
+    s->echo_out_known[ch] = s->echo_out_known[ch] && (efb == 0 || in_known);
+  }
+  const uint8_t out_bits = efb == 0 ? (kEchoOutKnownL | kEchoOutKnownR)
+                                    : static_cast<uint8_t>((s->echo_out_known[0] ? kEchoOutKnownL : 0) |
+                                                           (s->echo_out_known[1] ? kEchoOutKnownR : 0));
+  s->echo_flags = static_cast<uint8_t>((s->echo_flags & ~(kEchoOutKnownL | kEchoOutKnownR)) | out_bits);
+}
+
+[[gnu::always_inline]] inline int echo_27(SdspState* s) {
+  uint8_t right_known;
+  const int32_t right = main_channel(s, 1, &right_known);
+  int32_t l = 0, r = 0;
+  uint8_t known = 1;
+  if (!(reg(s, kDspFlg) & 0x40)) {
+    l = s->main_out[0];
+    r = right;
+    known = s->main_known[0] && right_known;
+  }
+  s->main_out[0] = s->main_out[1] = 0;
+  s->main_known[0] = s->main_known[1] = 1;
+  if (SdspState* o = s->overlay) {
+    if (o->frames_queued == 0) return kSdspBadStep;
+    const uint32_t i = static_cast<uint32_t>(o->ring_read % kSdspRingFrames);
+    l = clamp16(l + o->ring[i][0]);
+    r = clamp16(r + o->ring[i][1]);
+    known = known && o->ring_known[i];
+    o->ring_read = (o->ring_read + 1) % kSdspRingFrames;
+    o->frames_queued--;
+  }
+  if (s->frames_queued >= kSdspRingFrames) {
+    s->ring_full_events++;
+    return kSdspRingFull;
+  }
+  const uint32_t w = static_cast<uint32_t>(s->ring_write % kSdspRingFrames);
+  s->ring[w][0] = static_cast<int16_t>(l);
+  s->ring[w][1] = static_cast<int16_t>(r);
+  s->ring_known[w] = known;
+  s->ring_write = (s->ring_write + 1) % kSdspRingFrames;
+  s->frames_queued++;
+  s->frames_produced++;
+  if (known) {
+    s->known_frames++;
+  } else {
+    s->unknown_frames++;
+  }
+  uint64_t h = s->output_hash;
+  fnv_fold(h, static_cast<uint8_t>(l));
+  fnv_fold(h, static_cast<uint8_t>(l >> 8));
+  fnv_fold(h, static_cast<uint8_t>(r));
+  fnv_fold(h, static_cast<uint8_t>(r >> 8));
+  s->output_hash = h;
+  return 0;
+}
+
+[[gnu::always_inline]] inline void echo_28(SdspState* s) {
+  s->echo_flags = static_cast<uint8_t>(s->echo_flags & 0xF1);
+  set_echo_writes(s);
+}
+
+// The offset returns to 0 when it reaches or passes the length, so a length of 0 keeps it at 0.
+[[gnu::always_inline]] inline void echo_29(SdspState* s) {
+  if (s->echo_offset == 0) s->echo_length = static_cast<uint16_t>((reg(s, kDspEdl) & 0x0F) * 2048);
+  const uint32_t next = s->echo_offset + 4u;
+  s->echo_offset = next >= s->echo_length ? 0 : static_cast<uint16_t>(next);
+  write_echo_sample(s, 0, 0);
+  s->esa_latch = reg(s, kDspEsa);
+  set_echo_writes(s);
+}
+
+[[gnu::always_inline]] inline void echo_30(SdspState* s) { write_echo_sample(s, 1, 2); }
+
+}  // namespace sdsp_detail
+
