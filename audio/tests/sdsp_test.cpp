@@ -394,6 +394,57 @@ TEST(SdspRun, WholeFramesMatchSingleSteps) {
 }
 
 
+// Whole frames that stop part-way (a directory word, BRR byte or echo sample half unknown, an
+// unknown byte in the overlay's RAM, a full ring) stop at the same step as single steps, with
+// the same step count and last access.
+TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
+  uint32_t x = 0xBADC0DE5u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  int stopped = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    const bool overlay = trial % 3 == 1;
+    if (overlay) {
+      for (uint32_t i = 0; i < 65536; ++i) t.overlay_a.aram[i] = t.overlay_b.aram[i] = uint8_t(next(256));
+      t.attach_overlays();
+    }
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspFlg, uint8_t(next(2) ? 0x00 : 0x20));
+    t.write(kDspEdl, uint8_t(next(3)));
+    const uint32_t dir = t.a.dsp->regs[kDspDir] * 256u;
+    const uint32_t echo = t.a.dsp->regs[kDspEsa] * 256u;
+    for (int n = 0; n < 24; ++n) {  // single bytes: words read with one half known
+      const uint32_t at[3] = {dir + next(256), echo + next(0x1000), next(65536)};
+      for (uint32_t a : at) {
+        t.a.forget(a & 0xFFFF, 1);
+        t.b.forget(a & 0xFFFF, 1);
+      }
+      if (overlay) {
+        const uint32_t o = next(65536);
+        t.overlay_a.forget(o, 1);
+        t.overlay_b.forget(o, 1);
+      }
+    }
+    if (overlay) {
+      sdsp_write(t.overlay_a.dsp.get(), kDspKon, 0x80);
+      sdsp_write(t.overlay_b.dsp.get(), kDspKon, 0x80);
+    }
+    const bool fill_ring = trial % 8 == 5;  // no overlay: nothing drains the ring
+    for (int round = 0; round < 12 && t.a.dsp->error == 0; ++round) {
+      if (next(2) == 0) t.write(kDspKon, uint8_t(next(256)));
+      if (next(4) == 0) t.write(kDspKof, uint8_t(next(256)));
+      t.run(fill_ring ? 32 * 1000 : 32 * (1 + next(40)));
+      t.expect_same(trial);
+    }
+    stopped += t.a.dsp->error != 0;
+  }
+  EXPECT_GE(stopped, 20);
+}
+
 // Frames with no voice ever keyed take a path of their own: with random registers (pitch
 // modulation, noise, echo, soft reset, key-offs) it must match single steps, up to and after
 // the first key-on.
