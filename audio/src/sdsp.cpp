@@ -565,6 +565,7 @@ int run_frame(SdspState* s) {
   const uint64_t done = s->steps_performed;
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
+    s->step = k;  // before the overlay's step: a stop there leaves it as sdsp_step does
     if (O) {
       s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
       s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
@@ -574,7 +575,6 @@ int run_frame(SdspState* s) {
         return e;
       }
     }
-    s->step = k;
     if (int e = main_schedule<Q, true>(s)) {
       s->error = e;
       s->steps_performed = done + k;

@@ -429,7 +429,10 @@ TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
         t.overlay_b.forget(o, 1);
       }
     }
-    if (overlay) {
+    if (overlay) {  // its voice 7 reads the directory entry at 0 and its blocks
+      const uint32_t o = trial % 2 ? next(4) : 4 + next(2048);
+      t.overlay_a.forget(o, 1);
+      t.overlay_b.forget(o, 1);
       sdsp_write(t.overlay_a.dsp.get(), kDspKon, 0x80);
       sdsp_write(t.overlay_b.dsp.get(), kDspKon, 0x80);
     }
