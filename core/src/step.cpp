@@ -36,16 +36,19 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
   return 1;
 }
 
-// The routers' pages, indexed by page number: the re-entry page's membership test and the
-// function reentry_dispatch calls for it, and the ROM-wide shard.
+// The routers' pages, indexed by page number: the re-entry page's membership test, the
+// function reentry_dispatch calls for it and the shard's cases on a key (none on a 60 FPS page),
+// and the ROM-wide shard.
 struct ReentryRoute {
   int (*has_context)(ContextKey key);
   StepFunction run;
+  KeyedCases cases;
 };
 constexpr ReentryRoute kReentryRoutes[] = {
-    {nullptr, nullptr},
-#define REENTRY_PAGE(bank, page) {reentry_has_context_##bank##_##page, reentry_shard_##bank##_##page},
-#define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page},
+    {nullptr, nullptr, nullptr},
+#define REENTRY_PAGE(bank, page) \
+  {reentry_has_context_##bank##_##page, reentry_shard_##bank##_##page, reentry_cases_##bank##_##page},
+#define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page, nullptr},
 #include "core/surfaces.def"
 };
 constexpr StepFunction kRomWideShards[] = {
@@ -136,12 +139,52 @@ int step_wram(StaticCore* core) {
   return bracket(core, wram_code_step);
 }
 
+// The ROM-wide shard of `page`, or the router where the page has none.
+StepFunction rom_wide_run(uint32_t page) {
+  const StepFunction shard = kRomWideShards[kPageSlots.rom_wide[page]];
+  return shard ? shard : rom_wide_dispatch;
+}
+
+// The step below on a re-entry page without an event hook: the bracket's work with the
+// membership test folded into the shard's switch on `key`. The membership is asked only where
+// the switch has no case or the rivals' hook moved PB, PC, E or P or failed the core; the step
+// counters end as the general path leaves them (nothing reads them in between).
+[[gnu::always_inline]] inline int one_dispatch(StaticCore* core, ContextKey key, const ReentryRoute& route,
+                                               uint32_t page) {
+  const uint32_t value = pb_pc(core);
+  const uint8_t e = core->e, p = core->p;
+  rival_step_hook(core, value);
+  int done;
+  if (core->failed || pb_pc(core) != value || core->e != e || core->p != p) {
+    const int member = route.has_context(key);
+    ++core->surface_steps[member ? 1 : 0];
+    if (core->failed) return 0;
+    done = member ? reentry_dispatch(core) : rom_wide_dispatch(core);
+  } else {
+    done = route.cases(core, key);
+    if (done != kNoCase) {
+      ++core->surface_steps[1];
+    } else if (route.has_context(key)) {
+      ++core->surface_steps[1];
+      done = route.run(core);
+    } else {
+      ++core->surface_steps[0];
+      done = rom_wide_run(page)(core);
+    }
+  }
+  if (!done) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, value, 0, 1);
+  return 1;
+}
+
 // cpu_step_key, inlined into cpu_step.
 [[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) record_coverage(core);
   if (core->pb == 0x7E) return step_wram(core);
   const uint32_t page = context_key_page(key);
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
+  if (route.cases && !core->event_hook && !core->failed && !core->stop_requested)
+    return one_dispatch(core, key, route, page);
   if (route.has_context && route.has_context(key)) {
     ++core->surface_steps[1];
     return bracket(core, reentry_dispatch, route.run);

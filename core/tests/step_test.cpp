@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,84 @@ TEST_F(StepTest, RivalHookFailureStopsTheStep) {
   EXPECT_EQ(core()->pc, 0x8000);
   EXPECT_EQ(events_.of_type(kEventAfterInstruction).size(), 0u);
   EXPECT_EQ(last_error(), kRivalDoubleFailure);
+}
+
+int fail_case(StaticCore* core) { return core_fail(core, "Case failed.", nullptr); }
+
+// Without an event hook a re-entry page takes one dispatch (the shard's cases on the key);
+// with one, the general path. Random keys, cases, rival-hook moves and failures: both leave
+// the same record (beside the event fields), the same calls and the same result.
+TEST_F(StepTest, OneDispatchMatchesTheGeneralPath) {
+  struct Page {
+    uint32_t bank, window;
+    bool one_dispatch;  // a re-entry page without a 60 FPS entry
+  };
+  std::vector<Page> pages;
+#define REENTRY_PAGE(bank, page) pages.push_back({0x##bank, 0x##page, true});
+#define REENTRY_PAGE_FPS60(bank, page) pages.push_back({0x##bank, 0x##page, false});
+#define ROM_WIDE_PAGE(bank, page) pages.push_back({0x##bank, 0x##page, false});
+#include "core/surfaces.def"
+  const FakeCaseFn fns[] = {fake_nop1, fake_nop2, fake_spin, fail_case};
+  constexpr size_t kEventsFrom = offsetof(StaticCore, events_delivered), kEventsTo = offsetof(StaticCore, stop_requested);
+  std::mt19937 random(51);
+  int hits = 0;  // rounds that run a re-entry case through the one dispatch
+  for (int round = 0; round < 400; ++round) {
+    SetUp();
+    const Page& page = pages[random() % pages.size()];
+    const uint16_t pc = uint16_t(page.window + random() % 0x400);
+    const uint32_t e = random() % 4 == 0, m = random() % 2, x = random() % 2;
+    core()->e = uint8_t(e);
+    core()->p = uint8_t(m << 5 | x << 4);
+    core()->pb = uint8_t(page.bank);
+    core()->pc = pc;
+    const ContextKey key = cpu_context_key(core());
+    bool reentry_case = false;
+    for (FakeSurface surface : {kFakeReentry, kFakeRomWide})
+      if (random() % 2) {
+        fake_case(surface, key, fns[random() % 4]);
+        reentry_case = reentry_case || surface == kFakeReentry;
+      }
+    const bool moves = random() % 4 == 0;
+    if (moves) {
+      const uint16_t to = uint16_t(random() % 2 ? pc + 1 + random() % 8 : 0x8000 + random() % 0x8000);
+      step_hooks_double().rival_move_from = uint32_t(page.bank) << 16 | pc;
+      step_hooks_double().rival_move_to = to;
+      fake_case(random() % 2 ? kFakeReentry : kFakeRomWide, fake_key(e, m, x, page.bank, to), fns[random() % 4]);
+    }
+    const bool fails = random() % 8 == 0, stops = random() % 16 == 0;
+    if (fails) step_hooks_double().rival_fail_on_call = 1;
+    if (stops) core()->stop_requested = 1;
+    hits += page.one_dispatch && reentry_case && !moves && !fails && !stops;
+
+    const std::vector<uint8_t> start(reinterpret_cast<uint8_t*>(core()), reinterpret_cast<uint8_t*>(core()) + sizeof(StaticCore));
+    const StepHooksDouble hooks = step_hooks_double();
+    uint32_t calls[kFakeSurfaceCount];
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) calls[f] = fake_calls(FakeSurface(f));
+
+    const int done = cpu_step(core());
+    const std::vector<uint8_t> one(reinterpret_cast<uint8_t*>(core()), reinterpret_cast<uint8_t*>(core()) + sizeof(StaticCore));
+    const StepHooksDouble one_hooks = step_hooks_double();
+    const std::string one_call = fake_last_call();
+    uint32_t one_calls[kFakeSurfaceCount];
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) one_calls[f] = fake_calls(FakeSurface(f)) - calls[f];
+
+    std::memcpy(reinterpret_cast<uint8_t*>(core()), start.data(), start.size());
+    step_hooks_double() = hooks;
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) calls[f] = fake_calls(FakeSurface(f));
+    record();
+    SCOPED_TRACE(testing::Message() << "round " << round << " key 0x" << std::hex << key);
+    ASSERT_EQ(cpu_step(core()), done);
+    const uint8_t* general = reinterpret_cast<const uint8_t*>(core());
+    ASSERT_EQ(std::memcmp(general, one.data(), kEventsFrom), 0);
+    ASSERT_EQ(std::memcmp(general + kEventsTo, one.data() + kEventsTo, sizeof(StaticCore) - kEventsTo), 0);
+    EXPECT_EQ(fake_last_call(), one_call);
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) EXPECT_EQ(fake_calls(FakeSurface(f)) - calls[f], one_calls[f]) << f;
+    EXPECT_EQ(step_hooks_double().rival_calls, one_hooks.rival_calls);
+    EXPECT_EQ(step_hooks_double().rival_last_pc, one_hooks.rival_last_pc);
+    EXPECT_EQ(step_hooks_double().fps60_calls, one_hooks.fps60_calls);
+    EXPECT_STREQ(step_hooks_double().fps60_last, one_hooks.fps60_last);
+  }
+  EXPECT_GT(hits, 40);
 }
 
 TEST_F(StepTest, SetPcCountsOneInstructionWithTheOldAddress) {

@@ -107,6 +107,27 @@ std::string step_function(const std::string& name, const std::vector<const Case*
   return out + "    default:\n      return core_fail(core, " + quote(text) + ", nullptr);\n  }\n}\n";
 }
 
+std::string cases_name(const ListEntry& e) { return "reentry_cases_" + page_suffix(e.bank, e.page); }
+
+// A re-entry shard: its cases in a function on a given key that answers kNoCase for a key with
+// none (the instruction step's one dispatch), and the shard on the current key around it.
+std::string reentry_functions(const ListEntry& e, const std::vector<const Case*>& cases, const Manifest* m,
+                              const std::string& text) {
+  const std::string name = shard_name(e), cases_fn = cases_name(e);
+  std::set<uint32_t> pages;
+  for (const Case* c : cases) pages.insert(key_page(c->key));
+  const std::string none = "int " + cases_fn + "(StaticCore* core, ContextKey key) {\n  (void)core;\n  (void)key;\n"
+                           "  return kNoCase;\n}\n";
+  if (pages.size() != 1 || *pages.begin() != surface_page(e.bank, e.page))
+    return step_function(name, cases, m, text) + "\n" + none;
+  std::string out = "int " + cases_fn + "(StaticCore* core, ContextKey key) {\n  switch (key) {\n";
+  for (const Case* c : cases) out += case_text(*c, *m);
+  out += "    default:\n      return kNoCase;\n  }\n}\n\n";
+  out += "int " + name + "(StaticCore* core) {\n  if (!core) return 0;\n";
+  out += "  const int done = " + cases_fn + "(core, cpu_context_key(core));\n  if (done != kNoCase) return done;\n";
+  return out + "  return core_fail(core, " + quote(text) + ", nullptr);\n}\n";
+}
+
 // Membership of one page: a bit per PC for each context.
 std::string page_membership(const std::string& name, uint8_t bank, uint16_t page, const std::vector<const Case*>& cases) {
   std::string out = "int " + name + "(ContextKey key) {\n";
@@ -209,7 +230,7 @@ std::string entry_file(const ListEntry& e, const std::vector<SurfaceCases>& walk
   const std::string text = src.manifest ? src.manifest->default_text : e.text;
   switch (e.type) {
     case ListEntry::ReentryPage:
-      out += step_function(shard_name(e), src.cases, src.manifest, text) + "\n";
+      out += reentry_functions(e, src.cases, src.manifest, text) + "\n";
       out += page_membership(membership_name(e), e.bank, e.page, src.cases);
       break;
     case ListEntry::RomWidePage: out += step_function(shard_name(e), src.cases, src.manifest, text); break;

@@ -20,8 +20,14 @@ inline constexpr const char kReentryUnknownContext[] = "Unknown Version 22 post-
 inline constexpr const char kWramBytesChanged[] =
     "Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.";
 
-#define REENTRY_PAGE(bank, page)                          \
-  int reentry_shard_##bank##_##page(StaticCore* core);   \
+// A re-entry shard's cases for a key the caller has already formed (reentry_cases_BB_PPPP):
+// the case's result, or kNoCase, with nothing done, for a key that has no case.
+typedef int (*KeyedCases)(StaticCore* core, ContextKey key);
+inline constexpr int kNoCase = -0x7FFFFFFF - 1;
+
+#define REENTRY_PAGE(bank, page)                                           \
+  int reentry_shard_##bank##_##page(StaticCore* core);                    \
+  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key);    \
   int reentry_has_context_##bank##_##page(ContextKey key);
 #define ROM_WIDE_PAGE(bank, page) int rom_wide_shard_##bank##_##page(StaticCore* core);
 #define SURFACE_STEP(name, text) int name(StaticCore* core);
