@@ -543,18 +543,28 @@ int sdsp_step(SdspState* s) {
 
 namespace {
 
+inline uint32_t outside16(int32_t v) { return static_cast<uint32_t>(v) + 32768u > 0xFFFFu; }
+static_assert(kEnvRelease == 0);
+
 // No voice keyed, none about to be and nothing sounding: what a quiet frame (Q) assumes.
+// (Release is mode 0, so any non-zero field of a voice rules it out.)
 int quiet_frame(const SdspState* s) {
-  if (s->kon_latch | s->new_kon || s->voice_out) return 0;
+  uint32_t busy = s->kon_latch | s->new_kon | static_cast<uint32_t>(s->voice_out);
   for (int ch = 0; ch < 2; ++ch)
-    if (s->main_out[ch] != clamp16(s->main_out[ch]) || s->echo_out[ch] != clamp16(s->echo_out[ch]) ||
-        s->exempt_out[ch] != clamp16(s->exempt_out[ch]))
-      return 0;
+    busy |= outside16(s->main_out[ch]) | outside16(s->echo_out[ch]) | outside16(s->exempt_out[ch]);
   for (int v = 0; v < 8; ++v) {
     const SdspVoice* vc = &s->voices[(v == 7 && s->overlay_attached) ? 8 : v];
-    if (vc->started | vc->kon_delay || vc->envelope || vc->env_mode != kEnvRelease) return 0;
+    busy |= vc->started | vc->kon_delay | vc->env_mode | static_cast<uint32_t>(vc->envelope);
   }
-  return 1;
+  return busy == 0;
+}
+
+// The overlay's step of a whole frame, kept out of line: inlined into each of the 32 steps it
+// would make the frame many times larger and slow to compile.
+[[gnu::noinline]] int overlay_step(SdspState* s) {
+  s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
+  s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
+  return sdsp_step(s->overlay);
 }
 
 // The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
@@ -565,16 +575,15 @@ int run_frame(SdspState* s) {
   const uint64_t done = s->steps_performed;
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
-    s->step = k;  // before the overlay's step: a stop there leaves it as sdsp_step does
     if (O) {
-      s->overlay->regs[kDspMvolL] = s->regs[kDspMvolL];
-      s->overlay->regs[kDspMvolR] = s->regs[kDspMvolR];
-      if (int e = sdsp_step(s->overlay)) {
+      if (int e = overlay_step(s)) {
+        s->step = k;  // as sdsp_step leaves it
         s->error = e;
         s->steps_performed = done + k;
         return e;
       }
     }
+    s->step = k;  // after the overlay's step, so the schedule's switch is resolved here
     if (int e = main_schedule<Q, true>(s)) {
       s->error = e;
       s->steps_performed = done + k;
