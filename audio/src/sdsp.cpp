@@ -549,7 +549,8 @@ static_assert(kEnvRelease == 0);
 // No voice keyed, none about to be and nothing sounding: what a quiet frame (Q) assumes.
 // (Release is mode 0, so any non-zero field of a voice rules it out.)
 int quiet_frame(const SdspState* s) {
-  uint32_t busy = s->kon_latch | s->new_kon | static_cast<uint32_t>(s->voice_out);
+  if (s->kon_latch | s->new_kon || s->voice_out) return 0;  // mostly so while voices sound
+  uint32_t busy = 0;
   for (int ch = 0; ch < 2; ++ch)
     busy |= outside16(s->main_out[ch]) | outside16(s->echo_out[ch]) | outside16(s->exempt_out[ch]);
   for (int v = 0; v < 8; ++v) {
