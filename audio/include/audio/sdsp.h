@@ -2,9 +2,10 @@
 // pitch modulation, the eight-tap FIR echo with its buffer in audio RAM, and the 8,192-frame
 // output ring. One step is one S-SMP cycle; 32 steps make one 32,040 Hz stereo frame.
 //
-// sdsp.cpp holds the registers, the voice clocks and the 32-step schedule; sdsp_echo.cpp the
-// echo path, output mixing, the ring and the overlay. Both records are snapshot images and
-// are laid out byte for byte (little-endian, offsets asserted below).
+// sdsp.cpp holds the registers, the voice clocks and the 32-step schedule; sdsp_echo_steps.h
+// the echo path, output mixing and the ring's steps; sdsp_echo.cpp draining and the overlay.
+// Both records are snapshot images and are laid out byte for byte (little-endian, offsets
+// asserted below).
 #pragma once
 #include <cstddef>
 #include <cstdint>
