@@ -16,6 +16,11 @@ constexpr uint8_t kOpStaAbsY = 0x99;
 
 uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
 
+// 1 when PB, PC, E or P differ from `value`, `e` and `p` (so the context key may have moved).
+int moved_since(const StaticCore* core, uint32_t value, uint8_t e, uint8_t p) {
+  return pb_pc(core) != value || core->e != e || core->p != p;
+}
+
 // The event bracket around `fn`. `direct`, when given, is the function that `fn` would choose
 // for the current key: it is called instead while PB, PC, E and P have not moved before the
 // instruction (so neither has the key).
@@ -29,7 +34,7 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
   }
   rival_step_hook(core, value);
   if (core->failed) return 0;  // the hook's failure stops the step before the instruction
-  const int moved = pb_pc(core) != value || core->e != e || core->p != p;
+  const int moved = moved_since(core, value, e, p);
   const StepFunction run = direct && !moved ? direct : fn;
   if (!run(core)) return 0;
   if (core->event_hook) core_emit_event(core, kEventAfterInstruction, value, 0, 1);
@@ -155,7 +160,7 @@ StepFunction rom_wide_run(uint32_t page) {
   const uint8_t e = core->e, p = core->p;
   rival_step_hook(core, value);
   int done;
-  if (core->failed || pb_pc(core) != value || core->e != e || core->p != p) {
+  if (core->failed || moved_since(core, value, e, p)) {
     const int member = route.has_context(key);
     ++core->surface_steps[member ? 1 : 0];
     if (core->failed) return 0;
