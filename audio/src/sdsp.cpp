@@ -393,7 +393,8 @@ template <bool Q>
     if (int e_ = (__VA_ARGS__)) return e_; \
   } while (0)
 
-template <bool Q, bool F>
+// B: no overlay, so the frame stops only where a step fails (see echo_22).
+template <bool Q, bool F, bool B = false>
 [[gnu::always_inline]] inline int main_schedule(SdspState* s) {
   switch (s->step) {
     case 0: v5<Q>(s, 0); v2<Q, F>(s, 1); return 0;
@@ -418,10 +419,10 @@ template <bool Q, bool F>
     case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q, F>(s, 7);
     case 20: v1(s, 1); v7(s, 6); return v4<Q, F>(s, 7);
     case 21: v8(s, 6); v5<Q>(s, 7); v2<Q, F>(s, 0); return 0;
-    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F>(s); return 0;
-    case 23: v7(s, 7); echo_23<F>(s); return 0;
-    case 24: v8(s, 7); echo_24(s); return 0;
-    case 25: v3b<Q>(s, 0); v9(s, 7); echo_25(s); return 0;
+    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F, B>(s); return 0;
+    case 23: v7(s, 7); echo_23<F, B>(s); return 0;
+    case 24: v8(s, 7); echo_24<B>(s); return 0;
+    case 25: v3b<Q>(s, 0); v9(s, 7); echo_25<B>(s); return 0;
     case 26: echo_26(s); return 0;
     case 27:
       s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
@@ -585,7 +586,7 @@ int run_frame(SdspState* s) {
       }
     }
     s->step = k;  // after the overlay's step, so the schedule's switch is resolved here
-    if (int e = main_schedule<Q, true>(s)) {
+    if (int e = main_schedule<Q, true, !O>(s)) {
       s->error = e;
       s->steps_performed = done + k;
       return e;

@@ -46,9 +46,38 @@ inline void tap_known(SdspState* s, int tap, int8_t c) {
   if (!s->echo_hist_known[e][1]) s->echo_flags &= static_cast<uint8_t>(~kEchoInKnownR);
 }
 
+// The whole FIR of steps 22-25 at once (B: the frame cannot stop between them, so only the
+// state after step 25 is seen): the same sums, truncation, clamp and known rule as add_taps
+// and echo_25 give, and the last register as fir(s, 7) leaves it.
+inline void fir_whole(SdspState* s) {
+  const uint32_t p = s->echo_hist_pos;
+  int32_t sum0 = 0, sum1 = 0;
+  uint32_t unknown = 0;
+  for (int t = 0; t < 7; ++t) {
+    const int32_t c = static_cast<int8_t>(s->regs[t * 16 + kDspFir0]);
+    if (c == 0) continue;  // adds 0 and leaves the known bits
+    const uint32_t e = (p + static_cast<uint32_t>(t) + 1) & 7u;
+    sum0 += (c * s->echo_hist[e][0]) >> 6;
+    sum1 += (c * s->echo_hist[e][1]) >> 6;
+    unknown |= (s->echo_hist_known[e][0] == 0) | (s->echo_hist_known[e][1] == 0) << 1;
+  }
+  int32_t x0 = static_cast<int16_t>(sum0), x1 = static_cast<int16_t>(sum1);
+  if (const int32_t c7 = static_cast<int8_t>(s->regs[7 * 16 + kDspFir0])) {
+    x0 += (c7 * s->echo_hist[p][0]) >> 6;
+    x1 += (c7 * s->echo_hist[p][1]) >> 6;
+    unknown |= (s->echo_hist_known[p][0] == 0) | (s->echo_hist_known[p][1] == 0) << 1;
+  }
+  s->echo_in[0] = clamp16(x0) & ~1;
+  s->echo_in[1] = clamp16(x1) & ~1;
+  s->echo_flags = static_cast<uint8_t>((s->echo_flags | kEchoInKnownL | kEchoInKnownR) & ~(unknown << 6));
+  s->last_register = 7 * 16 + kDspFir0;
+  s->last_register_step = s->step;
+}
+
 inline void add_taps(SdspState* s, int first, int count) {
   for (int t = first; t < first + count; ++t) {
     const int8_t c = fir(s, t);
+    if (c == 0) continue;  // adds 0 and leaves the known bits
     s->echo_in[0] += tap_value(s, t, 0, c);
     s->echo_in[1] += tap_value(s, t, 1, c);
     tap_known(s, t, c);
@@ -82,6 +111,21 @@ inline void write_echo_sample(SdspState* s, int ch, uint16_t offset) {
     const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
     const uint16_t b = static_cast<uint16_t>(a + 1);
     const uint8_t known = s->echo_out_known[ch];
+    if (!(a & 1)) {  // both bytes' known bits are in one bitmap byte
+      if (s->aram != nullptr) {
+        s->aram[a] = static_cast<uint8_t>(v & 0xFE);
+        s->aram[a + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      if (s->known != nullptr) {
+        const uint8_t bits = static_cast<uint8_t>(3u << (a & 7));
+        uint8_t* k = &s->known[a >> 3];
+        *k = static_cast<uint8_t>(known ? (*k | bits) : (*k & ~bits));
+      }
+      s->aram_writes += 2;
+      s->echo_out[ch] = 0;
+      s->echo_out_known[ch] = 1;
+      return;
+    }
     if (s->aram != nullptr) {
       s->aram[a] = static_cast<uint8_t>(v & 0xFE);
       s->aram[b] = static_cast<uint8_t>(v >> 8);
@@ -98,26 +142,37 @@ inline void write_echo_sample(SdspState* s, int ch, uint16_t offset) {
   s->echo_out_known[ch] = 1;
 }
 
-template <bool F>
+// B: steps 22-26 run without a stop between them (a whole frame without an overlay), so the
+// FIR is formed once, at step 25.
+template <bool F, bool B = false>
 [[gnu::always_inline]] inline void echo_22(SdspState* s) {
   s->echo_hist_pos = static_cast<uint8_t>((s->echo_hist_pos + 1) & 7);
   s->echo_pointer = static_cast<uint16_t>(s->esa_latch * 256 + s->echo_offset);
   read_echo_sample<F>(s, 0, 0);
+  if (B) return;
   s->echo_flags |= kEchoInKnownL | kEchoInKnownR;
   s->echo_in[0] = 0;
   s->echo_in[1] = 0;
   add_taps(s, 0, 1);
 }
 
-template <bool F>
+template <bool F, bool B = false>
 [[gnu::always_inline]] inline void echo_23(SdspState* s) {
   read_echo_sample<F>(s, 1, 2);
-  add_taps(s, 1, 2);
+  if (!B) add_taps(s, 1, 2);
 }
 
-[[gnu::always_inline]] inline void echo_24(SdspState* s) { add_taps(s, 3, 3); }
+template <bool B = false>
+[[gnu::always_inline]] inline void echo_24(SdspState* s) {
+  if (!B) add_taps(s, 3, 3);
+}
 
+template <bool B = false>
 [[gnu::always_inline]] inline void echo_25(SdspState* s) {
+  if (B) {
+    fir_whole(s);
+    return;
+  }
   const int8_t c6 = fir(s, 6), c7 = fir(s, 7);
   for (int ch = 0; ch < 2; ++ch) {
     int32_t x = static_cast<int16_t>(s->echo_in[ch] + tap_value(s, 6, ch, c6));

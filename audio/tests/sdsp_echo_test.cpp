@@ -72,6 +72,35 @@ TEST(SdspEcho, WritesOnlyWithFlgBit5Clear) {
   }
 }
 
+// Each written byte takes the written sample's known bit, at even pointers and at the odd ones
+// a restored state may hold (0xFFFF wraps to 0); the bytes beside them keep theirs.
+TEST(SdspEcho, WrittenBytesTakeTheSamplesKnownBit) {
+  for (uint16_t at : {uint16_t{0x5000}, uint16_t{0x5001}, uint16_t{0xFFFF}}) {
+    for (bool known : {true, false}) {
+      DspRig r;
+      self_echo(r, 0x00, 0);
+      ASSERT_EQ(r.periods(1), 0);  // ESA latched (this period wrote at $0000)
+      std::fill(r.aram.begin(), r.aram.begin() + 0x1000, 0x55);
+      const auto byte = [at](int k) { return static_cast<uint16_t>(at + k); };
+      if (known) {
+        for (int k = -1; k <= 4; ++k) r.forget(byte(k), 1);
+      } else {
+        r.forget(0x4000, 4);  // the history read at steps 22 and 23, fed back by C7 and EFB
+      }
+      run_to_step(r, 24);
+      r.dsp->echo_pointer = at;
+      run_to_step(r, 31);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(r.is_known(byte(k)), known) << at << " " << known << " " << k;
+      EXPECT_EQ(r.is_known(byte(-1)), !known) << at << " " << known;
+      EXPECT_EQ(r.is_known(byte(4)), !known) << at << " " << known;
+      EXPECT_EQ(r.aram[byte(-1)], 0x55) << at;
+      EXPECT_EQ(r.aram[byte(4)], 0x55) << at;
+      EXPECT_EQ(r.aram[byte(0)] & 1, 0) << at;
+      EXPECT_EQ(r.aram[byte(2)] & 1, 0) << at;
+    }
+  }
+}
+
 // A tap whose coefficient is set and whose history entry is unknown makes the frame unknown,
 // but only while that channel's echo volume is non-zero.
 TEST(SdspEcho, UnknownTapRule) {
