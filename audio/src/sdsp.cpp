@@ -426,14 +426,14 @@ template <bool Q, bool F, bool B = false>
     case 26: echo_26(s); return 0;
     case 27:
       s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
-      return echo_27(s);
+      return echo_27<B>(s);
     case 28:
       s->non_latch = reg(s, kDspNon);
       s->eon_latch = reg(s, kDspEon);
       s->dir_latch = reg(s, kDspDir);
-      echo_28(s);
+      echo_28<B>(s);
       return 0;
-    case 29: toggle_every_other(s); echo_29(s); return 0;
+    case 29: toggle_every_other(s); echo_29<B>(s); return 0;
     case 30: {
       latch_keys_and_count(s);
       if (sdsp_rate_fires(reg(s, kDspFlg) & 0x1Fu, s->counter)) {

@@ -12,6 +12,13 @@
 namespace sdsp_detail {
 
 
+// clamp16 for values that seldom leave 16 bits (the FIR sum, a stored echo sample): one compare
+// while inside.
+inline int32_t clamp16_seldom(int32_t v) {
+  if (static_cast<uint32_t>(v) + 32768u <= 0xFFFFu) [[likely]] return v;
+  return v < 0 ? -32768 : 32767;
+}
+
 inline int8_t fir(SdspState* s, int tap) { return sreg(s, static_cast<uint32_t>(tap) * 16 + kDspFir0); }
 
 inline uint32_t hist_index(const SdspState* s, int entry) { return (s->echo_hist_pos + entry) & 7u; }
@@ -22,6 +29,21 @@ template <bool F>
 inline void read_echo_sample(SdspState* s, int ch, uint16_t offset) {
   const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
   const uint32_t e = s->echo_hist_pos;
+  if (F && !(a & 1) && s->aram != nullptr && s->known != nullptr) {
+    // An even address: both known bits in one bitmap byte; the results of aram_read_pair.
+    const uint32_t bits = static_cast<uint32_t>(s->known[a >> 3] >> (a & 7));
+    const uint32_t k0 = bits & 1u, k1 = (bits >> 1) & 1u;
+    const uint32_t lo = k0 ? s->aram[a] : 0, hi = k1 ? s->aram[a + 1] : 0;
+    s->aram_reads += 2;
+    s->aram_known_reads += k0 + k1;
+    s->aram_unknown_reads += 2 - (k0 + k1);
+    s->last_access_step = s->step;
+    s->last_access_address = static_cast<uint16_t>(a + 1);
+    s->last_access_known = static_cast<uint8_t>(k1);
+    s->echo_hist_known[e][ch] = static_cast<uint8_t>(k0 & k1);
+    s->echo_hist[e][ch] = static_cast<int16_t>(static_cast<int16_t>(lo | hi << 8) >> 1);
+    return;
+  }
   if (F) {
     const uint16_t word = aram_read_pair(s, a, &s->echo_hist_known[e][ch]);
     s->echo_hist[e][ch] = static_cast<int16_t>(static_cast<int16_t>(word) >> 1);
@@ -67,8 +89,8 @@ inline void fir_whole(SdspState* s) {
     x1 += (c7 * s->echo_hist[p][1]) >> 6;
     unknown |= (s->echo_hist_known[p][0] == 0) | (s->echo_hist_known[p][1] == 0) << 1;
   }
-  s->echo_in[0] = clamp16(x0) & ~1;
-  s->echo_in[1] = clamp16(x1) & ~1;
+  s->echo_in[0] = clamp16_seldom(x0) & ~1;
+  s->echo_in[1] = clamp16_seldom(x1) & ~1;
   s->echo_flags = static_cast<uint8_t>((s->echo_flags | kEchoInKnownL | kEchoInKnownR) & ~(unknown << 6));
   s->last_register = 7 * 16 + kDspFir0;
   s->last_register_step = s->step;
@@ -107,7 +129,7 @@ inline void set_echo_writes(SdspState* s) {
 
 inline void write_echo_sample(SdspState* s, int ch, uint16_t offset) {
   if (s->echo_flags & kEchoWritesEnabled) {
-    const int32_t v = clamp16(s->echo_out[ch]);
+    const int32_t v = clamp16_seldom(s->echo_out[ch]);
     const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
     const uint16_t b = static_cast<uint16_t>(a + 1);
     const uint8_t known = s->echo_out_known[ch];
@@ -177,7 +199,7 @@ template <bool B = false>
   for (int ch = 0; ch < 2; ++ch) {
     int32_t x = static_cast<int16_t>(s->echo_in[ch] + tap_value(s, 6, ch, c6));
     x += tap_value(s, 7, ch, c7);
-    s->echo_in[ch] = clamp16(x) & ~1;
+    s->echo_in[ch] = clamp16_seldom(x) & ~1;
   }
   tap_known(s, 6, c6);
   tap_known(s, 7, c7);
@@ -199,6 +221,7 @@ template <bool B = false>
   s->echo_flags = static_cast<uint8_t>((s->echo_flags & ~(kEchoOutKnownL | kEchoOutKnownR)) | out_bits);
 }
 
+template <bool B = false>
 [[gnu::always_inline]] inline int echo_27(SdspState* s) {
   uint8_t right_known;
   const int32_t right = main_channel(s, 1, &right_known);
@@ -211,7 +234,7 @@ template <bool B = false>
   }
   s->main_out[0] = s->main_out[1] = 0;
   s->main_known[0] = s->main_known[1] = 1;
-  if (SdspState* o = s->overlay) {
+  if (SdspState* o = B ? nullptr : s->overlay) {
     if (o->frames_queued == 0) return kSdspBadStep;
     const uint32_t i = static_cast<uint32_t>(o->ring_read % kSdspRingFrames);
     l = clamp16(l + o->ring[i][0]);
@@ -245,18 +268,30 @@ template <bool B = false>
   return 0;
 }
 
+// B: FLG cannot change between steps 28 and 29, so step 29 finds the write flag step 28 set
+// and only the register it consults is left to record.
+template <bool B = false>
 [[gnu::always_inline]] inline void echo_28(SdspState* s) {
   s->echo_flags = static_cast<uint8_t>(s->echo_flags & 0xF1);
+  if (B) {
+    s->echo_flags = static_cast<uint8_t>((s->echo_flags & 0xF0) | ((s->regs[kDspFlg] & 0x20) ? 0 : kEchoWritesEnabled));
+    return;
+  }
   set_echo_writes(s);
 }
 
 // The offset returns to 0 when it reaches or passes the length, so a length of 0 keeps it at 0.
+template <bool B = false>
 [[gnu::always_inline]] inline void echo_29(SdspState* s) {
   if (s->echo_offset == 0) s->echo_length = static_cast<uint16_t>((reg(s, kDspEdl) & 0x0F) * 2048);
   const uint32_t next = s->echo_offset + 4u;
   s->echo_offset = next >= s->echo_length ? 0 : static_cast<uint16_t>(next);
   write_echo_sample(s, 0, 0);
   s->esa_latch = reg(s, kDspEsa);
+  if (B) {
+    reg(s, kDspFlg);
+    return;
+  }
   set_echo_writes(s);
 }
 

@@ -480,4 +480,24 @@ TEST(SdspRun, QuietFramesMatchSingleSteps) {
   }
 }
 
+// A frame without an overlay that stops at a full ring, with no voice reading audio RAM after
+// the echo samples: the last access is the second echo word's, whose high byte is unknown.
+TEST(SdspRun, FullRingStopKeepsTheEchoReadsLastAccess) {
+  TwinDsp t;
+  t.write(kDspFlg, 0x20);
+  t.write(kDspEsa, 0x40);
+  t.write(kDspEdl, 0x01);
+  t.write(kDspFir0, 0x40);
+  t.write(kDspEvolL, 0x40);
+  for (uint32_t a = 0x4000; a < 0x4800; a += 2) {
+    t.a.forget(a + 1, 1);
+    t.b.forget(a + 1, 1);
+  }
+  t.run(32ull * (kSdspRingFrames + 1));
+  ASSERT_EQ(t.a.dsp->error, kSdspRingFull);
+  EXPECT_EQ(t.a.dsp->last_access_step, 23);
+  EXPECT_EQ(t.a.dsp->last_access_known, 0);
+  t.expect_same(0);
+}
+
 }  // namespace
