@@ -598,6 +598,92 @@ int run_frame(SdspState* s) {
   return 0;
 }
 
+struct BitCounts {
+  uint8_t n[256];
+};
+constexpr BitCounts bit_counts() {
+  BitCounts c{};
+  for (int i = 1; i < 256; ++i) c.n[i] = static_cast<uint8_t>(c.n[i >> 1] + (i & 1));
+  return c;
+}
+constexpr BitCounts kBitCounts = bit_counts();
+
+// A quiet frame with no overlay and room in the ring, which nothing can stop: the global and
+// echo steps 22-30 in order, then what the 32 steps leave in the voices, as run_frame<true,
+// false> leaves it. The voices read no audio RAM, touch none of the echo's state and add 0 to
+// the sums; each moves its position by its pitch (pitch modulation multiplies by a voice
+// output of 0), outputs 0 and has its OUTX and ENVX set. Voice 0's ENVX is the envx it held
+// when the frame began (its step 2 precedes its step 30), and ENDX takes the looped bit the
+// frame began with; voices 1-7 key off on the latch as the frame found it, voice 0 on the one
+// step 30 leaves.
+int run_quiet_frame(SdspState* s) {
+  const uint8_t early_key_offs = s->every_other ? static_cast<uint8_t>(s->kof_latch & 0xFE) : 0;
+  s->step = 22;
+  echo_22<true>(s);
+  s->step = 23;
+  echo_23<true>(s);
+  s->step = 24;
+  echo_24(s);
+  s->step = 25;
+  echo_25(s);
+  s->step = 26;
+  echo_26(s);
+  s->step = 27;
+  s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
+  if (int e = echo_27(s)) {  // not reached: the caller leaves room in the ring
+    s->error = e;
+    s->steps_performed += 27;
+    return e;
+  }
+  s->step = 28;
+  s->non_latch = reg(s, kDspNon);
+  s->eon_latch = reg(s, kDspEon);
+  s->dir_latch = reg(s, kDspDir);
+  echo_28(s);
+  s->step = 29;
+  toggle_every_other(s);
+  echo_29(s);
+  s->step = 30;
+  latch_keys_and_count(s);
+  if (sdsp_rate_fires(reg(s, kDspFlg) & 0x1Fu, s->counter)) {
+    const uint32_t n = s->noise;
+    s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
+  }
+  echo_30(s);
+  const uint32_t late_key_off = s->every_other ? (s->kof_latch & 1u) : 0u;
+  s->key_offs += kBitCounts.n[early_key_offs] + late_key_off;
+
+  // The envelope stays 0; a position below 0x4000 plus a pitch below 0x4000 needs no cap.
+  const uint8_t envx0 = voice_of(s, 0)->envx;
+  s->regs[kDspEndx] |= s->looped;  // step 0 finds the looped bit the last frame left
+  for (int v = 0; v < 8; ++v) {
+    SdspVoice* vc = voice_of(s, v);
+    const uint32_t pitch = s->regs[vreg(v, kDspPitchL)] | (s->regs[vreg(v, kDspPitchH)] & 0x3Fu) << 8;
+    vc->interp_pos = (vc->interp_pos & 0x3FFF) + static_cast<int32_t>(pitch);
+    vc->last_output = 0;
+    vc->envx = 0;
+    s->regs[vreg(v, kDspEnvx)] = v == 0 ? envx0 : 0;
+    s->regs[vreg(v, kDspOutx)] = 0;
+    s->reg_written[2 * v + 1] |= 0x03;  // ENVX and OUTX
+  }
+  mark_written(s, kDspEndx);
+  s->pitch = static_cast<uint16_t>(s->regs[vreg(0, kDspPitchL)] | (s->regs[vreg(0, kDspPitchH)] & 0x3F) << 8);
+  s->adsr1_latch = s->regs[vreg(0, kDspAdsr1)];
+  s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->regs[vreg(1, kDspSrcn)] * 4);
+  s->srcn_latch = s->regs[vreg(2, kDspSrcn)];
+  s->voice_out = 0;
+  s->looped = 0;
+  s->endx_buf = s->regs[kDspEndx];
+  s->outx_buf = 0;
+  s->envx_buf = 0;
+  s->last_register = static_cast<uint8_t>(vreg(2, kDspSrcn));  // step 31's last register
+  s->last_register_step = 31;
+  s->steps_performed += 32;
+  s->step = 0;
+  s->sample_periods++;
+  return 0;
+}
+
 }  // namespace
 
 int sdsp_run(SdspState* s, uint64_t steps) {
@@ -606,7 +692,9 @@ int sdsp_run(SdspState* s, uint64_t steps) {
     if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error) {
       const int quiet = quiet_frame(s);
       const int e = s->overlay != nullptr ? (quiet ? run_frame<true, true>(s) : run_frame<false, true>(s))
-                                          : (quiet ? run_frame<true, false>(s) : run_frame<false, false>(s));
+                    : !quiet              ? run_frame<false, false>(s)
+                    : s->frames_queued < kSdspRingFrames ? run_quiet_frame(s)
+                                                         : run_frame<true, false>(s);
       if (e) return e;
       i += 32;
       continue;

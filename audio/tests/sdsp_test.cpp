@@ -358,8 +358,14 @@ struct TwinDsp {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&copy);
     return std::vector<uint8_t>(p, p + sizeof copy);
   }
+  static size_t first_difference(const std::vector<uint8_t>& x, const std::vector<uint8_t>& y) {
+    size_t i = 0;
+    while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+    return i;
+  }
   void expect_same(int trial) {
-    ASSERT_EQ(image(a.dsp.get()), image(b.dsp.get())) << "trial " << trial;
+    const std::vector<uint8_t> ia = image(a.dsp.get()), ib = image(b.dsp.get());
+    ASSERT_EQ(ia, ib) << "trial " << trial << ", first different byte at " << first_difference(ia, ib);
     ASSERT_EQ(image(overlay_a.dsp.get()), image(overlay_b.dsp.get())) << "trial " << trial;
     ASSERT_EQ(a.aram, b.aram) << "trial " << trial;
     ASSERT_EQ(a.known, b.known) << "trial " << trial;
@@ -498,6 +504,61 @@ TEST(SdspRun, FullRingStopKeepsTheEchoReadsLastAccess) {
   EXPECT_EQ(t.a.dsp->last_access_step, 23);
   EXPECT_EQ(t.a.dsp->last_access_known, 0);
   t.expect_same(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Quiet frames from states a snapshot may hold (voice fields the frame overwrites, latches,
+// voice 7 in the ninth record with no overlay, a ring a few frames from full) match single
+// steps.
+TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
+  uint32_t x = 0x0D15EA5Eu;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  for (int trial = 0; trial < 24; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspKon, 0);
+    t.write(kDspFlg, uint8_t(next(2) ? 0x00 : 0x20));
+    t.write(kDspEdl, uint8_t(next(3)));
+    SdspState* a = t.a.dsp.get();
+    a->overlay_attached = trial % 4 == 1;
+    for (SdspVoice& vc : a->voices) {
+      vc.interp_pos = static_cast<int32_t>(next(0x8000));
+      vc.envx = uint8_t(next(256));
+      vc.last_output = int16_t(next(65536));
+      vc.hidden_envelope = static_cast<int32_t>(next(4096)) - 2048;
+      vc.brr_address = uint16_t(next(65536));
+    }
+    a->every_other = uint8_t(next(2));
+    a->kof_latch = uint8_t(next(256));
+    a->endx_buf = uint8_t(next(256));
+    a->outx_buf = uint8_t(next(256));
+    a->envx_buf = uint8_t(next(256));
+    a->dir_entry = uint16_t(next(65536));
+    a->srcn_latch = uint8_t(next(256));
+    a->pitch = uint16_t(next(0x4000));
+    a->looped = uint8_t(next(256));
+    a->counter = uint16_t(next(30720));
+    for (uint8_t& b : a->reg_written) b = uint8_t(next(256));
+    if (trial % 3 == 2) {  // the frame that fills the ring, and the one that finds it full
+      a->frames_queued = kSdspRingFrames - 1 - next(2);
+      a->ring_write = a->frames_queued;
+    }
+    *t.b.dsp = *a;
+    t.b.dsp->aram = t.b.aram.data();
+    t.b.dsp->known = t.b.known.data();
+    for (int round = 0; round < 6 && a->error == 0; ++round) {
+      if (next(3) == 0) t.write(kDspKof, uint8_t(next(256)));
+      t.run(32 * (1 + next(3)));
+      t.expect_same(trial);
+    }
+  }
 }
 
 }  // namespace
