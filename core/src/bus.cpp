@@ -218,6 +218,16 @@ int bus_read8_routed(StaticCore* core, uint32_t address, uint8_t* out) {
   return core_emit_bus_event(core, kEventBusRead, address, value);
 }
 
+int bus_read16_routed(StaticCore* core, uint32_t address, uint16_t* out) {
+  if (!core || !out) return 0;
+  const uint32_t bank = address & 0xFF0000;
+  uint8_t lo, hi;
+  if (!bus_read8(core, address, &lo)) return 0;
+  if (!bus_read8(core, bank | ((address + 1) & 0xFFFF), &hi)) return 0;
+  *out = uint16_t(lo | (hi << 8));
+  return 1;
+}
+
 int bus_read24(StaticCore* core, uint32_t address, uint32_t* out) {
   if (!core || !out) return 0;
   const uint32_t bank = address & 0xFF0000;
@@ -266,7 +276,7 @@ int bus_write8_routed(StaticCore* core, uint32_t address, uint8_t value) {
   return core_emit_bus_event(core, kEventBusWrite, address, value);
 }
 
-int bus_write16(StaticCore* core, uint32_t address, uint16_t value) {
+int bus_write16_routed(StaticCore* core, uint32_t address, uint16_t value) {
   if (!core) return 0;
   const uint32_t bank = address & 0xFF0000;
   const int port0_word = low_bank(uint8_t(bank >> 16)) && (address & 0xFFFF) == 0x2140;
@@ -291,7 +301,7 @@ int bus_write16(StaticCore* core, uint32_t address, uint16_t value) {
   return 1;
 }
 
-int bus_write16_high_first(StaticCore* core, uint32_t address, uint16_t value) {
+int bus_write16_high_first_routed(StaticCore* core, uint32_t address, uint16_t value) {
   if (!core) return 0;
   const uint32_t bank = address & 0xFF0000;
   if (!bus_write8(core, bank | ((address + 1) & 0xFFFF), uint8_t(value >> 8))) return 0;

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "audio/apu_ipl.h"
 #include "bus_fixture.h"
@@ -134,6 +136,75 @@ TEST_F(BusMap, WordAccessesWrapInsideTheBank) {
   ASSERT_EQ(bus_write16(core(), 0x7FFFFF, 0xBEEF), 1);
   EXPECT_EQ(core()->wram[0x1FFFF], 0xEF);
   EXPECT_EQ(core()->wram[0x10000], 0xBE);
+}
+
+// The quiet work-RAM paths of the inline accesses against the same accesses made byte by byte
+// through the routed forms: the same answer, value and record bytes, at the edges of work RAM,
+// the player-count word, the bank wraps, ROM and open bus, with and without a stop request.
+TEST_F(BusMap, QuietWorkRamPathsMatchTheRoutedBytes) {
+  const uint8_t banks[] = {0x00, 0x01, 0x3F, 0x40, 0x7D, 0x7E, 0x7F, 0x80, 0xBF, 0xC0, 0xFF};
+  const uint16_t offsets[] = {0x0000, 0x0100, 0x1F02, 0x1F03, 0x1F04, 0x1F05, 0x1F06,
+                              0x1FFE, 0x1FFF, 0x2000, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+  std::mt19937 random(51);
+  for (uint32_t i = 0; i < kWramSize; ++i) core()->wram[i] = uint8_t(random());
+  core()->pb = 0x05;
+  core()->pc = 0xEDEE;
+  std::vector<uint8_t> before(sizeof(StaticCore)), fast(sizeof(StaticCore));
+  for (int round = 0; round < 2000; ++round) {
+    const uint8_t bank = random() % 4 ? banks[random() % std::size(banks)] : uint8_t(random());
+    uint16_t offset = offsets[random() % std::size(offsets)];
+    if (random() % 4 == 0) offset = uint16_t(random() % 2 ? random() % 0x2000 : 0x8000 | random());
+    const uint32_t address = uint32_t(bank) << 16 | offset;
+    const uint32_t next = uint32_t(bank) << 16 | uint16_t(offset + 1);
+    const uint16_t word = uint16_t(random());
+    const int op = int(random() % 5);
+    core()->mdr = uint8_t(random());
+    core()->bus_read_count = random();
+    core()->bus_write_count = random();
+    core()->stop_requested = random() % 8 == 0;
+    edition_byte(kCenterScreen) = random() % 2;
+    std::memcpy(before.data(), core(), sizeof(StaticCore));
+
+    uint16_t got = 0;
+    int done = 0;
+    switch (op) {
+      case 0: {
+        uint8_t b = 0;
+        done = bus_read8(core(), address, &b);
+        got = b;
+        break;
+      }
+      case 1: done = bus_read16(core(), address, &got); break;
+      case 2: done = bus_write8(core(), address, uint8_t(word)); break;
+      case 3: done = bus_write16(core(), address, word); break;
+      default: done = bus_write16_high_first(core(), address, word); break;
+    }
+    std::memcpy(fast.data(), core(), sizeof(StaticCore));
+    std::memcpy(core(), before.data(), sizeof(StaticCore));
+
+    uint16_t want = 0;
+    int routed = 0;
+    uint8_t lo = 0, hi = 0;
+    switch (op) {
+      case 0: routed = bus_read8_routed(core(), address, &lo); want = lo; break;
+      case 1:
+        routed = bus_read8_routed(core(), address, &lo) && bus_read8_routed(core(), next, &hi);
+        want = routed ? uint16_t(lo | hi << 8) : 0;
+        break;
+      case 2: routed = bus_write8_routed(core(), address, uint8_t(word)); break;
+      case 3:
+        routed = bus_write8_routed(core(), address, uint8_t(word)) && bus_write8_routed(core(), next, uint8_t(word >> 8));
+        break;
+      default:
+        routed = bus_write8_routed(core(), next, uint8_t(word >> 8)) && bus_write8_routed(core(), address, uint8_t(word));
+        break;
+    }
+    const std::string where = "round " + std::to_string(round) + " op " + std::to_string(op) + " at " +
+                              std::to_string(bank) + ":" + std::to_string(offset);
+    ASSERT_EQ(done, routed) << where;
+    if (op < 2 && routed) ASSERT_EQ(got, want) << where;
+    ASSERT_EQ(std::memcmp(fast.data(), core(), sizeof(StaticCore)), 0) << where;
+  }
 }
 
 TEST_F(BusMap, HighFirstWritesTheHighByteFirstAndStopsAtAFailure) {

@@ -3,6 +3,7 @@
 // or a stop requested through the event hook).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/failure.h"
 #include "core/static_core.h"
@@ -16,49 +17,92 @@ inline int32_t bus_wram_index(uint32_t address) {
   return -1;
 }
 
-// Every address but work RAM (and the whole of a null record or output).
+// Work RAM's index of the first byte of a word whose two bytes lie at that index and the next
+// (banks $7E-$7F but for offset $FFFF, $0000-$1FFE of banks with bit 6 clear), or -1.
+inline int32_t bus_wram_word_index(uint32_t address) {
+  const uint32_t bank = address >> 16 & 0xFF, offset = address & 0xFFFF;
+  if (!(bank & 0x40)) return offset < 0x1FFF ? int32_t(offset) : -1;
+  if ((bank & 0xFE) == 0x7E && offset != 0xFFFF) return int32_t((bank & 1) << 16 | offset);
+  return -1;
+}
+
+// 1 while no event hook is installed and no stop is requested: a work-RAM access then has no
+// effect beyond its count, mdr and the bytes.
+inline int bus_quiet(const StaticCore* core) { return !core->event_hook && !core->stop_requested; }
+
+// Every access: one count, mdr (but for the $4000-$43FF reads that leave it), the byte and the
+// bus event (and the whole of a null record or output fails).
 int bus_read8_routed(StaticCore* core, uint32_t address, uint8_t* out);
 int bus_write8_routed(StaticCore* core, uint32_t address, uint8_t value);
+// Two byte reads: low byte at the address, high byte at (offset + 1) & $FFFF in the same bank.
+int bus_read16_routed(StaticCore* core, uint32_t address, uint16_t* out);
 
-// Work RAM inline, the rest routed: one count, mdr, the byte and the bus event.
+// Work RAM on a quiet bus inline, the rest routed.
 inline int bus_read8(StaticCore* core, uint32_t address, uint8_t* out) {
-  address &= 0xFFFFFF;
-  const int32_t wram = bus_wram_index(address);
-  if (wram < 0 || !core || !out) return bus_read8_routed(core, address, out);
+  const int32_t wram = bus_wram_index(address & 0xFFFFFF);
+  if (wram < 0 || !core || !out || !bus_quiet(core)) return bus_read8_routed(core, address, out);
   ++core->bus_read_count;
   const uint8_t value = core->wram[wram];
   core->mdr = value;
   *out = value;
-  return core_emit_bus_event(core, kEventBusRead, address, value);
+  return 1;
 }
 
-// Low byte at the address, high byte at (offset + 1) & $FFFF in the same bank.
+// Low byte at the address, high byte at (offset + 1) & $FFFF in the same bank. A word inside
+// work RAM on a quiet bus is read in one go, with the counts and mdr of the two byte reads.
 inline int bus_read16(StaticCore* core, uint32_t address, uint16_t* out) {
-  if (!core || !out) return 0;
-  const uint32_t bank = address & 0xFF0000;
-  uint8_t lo, hi;
-  if (!bus_read8(core, address, &lo)) return 0;
-  if (!bus_read8(core, bank | ((address + 1) & 0xFFFF), &hi)) return 0;
-  *out = uint16_t(lo | (hi << 8));
+  const int32_t word = bus_wram_word_index(address);
+  if (word < 0 || !core || !out || !bus_quiet(core)) return bus_read16_routed(core, address, out);
+  core->bus_read_count += 2;
+  uint16_t value;
+  std::memcpy(&value, &core->wram[word], sizeof value);  // little-endian, as the record is
+  core->mdr = uint8_t(value >> 8);
+  *out = value;
   return 1;
 }
 
 int bus_read24(StaticCore* core, uint32_t address, uint32_t* out);
 
-// Work RAM inline (but for the player-count word $1F04-$1F05, which the edition may hold at 0),
-// the rest routed.
+// Work RAM on a quiet bus inline (but for the player-count word $1F04-$1F05, which the edition
+// may hold at 0), the rest routed.
 inline int bus_write8(StaticCore* core, uint32_t address, uint8_t value) {
-  address &= 0xFFFFFF;
-  const int32_t wram = bus_wram_index(address);
-  if (wram < 0 || (wram & ~1) == 0x1F04 || !core) return bus_write8_routed(core, address, value);
+  const int32_t wram = bus_wram_index(address & 0xFFFFFF);
+  if (wram < 0 || (wram & ~1) == 0x1F04 || !core || !bus_quiet(core)) return bus_write8_routed(core, address, value);
   ++core->bus_write_count;
   core->wram[wram] = value;
   core->mdr = value;
-  return core_emit_bus_event(core, kEventBusWrite, address, value);
+  return 1;
 }
-int bus_write16(StaticCore* core, uint32_t address, uint16_t value);
+
+// Every word write but the quiet work-RAM ones below (and a null record).
+int bus_write16_routed(StaticCore* core, uint32_t address, uint16_t value);
+int bus_write16_high_first_routed(StaticCore* core, uint32_t address, uint16_t value);
+
+// A word of work RAM outside $1F03-$1F05 (the player-count word's bytes) on a quiet bus: both
+// bytes, with the counts of the two byte writes and mdr of the last (the low byte when the high
+// one goes first). 0 when the word must be routed.
+inline int bus_write16_quiet(StaticCore* core, uint32_t address, uint16_t value, int high_first) {
+  const int32_t word = bus_wram_word_index(address);
+  if (word < 0 || uint32_t(word - 0x1F03) <= 2 || !bus_quiet(core)) return 0;
+  core->bus_write_count += 2;
+  std::memcpy(&core->wram[word], &value, sizeof value);  // little-endian, as the record is
+  core->mdr = high_first ? uint8_t(value) : uint8_t(value >> 8);
+  return 1;
+}
+
+// Low byte at the address, then the high byte at (offset + 1) & $FFFF in the same bank; a word
+// to $2140 is one port-0 write of the APU's IPL model.
+inline int bus_write16(StaticCore* core, uint32_t address, uint16_t value) {
+  if (core && bus_write16_quiet(core, address, value, 0)) return 1;
+  return bus_write16_routed(core, address, value);
+}
+
 // High byte at offset + 1 first, then the low byte (read-modify-write write-back order).
-int bus_write16_high_first(StaticCore* core, uint32_t address, uint16_t value);
+inline int bus_write16_high_first(StaticCore* core, uint32_t address, uint16_t value) {
+  if (core && bus_write16_quiet(core, address, value, 1)) return 1;
+  return bus_write16_high_first_routed(core, address, value);
+}
+
 // 1 for the open-bus addresses of banks with bit 6 clear.
 int bus_is_open_bus(uint8_t bank, uint16_t offset);
 // Register touch masks of the coverage diagnostics; nothing unless they are enabled.
