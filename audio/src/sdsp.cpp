@@ -15,6 +15,78 @@ inline SdspVoice* voice_of(SdspState* s, int v) {
 
 inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 + r; }
 
+
+// Where a voice step records its register and audio-RAM reads. Direct: in the state, read by
+// read. Held: in locals for steps 0-21 of a whole frame, stored by store() where that stretch
+// ends or stops; it needs audio RAM and its bitmap, and the frame sets its step.
+struct Direct {
+  SdspState* s;
+  uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
+  uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
+  uint16_t read_pair(uint16_t a, uint8_t* known) const { return aram_read_pair(s, a, known); }
+};
+
+struct Held {
+  SdspState* s;
+  const uint8_t* aram;
+  const uint8_t* bits;
+  uint32_t reads = 0, known_reads = 0;
+  uint16_t access_address;
+  uint8_t access_step, access_known, last_register, last_register_step;
+  uint8_t step = 0;
+  explicit Held(SdspState* st)
+      : s(st), aram(st->aram), bits(st->known), access_address(st->last_access_address),
+        access_step(st->last_access_step), access_known(st->last_access_known),
+        last_register(st->last_register), last_register_step(st->last_register_step) {}
+  uint8_t reg(uint32_t r) {
+    last_register = static_cast<uint8_t>(r);
+    last_register_step = step;
+    return s->regs[r];
+  }
+  uint8_t read(uint16_t a, uint8_t* known) {
+    const uint32_t k = bits[a >> 3] >> (a & 7) & 1u;
+    reads++;
+    known_reads += k;
+    access_step = step;
+    access_address = a;
+    access_known = static_cast<uint8_t>(k);
+    *known = static_cast<uint8_t>(k);
+    return k ? aram[a] : 0;
+  }
+  // Two reads; an even address has both bits in one bitmap byte.
+  uint16_t read_pair(uint16_t a, uint8_t* known) {
+    if (a & 1) [[unlikely]] {
+      uint8_t k0, k1;
+      const uint8_t lo = read(a, &k0);
+      const uint8_t hi = read(static_cast<uint16_t>(a + 1), &k1);
+      *known = k0 & k1;
+      return static_cast<uint16_t>(lo | hi << 8);
+    }
+    const uint32_t k = bits[a >> 3] >> (a & 7) & 3u;
+    const uint32_t k1 = k >> 1;
+    reads += 2;
+    known_reads += (k & 1) + k1;
+    access_step = step;
+    access_address = static_cast<uint16_t>(a + 1);
+    access_known = static_cast<uint8_t>(k1);
+    *known = k == 3;
+    const uint32_t lo = (k & 1) ? aram[a] : 0u;
+    const uint32_t hi = k1 ? aram[a + 1] : 0u;
+    return static_cast<uint16_t>(lo | hi << 8);
+  }
+  void store() {
+    s->aram_reads += reads;
+    s->aram_known_reads += known_reads;
+    s->aram_unknown_reads += reads - known_reads;
+    reads = known_reads = 0;
+    s->last_access_step = access_step;
+    s->last_access_address = access_address;
+    s->last_access_known = access_known;
+    s->last_register = last_register;
+    s->last_register_step = last_register_step;
+  }
+};
+
 // A quiet frame (Q true) is one in which no voice was ever keyed on, none is keyed during it,
 // every envelope and the last voice output are 0 and the output sums are inside 16 bits
 // (quiet_frame): then these fields keep the values returned here all frame long, and the
@@ -25,44 +97,52 @@ template <bool Q> inline int32_t envelope(const SdspVoice* vc) { return Q ? 0 : 
 template <bool Q> inline uint8_t env_mode(const SdspVoice* vc) { return Q ? kEnvRelease : vc->env_mode; }
 template <bool Q> inline int32_t voice_out(const SdspState* s) { return Q ? 0 : s->voice_out; }
 
-[[gnu::always_inline]] inline void v1(SdspState* s, int v) {
+template <class T>
+[[gnu::always_inline]] inline void v1(T& t, int v) {
+  SdspState* s = t.s;
   s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->srcn_latch * 4);
-  s->srcn_latch = reg(s, vreg(v, kDspSrcn));
+  s->srcn_latch = t.reg(vreg(v, kDspSrcn));
 }
 
 // Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
 // F: run by whole frames (run_frame), with the same results as single steps.
-template <bool Q, bool F = false>
-[[gnu::always_inline]] inline void v2(SdspState* s, int v) {
+template <bool Q, bool F = false, class T>
+[[gnu::always_inline]] inline void v2(T& t, int v) {
+  SdspState* s = t.s;
   SdspVoice* vc = voice_of(s, v);
   if (started<Q>(vc) || kon_delay<Q>(vc) != 0) {
     const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
     if (F) {
-      s->next_brr = aram_read_pair(s, a, &s->next_brr_known);
+      s->next_brr = t.read_pair(a, &s->next_brr_known);
     } else {
       uint8_t k0, k1;
-      const uint8_t lo = aram_read(s, a, &k0);
-      const uint8_t hi = aram_read(s, static_cast<uint16_t>(a + 1), &k1);
+      const uint8_t lo = t.read(a, &k0);
+      const uint8_t hi = t.read(static_cast<uint16_t>(a + 1), &k1);
       s->next_brr = static_cast<uint16_t>(lo | hi << 8);
       s->next_brr_known = k0 & k1;
     }
   }
-  s->adsr1_latch = reg(s, vreg(v, kDspAdsr1));
-  s->pitch = reg(s, vreg(v, kDspPitchL));
+  s->adsr1_latch = t.reg(vreg(v, kDspAdsr1));
+  s->pitch = t.reg(vreg(v, kDspPitchL));
 }
 
-[[gnu::always_inline]] inline void v3a(SdspState* s, int v) { s->pitch = static_cast<uint16_t>(s->pitch | (reg(s, vreg(v, kDspPitchH)) & 0x3F) << 8); }
+template <class T>
+[[gnu::always_inline]] inline void v3a(T& t, int v) {
+  t.s->pitch = static_cast<uint16_t>(t.s->pitch | (t.reg(vreg(v, kDspPitchH)) & 0x3F) << 8);
+}
 
-template <bool Q>
-[[gnu::always_inline]] inline void v3b(SdspState* s, int v) {
+template <bool Q, class T>
+[[gnu::always_inline]] inline void v3b(T& t, int v) {
+  SdspState* s = t.s;
   SdspVoice* vc = voice_of(s, v);
   if (!started<Q>(vc)) return;
-  s->brr_byte = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
-  s->brr_header = aram_read(s, vc->brr_address, &s->brr_header_known);
+  s->brr_byte = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
+  s->brr_header = t.read(vc->brr_address, &s->brr_header_known);
 }
 
-template <bool Q>
-[[gnu::always_inline]] inline void run_envelope(SdspState* s, SdspVoice* vc, int v) {
+template <bool Q, class T>
+[[gnu::always_inline]] inline void run_envelope(T& t, SdspVoice* vc, int v) {
+  SdspState* s = t.s;
   int32_t env = envelope<Q>(vc);
   if (env_mode<Q>(vc) == kEnvRelease) {
     env -= 8;
@@ -74,7 +154,7 @@ template <bool Q>
   uint8_t c;
   const uint8_t adsr1 = s->adsr1_latch;
   if (adsr1 & 0x80) {
-    c = reg(s, vreg(v, kDspAdsr2));
+    c = t.reg(vreg(v, kDspAdsr2));
     if (vc->env_mode == kEnvAttack) {
       if ((adsr1 & 0x0F) == 0x0F) {
         rate = 31;
@@ -88,7 +168,7 @@ template <bool Q>
       e = env - ((env - 1) >> 8) - 1;
     }
   } else {
-    c = reg(s, vreg(v, kDspGain));
+    c = t.reg(vreg(v, kDspGain));
     if (!(c & 0x80)) {
       rate = 31;
       e = c * 16;
@@ -158,18 +238,19 @@ constexpr RingTaps kRingTaps = ring_taps();
 // interpolate by the two tables; positions past the tables take the general form.
 [[gnu::always_inline]] inline int32_t interpolate_by_rows(const SdspVoice* vc) {
   const int32_t n = (vc->interp_pos >> 12) + vc->ring_pos;
-  if (static_cast<uint32_t>(n) >= 24) return interpolate(vc);
+  if (static_cast<uint32_t>(n) >= 24) [[unlikely]] return interpolate(vc);
   const uint8_t* t = kRingTaps.at[n];
   const int16_t* w = kGaussianRows.w[(vc->interp_pos >> 4) & 0xFF];
   const int16_t* r = vc->ring;
   int32_t sum = ((w[0] * r[t[0]]) >> 11) + ((w[1] * r[t[1]]) >> 11) + ((w[2] * r[t[2]]) >> 11);
   sum = static_cast<int16_t>(sum);
   sum += (w[3] * r[t[3]]) >> 11;
-  return clamp16(sum) & ~1;
+  return clamp16_seldom(sum) & ~1;
 }
 
-template <bool Q, bool F = false>
-[[gnu::always_inline]] inline int v3c(SdspState* s, int v) {
+template <bool Q, bool F = false, class T>
+[[gnu::always_inline]] inline int v3c(T& t, int v) {
+  SdspState* s = t.s;
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
   if (s->pmon_latch & b) {
@@ -220,21 +301,20 @@ template <bool Q, bool F = false>
       s->key_ons++;
     }
   }
-  if (kon_delay<Q>(vc) == 0) run_envelope<Q>(s, vc, v);
+  if (kon_delay<Q>(vc) == 0) run_envelope<Q>(t, vc, v);
   return 0;
 }
 
-template <bool Q, bool F = false>
-[[gnu::always_inline]] inline int v3(SdspState* s, int v) {
-  v3a(s, v);
-  v3b<Q>(s, v);
-  return v3c<Q, F>(s, v);
+template <bool Q, bool F = false, class T>
+[[gnu::always_inline]] inline int v3(T& t, int v) {
+  v3a(t, v);
+  v3b<Q>(t, v);
+  return v3c<Q, F>(t, v);
 }
 
-// Four nybbles of the header's shift and filter into consecutive ring positions.
-int decode_group(SdspState* s, SdspVoice* vc) {
-  uint8_t next_known;
-  const uint8_t next = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
+// Four nybbles of the header's shift and filter into consecutive ring positions; `next` is the
+// block's byte after brr_byte, which the caller has read.
+int decode_group(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next_known) {
   if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
   const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
   const int shift = s->brr_header >> 4;
@@ -278,7 +358,7 @@ template <int Filter>
     if (Filter == 1) smp += p1 + ((-p1) >> 4);
     if (Filter == 2) smp += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
     if (Filter == 3) smp += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-    const int16_t stored = static_cast<int16_t>(clamp16(smp) * 2);
+    const int16_t stored = static_cast<int16_t>(clamp16_seldom(smp) * 2);
     out[k] = stored;
     p2 = p1;
     p1 = stored >> 1;
@@ -287,11 +367,9 @@ template <int Filter>
 
 // decode_group by decode_nybbles; a ring position past 8 (only a restored state holds one)
 // takes the general form.
-int decode_group_carried(SdspState* s, SdspVoice* vc) {
+int decode_group_carried(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next_known) {
   const int pos = vc->ring_pos;
-  if (pos > 8) return decode_group(s, vc);
-  uint8_t next_known;
-  const uint8_t next = aram_read(s, static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
+  if (pos > 8) return decode_group(s, vc, next, next_known);
   if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
   const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
   const int shift = s->brr_header >> 4;
@@ -309,25 +387,29 @@ int decode_group_carried(SdspState* s, SdspVoice* vc) {
   return 0;
 }
 
-template <bool Q>
-[[gnu::always_inline]] inline void mix(SdspState* s, int v, int ch) {
+template <bool Q, class T>
+[[gnu::always_inline]] inline void mix(T& t, int v, int ch) {
+  SdspState* s = t.s;
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  const int32_t amp = (voice_out<Q>(s) * sreg(s, vreg(v, kDspVolL + ch))) >> 7;
+  const int32_t amp = (voice_out<Q>(s) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
   if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
   if (s->exempt_mask & b) {
-    s->exempt_out[ch] = clamp16(s->exempt_out[ch] + amp);
+    s->exempt_out[ch] = clamp16_seldom(s->exempt_out[ch] + amp);
   } else {
-    s->main_out[ch] = clamp16(s->main_out[ch] + amp);
+    s->main_out[ch] = clamp16_seldom(s->main_out[ch] + amp);
   }
-  if (s->eon_latch & b) s->echo_out[ch] = clamp16(s->echo_out[ch] + amp);
+  if (s->eon_latch & b) s->echo_out[ch] = clamp16_seldom(s->echo_out[ch] + amp);
 }
 
-template <bool Q, bool F = false>
-[[gnu::always_inline]] inline int v4(SdspState* s, int v) {
+template <bool Q, bool F = false, class T>
+[[gnu::always_inline]] inline int v4(T& t, int v) {
+  SdspState* s = t.s;
   SdspVoice* vc = voice_of(s, v);
   s->looped = 0;
   if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
-    if (int e = F ? decode_group_carried(s, vc) : decode_group(s, vc)) return e;
+    uint8_t next_known;
+    const uint8_t next = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
+    if (int e = F ? decode_group_carried(s, vc, next, next_known) : decode_group(s, vc, next, next_known)) return e;
     if (vc->brr_offset < 7) {
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
     } else {
@@ -343,14 +425,15 @@ template <bool Q, bool F = false>
   }
   const int32_t pos = (vc->interp_pos & 0x3FFF) + s->pitch;
   vc->interp_pos = pos > 0x7FFF ? 0x7FFF : pos;
-  mix<Q>(s, v, 0);
+  mix<Q>(t, v, 0);
   return 0;
 }
 
-template <bool Q>
-[[gnu::always_inline]] inline void v5(SdspState* s, int v) {
+template <bool Q, class T>
+[[gnu::always_inline]] inline void v5(T& t, int v) {
+  SdspState* s = t.s;
   SdspVoice* vc = voice_of(s, v);
-  mix<Q>(s, v, 1);
+  mix<Q>(t, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | s->looped);
   if (kon_delay<Q>(vc) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
   s->endx_buf = endx;
@@ -393,36 +476,39 @@ template <bool Q>
     if (int e_ = (__VA_ARGS__)) return e_; \
   } while (0)
 
-// B: no overlay, so the frame stops only where a step fails (see echo_22).
-template <bool Q, bool F, bool B = false>
-[[gnu::always_inline]] inline int main_schedule(SdspState* s) {
-  switch (s->step) {
-    case 0: v5<Q>(s, 0); v2<Q, F>(s, 1); return 0;
-    case 1: v6<Q>(s, 0); return v3<Q, F>(s, 1);
-    case 2: v7(s, 0); TRY(v4<Q, F>(s, 1)); v1(s, 3); return 0;
-    case 3: v8(s, 0); v5<Q>(s, 1); v2<Q, F>(s, 2); return 0;
-    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q, F>(s, 2);
-    case 5: v7(s, 1); TRY(v4<Q, F>(s, 2)); v1(s, 4); return 0;
-    case 6: v8(s, 1); v5<Q>(s, 2); v2<Q, F>(s, 3); return 0;
-    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q, F>(s, 3);
-    case 8: v7(s, 2); TRY(v4<Q, F>(s, 3)); v1(s, 5); return 0;
-    case 9: v8(s, 2); v5<Q>(s, 3); v2<Q, F>(s, 4); return 0;
-    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q, F>(s, 4);
-    case 11: v7(s, 3); TRY(v4<Q, F>(s, 4)); v1(s, 6); return 0;
-    case 12: v8(s, 3); v5<Q>(s, 4); v2<Q, F>(s, 5); return 0;
-    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q, F>(s, 5);
-    case 14: v7(s, 4); TRY(v4<Q, F>(s, 5)); v1(s, 7); return 0;
-    case 15: v8(s, 4); v5<Q>(s, 5); v2<Q, F>(s, 6); return 0;
-    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q, F>(s, 6);
-    case 17: v1(s, 0); v7(s, 5); return v4<Q, F>(s, 6);
-    case 18: v8(s, 5); v5<Q>(s, 6); v2<Q, F>(s, 7); return 0;
-    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q, F>(s, 7);
-    case 20: v1(s, 1); v7(s, 6); return v4<Q, F>(s, 7);
-    case 21: v8(s, 6); v5<Q>(s, 7); v2<Q, F>(s, 0); return 0;
-    case 22: v3a(s, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F, B>(s); return 0;
+// Step `step` (s->step, which a whole frame stores only from step 22 on); steps 0-21 record
+// their reads through t, steps 22-31 straight into the state. B: no overlay, so the frame
+// stops only where a step fails (see echo_22).
+template <bool Q, bool F, bool B = false, class T>
+[[gnu::always_inline]] inline int main_schedule(SdspState* s, T& t, uint32_t step) {
+  Direct d{s};
+  switch (step) {
+    case 0: v5<Q>(t, 0); v2<Q, F>(t, 1); return 0;
+    case 1: v6<Q>(s, 0); return v3<Q, F>(t, 1);
+    case 2: v7(s, 0); TRY(v4<Q, F>(t, 1)); v1(t, 3); return 0;
+    case 3: v8(s, 0); v5<Q>(t, 1); v2<Q, F>(t, 2); return 0;
+    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q, F>(t, 2);
+    case 5: v7(s, 1); TRY(v4<Q, F>(t, 2)); v1(t, 4); return 0;
+    case 6: v8(s, 1); v5<Q>(t, 2); v2<Q, F>(t, 3); return 0;
+    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q, F>(t, 3);
+    case 8: v7(s, 2); TRY(v4<Q, F>(t, 3)); v1(t, 5); return 0;
+    case 9: v8(s, 2); v5<Q>(t, 3); v2<Q, F>(t, 4); return 0;
+    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q, F>(t, 4);
+    case 11: v7(s, 3); TRY(v4<Q, F>(t, 4)); v1(t, 6); return 0;
+    case 12: v8(s, 3); v5<Q>(t, 4); v2<Q, F>(t, 5); return 0;
+    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q, F>(t, 5);
+    case 14: v7(s, 4); TRY(v4<Q, F>(t, 5)); v1(t, 7); return 0;
+    case 15: v8(s, 4); v5<Q>(t, 5); v2<Q, F>(t, 6); return 0;
+    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q, F>(t, 6);
+    case 17: v1(t, 0); v7(s, 5); return v4<Q, F>(t, 6);
+    case 18: v8(s, 5); v5<Q>(t, 6); v2<Q, F>(t, 7); return 0;
+    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q, F>(t, 7);
+    case 20: v1(t, 1); v7(s, 6); return v4<Q, F>(t, 7);
+    case 21: v8(s, 6); v5<Q>(t, 7); v2<Q, F>(t, 0); return 0;
+    case 22: v3a(d, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F, B>(s); return 0;
     case 23: v7(s, 7); echo_23<F, B>(s); return 0;
     case 24: v8(s, 7); echo_24<B>(s); return 0;
-    case 25: v3b<Q>(s, 0); v9(s, 7); echo_25<B>(s); return 0;
+    case 25: v3b<Q>(d, 0); v9(s, 7); echo_25<B>(s); return 0;
     case 26: echo_26(s); return 0;
     case 27:
       s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
@@ -440,26 +526,27 @@ template <bool Q, bool F, bool B = false>
         const uint32_t n = s->noise;
         s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
       }
-      TRY(v3c<Q, F>(s, 0));
+      TRY(v3c<Q, F>(d, 0));
       echo_30(s);
       return 0;
     }
-    case 31: TRY(v4<Q, F>(s, 0)); v1(s, 2); return 0;
+    case 31: TRY(v4<Q, F>(d, 0)); v1(d, 2); return 0;
     default: return kSdspBadStep;
   }
 }
 
 // Voice 7 alone, no noise, pitch modulation or echo traffic.
 int overlay_schedule(SdspState* s) {
+  Direct d{s};
   switch (s->step) {
     case 14:
       s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + reg(s, vreg(7, kDspSrcn)) * 4);
       s->srcn_latch = reg(s, vreg(7, kDspSrcn));
       return 0;
-    case 18: v2<false>(s, 7); return 0;
-    case 19: return v3<false>(s, 7);
-    case 20: return v4<false>(s, 7);
-    case 21: v5<false>(s, 7); return 0;
+    case 18: v2<false>(d, 7); return 0;
+    case 19: return v3<false>(d, 7);
+    case 20: return v4<false>(d, 7);
+    case 21: v5<false>(d, 7); return 0;
     case 22: v6<false>(s, 7); return 0;
     case 23: v7(s, 7); return 0;
     case 24: v8(s, 7); return 0;
@@ -532,7 +619,8 @@ int sdsp_step(SdspState* s) {
       return e;
     }
   }
-  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule<false, false>(s)) {
+  Direct d{s};
+  if (int e = s->is_overlay ? overlay_schedule(s) : main_schedule<false, false>(s, d, s->step)) {
     s->error = e;
     return e;
   }
@@ -549,11 +637,14 @@ static_assert(kEnvRelease == 0);
 
 // No voice keyed, none about to be and nothing sounding: what a quiet frame (Q) assumes.
 // (Release is mode 0, so any non-zero field of a voice rules it out.)
-int quiet_frame(const SdspState* s) {
+// The voice records' part is skipped when the last frame was run_quiet_frame's, which leaves
+// those fields alone (voices_known_quiet).
+int quiet_frame(const SdspState* s, bool voices_known_quiet) {
   if (s->kon_latch | s->new_kon || s->voice_out) return 0;  // mostly so while voices sound
   uint32_t busy = 0;
   for (int ch = 0; ch < 2; ++ch)
     busy |= outside16(s->main_out[ch]) | outside16(s->echo_out[ch]) | outside16(s->exempt_out[ch]);
+  if (voices_known_quiet) return busy == 0;
   for (int v = 0; v < 8; ++v) {
     const SdspVoice* vc = &s->voices[(v == 7 && s->overlay_attached) ? 8 : v];
     busy |= vc->started | vc->kon_delay | vc->env_mode | static_cast<uint32_t>(vc->envelope);
@@ -571,26 +662,34 @@ int quiet_frame(const SdspState* s) {
 
 // The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
 // each step's place in the schedule is known where it is compiled. O: an overlay is attached
-// (it stays so all frame long). The step count is stored once, where the frame ends or stops.
+// (it stays so all frame long). The step count is stored once, where the frame ends or stops,
+// and the step number only where the frame stops and from step 22 on.
 template <bool Q, bool O>
 int run_frame(SdspState* s) {
   const uint64_t done = s->steps_performed;
+  Held h(s);
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
     if (O) {
       if (int e = overlay_step(s)) {
+        if (k <= 21) h.store();
         s->step = k;  // as sdsp_step leaves it
         s->error = e;
         s->steps_performed = done + k;
         return e;
       }
     }
-    s->step = k;  // after the overlay's step, so the schedule's switch is resolved here
-    if (int e = main_schedule<Q, true, !O>(s)) {
+    // Steps 0-21 read s->step nowhere; from 22 on the echo records it.
+    if (k >= 22) s->step = k;
+    h.step = k;
+    if (int e = main_schedule<Q, true, !O>(s, h, k)) {
+      if (k <= 21) h.store();
+      s->step = k;
       s->error = e;
       s->steps_performed = done + k;
       return e;
     }
+    if (k == 21) h.store();
   }
   s->steps_performed = done + 32;
   s->step = 0;
@@ -609,7 +708,7 @@ constexpr BitCounts bit_counts() {
 constexpr BitCounts kBitCounts = bit_counts();
 
 // A quiet frame with no overlay and room in the ring, which nothing can stop: the global and
-// echo steps 22-30 in order, then what the 32 steps leave in the voices, as run_frame<true,
+// echo steps 22-30 in order (the echo's forms for frames without a stop, B), then what the 32 steps leave in the voices, as run_frame<true,
 // false> leaves it. The voices read no audio RAM, touch none of the echo's state and add 0 to
 // the sums; each moves its position by its pitch (pitch modulation multiplies by a voice
 // output of 0), outputs 0 and has its OUTX and ENVX set. Voice 0's ENVX is the envx it held
@@ -619,18 +718,18 @@ constexpr BitCounts kBitCounts = bit_counts();
 int run_quiet_frame(SdspState* s) {
   const uint8_t early_key_offs = s->every_other ? static_cast<uint8_t>(s->kof_latch & 0xFE) : 0;
   s->step = 22;
-  echo_22<true>(s);
+  echo_22<true, true>(s);
   s->step = 23;
-  echo_23<true>(s);
+  echo_23<true, true>(s);
   s->step = 24;
-  echo_24(s);
+  echo_24<true>(s);
   s->step = 25;
-  echo_25(s);
+  echo_25<true>(s);
   s->step = 26;
   echo_26(s);
   s->step = 27;
   s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
-  if (int e = echo_27(s)) {  // not reached: the caller leaves room in the ring
+  if (int e = echo_27<true>(s)) {  // not reached: the caller leaves room in the ring
     s->error = e;
     s->steps_performed += 27;
     return e;
@@ -639,10 +738,10 @@ int run_quiet_frame(SdspState* s) {
   s->non_latch = reg(s, kDspNon);
   s->eon_latch = reg(s, kDspEon);
   s->dir_latch = reg(s, kDspDir);
-  echo_28(s);
+  echo_28<true>(s);
   s->step = 29;
   toggle_every_other(s);
-  echo_29(s);
+  echo_29<true>(s);
   s->step = 30;
   latch_keys_and_count(s);
   if (sdsp_rate_fires(reg(s, kDspFlg) & 0x1Fu, s->counter)) {
@@ -688,17 +787,20 @@ int run_quiet_frame(SdspState* s) {
 
 int sdsp_run(SdspState* s, uint64_t steps) {
   if (s == nullptr) return kSdspNoState;
+  bool quiet_voices = false;  // the last frame was run_quiet_frame's
   for (uint64_t i = 0; i < steps;) {
-    if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error) {
-      const int quiet = quiet_frame(s);
+    if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error && s->aram != nullptr && s->known != nullptr) {
+      const int quiet = quiet_frame(s, quiet_voices);
+      quiet_voices = quiet && s->overlay == nullptr && s->frames_queued < kSdspRingFrames;
       const int e = s->overlay != nullptr ? (quiet ? run_frame<true, true>(s) : run_frame<false, true>(s))
                     : !quiet              ? run_frame<false, false>(s)
-                    : s->frames_queued < kSdspRingFrames ? run_quiet_frame(s)
-                                                         : run_frame<true, false>(s);
+                    : quiet_voices        ? run_quiet_frame(s)
+                                          : run_frame<true, false>(s);
       if (e) return e;
       i += 32;
       continue;
     }
+    quiet_voices = false;
     if (int e = sdsp_step(s)) return e;
     ++i;
   }
