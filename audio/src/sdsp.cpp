@@ -637,14 +637,11 @@ static_assert(kEnvRelease == 0);
 
 // No voice keyed, none about to be and nothing sounding: what a quiet frame (Q) assumes.
 // (Release is mode 0, so any non-zero field of a voice rules it out.)
-// The voice records' part is skipped when the last frame was run_quiet_frame's, which leaves
-// those fields alone (voices_known_quiet).
-int quiet_frame(const SdspState* s, bool voices_known_quiet) {
+int quiet_frame(const SdspState* s) {
   if (s->kon_latch | s->new_kon || s->voice_out) return 0;  // mostly so while voices sound
   uint32_t busy = 0;
   for (int ch = 0; ch < 2; ++ch)
     busy |= outside16(s->main_out[ch]) | outside16(s->echo_out[ch]) | outside16(s->exempt_out[ch]);
-  if (voices_known_quiet) return busy == 0;
   for (int v = 0; v < 8; ++v) {
     const SdspVoice* vc = &s->voices[(v == 7 && s->overlay_attached) ? 8 : v];
     busy |= vc->started | vc->kon_delay | vc->env_mode | static_cast<uint32_t>(vc->envelope);
@@ -787,20 +784,25 @@ int run_quiet_frame(SdspState* s) {
 
 int sdsp_run(SdspState* s, uint64_t steps) {
   if (s == nullptr) return kSdspNoState;
-  bool quiet_voices = false;  // the last frame was run_quiet_frame's
   for (uint64_t i = 0; i < steps;) {
     if (s->step == 0 && steps - i >= 32 && !s->is_overlay && !s->error && s->aram != nullptr && s->known != nullptr) {
-      const int quiet = quiet_frame(s, quiet_voices);
-      quiet_voices = quiet && s->overlay == nullptr && s->frames_queued < kSdspRingFrames;
+      const int quiet = quiet_frame(s);
+      if (quiet && s->overlay == nullptr) {
+        // A quiet frame leaves the next one quiet, step 0 and no error, as single steps do:
+        // no key-on is latched, the voice records keep their fields and every sum is 0.
+        while (steps - i >= 32 && s->frames_queued < kSdspRingFrames) {
+          if (int e = run_quiet_frame(s)) return e;
+          i += 32;
+        }
+        if (steps - i < 32) continue;
+      }
       const int e = s->overlay != nullptr ? (quiet ? run_frame<true, true>(s) : run_frame<false, true>(s))
-                    : !quiet              ? run_frame<false, false>(s)
-                    : quiet_voices        ? run_quiet_frame(s)
-                                          : run_frame<true, false>(s);
+                    : quiet               ? run_frame<true, false>(s)
+                                          : run_frame<false, false>(s);
       if (e) return e;
       i += 32;
       continue;
     }
-    quiet_voices = false;
     if (int e = sdsp_step(s)) return e;
     ++i;
   }
