@@ -1,4 +1,5 @@
 // S-DSP registers, voice clocks, BRR decoding, interpolation, envelopes and the schedule.
+#include <bit>
 #include <cstring>
 
 #include "sdsp_echo_steps.h"
@@ -752,15 +753,17 @@ int run_quiet_frame(SdspState* s) {
   // The envelope stays 0; a position below 0x4000 plus a pitch below 0x4000 needs no cap.
   const uint8_t envx0 = voice_of(s, 0)->envx;
   s->regs[kDspEndx] |= s->looped;  // step 0 finds the looped bit the last frame left
+  static_assert(std::endian::native == std::endian::little);  // the register pairs below
   for (int v = 0; v < 8; ++v) {
     SdspVoice* vc = voice_of(s, v);
-    const uint32_t pitch = s->regs[vreg(v, kDspPitchL)] | (s->regs[vreg(v, kDspPitchH)] & 0x3Fu) << 8;
-    vc->interp_pos = (vc->interp_pos & 0x3FFF) + static_cast<int32_t>(pitch);
+    uint16_t pitch;  // PITCHL, PITCHH
+    std::memcpy(&pitch, &s->regs[vreg(v, kDspPitchL)], 2);
+    vc->interp_pos = (vc->interp_pos & 0x3FFF) + (pitch & 0x3FFF);
     vc->last_output = 0;
     vc->envx = 0;
-    s->regs[vreg(v, kDspEnvx)] = v == 0 ? envx0 : 0;
-    s->regs[vreg(v, kDspOutx)] = 0;
-    s->reg_written[2 * v + 1] |= 0x03;  // ENVX and OUTX
+    const uint16_t envx_outx = v == 0 ? envx0 : 0;  // ENVX, OUTX
+    std::memcpy(&s->regs[vreg(v, kDspEnvx)], &envx_outx, 2);
+    s->reg_written[2 * v + 1] |= 0x03;
   }
   mark_written(s, kDspEndx);
   s->pitch = static_cast<uint16_t>(s->regs[vreg(0, kDspPitchL)] | (s->regs[vreg(0, kDspPitchH)] & 0x3F) << 8);
