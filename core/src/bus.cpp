@@ -218,13 +218,20 @@ int bus_read8_routed(StaticCore* core, uint32_t address, uint8_t* out) {
   return core_emit_bus_event(core, kEventBusRead, address, value);
 }
 
-int bus_read16_routed(StaticCore* core, uint32_t address, uint16_t* out) {
-  if (!core || !out) return 0;
+int32_t bus_read16_value(StaticCore* core, uint32_t address) {
+  if (!core) return -1;
   const uint32_t bank = address & 0xFF0000;
   uint8_t lo, hi;
-  if (!bus_read8(core, address, &lo)) return 0;
-  if (!bus_read8(core, bank | ((address + 1) & 0xFFFF), &hi)) return 0;
-  *out = uint16_t(lo | (hi << 8));
+  if (!bus_read8(core, address, &lo)) return -1;
+  if (!bus_read8(core, bank | ((address + 1) & 0xFFFF), &hi)) return -1;
+  return lo | hi << 8;
+}
+
+int bus_read16_routed(StaticCore* core, uint32_t address, uint16_t* out) {
+  if (!core || !out) return 0;
+  const int32_t value = bus_read16_value(core, address);
+  if (value < 0) return 0;
+  *out = uint16_t(value);
   return 1;
 }
 

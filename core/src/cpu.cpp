@@ -34,31 +34,42 @@ int context_check(StaticCore* core, uint32_t e, uint32_t m, uint32_t x, uint8_t 
 
 }  // namespace
 
-int cpu_push8(StaticCore* core, uint8_t value) {
+int cpu_push8_routed(StaticCore* core, uint8_t value) {
   // A failure recorded during the access (by an event hook, say) is a failure too.
-  if (!bus_write8(core, stack_address(core), value) || core->failed) return 0;
+  if (!bus_write8_routed(core, stack_address(core), value) || core->failed) return 0;
   core->s = stack_step(core, -1);
   return 1;
 }
 
-int cpu_push16(StaticCore* core, uint16_t value) {
-  return cpu_push8(core, static_cast<uint8_t>(value >> 8)) && cpu_push8(core, static_cast<uint8_t>(value));
+int cpu_push16_routed(StaticCore* core, uint16_t value) {
+  return cpu_push8_routed(core, static_cast<uint8_t>(value >> 8)) &&
+         cpu_push8_routed(core, static_cast<uint8_t>(value));
 }
 
-int cpu_pull8(StaticCore* core, uint8_t* out) {
+int cpu_pull8_routed(StaticCore* core, uint8_t* out) {
   core->s = stack_step(core, 1);
   uint8_t value = 0;
-  if (!bus_read8(core, core->s, &value) || core->failed) return 0;
+  if (!bus_read8_routed(core, core->s, &value) || core->failed) return 0;
   *out = value;
   return 1;
 }
 
-int cpu_pull16(StaticCore* core, uint16_t* out) {
+int cpu_pull16_routed(StaticCore* core, uint16_t* out) {
   uint8_t low = 0;
   uint8_t high = 0;
-  if (!cpu_pull8(core, &low) || !cpu_pull8(core, &high)) return 0;
+  if (!cpu_pull8_routed(core, &low) || !cpu_pull8_routed(core, &high)) return 0;
   *out = static_cast<uint16_t>(high << 8 | low);
   return 1;
+}
+
+int32_t cpu_pull8_value(StaticCore* core) {
+  uint8_t value = 0;
+  return cpu_pull8_routed(core, &value) ? value : -1;
+}
+
+int32_t cpu_pull16_value(StaticCore* core) {
+  uint16_t value = 0;
+  return cpu_pull16_routed(core, &value) ? value : -1;
 }
 
 int cpu_context_assert(StaticCore* core, uint32_t e, uint32_t m, uint32_t x, uint8_t dbr, uint16_t d,

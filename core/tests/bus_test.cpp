@@ -187,7 +187,7 @@ TEST_F(BusMap, QuietWorkRamPathsMatchTheRoutedBytes) {
     uint8_t lo = 0, hi = 0;
     switch (op) {
       case 0: routed = bus_read8_routed(core(), address, &lo); want = lo; break;
-      case 1:
+      case 1:  // a word is out only when both bytes are
         routed = bus_read8_routed(core(), address, &lo) && bus_read8_routed(core(), next, &hi);
         want = routed ? uint16_t(lo | hi << 8) : 0;
         break;
@@ -202,7 +202,7 @@ TEST_F(BusMap, QuietWorkRamPathsMatchTheRoutedBytes) {
     const std::string where = "round " + std::to_string(round) + " op " + std::to_string(op) + " at " +
                               std::to_string(bank) + ":" + std::to_string(offset);
     ASSERT_EQ(done, routed) << where;
-    if (op < 2 && routed) ASSERT_EQ(got, want) << where;
+    ASSERT_EQ(got, want) << where;
     ASSERT_EQ(std::memcmp(fast.data(), core(), sizeof(StaticCore)), 0) << where;
   }
 }
@@ -240,7 +240,9 @@ TEST_F(BusMap, AccessesRaiseEventsAndHonourAStopRequest) {
   EXPECT_EQ(core()->wram[6], 0x55);
   EXPECT_EQ(log.events[1].type, kEventBusWrite);
   EXPECT_EQ(core()->failed, 0);
+  value = 0;
   EXPECT_EQ(bus_read8(core(), 0x000005, &value), 0);
+  EXPECT_EQ(value, 0x44);  // the byte is out before the stop is reported
   EXPECT_EQ(core()->last_error[0], '\0');
 }
 

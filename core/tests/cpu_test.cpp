@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/cpu.h"
+#include "edition/edition_state.h"
 #include "core_hook_log.h"
 #include "testing/audio_double.h"
 #include "testing/test_core.h"
@@ -283,6 +286,51 @@ TEST_F(CpuTest, WordsLieLowByteFirst) {
   ASSERT_EQ(cpu_pull16(core(), &word), 1);
   EXPECT_EQ(word, 0x1234);
   EXPECT_EQ(core()->s, 0x0100);
+}
+
+// The inline stack paths against the routed routines from the same record: the same answer,
+// value and record bytes for stack pointers at the edges of work RAM and the player-count word,
+// in both modes, with a failure already recorded or a stop requested.
+TEST_F(CpuTest, InlineStackPathsMatchTheRoutedRoutines) {
+  const uint16_t stacks[] = {0x0000, 0x0001, 0x0100, 0x01FF, 0x1F02, 0x1F03, 0x1F04, 0x1F05, 0x1F06, 0x1F07,
+                             0x1FFE, 0x1FFF, 0x2000, 0x2001, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+  std::mt19937 random(51);
+  for (uint32_t i = 0; i < kWramSize; ++i) core()->wram[i] = uint8_t(random());
+  uint8_t& center_screen = reinterpret_cast<uint8_t*>(core())[kCenterScreen];
+  std::vector<uint8_t> before(sizeof(StaticCore)), inline_bytes(sizeof(StaticCore));
+  for (int round = 0; round < 2000; ++round) {
+    const int op = int(random() % 4);
+    const uint16_t value = uint16_t(random());
+    core()->s = random() % 4 ? stacks[random() % std::size(stacks)] : uint16_t(random());
+    core()->e = random() % 4 == 0;
+    core()->failed = random() % 8 == 0;
+    core()->stop_requested = random() % 8 == 0;
+    core()->mdr = uint8_t(random());
+    center_screen = random() % 2;
+    std::memcpy(before.data(), core(), sizeof(StaticCore));
+    uint16_t got = 0x5A, want = 0x5A;  // a pull leaves its output alone when it fails
+    uint8_t byte = 0x5A;
+    int done = 0, routed = 0;
+    switch (op) {
+      case 0: done = cpu_push8(core(), uint8_t(value)); break;
+      case 1: done = cpu_push16(core(), value); break;
+      case 2: done = cpu_pull8(core(), &byte); got = byte; break;
+      default: done = cpu_pull16(core(), &got); break;
+    }
+    std::memcpy(inline_bytes.data(), core(), sizeof(StaticCore));
+    std::memcpy(core(), before.data(), sizeof(StaticCore));
+    byte = 0x5A;
+    switch (op) {
+      case 0: routed = cpu_push8_routed(core(), uint8_t(value)); break;
+      case 1: routed = cpu_push16_routed(core(), value); break;
+      case 2: routed = cpu_pull8_routed(core(), &byte); want = byte; break;
+      default: routed = cpu_pull16_routed(core(), &want); break;
+    }
+    const std::string where = "round " + std::to_string(round) + " op " + std::to_string(op);
+    ASSERT_EQ(done, routed) << where;
+    ASSERT_EQ(got, want) << where;
+    ASSERT_EQ(std::memcmp(inline_bytes.data(), core(), sizeof(StaticCore)), 0) << where;
+  }
 }
 
 // Native S in bank $00's image area: the bus refuses the write.

@@ -36,6 +36,9 @@ int bus_read8_routed(StaticCore* core, uint32_t address, uint8_t* out);
 int bus_write8_routed(StaticCore* core, uint32_t address, uint8_t value);
 // Two byte reads: low byte at the address, high byte at (offset + 1) & $FFFF in the same bank.
 int bus_read16_routed(StaticCore* core, uint32_t address, uint16_t* out);
+// The routed word read as a value, so that callers keep no output in memory: -1 where it
+// answers 0 (the output is then left alone).
+int32_t bus_read16_value(StaticCore* core, uint32_t address);
 
 // Work RAM on a quiet bus inline, the rest routed.
 inline int bus_read8(StaticCore* core, uint32_t address, uint8_t* out) {
@@ -51,13 +54,19 @@ inline int bus_read8(StaticCore* core, uint32_t address, uint8_t* out) {
 // Low byte at the address, high byte at (offset + 1) & $FFFF in the same bank. A word inside
 // work RAM on a quiet bus is read in one go, with the counts and mdr of the two byte reads.
 inline int bus_read16(StaticCore* core, uint32_t address, uint16_t* out) {
+  if (!core || !out) return 0;
   const int32_t word = bus_wram_word_index(address);
-  if (word < 0 || !core || !out || !bus_quiet(core)) return bus_read16_routed(core, address, out);
-  core->bus_read_count += 2;
-  uint16_t value;
-  std::memcpy(&value, &core->wram[word], sizeof value);  // little-endian, as the record is
-  core->mdr = uint8_t(value >> 8);
-  *out = value;
+  if (word >= 0 && bus_quiet(core)) {
+    core->bus_read_count += 2;
+    uint16_t value;
+    std::memcpy(&value, &core->wram[word], sizeof value);  // little-endian, as the record is
+    core->mdr = uint8_t(value >> 8);
+    *out = value;
+    return 1;
+  }
+  const int32_t value = bus_read16_value(core, address);
+  if (value < 0) return 0;
+  *out = uint16_t(value);
   return 1;
 }
 

@@ -2,13 +2,16 @@
 //
 // None of the register routines checks its record pointer. The small register, flag and
 // arithmetic routines are inline here (generated code calls them for nearly every
-// instruction); the stack routines and the context assertions are in src/cpu.cpp.
+// instruction); so are the stack routines' native-mode work-RAM paths. The general stack
+// routines and the context assertions are in src/cpu.cpp.
 // The stack routines go through the bus in bank $00 and return 0 on a bus failure; the
 // arithmetic and flag routines cannot fail. Decimal mode is not modelled: ADC and SBC are
 // always binary.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
+#include "core/bus.h"
 #include "core/static_core.h"
 
 // E<<27 | M<<26 | X<<25 | PB<<16 | PC (M and X read as 1 in emulation mode).
@@ -133,11 +136,78 @@ inline ContextKey cpu_context_key(const StaticCore* core) {
 }
 
 // Stack in bank $00 (page 1 in emulation mode); 0 on a bus failure or a failure recorded
-// during the access.
-int cpu_push8(StaticCore* core, uint8_t value);
-int cpu_push16(StaticCore* core, uint16_t value);
-int cpu_pull8(StaticCore* core, uint8_t* out);
-int cpu_pull16(StaticCore* core, uint16_t* out);
+// during the access. A word goes high byte first at S, low byte at S-1; a pull takes the low
+// byte from S+1 first. Every access through the bus.
+int cpu_push8_routed(StaticCore* core, uint8_t value);
+int cpu_push16_routed(StaticCore* core, uint16_t value);
+int cpu_pull8_routed(StaticCore* core, uint8_t* out);
+int cpu_pull16_routed(StaticCore* core, uint16_t* out);
+// The routed pulls' value, or -1 where they answer 0.
+int32_t cpu_pull8_value(StaticCore* core);
+int32_t cpu_pull16_value(StaticCore* core);
+
+namespace cpu_detail {
+// 1 when a native-mode stack access may go straight to work RAM: no failure recorded, a quiet
+// bus and E clear.
+inline int stack_quiet(const StaticCore* core) { return !core->e && !core->failed && bus_quiet(core); }
+}  // namespace cpu_detail
+
+// The same routines, inline where every byte lies in work RAM outside the player-count word
+// ($1F04-$1F05) in native mode on a quiet bus: the bytes, counts, mdr and S of the routed
+// accesses.
+inline int cpu_push8(StaticCore* core, uint8_t value) {
+  const uint16_t s = core->s;
+  if (s >= 0x2000 || (s & ~1) == 0x1F04 || !cpu_detail::stack_quiet(core)) return cpu_push8_routed(core, value);
+  ++core->bus_write_count;
+  core->wram[s] = value;
+  core->mdr = value;
+  core->s = uint16_t(s - 1);
+  return 1;
+}
+
+inline int cpu_push16(StaticCore* core, uint16_t value) {
+  const uint16_t low = uint16_t(core->s - 1);
+  if (low >= 0x1FFF || uint16_t(low - 0x1F03) <= 2 || !cpu_detail::stack_quiet(core))
+    return cpu_push16_routed(core, value);
+  core->bus_write_count += 2;
+  std::memcpy(&core->wram[low], &value, sizeof value);  // little-endian, as the record is
+  core->mdr = uint8_t(value);
+  core->s = uint16_t(low - 1);
+  return 1;
+}
+
+inline int cpu_pull8(StaticCore* core, uint8_t* out) {
+  const uint16_t s = uint16_t(core->s + 1);
+  if (s < 0x2000 && cpu_detail::stack_quiet(core)) {
+    ++core->bus_read_count;
+    const uint8_t value = core->wram[s];
+    core->mdr = value;
+    core->s = s;
+    *out = value;
+    return 1;
+  }
+  const int32_t value = cpu_pull8_value(core);
+  if (value < 0) return 0;
+  *out = uint8_t(value);
+  return 1;
+}
+
+inline int cpu_pull16(StaticCore* core, uint16_t* out) {
+  const uint16_t low = uint16_t(core->s + 1);
+  if (low < 0x1FFF && cpu_detail::stack_quiet(core)) {
+    core->bus_read_count += 2;
+    uint16_t value;
+    std::memcpy(&value, &core->wram[low], sizeof value);  // little-endian, as the record is
+    core->mdr = uint8_t(value >> 8);
+    core->s = uint16_t(low + 1);
+    *out = value;
+    return 1;
+  }
+  const int32_t value = cpu_pull16_value(core);
+  if (value < 0) return 0;
+  *out = uint16_t(value);
+  return 1;
+}
 
 // Checks E, M, X, DB and D against the compiled context; a mismatch fails the core with the
 // label as its location.
