@@ -56,6 +56,36 @@ inline void read_echo_sample(SdspState* s, int ch, uint16_t offset) {
   s->echo_hist_known[e][ch] = k0 & k1;
 }
 
+// B: whether steps 22 and 23 read both channels' words at once: the pointer is a multiple of 4,
+// so the four bytes' known bits are in one bitmap byte.
+inline bool reads_at_once(const SdspState* s) {
+  return !(s->echo_pointer & 3) && s->aram != nullptr && s->known != nullptr;
+}
+
+// Both channels' echo samples into the newest history entry, with the counts and the last
+// access the reads of steps 22 and 23 leave (run at step 22, when nothing reads audio RAM
+// before step 23's read).
+inline void read_echo_samples_at_once(SdspState* s) {
+  const uint16_t a = s->echo_pointer;
+  const uint32_t e = s->echo_hist_pos;
+  const uint32_t bits = static_cast<uint32_t>(s->known[a >> 3] >> (a & 7));
+  const uint32_t k0 = bits & 1u, k1 = (bits >> 1) & 1u, k2 = (bits >> 2) & 1u, k3 = (bits >> 3) & 1u;
+  const uint8_t* ram = s->aram;
+  const uint32_t b0 = k0 ? ram[a] : 0, b1 = k1 ? ram[a + 1] : 0;
+  const uint32_t b2 = k2 ? ram[a + 2] : 0, b3 = k3 ? ram[a + 3] : 0;
+  const uint32_t n = k0 + k1 + k2 + k3;
+  s->aram_reads += 4;
+  s->aram_known_reads += n;
+  s->aram_unknown_reads += 4 - n;
+  s->last_access_step = static_cast<uint8_t>(s->step + 1);
+  s->last_access_address = static_cast<uint16_t>(a + 3);
+  s->last_access_known = static_cast<uint8_t>(k3);
+  s->echo_hist_known[e][0] = static_cast<uint8_t>(k0 & k1);
+  s->echo_hist_known[e][1] = static_cast<uint8_t>(k2 & k3);
+  s->echo_hist[e][0] = static_cast<int16_t>(static_cast<int16_t>(b0 | b1 << 8) >> 1);
+  s->echo_hist[e][1] = static_cast<int16_t>(static_cast<int16_t>(b2 | b3 << 8) >> 1);
+}
+
 // Tap i weighs history entry i + 1 (entry 8 is entry 0, the newest).
 inline int32_t tap_value(SdspState* s, int tap, int ch, int8_t c) {
   return (c * s->echo_hist[hist_index(s, (tap + 1) & 7)][ch]) >> 6;
@@ -170,6 +200,10 @@ template <bool F, bool B = false>
 [[gnu::always_inline]] inline void echo_22(SdspState* s) {
   s->echo_hist_pos = static_cast<uint8_t>((s->echo_hist_pos + 1) & 7);
   s->echo_pointer = static_cast<uint16_t>(s->esa_latch * 256 + s->echo_offset);
+  if (B && reads_at_once(s)) {
+    read_echo_samples_at_once(s);
+    return;
+  }
   read_echo_sample<F>(s, 0, 0);
   if (B) return;
   s->echo_flags |= kEchoInKnownL | kEchoInKnownR;
@@ -180,6 +214,7 @@ template <bool F, bool B = false>
 
 template <bool F, bool B = false>
 [[gnu::always_inline]] inline void echo_23(SdspState* s) {
+  if (B && reads_at_once(s)) return;
   read_echo_sample<F>(s, 1, 2);
   if (!B) add_taps(s, 1, 2);
 }

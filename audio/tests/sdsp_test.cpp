@@ -486,6 +486,38 @@ TEST(SdspRun, QuietFramesMatchSingleSteps) {
   }
 }
 
+// Echo offsets that are not multiples of 4, as a restored state may hold them (odd ones, and
+// one whose pointer wraps past $FFFF), read and write as single steps do.
+TEST(SdspRun, WholeFramesMatchSingleStepsAtAnyEchoOffset) {
+  uint32_t x = 0x0FF5E7u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  for (uint16_t offset : {uint16_t{1}, uint16_t{2}, uint16_t{3}, uint16_t{0x0FFF}}) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    for (int n = 0; n < 64; ++n) {
+      const uint32_t a = (offset == 0x0FFF ? 0xF000 : 0x4000) + next(0x1000);
+      t.a.forget(a & 0xFFFF, 1);
+      t.b.forget(a & 0xFFFF, 1);
+    }
+    for (uint32_t tap = 0; tap < 8; ++tap) t.write(tap * 16 + kDspFir0, uint8_t(next(256)));
+    t.write(kDspFlg, 0x00);
+    t.write(kDspEfb, 0x50);
+    t.write(kDspEvolL, 0x40);
+    t.write(kDspEvolR, 0xC0);
+    t.write(kDspEdl, 0x02);
+    t.write(kDspEsa, offset == 0x0FFF ? 0xF0 : 0x40);
+    t.run(32);  // ESA latched
+    for (SdspState* d : {t.a.dsp.get(), t.b.dsp.get()}) d->echo_offset = offset;
+    for (int round = 0; round < 6; ++round) {
+      t.run(32 * (1 + next(8)));
+      t.expect_same(offset);
+    }
+  }
+}
+
 // A frame without an overlay that stops at a full ring, with no voice reading audio RAM after
 // the echo samples: the last access is the second echo word's, whose high byte is unknown.
 TEST(SdspRun, FullRingStopKeepsTheEchoReadsLastAccess) {
