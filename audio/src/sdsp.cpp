@@ -527,8 +527,11 @@ template <bool Q, bool F, bool B = false, class T>
         const uint32_t n = s->noise;
         s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
       }
-      TRY(v3c<Q, F>(d, 0));
-      echo_30(s);
+      if (int e = v3c<Q, F>(d, 0)) {
+        echo_30_stopped<B>(s);
+        return e;
+      }
+      echo_30<B>(s);
       return 0;
     }
     case 31: TRY(v4<Q, F>(d, 0)); v1(d, 2); return 0;
@@ -715,7 +718,7 @@ constexpr BitCounts kBitCounts = bit_counts();
 // step 30 leaves.
 int run_quiet_frame(SdspState* s) {
   const uint8_t early_key_offs = s->every_other ? static_cast<uint8_t>(s->kof_latch & 0xFE) : 0;
-  s->step = 22;
+  s->step = 22;  // the echo steps as a frame that cannot stop runs them (B)
   echo_22<true, true>(s);
   s->step = 23;
   echo_23<true, true>(s);
@@ -746,7 +749,7 @@ int run_quiet_frame(SdspState* s) {
     const uint32_t n = s->noise;
     s->noise = static_cast<uint16_t>(((((n ^ (n << 1)) & 2) << 13) ^ (n >> 1)) & 0x7FFF);
   }
-  echo_30(s);
+  echo_30<true>(s);
   const uint32_t late_key_off = s->every_other ? (s->kof_latch & 1u) : 0u;
   s->key_offs += kBitCounts.n[early_key_offs] + late_key_off;
 

@@ -321,7 +321,7 @@ template <bool B = false>
   if (s->echo_offset == 0) s->echo_length = static_cast<uint16_t>((reg(s, kDspEdl) & 0x0F) * 2048);
   const uint32_t next = s->echo_offset + 4u;
   s->echo_offset = next >= s->echo_length ? 0 : static_cast<uint16_t>(next);
-  write_echo_sample(s, 0, 0);
+  if (!B) write_echo_sample(s, 0, 0);  // B: at step 30 (echo_30, echo_30_stopped)
   s->esa_latch = reg(s, kDspEsa);
   if (B) {
     reg(s, kDspFlg);
@@ -330,7 +330,43 @@ template <bool B = false>
   set_echo_writes(s);
 }
 
-[[gnu::always_inline]] inline void echo_30(SdspState* s) { write_echo_sample(s, 1, 2); }
+// Both channels' words when the pointer is a multiple of 4 (all four known bits in one bitmap
+// byte), as two write_echo_samples leave them.
+inline void write_echo_samples_at_once(SdspState* s) {
+  const uint16_t a = s->echo_pointer;
+  const int32_t l = clamp16_seldom(s->echo_out[0]), r = clamp16_seldom(s->echo_out[1]);
+  const uint32_t known = (s->echo_out_known[0] ? 3u : 0u) | (s->echo_out_known[1] ? 12u : 0u);
+  uint8_t* const ram = s->aram;
+  ram[a] = static_cast<uint8_t>(l & 0xFE);
+  ram[a + 1] = static_cast<uint8_t>(l >> 8);
+  ram[a + 2] = static_cast<uint8_t>(r & 0xFE);
+  ram[a + 3] = static_cast<uint8_t>(r >> 8);
+  uint8_t* const k = &s->known[a >> 3];
+  const uint32_t at = a & 7u;
+  *k = static_cast<uint8_t>((*k & ~(15u << at)) | known << at);
+  s->aram_writes += 4;
+  s->echo_out[0] = s->echo_out[1] = 0;
+  s->echo_out_known[0] = s->echo_out_known[1] = 1;
+}
+
+// B: a frame without an overlay moves step 29's write to step 30, which nothing between them
+// reads; echo_30_stopped makes it where step 30 stops before its own.
+template <bool B = false>
+[[gnu::always_inline]] inline void echo_30(SdspState* s) {
+  if (B) {
+    if ((s->echo_flags & kEchoWritesEnabled) && !(s->echo_pointer & 3) && s->aram != nullptr && s->known != nullptr) {
+      write_echo_samples_at_once(s);
+      return;
+    }
+    write_echo_sample(s, 0, 0);
+  }
+  write_echo_sample(s, 1, 2);
+}
+
+template <bool B = false>
+[[gnu::always_inline]] inline void echo_30_stopped(SdspState* s) {
+  if (B) write_echo_sample(s, 0, 0);
+}
 
 }  // namespace sdsp_detail
 
