@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/failure.h"
 #include "edition/fps60.h"
@@ -41,19 +42,23 @@ int moved_since(const StaticCore* core, uint32_t value, uint8_t e, uint8_t p) {
   return 1;
 }
 
-// The routers' pages, indexed by page number: the re-entry page's membership test, the
-// function reentry_dispatch calls for it and the shard's cases on a key (none on a 60 FPS page),
+// The routers' pages, indexed by page number: the re-entry page's membership test and the
+// function reentry_dispatch calls for it, the shard's cases on a key (none on a 60 FPS page),
 // and the ROM-wide shard.
 struct ReentryRoute {
   int (*has_context)(ContextKey key);
   StepFunction run;
-  KeyedCases cases;
 };
 constexpr ReentryRoute kReentryRoutes[] = {
-    {nullptr, nullptr, nullptr},
-#define REENTRY_PAGE(bank, page) \
-  {reentry_has_context_##bank##_##page, reentry_shard_##bank##_##page, reentry_cases_##bank##_##page},
-#define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page, nullptr},
+    {nullptr, nullptr},
+#define REENTRY_PAGE(bank, page) {reentry_has_context_##bank##_##page, reentry_shard_##bank##_##page},
+#define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page},
+#include "core/surfaces.def"
+};
+constexpr KeyedCases kReentryCases[] = {
+    nullptr,
+#define REENTRY_PAGE(bank, page) reentry_cases_##bank##_##page,
+#define REENTRY_PAGE_FPS60(bank, page) nullptr,
 #include "core/surfaces.def"
 };
 constexpr StepFunction kRomWideShards[] = {
@@ -77,6 +82,7 @@ struct PageSlots {
 };
 constexpr PageSlots kPageSlots;
 static_assert(sizeof kReentryRoutes / sizeof kReentryRoutes[0] < 256 && sizeof kRomWideShards / sizeof kRomWideShards[0] < 256);
+static_assert(std::size(kReentryCases) == std::size(kReentryRoutes));
 
 template <typename T>
 T load(const StaticCore* core, size_t offset) {
@@ -154,8 +160,8 @@ StepFunction rom_wide_run(uint32_t page) {
 // membership test folded into the shard's switch on `key`. The membership is asked only where
 // the switch has no case or the rivals' hook moved PB, PC, E or P or failed the core; the step
 // counters end as the general path leaves them (nothing reads them in between).
-[[gnu::always_inline]] inline int one_dispatch(StaticCore* core, ContextKey key, const ReentryRoute& route,
-                                               uint32_t page) {
+[[gnu::noinline]] int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases, const ReentryRoute& route,
+                                   uint32_t page) {
   const uint32_t value = pb_pc(core);
   const uint8_t e = core->e, p = core->p;
   rival_step_hook(core, value);
@@ -166,7 +172,7 @@ StepFunction rom_wide_run(uint32_t page) {
     if (core->failed) return 0;
     done = member ? reentry_dispatch(core) : rom_wide_dispatch(core);
   } else {
-    done = route.cases(core, key);
+    done = cases(core, key);
     if (done != kNoCase) {
       ++core->surface_steps[1];
     } else if (route.has_context(key)) {
@@ -182,20 +188,57 @@ StepFunction rom_wide_run(uint32_t page) {
   return 1;
 }
 
-// cpu_step_key, inlined into cpu_step.
-[[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
-  if (core_byte_at(core, kCoverageEnable)) record_coverage(core);
-  if (core->pb == 0x7E) return step_wram(core);
+// One dispatch where the shard's switch had no case for `key` and nothing else was done: the
+// membership test picks the re-entry shard (which fails) or the ROM-wide one.
+[[gnu::noinline]] int no_case(StaticCore* core, ContextKey key) {
   const uint32_t page = context_key_page(key);
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
-  if (route.cases && !core->event_hook && !core->failed && !core->stop_requested)
-    return one_dispatch(core, key, route, page);
+  int done;
+  if (route.has_context(key)) {
+    ++core->surface_steps[1];
+    done = route.run(core);
+  } else {
+    ++core->surface_steps[0];
+    done = rom_wide_run(page)(core);
+  }
+  if (!done) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
+  return 1;
+}
+
+// The step on a key outside bank $7E: one dispatch without an event hook on a re-entry page
+// with keyed cases, else the membership test and the bracket.
+[[gnu::noinline]] int step_routed(StaticCore* core, ContextKey key) {
+  const uint32_t page = context_key_page(key);
+  const uint8_t slot = kPageSlots.reentry[page];
+  const ReentryRoute& route = kReentryRoutes[slot];
+  if (kReentryCases[slot] && !core->event_hook && !core->failed && !core->stop_requested)
+    return one_dispatch(core, key, kReentryCases[slot], route, page);
   if (route.has_context && route.has_context(key)) {
     ++core->surface_steps[1];
     return bracket(core, reentry_dispatch, route.run);
   }
   ++core->surface_steps[0];
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
+}
+
+// cpu_step_key, inlined into cpu_step. While the rivals' hook is idle (it would change nothing)
+// one dispatch needs neither the hook's call nor the moved test: the shard's cases run at once
+// on `key` (PB << 16 | PC is its low 24 bits).
+[[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
+  if (core_byte_at(core, kCoverageEnable)) [[unlikely]] record_coverage(core);
+  const uint8_t bank = core->pb;
+  if (bank == 0x7E) return step_wram(core);
+  const KeyedCases cases = kReentryCases[kPageSlots.reentry[context_key_page(key)]];
+  if (!cases || core->event_hook || core->failed || core->stop_requested ||
+      !rival_step_hook_idle(core, uint32_t(bank) << 16 | core->pc))
+    return step_routed(core, key);
+  const int done = cases(core, key);
+  if (done == kNoCase) [[unlikely]] return no_case(core, key);
+  ++core->surface_steps[1];
+  if (!done) return 0;
+  if (core->event_hook) [[unlikely]] core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
+  return 1;
 }
 
 }  // namespace

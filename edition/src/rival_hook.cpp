@@ -10,11 +10,6 @@ using namespace rivals;
 
 namespace {
 
-// The pcs the checks act on outside a race.
-constexpr uint32_t kRaceResetPc = 0x00A569;
-constexpr uint32_t kSlot1ModelPc = 0x00C61E;
-constexpr uint32_t kTimeTrialSpeedsPc = 0x00A175;
-
 // 00:A569: the race's rival state is cleared; the disable flag, the reserved byte and the
 // saved slot-1 choice are kept, so that the choice saved before the first forced race is the
 // one the restore puts back.
@@ -121,13 +116,13 @@ void race_hooks(StaticCore* core, uint32_t pc) {
 
 [[gnu::noinline]] void rivals::rival_step_checks(StaticCore* core, uint32_t pc) {
   RivalState& s = core->edition_rivals;
-  if (pc == kRaceResetPc) {
+  if (pc == kRivalRaceResetPc) {
     race_reset(core);
     return;
   }
   const int one_player = one_player_race(core);
-  if (pc == kSlot1ModelPc && one_player) force_slot1_model(core);
-  if (pc == kTimeTrialSpeedsPc && edition_time_trial_active(core)) zero_car_speeds(core);
+  if (pc == kRivalSlot1ModelPc && one_player) force_slot1_model(core);
+  if (pc == kRivalTimeTrialSpeedsPc && edition_time_trial_active(core)) zero_car_speeds(core);
   if (!one_player) {
     s.race_flag = 0;
     s.live_list.count = 0;
@@ -138,12 +133,9 @@ void race_hooks(StaticCore* core, uint32_t pc) {
   race_hooks(core, pc);
 }
 
+const uint8_t rival_step_hook_always = 0;
+
 void rival_step_hook(StaticCore* core, uint32_t pc) {
-  const RivalState& s = core->edition_rivals;
-  // Outside a race, at a pc that none of the checks names, they change nothing: the clears of
-  // the two-player case would store the zeros already there.
-  if (!s.race_flag && !s.live_list.count && (pc >> 16) != 0x05 && pc != kRaceResetPc && pc != kSlot1ModelPc &&
-      pc != kTimeTrialSpeedsPc)
-    return;
+  if (rival_step_hook_idle(core, pc)) return;
   rival_step_checks(core, pc);
 }

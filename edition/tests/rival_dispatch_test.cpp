@@ -1,14 +1,19 @@
 // rival_step_hook's checks: one table of (pc, race state, registers, prepared state) and what
 // the call changes. Every other byte of the core must stay as it was, so each row also shows
 // that its pc matches no other check.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/step.h"
 #include "rivals_fixture.h"
 #include "rivals_internal.h"
+#include "testing/fake_surfaces.h"
 
 namespace rival_test {
 namespace {
@@ -297,6 +302,95 @@ TEST_F(RivalTest, EarlyReturnMatchesTheChecks) {
     ASSERT_EQ(edition_double().race_display_calls, hooked_edition.race_display_calls);
   }
   EXPECT_GT(early, 100);  // both ways taken often
+}
+
+int no_event(void*, const CoreEvent*) { return 0; }
+int fail_case(StaticCore* c) { return core_fail(c, "Case failed.", nullptr); }
+
+// Without an event hook the step leaves the rivals' hook out where it is idle; with one, the
+// step calls it before every instruction. Random race states, the checks' pcs and random pcs of
+// the re-entry pages, with random cases there and where the checks move the pc: the checks
+// change nothing where the hook is idle, and both ways leave the same record (beside the event
+// fields), the same result, calls and double records.
+TEST_F(RivalTest, StepLeavesTheIdleHookOut) {
+  std::vector<uint32_t> pcs = {kRivalRaceResetPc, kRivalSlot1ModelPc, kRivalTimeTrialSpeedsPc};
+  for (const Row& row : rows())
+    if (std::find(pcs.begin(), pcs.end(), row.pc) == pcs.end()) pcs.push_back(row.pc);
+  std::vector<uint32_t> windows;
+#define REENTRY_PAGE(bank, page) windows.push_back(0x##bank << 16 | 0x##page);
+#define REENTRY_PAGE_FPS60(bank, page)
+#include "core/surfaces.def"
+  const uint16_t moved_to[] = {0xA1B5, 0xACD6, 0xAE53, 0xE5A4, 0xE783, 0xE943, 0xE99E, 0x91DD};
+  const FakeCaseFn fns[] = {fake_nop1, fake_nop2, fake_spin, fail_case};
+  constexpr size_t kEventsFrom = offsetof(StaticCore, events_delivered), kEventsTo = offsetof(StaticCore, stop_requested);
+  const std::vector<uint8_t> fresh(core.bytes(), core.bytes() + sizeof(StaticCore));
+  std::mt19937 random(57);
+  int idle = 0, cases = 0;  // rounds with the hook idle; rounds that ran a case
+  for (int round = 0; round < 400; ++round) {
+    std::memcpy(core.bytes(), fresh.data(), fresh.size());
+    prepare_race(*this, Race(random() % 5));
+    fake_surfaces_reset();
+    if (random() % 2) state().race_flag = 0;
+    state().live_list.count = random() % 3 == 0 ? uint16_t(random() % 5) : 0;
+    core.set_x(uint16_t(random() % 2 ? offset_of_car(uint8_t(random() % 4)) : random()));
+    core.set_y(uint16_t(random()));
+    if (random() % 2) core.set_wram16(0x1FAC, uint16_t(random()));  // the slot-1 choice the bank-05 points read
+    const uint32_t pc = random() % 2 ? pcs[random() % pcs.size()] : windows[random() % windows.size()] + random() % 0x400;
+    const uint32_t e = random() % 4 == 0, m = random() % 2, x = random() % 2;
+    core->e = uint8_t(e);
+    core->p = uint8_t(m << 5 | x << 4 | (random() & 0xCF));
+    core.set_pc(uint8_t(pc >> 16), uint16_t(pc));
+    for (FakeSurface surface : {kFakeReentry, kFakeRomWide})
+      if (random() % 4) fake_case(surface, cpu_context_key(core.get()), fns[random() % 4]);
+    for (uint16_t to : moved_to)
+      if (random() % 2) fake_case(random() % 2 ? kFakeReentry : kFakeRomWide, fake_key(e, m, x, pc >> 16, to), fns[random() % 4]);
+    SCOPED_TRACE(testing::Message() << "round " << round << " pc 0x" << std::hex << pc);
+    const std::vector<uint8_t> before(core.bytes(), core.bytes() + sizeof(StaticCore));
+    const RivalRunnerDouble runner = rival_runner_double();
+    const EditionDouble edition = edition_double();
+    if (rival_step_hook_idle(core.get(), pc)) {  // the checks must change nothing
+      ++idle;
+      rivals::rival_step_checks(core.get(), pc);
+      ASSERT_TRUE(std::memcmp(core.bytes(), before.data(), before.size()) == 0);
+      ASSERT_EQ(rival_runner_double().runs, runner.runs);
+      ASSERT_EQ(rival_runner_double().shadow_calls, runner.shadow_calls);
+      ASSERT_EQ(rival_runner_double().remainder_clears, runner.remainder_clears);
+      ASSERT_EQ(edition_double().racer_name_calls, edition.racer_name_calls);
+      ASSERT_EQ(edition_double().oam_substitute_calls, edition.oam_substitute_calls);
+    }
+    uint32_t calls[kFakeSurfaceCount];
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) calls[f] = fake_calls(FakeSurface(f));
+    const int done = cpu_step(core.get());
+    const std::vector<uint8_t> fast(core.bytes(), core.bytes() + sizeof(StaticCore));
+    const RivalRunnerDouble fast_runner = rival_runner_double();
+    const EditionDouble fast_edition = edition_double();
+    const std::string fast_call = fake_last_call();
+    cases += !fast_call.empty();
+    uint32_t fast_calls[kFakeSurfaceCount];
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) fast_calls[f] = fake_calls(FakeSurface(f)) - calls[f];
+
+    std::memcpy(core.bytes(), before.data(), before.size());
+    rival_runner_double() = runner;
+    edition_double() = edition;
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) calls[f] = fake_calls(FakeSurface(f));
+    core_set_event_hook(core.get(), no_event, nullptr, 0xFF);
+    ASSERT_EQ(cpu_step(core.get()), done);
+    core_set_event_hook(core.get(), nullptr, nullptr, 0);
+    ASSERT_TRUE(std::memcmp(core.bytes(), fast.data(), kEventsFrom) == 0);
+    ASSERT_TRUE(std::memcmp(core.bytes() + kEventsTo, fast.data() + kEventsTo, sizeof(StaticCore) - kEventsTo) == 0);
+    EXPECT_EQ(fake_last_call(), fast_call);
+    for (uint32_t f = 0; f < kFakeSurfaceCount; ++f) EXPECT_EQ(fake_calls(FakeSurface(f)) - calls[f], fast_calls[f]) << f;
+    const RivalRunnerDouble& general = rival_runner_double();
+    ASSERT_EQ(general.runs, fast_runner.runs);
+    ASSERT_EQ(general.shadow_calls, fast_runner.shadow_calls);
+    ASSERT_EQ(general.remainder_clears, fast_runner.remainder_clears);
+    ASSERT_EQ(general.scale_kinds, fast_runner.scale_kinds);
+    ASSERT_EQ(edition_double().racer_name_calls, fast_edition.racer_name_calls);
+    ASSERT_EQ(edition_double().oam_substitute_calls, fast_edition.oam_substitute_calls);
+    ASSERT_EQ(edition_double().race_display_calls, fast_edition.race_display_calls);
+  }
+  EXPECT_GT(idle, 100);  // the idle hook left out often
+  EXPECT_GT(cases, 200);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "testing/edition_double.h"
 #include "testing/step_hooks_double.h"
 
+// The double records every call, so the step calls it at every instruction.
+const uint8_t rival_step_hook_always = 1;
+
 void rival_step_hook(StaticCore* core, uint32_t pc) {
   StepHooksDouble& d = step_hooks_double();
   ++d.rival_calls;

@@ -131,8 +131,8 @@ inline void cpu_cmp8(StaticCore* core, uint8_t left, uint8_t right) {
 // The key of the current state.
 inline ContextKey cpu_context_key(const StaticCore* core) {
   const uint32_t bank_pc = (uint32_t(core->pb) << 16) | core->pc;
-  if (core->e) return 0x0E000000u | bank_pc;
-  return (uint32_t((core->p >> 5) & 1) << 26) | (uint32_t((core->p >> 4) & 1) << 25) | bank_pc;
+  static_assert(kFlagM << 21 == 1u << 26 && kFlagX << 21 == 1u << 25);
+  return (core->e ? 0x0E000000u : uint32_t(core->p & (kFlagM | kFlagX)) << 21) | bank_pc;
 }
 
 // Stack in bank $00 (page 1 in emulation mode); 0 on a bus failure or a failure recorded

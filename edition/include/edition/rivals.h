@@ -8,6 +8,27 @@
 // Called before every instruction with PB << 16 | PC; may move PC and Y, or fail the core.
 void rival_step_hook(StaticCore* core, uint32_t pc);
 
+// 1 when the hook is called at every instruction whatever the state (the recording double of
+// the core's tests); 0 for the game's hook.
+extern const uint8_t rival_step_hook_always;
+
+// The pcs the hook's checks act on outside a race, all in bank 00.
+inline constexpr uint32_t kRivalRaceResetPc = 0x00A569;
+inline constexpr uint32_t kRivalSlot1ModelPc = 0x00C61E;
+inline constexpr uint32_t kRivalTimeTrialSpeedsPc = 0x00A175;
+static_assert((kRivalRaceResetPc | kRivalSlot1ModelPc | kRivalTimeTrialSpeedsPc) >> 16 == 0);
+
+// 1 when rival_step_hook(core, pc) would change nothing, so the step may leave the call out:
+// outside a race, at a pc none of its checks names (the clears of the two-player case would
+// store the zeros already there).
+inline int rival_step_hook_idle(const StaticCore* core, uint32_t pc) {
+  const uint32_t bank = pc >> 16;
+  if (bank == 0x00 ? pc == kRivalRaceResetPc || pc == kRivalSlot1ModelPc || pc == kRivalTimeTrialSpeedsPc
+                   : bank == 0x05)
+    return 0;
+  return !rival_step_hook_always && !core->edition_rivals.race_flag && !core->edition_rivals.live_list.count;
+}
+
 // The edition menu swaps the player set-up: puts the slot-1 car's saved choice back ($1FAC)
 // and stops the race's rival state.
 void rival_restore_player_car(StaticCore* core);
