@@ -156,38 +156,6 @@ StepFunction rom_wide_run(uint32_t page) {
   return shard ? shard : rom_wide_dispatch;
 }
 
-// The step below on a re-entry page without an event hook: the bracket's work with the
-// membership test folded into the shard's switch on `key`. The membership is asked only where
-// the switch has no case or the rivals' hook moved PB, PC, E or P or failed the core; the step
-// counters end as the general path leaves them (nothing reads them in between).
-[[gnu::noinline]] int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases, const ReentryRoute& route,
-                                   uint32_t page) {
-  const uint32_t value = pb_pc(core);
-  const uint8_t e = core->e, p = core->p;
-  rival_step_hook(core, value);
-  int done;
-  if (core->failed || moved_since(core, value, e, p)) {
-    const int member = route.has_context(key);
-    ++core->surface_steps[member ? 1 : 0];
-    if (core->failed) return 0;
-    done = member ? reentry_dispatch(core) : rom_wide_dispatch(core);
-  } else {
-    done = cases(core, key);
-    if (done != kNoCase) {
-      ++core->surface_steps[1];
-    } else if (route.has_context(key)) {
-      ++core->surface_steps[1];
-      done = route.run(core);
-    } else {
-      ++core->surface_steps[0];
-      done = rom_wide_run(page)(core);
-    }
-  }
-  if (!done) return 0;
-  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, value, 0, 1);
-  return 1;
-}
-
 // One dispatch where the shard's switch had no case for `key` and nothing else was done: the
 // membership test picks the re-entry shard (which fails) or the ROM-wide one.
 [[gnu::noinline]] int no_case(StaticCore* core, ContextKey key) {
@@ -206,14 +174,45 @@ StepFunction rom_wide_run(uint32_t page) {
   return 1;
 }
 
-// The step on a key outside bank $7E: one dispatch without an event hook on a re-entry page
-// with keyed cases, else the membership test and the bracket.
+// The word of D, PC, P, E, PB and DB.
+uint64_t register_word(const StaticCore* core) { return load<uint64_t>(core, offsetof(StaticCore, d)); }
+static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x12 && offsetof(StaticCore, p) == 0x14 &&
+              offsetof(StaticCore, e) == 0x15 && offsetof(StaticCore, pb) == 0x16 && offsetof(StaticCore, db) == 0x17);
+
+// One dispatch after the rivals' hook moved PB, PC, E or P or failed the core: the membership
+// of the key it was given picks the counter and the router.
+[[gnu::noinline]] int after_move(StaticCore* core, ContextKey key) {
+  const int member = kReentryRoutes[kPageSlots.reentry[context_key_page(key)]].has_context(key);
+  ++core->surface_steps[member ? 1 : 0];
+  if (core->failed) return 0;
+  if (!(member ? reentry_dispatch(core) : rom_wide_dispatch(core))) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
+  return 1;
+}
+
+// One dispatch with the rivals' hook called: the bracket's work with the membership test folded
+// into the shard's switch on `key`. The membership is asked only where the switch has no case or
+// the rivals' hook moved PB, PC, E or P or failed the core; the step counters end as the general
+// path leaves them (nothing reads them in between). The moved test compares the whole register
+// word: a change of D or DB alone (which the hook does not make) would take the membership
+// route, which runs the same case.
+[[gnu::noinline]] int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases) {
+  const uint64_t before = register_word(core);
+  rival_step_hook(core, key & 0xFFFFFFu);
+  if (core->failed || register_word(core) != before) return after_move(core, key);
+  const int done = cases(core, key);
+  if (done == kNoCase) return no_case(core, key);
+  ++core->surface_steps[1];
+  if (!done) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
+  return 1;
+}
+
+// The step on a key outside bank $7E where one dispatch does not apply: the membership test and
+// the bracket.
 [[gnu::noinline]] int step_routed(StaticCore* core, ContextKey key) {
   const uint32_t page = context_key_page(key);
-  const uint8_t slot = kPageSlots.reentry[page];
-  const ReentryRoute& route = kReentryRoutes[slot];
-  if (kReentryCases[slot] && !core->event_hook && !core->failed && !core->stop_requested)
-    return one_dispatch(core, key, kReentryCases[slot], route, page);
+  const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
   if (route.has_context && route.has_context(key)) {
     ++core->surface_steps[1];
     return bracket(core, reentry_dispatch, route.run);
@@ -222,17 +221,18 @@ StepFunction rom_wide_run(uint32_t page) {
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
 }
 
-// cpu_step_key, inlined into cpu_step. While the rivals' hook is idle (it would change nothing)
-// one dispatch needs neither the hook's call nor the moved test: the shard's cases run at once
-// on `key` (PB << 16 | PC is its low 24 bits).
+// cpu_step_key, inlined into cpu_step: one dispatch on a re-entry page with keyed cases while
+// no event hook is installed and the core is neither failed nor stopping, else the general
+// path. While the rivals' hook is idle (it would change nothing) one dispatch needs neither the
+// hook's call nor the moved test: the shard's cases run at once on `key` (PB << 16 | PC is its
+// low 24 bits).
 [[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) [[unlikely]] record_coverage(core);
   const uint8_t bank = core->pb;
   if (bank == 0x7E) return step_wram(core);
   const KeyedCases cases = kReentryCases[kPageSlots.reentry[context_key_page(key)]];
-  if (!cases || core->event_hook || core->failed || core->stop_requested ||
-      !rival_step_hook_idle(core, uint32_t(bank) << 16 | core->pc))
-    return step_routed(core, key);
+  if (!cases || core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
+  if (!rival_step_hook_idle(core, uint32_t(bank) << 16 | core->pc)) return one_dispatch(core, key, cases);
   const int done = cases(core, key);
   if (done == kNoCase) [[unlikely]] return no_case(core, key);
   ++core->surface_steps[1];

@@ -22,11 +22,10 @@ static_assert((kRivalRaceResetPc | kRivalSlot1ModelPc | kRivalTimeTrialSpeedsPc)
 // outside a race, at a pc none of its checks names (the clears of the two-player case would
 // store the zeros already there).
 inline int rival_step_hook_idle(const StaticCore* core, uint32_t pc) {
+  if (rival_step_hook_always || core->edition_rivals.race_flag || core->edition_rivals.live_list.count) return 0;
   const uint32_t bank = pc >> 16;
-  if (bank == 0x00 ? pc == kRivalRaceResetPc || pc == kRivalSlot1ModelPc || pc == kRivalTimeTrialSpeedsPc
-                   : bank == 0x05)
-    return 0;
-  return !rival_step_hook_always && !core->edition_rivals.race_flag && !core->edition_rivals.live_list.count;
+  return bank == 0x00 ? pc != kRivalRaceResetPc && pc != kRivalSlot1ModelPc && pc != kRivalTimeTrialSpeedsPc
+                      : bank != 0x05;
 }
 
 // The edition menu swaps the player set-up: puts the slot-1 car's saved choice back ($1FAC)
