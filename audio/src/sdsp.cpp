@@ -726,11 +726,19 @@ int run_quiet_frame(SdspState* s) {
   echo_24<true>(s);
   s->step = 25;
   echo_25<true>(s);
+  // Sums of 0, known, as every quiet frame after the first finds them (Z).
+  const bool zero_sums = (s->main_out[0] | s->main_out[1] | s->exempt_out[0] | s->exempt_out[1]) == 0 &&
+                         (s->main_known[0] & s->main_known[1]);
   s->step = 26;
-  echo_26(s);
+  if (zero_sums) {
+    echo_26<true>(s);
+  } else {
+    echo_26(s);
+  }
   s->step = 27;
   s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
-  if (int e = echo_27<true>(s)) {  // not reached: the caller leaves room in the ring
+  // not reached: the caller leaves room in the ring
+  if (int e = zero_sums ? echo_27<true, true>(s) : echo_27<true>(s)) {
     s->error = e;
     s->steps_performed += 27;
     return e;

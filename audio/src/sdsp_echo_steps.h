@@ -137,12 +137,18 @@ inline void add_taps(SdspState* s, int first, int count) {
 }
 
 // One channel of the main output: echo and voices scaled by the master volume percent, then
-// the exempt voices at the plain master volume.
+// the exempt voices at the plain master volume (Z: both sums are 0 and known, as a quiet frame
+// after another leaves them, so only the echo is left).
+template <bool Z = false>
 inline int32_t main_channel(SdspState* s, int ch, uint8_t* known) {
   const int32_t mvol = sreg(s, ch == 0 ? kDspMvolL : kDspMvolR);
   const int32_t evol = sreg(s, ch == 0 ? kDspEvolL : kDspEvolR);
   const int32_t v = s->master_volume;
   const int32_t echo = ((evol * s->echo_in[ch]) >> 7) * v / 32768;
+  if (Z) {
+    *known = evol == 0 || (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR));
+    return clamp16(echo);
+  }
   const int32_t main = ((v * s->main_out[ch]) / 32768 * mvol) >> 7;
   const int32_t out = clamp16(clamp16(echo + main) + ((mvol * s->exempt_out[ch]) >> 7));
   const uint8_t in_known = (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR)) ? 1 : 0;
@@ -240,9 +246,10 @@ template <bool B = false>
   tap_known(s, 7, c7);
 }
 
+template <bool Z = false>
 [[gnu::always_inline]] inline void echo_26(SdspState* s) {
   uint8_t known;
-  s->main_out[0] = main_channel(s, 0, &known);
+  s->main_out[0] = main_channel<Z>(s, 0, &known);
   s->main_known[0] = known;
   const int32_t efb = sreg(s, kDspEfb);
   for (int ch = 0; ch < 2; ++ch) {
@@ -256,10 +263,10 @@ template <bool B = false>
   s->echo_flags = static_cast<uint8_t>((s->echo_flags & ~(kEchoOutKnownL | kEchoOutKnownR)) | out_bits);
 }
 
-template <bool B = false>
+template <bool B = false, bool Z = false>
 [[gnu::always_inline]] inline int echo_27(SdspState* s) {
   uint8_t right_known;
-  const int32_t right = main_channel(s, 1, &right_known);
+  const int32_t right = main_channel<Z>(s, 1, &right_known);
   int32_t l = 0, r = 0;
   uint8_t known = 1;
   if (!(reg(s, kDspFlg) & 0x40)) {

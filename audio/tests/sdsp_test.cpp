@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "sdsp_fixture.h"
@@ -543,7 +545,8 @@ TEST(SdspRun, FullRingStopKeepsTheEchoReadsLastAccess) {
 namespace {
 
 // Quiet frames from states a snapshot may hold (voice fields the frame overwrites, latches,
-// voice 7 in the ninth record with no overlay, a ring a few frames from full) match single
+// voice 7 in the ninth record with no overlay, a ring a few frames from full, sums left in
+// the output) match single
 // steps.
 TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
   uint32_t x = 0x0D15EA5Eu;
@@ -578,6 +581,17 @@ TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
     a->looped = uint8_t(next(256));
     a->counter = uint16_t(next(30720));
     for (uint8_t& b : a->reg_written) b = uint8_t(next(256));
+    if (trial % 2 == 1) {  // one sum within 16 bits, or its known bit, as the frame finds it
+      const int ch = (trial / 2) % 2;
+      const int32_t sum = static_cast<int32_t>(next(65535)) - 32767;
+      switch ((trial / 4) % 3) {
+        case 0: a->main_out[ch] = sum; break;
+        case 1: a->exempt_out[ch] = sum; break;
+        default:  // with a known echo history, so the known bit shows in the output
+          a->main_known[ch] = 0;
+          std::memset(a->echo_hist_known, 1, sizeof a->echo_hist_known);
+      }
+    }
     if (trial % 3 == 2) {  // the frame that fills the ring, and the one that finds it full
       a->frames_queued = kSdspRingFrames - 1 - next(2);
       a->ring_write = a->frames_queued;
