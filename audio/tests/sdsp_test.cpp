@@ -546,8 +546,7 @@ namespace {
 
 // Quiet frames from states a snapshot may hold (voice fields the frame overwrites, latches,
 // voice 7 in the ninth record with no overlay, a ring a few frames from full, sums left in
-// the output) match single
-// steps.
+// the output) match single steps.
 TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
   uint32_t x = 0x0D15EA5Eu;
   auto next = [&x](uint32_t range) {
