@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++
+  cmake ninja-build g++ ccache
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64
   wine64 xvfb cc65
