@@ -167,9 +167,9 @@ constexpr void smp_proof_tally(SmpProofTable& t) {
   }
 }
 
-// Derives the table of the instruction starts reachable from `entries` in `image` (65,536
-// bytes, or null for an empty audio RAM). On an opcode outside the 135 or overlapping
-// instructions, `error` is set and the table holds what was found up to then.
+// Derives the table of the instruction starts reachable from the `count` entries (any number)
+// in `image` (65,536 bytes, or null for an empty audio RAM). On an opcode outside the 135 or
+// overlapping instructions, `error` is set and the table holds what was found up to then.
 constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const uint16_t* entries, size_t count) {
   for (uint8_t& b : t.expected) b = 0;
   for (uint8_t& b : t.code) b = 0;
@@ -178,14 +178,17 @@ constexpr void smp_proof_derive(SmpProofTable& t, const uint8_t* image, const ui
   t.error = kProofOk;
   t.error_pc = 0;
   t.error_byte = 0;
-  // Each proved start pushes at most two successors, so the stack never holds more than the
-  // entries plus one slot per address.
-  uint16_t stack[65536 + 64] = {};
-  if (count > 64) count = 64;
+  // The entries are followed one at a time; each proved start takes one slot and pushes at
+  // most two successors, so the stack never holds more than one slot per address and one more.
+  uint16_t stack[65536 + 2] = {};
   size_t top = 0;
-  for (size_t i = 0; i < count; ++i) stack[top++] = entries[i];
+  size_t next_entry = 0;
   auto covered = [&t](uint16_t a) { return (t.code[a >> 3] >> (a & 7) & 1) != 0; };
-  while (top > 0 && t.error == kProofOk) {
+  while (t.error == kProofOk) {
+    if (top == 0) {
+      if (next_entry == count) break;
+      stack[top++] = entries[next_entry++];
+    }
     const uint16_t pc = stack[--top];
     if (t.expected[pc] != 0) continue;  // already a proved start
     const uint8_t op = smp_proof_byte(image, pc);
