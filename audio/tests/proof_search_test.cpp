@@ -11,26 +11,43 @@
 
 namespace {
 
-// A driver that dispatches through JMP [$0810+X] at $0800 to the words listed at $0810.
+using Entries = std::vector<uint16_t>;
+
+constexpr uint8_t kMovAImm = 0xE8, kIncA = 0xBC, kDecA = 0x9C, kRet = 0x6F, kPushA = 0x2D;
+
+// An audio-RAM image assembled piece by piece.
 struct Driver {
   std::vector<uint8_t> image = std::vector<uint8_t>(65536, 0);
 
-  explicit Driver(std::initializer_list<uint16_t> table) {
-    put(0x0800, {0x1F, 0x10, 0x08});
-    uint16_t at = 0x0810;
+  void put(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) image[at++] = b;
+  }
+  void words(uint16_t at, const Entries& table) {
     for (uint16_t w : table) {
       put(at, {uint8_t(w), uint8_t(w >> 8)});
       at = uint16_t(at + 2);
     }
-    put(0x0820, {0xE8, 0x01, 0x6F});        // MOV A,#1; RET
-    put(0x0830, {0xE8, 0x02, 0x6F});        // MOV A,#2; RET: the same figures as $0820
-    put(0x0840, {0x3F, 0x30, 0x08, 0x6F});  // CALL $0830; RET
-    put(0x0850, {0x8F, 0x00, 0xF4, 0x6F});  // MOV $F4,#0; RET
   }
-  void put(uint16_t at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) image[at++] = b;
+  // JMP [!table+X] at `at`.
+  void jump_dispatch(uint16_t at, uint16_t table) { put(at, {0x1F, uint8_t(table), uint8_t(table >> 8)}); }
+  // MOV A,!table+1+X; PUSH A; MOV A,!table+X; PUSH A; RET: the entry is pushed and returned to.
+  void pushed_dispatch(uint16_t at, uint16_t table) {
+    const uint16_t high = uint16_t(table + 1);
+    put(at, {0xF5, uint8_t(high), uint8_t(high >> 8), kPushA, 0xF5, uint8_t(table), uint8_t(table >> 8), kPushA, kRet});
   }
-  ProofFigures figures(std::vector<uint16_t> entries) const {
+  // `n` one-byte instructions `op` (or MOV A,#n when op is MOV A,#imm), then RET.
+  void handler(uint16_t at, int n, uint8_t op = kIncA) {
+    for (int i = 0; i < n; ++i) {
+      if (op == kMovAImm) {
+        put(at, {kMovAImm, uint8_t(i)});
+        at = uint16_t(at + 2);
+      } else {
+        put(at++, {op});
+      }
+    }
+    put(at, {kRet});
+  }
+  ProofFigures figures(const Entries& entries) const {
     auto t = std::make_unique<SmpProofTable>();
     smp_proof_derive(*t, image.data(), entries.data(), entries.size());
     EXPECT_EQ(t->error, kProofOk);
@@ -40,81 +57,236 @@ struct Driver {
 
 struct Search {
   int found = 0;
-  std::vector<uint16_t> entries;
+  Entries entries;
   std::string report;
 };
 
-Search search(const Driver& d, const ProofFigures& want, std::vector<uint16_t> base = {0x0800}) {
+Search search(const Driver& d, const ProofFigures& want, Entries base = {0x0800},
+              double seconds = kEntrySearchSeconds) {
   Search s;
-  s.found = smp_find_entries(d.image.data(), base, kDriverA, want, &s.entries, &s.report);
+  s.found = smp_find_entries(d.image.data(), base, kDriverA, want, &s.entries, &s.report, seconds);
   return s;
 }
 
-using Entries = std::vector<uint16_t>;
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The driver of the first tests: JMP [$0810+X] at $0800 to the words listed at $0810.
+Driver one_table(const Entries& table) {
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0810);
+  d.words(0x0810, table);
+  d.put(0x0820, {kMovAImm, 0x01, kRet});        // MOV A,#1; RET
+  d.put(0x0830, {kMovAImm, 0x02, kRet});        // MOV A,#2; RET: the same figures as $0820
+  d.put(0x0840, {0x3F, 0x30, 0x08, kRet});      // CALL $0830; RET
+  d.put(0x0850, {0x8F, 0x00, 0xF4, kRet});      // MOV $F4,#0; RET
+  d.put(0x0860, {kMovAImm, 0x01, 0x2F, 0xFC});  // MOV A,#1; BRA $0860 (from $0862: one table)
+  return d;
+}
 
 TEST(SmpEntrySearch, FindsTheOneSmallestSetThatGivesTheFigures) {
-  const Driver d({0x0820, 0x0850});
+  const Driver d = one_table({0x0820, 0x0850});
   const Search s = search(d, d.figures({0x0800, 0x0850}));
   ASSERT_EQ(s.found, 1) << s.report;
   EXPECT_EQ(s.entries, (Entries{0x0800, 0x0850}));
+  EXPECT_TRUE(has(s.report, "entry search: ")) << s.report;
+  EXPECT_TRUE(has(s.report, " of 2 candidates from 1 table tried in ")) << s.report;
 }
 
 TEST(SmpEntrySearch, TakesNoCandidateThatAddsNothing) {
-  // $0830 is reached from $0840 already; $0800 is a start of the base table and is dropped.
-  const Driver d({0x0840, 0x0830, 0x0800});
-  auto base = std::make_unique<SmpProofTable>();
-  const uint16_t entry = 0x0800;
-  smp_proof_derive(*base, d.image.data(), &entry, 1);
-  EXPECT_EQ(smp_dispatch_candidates(d.image.data(), *base), (Entries{0x0840, 0x0830}));
+  // $0830 is reached from $0840 already; $0800 is a start of the base table and is no candidate.
+  const Driver d = one_table({0x0840, 0x0830, 0x0800});
   const Search s = search(d, d.figures({0x0800, 0x0840}));
   ASSERT_EQ(s.found, 1) << s.report;
   EXPECT_EQ(s.entries, (Entries{0x0800, 0x0840}));
 }
 
-TEST(SmpEntrySearch, RefusesTwoSetsOfTheSmallestSize) {
-  const Driver d({0x0820, 0x0830});
-  const Search s = search(d, d.figures({0x0800, 0x0820}));
-  EXPECT_EQ(s.found, 0);
-  EXPECT_NE(s.report.find("candidates 0820 0830: both 0820 and 0830 give"), std::string::npos) << s.report;
+TEST(SmpEntrySearch, TwoWordsWhoseCodeIsOneTableAreNoChoice) {
+  const Driver d = one_table({0x0862, 0x0860});
+  const Search s = search(d, d.figures({0x0800, 0x0860}));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, (Entries{0x0800, 0x0862}));
 }
 
-TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesTheClosest) {
-  const Driver d({0x0820, 0x0850});
+TEST(SmpEntrySearch, RefusesTwoSetsOfTheSmallestSizeWithDifferentTables) {
+  const Driver d = one_table({0x0820, 0x0830});
+  const Search s = search(d, d.figures({0x0800, 0x0820}));
+  EXPECT_EQ(s.found, 0);
+  EXPECT_TRUE(has(s.report, "candidates 0820 0830 (from 1 table): both 0820 and 0830 give")) << s.report;
+}
+
+TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesWhatItFound) {
+  const Driver d = one_table({0x0820, 0x0850});
   ProofFigures want = d.figures({0x0800, 0x0820, 0x0850});
   ++want.code_runs;
   const Search s = search(d, want);
   EXPECT_EQ(s.found, 0);
-  EXPECT_NE(s.report.find("candidates 0820 0850: no set gives " + smp_figures_text(want)), std::string::npos)
-      << s.report;
-  EXPECT_NE(s.report.find("closest: the entries 0800 0820 0850 give"), std::string::npos) << s.report;
+  EXPECT_TRUE(has(s.report, "candidates 0820 0850 (from 1 table): no set gives " + smp_figures_text(want))) << s.report;
+  EXPECT_TRUE(has(s.report, "the entries 0800 alone give " + smp_figures_text(d.figures({0x0800})))) << s.report;
+  EXPECT_TRUE(has(s.report, "closest: the entries 0800 0820 0850 give")) << s.report;
 }
 
-TEST(SmpEntrySearch, RefusesMoreThanSixteenCandidates) {
-  Driver d({});
-  for (uint16_t i = 0; i < 17; ++i) {
-    const uint16_t handler = uint16_t(0x0900 + i);
-    d.put(uint16_t(0x0810 + 2 * i), {uint8_t(handler), uint8_t(handler >> 8)});
-    d.put(handler, {0x6F});
-  }
-  const Search s = search(d, d.figures({0x0800}));
+TEST(SmpEntrySearch, RefusesABaseThatCannotServe) {
+  Driver d;
+  d.put(0x0800, {0x00});  // NOP: no driver's opcode
+  const Search s = search(d, d.figures({0xFFC0}));
   EXPECT_EQ(s.found, 0);
-  EXPECT_EQ(s.report.rfind("17 candidates, more than 16: candidates 0900 0901", 0), 0u) << s.report;
+  EXPECT_EQ(s.report, "the entries 0800 cannot serve: opcode outside the interpreter's set at $0800 (opcode $00)");
 }
 
-TEST(SmpEntrySearch, ReadsEachTableUpToItsFirstWordOutsideTheDriver) {
-  Driver d({0x0820, 0x1341, 0x0850});
-  // The boot program's own JMP [$0000+X] would find $0830 here; it is not a driver's table.
-  d.put(0x0000, {0x30, 0x08});
-  auto base = std::make_unique<SmpProofTable>();
-  const uint16_t entries[] = {0xFFC0, 0x0800};
-  smp_proof_derive(*base, d.image.data(), entries, 2);
-  ASSERT_EQ(base->error, kProofOk);
-  EXPECT_EQ(smp_dispatch_candidates(d.image.data(), *base), (Entries{0x0820}));
+// Nested dispatch: $0800 JMP [$0900+X] to $0A00 (JMP [$0910+X] to $0B00 and $0B40) and $0A40.
+Driver two_levels() {
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0900);
+  d.words(0x0900, {0x0A00, 0x0A40});
+  d.jump_dispatch(0x0A00, 0x0910);
+  d.handler(0x0A40, 2, kMovAImm);
+  d.words(0x0910, {0x0B00, 0x0B40});
+  d.handler(0x0B00, 3);
+  d.handler(0x0B40, 4, kDecA);
+  return d;
+}
+
+TEST(SmpEntrySearch, FollowsTwoLevelsOfJumpTables) {
+  const Driver d = two_levels();
+  const Search s = search(d, d.figures({0x0800, 0x0A00, 0x0B40}));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, (Entries{0x0800, 0x0A00, 0x0B40}));
+}
+
+TEST(SmpEntrySearch, TakesANestedEntryOnlyWithTheCodeThatReadsItsTable) {
+  // $0B00 alone gives these figures, but only $0A00 reads its table.
+  Driver d = two_levels();
+  const ProofFigures want = d.figures({0x0800, 0x0B00});
+  Search s = search(d, want);
+  EXPECT_EQ(s.found, 0);
+  EXPECT_TRUE(has(s.report, "candidates 0A00 0B00 (from 2 tables; 2 more words refused alone): no set gives"))
+      << s.report;
+  // Read by the base code too ($0800 MOV A,!$0910+X before the jump), it may come alone.
+  d.put(0x0800, {0xF5, 0x10, 0x09});
+  d.jump_dispatch(0x0803, 0x0900);
+  s = search(d, d.figures({0x0800, 0x0B00}));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, (Entries{0x0800, 0x0B00}));
+}
+
+TEST(SmpEntrySearch, FollowsAPushedEntryAndTwoJumpTablesDownToAJumpTableOfCode) {
+  // $0800 pushes an entry of $0900 ($0A00, $0A40) and returns to it; $0A00 jumps through $0910
+  // ($0B00, $0B40); $0B00 jumps through $0920 into the jump instructions at $0C00, $0C03, $0C06.
+  Driver d;
+  d.pushed_dispatch(0x0800, 0x0900);
+  d.words(0x0900, {0x0A00, 0x0A40});
+  d.put(0x0A00, {kMovAImm, 0x01});
+  d.jump_dispatch(0x0A02, 0x0910);
+  d.handler(0x0A40, 2, kMovAImm);
+  d.words(0x0910, {0x0B00, 0x0B40});
+  d.put(0x0B00, {kIncA});
+  d.jump_dispatch(0x0B01, 0x0920);
+  d.handler(0x0B40, 2, kDecA);
+  d.words(0x0920, {0x0C00, 0x0C03, 0x0C06});
+  d.put(0x0C00, {0x5F, 0x00, 0x0D, 0x5F, 0x20, 0x0D, 0x5F, 0x40, 0x0D});  // JMP $0D00; JMP $0D20; JMP $0D40
+  d.handler(0x0D00, 1, kMovAImm);
+  d.handler(0x0D20, 2, kMovAImm);
+  d.handler(0x0D40, 3, kMovAImm);
+  const Search s = search(d, d.figures({0x0800, 0x0A00, 0x0B00, 0x0C03}));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, (Entries{0x0800, 0x0A00, 0x0B00, 0x0C03}));
+}
+
+// $0800 JMP [$0900+X] to 20 handlers at $0A00 + $40 i; handler i does i + 1 MOV A,#imm and
+// jumps through its own table at $0940 + 6 i to two ends, INC A; RET and INC A (three); RET.
+// A handler and one end give figures that no other handler and end give.
+Driver twenty_tables() {
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0900);
+  for (int i = 0; i < 20; ++i) {
+    const uint16_t h = uint16_t(0x0A00 + 0x40 * i), table = uint16_t(0x0940 + 6 * i);
+    const uint16_t short_end = uint16_t(0x1000 + 16 * i), long_end = uint16_t(short_end + 8);
+    d.words(uint16_t(0x0900 + 2 * i), {h});
+    d.handler(h, i + 1, kMovAImm);
+    d.jump_dispatch(uint16_t(h + 2 * (i + 1)), table);
+    d.words(table, {short_end, long_end});
+    d.handler(short_end, 1);
+    d.handler(long_end, 3);
+  }
+  return d;
+}
+
+TEST(SmpEntrySearch, FindsEntriesAmongMoreThanSixteenTables) {
+  const Driver d = twenty_tables();
+  const Entries want = {0x0800, 0x0EC0, 0x1138};  // handler 19 and its long end
+  const Search s = search(d, d.figures(want));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, want);
+  EXPECT_TRUE(has(s.report, " of 60 candidates from 21 tables ")) << s.report;
+}
+
+TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0900);
+  Entries handlers;
+  for (int i = 0; i < 70; ++i) {
+    handlers.push_back(uint16_t(0x0A00 + 4 * i));
+    d.put(handlers.back(), {kMovAImm, uint8_t(i), kRet});
+  }
+  d.words(0x0900, handlers);
+  Entries want = {0x0800};
+  want.insert(want.end(), handlers.begin(), handlers.end());
+  const Search s = search(d, d.figures(want));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, want);
+  EXPECT_EQ(d.figures(s.entries).starts, 141u);
+}
+
+TEST(SmpEntrySearch, SaysSoWhenTheTimeLimitEndsTheSearch) {
+  // 40 handlers of two starts each: no set adds an odd number of starts, and the sets of up to
+  // 20 of them are far too many to try.
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0900);
+  Entries handlers;
+  for (int i = 0; i < 40; ++i) {
+    handlers.push_back(uint16_t(0x0A00 + 4 * i));
+    d.put(handlers.back(), {kMovAImm, uint8_t(i), kRet});
+  }
+  d.words(0x0900, handlers);
+  Entries half = {0x0800};
+  half.insert(half.end(), handlers.begin(), handlers.begin() + 20);
+  ProofFigures want = d.figures(half);
+  ++want.starts;
+  const Search s = search(d, want, {0x0800}, 0.2);
+  EXPECT_EQ(s.found, 0);
+  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its time limit of 0.2 s after ")) << s.report;
+  EXPECT_TRUE(has(s.report, " candidates tried: none gives " + smp_figures_text(want))) << s.report;
+  EXPECT_TRUE(has(s.report, "the entries 0800 alone give")) << s.report;
+
+  const Search at_once = search(d, want, {0x0800}, 0);
+  EXPECT_EQ(at_once.found, 0);
+  EXPECT_TRUE(has(at_once.report, "the search reached its time limit of 0 s after 0 sets while it was still following "
+                                  "the tables")) << at_once.report;
+}
+
+TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDriver) {
+  Driver d;
+  d.jump_dispatch(0x0800, 0x0810);  // JMP [$0810+X]
+  d.words(0x0810, {0x0820, 0x0850, 0x1341, 0x0830});
+  d.put(0x0820, {0xF6, 0x40, 0x08, kRet});  // MOV A,!$0840+Y: read alone, the table starts there
+  d.words(0x0840, {0x1340, 0x07FF});
+  d.pushed_dispatch(0x0850, 0x0860);  // reads $0861 and $0860: one table at $0860
+  d.words(0x0860, {0x0A00, 0x0A10});
+  d.put(0x0000, {0x30, 0x08});  // the boot program's JMP [$0000+X] is no driver's table
+  auto t = std::make_unique<SmpProofTable>();
+  const Entries entries = {0xFFC0, 0x0800, 0x0820, 0x0850};
+  smp_proof_derive(*t, d.image.data(), entries.data(), entries.size());
+  ASSERT_EQ(t->error, kProofOk);
+  EXPECT_EQ(smp_dispatch_tables(d.image.data(), *t, kDriverA),
+            (std::vector<DispatchTable>{{0x0800, 0x0810, {0x0820, 0x0850}},
+                                        {0x0820, 0x0840, {0x1340}},
+                                        {0x0854, 0x0860, {0x0A00, 0x0A10}}}));
+  EXPECT_TRUE(smp_dispatch_tables(d.image.data(), *t, 0).empty());
 }
 
 // Each figure of a derived table, one at a time, differs from what the driver must show.
 TEST(SmpTableFigures, RefusesATableThatDiffersInAnyOneFigure) {
-  const Driver d({0x0850});
+  const Driver d = one_table({0x0850});
   auto t = std::make_unique<SmpProofTable>();
   const uint16_t entries[] = {0x0800, 0x0850};
   smp_proof_derive(*t, d.image.data(), entries, 2);
@@ -132,8 +304,8 @@ TEST(SmpTableFigures, RefusesATableThatDiffersInAnyOneFigure) {
 }
 
 TEST(SmpTableFigures, RefusesAnOpcodeOutsideTheDriversSet) {
-  Driver d({});
-  d.put(0x0800, {0x0E, 0x00, 0x20, 0x6F});  // TSET1 $2000 (driver A only); RET
+  Driver d;
+  d.put(0x0800, {0x0E, 0x00, 0x20, kRet});  // TSET1 $2000 (driver A only); RET
   auto t = std::make_unique<SmpProofTable>();
   const uint16_t entry = 0x0800;
   smp_proof_derive(*t, d.image.data(), &entry, 1);

@@ -1,7 +1,24 @@
 // The figures a derived proof table must show, and the search for a driver's dispatch entry
-// points. A driver's table follows from its bytes and entry points; where some entry points are
-// reached only through a JMP [!abs+X] table, the search tries the words of those tables and
-// keeps the one smallest set of them whose table shows the driver's figures.
+// points (`smp_proof_table --find-entries`).
+//
+// A driver's table follows from its bytes and entry points. Entry points that its code reaches
+// only through dispatch tables are found by the search:
+// - A dispatch table is a run of words, low byte first, that an instruction of the derived
+//   code outside the boot program reads with an index: JMP [!abs+X] (a jump table), or
+//   MOV A,!abs+X or MOV A,!abs+Y (an entry pushed and returned to; a read of abs+1 beside a read
+//   of abs takes the high bytes of the same table). The table starts at the operand address and
+//   runs up to its first word outside the driver's code range, or to the end of audio RAM.
+// - Each word of a table that is not already a start of the base entries' table is a candidate
+//   entry. A candidate's own code is derived, and the tables that it reads give further
+//   candidates, to any depth. A candidate whose code does not derive, holds an opcode outside the
+//   driver's set, overlaps the base table or alone shows more than the figures is dropped.
+// - A set of candidates is valid when each of them is a word of a table read by the base code or
+//   by the code of a candidate of the set that is itself valid this way (nested handlers come
+//   with the handler that dispatches to them).
+// - The search takes the smallest valid sets whose table, with the base entries, shows exactly
+//   the figures. They must all give one table; two different tables, none, or a search that
+//   reaches its time limit before it has shown this is a refusal, reported with the candidates,
+//   the base table's figures and the closest figures found.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +39,13 @@ struct ProofFigures {
 // The figures of driver A, B or C (kDriver* letter); null for any other letter.
 const ProofFigures* smp_driver_figures(uint8_t letter);
 
+// A driver's own code range (A $0800-$1340, B $0810-$131F, C $0840-$1440); null for any other
+// letter.
+struct CodeRange {
+  uint16_t low, high;
+};
+const CodeRange* smp_driver_code_range(uint8_t letter);
+
 ProofFigures smp_table_figures(const SmpProofTable& table);
 
 // "1148 starts (32 in the boot program), 2261 code bytes in 47 runs, 115 opcodes (28 staged)".
@@ -31,18 +55,24 @@ std::string smp_figures_text(const ProofFigures& figures);
 // driver's set, or figures other than `want` (found and expected). Empty when it serves.
 std::string smp_table_refusal(const SmpProofTable& table, uint8_t letter, const ProofFigures& want);
 
-// Entry points behind dispatch tables: for each JMP [!abs+X] of `base` outside the boot program,
-// the words from its operand address upward while each lies in $0800-$1340, at most 64 per
-// table, without those that are already starts of `base`; in the order found, each once.
-std::vector<uint16_t> smp_dispatch_candidates(const uint8_t* image, const SmpProofTable& base);
+// One dispatch table: the instruction that reads it, its first word's address and its words.
+struct DispatchTable {
+  uint16_t reader;
+  uint16_t address;
+  std::vector<uint16_t> words;
+  bool operator==(const DispatchTable&) const = default;
+};
 
-// The most candidates the search tries every subset of.
-constexpr size_t kMaxEntryCandidates = 16;
+// The dispatch tables that the code of `table` reads (see above), by reader address; the words
+// lie in the code range of driver `letter`.
+std::vector<DispatchTable> smp_dispatch_tables(const uint8_t* image, const SmpProofTable& table, uint8_t letter);
 
-// Derives the tables of `base` plus each subset of the candidates, smallest subsets first, and
-// takes the one subset of the smallest size whose table serves the driver with `want`. 1 with
-// base and the subset in `entries`; 0 when there is no such subset, two of that size, more than
-// kMaxEntryCandidates candidates or a base that does not derive, with the candidates and the
-// closest figures in `report`.
+// The time the search may take unless the caller gives another limit.
+constexpr double kEntrySearchSeconds = 60;
+
+// The search above from the `base` entries of driver `letter` in `image`. 1 with base and the
+// found candidates (in the order found) in `entries`, and a line saying how many sets were tried
+// in how long in `report`; 0 with the reason in `report`.
 int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, uint8_t letter,
-                     const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report);
+                     const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report,
+                     double time_limit_seconds = kEntrySearchSeconds);

@@ -1,14 +1,16 @@
 // smp_proof_table: derives a sound driver's proof table from its audio-RAM image and entry
 // points, checks it, prints its counts and writes its rows as C++ initialisers.
 //
-//   smp_proof_table --driver A|B|C [--image FILE] [--find-entries] [--figures S,I,B,R,O,T]
-//                   [--out FILE] ENTRY...
+//   smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--time-limit SECONDS]]
+//                   [--figures S,I,B,R,O,T] [--out FILE] ENTRY...
 //
 // ENTRY is a hexadecimal address. Without --image the audio RAM is empty, so only the boot
 // program at $FFC0-$FFFF can be reached, and the rows written say that they are not the
 // driver's. With --image the table must show the driver's figures (starts, of them in the boot
 // program, code bytes, runs, opcodes, staged opcodes), or those given with --figures.
-// --find-entries adds the one smallest set of dispatch-table entries that gives them.
+// --find-entries adds the entries that the search of proof_search.h finds in the driver's
+// dispatch tables (within --time-limit, 60 seconds unless given) and prints them as
+// "entries: FFC0 0800 ...", then the figures, then what the search tried.
 // Exit status 1 on any error.
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +31,15 @@ struct Options {
   const char* out_path = nullptr;
   bool find_entries = false;
   bool figures_given = false;
+  double time_limit = kEntrySearchSeconds;
   ProofFigures figures{};
   std::vector<uint16_t> entries;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: smp_proof_table --driver A|B|C [--image FILE] [--find-entries] [--figures S,I,B,R,O,T] "
-               "[--out FILE] ENTRY...\n");
+               "usage: smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--time-limit SECONDS]] "
+               "[--figures S,I,B,R,O,T] [--out FILE] ENTRY...\n");
   return 1;
 }
 
@@ -66,6 +69,10 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (std::strcmp(argv[i], "--figures") == 0 && has_value) {
       if (!parse_figures(argv[++i], o.figures)) return false;
       o.figures_given = true;
+    } else if (std::strcmp(argv[i], "--time-limit") == 0 && has_value) {
+      char* end = nullptr;
+      o.time_limit = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != 0 || !(o.time_limit >= 0 && o.time_limit <= 1e6)) return false;
     } else if (std::strcmp(argv[i], "--find-entries") == 0) {
       o.find_entries = true;
     } else {
@@ -75,7 +82,7 @@ bool parse(int argc, char** argv, Options& o) {
       o.entries.push_back(static_cast<uint16_t>(v));
     }
   }
-  if (o.letter == 0 || o.entries.empty() || o.entries.size() > 64) return false;
+  if (o.letter == 0 || o.entries.empty()) return false;
   if (o.find_entries && o.image_path == nullptr) return false;
   if (!o.figures_given) o.figures = *smp_driver_figures(o.letter);
   return true;
@@ -135,10 +142,10 @@ int main(int argc, char** argv) {
   if (o.image_path != nullptr && !read_image(o.image_path, image)) return 1;
   const uint8_t* const bytes = image.empty() ? nullptr : image.data();
 
+  std::string searched;
   if (o.find_entries) {
-    std::string report;
-    if (!smp_find_entries(bytes, o.entries, o.letter, o.figures, &o.entries, &report)) {
-      std::fprintf(stderr, "smp_proof_table: no entry points found for driver %c: %s\n", o.name, report.c_str());
+    if (!smp_find_entries(bytes, o.entries, o.letter, o.figures, &o.entries, &searched, o.time_limit)) {
+      std::fprintf(stderr, "smp_proof_table: no entry points found for driver %c: %s\n", o.name, searched.c_str());
       return 1;
     }
     std::printf("entries:%s\n", entry_list(o.entries).c_str());
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", smp_figures_text(smp_table_figures(*table)).c_str());
+  if (!searched.empty()) std::printf("%s\n", searched.c_str());
   if (o.out_path != nullptr && !write_rows(o.out_path, o, *table)) {
     std::fprintf(stderr, "smp_proof_table: cannot write %s\n", o.out_path);
     return 1;

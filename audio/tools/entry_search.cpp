@@ -1,0 +1,491 @@
+// The entry-point search of proof_search.h: the dispatch tables that derived code reads, the
+// candidates they list (found to any depth), and the smallest valid sets of them whose table
+// shows the figures, tried by size with bounds, against a time limit.
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "proof_search.h"
+
+namespace {
+
+constexpr uint8_t kJmpIndexed = 0x1F;    // JMP [!abs+X]
+constexpr uint8_t kLoadIndexedX = 0xF5;  // MOV A,!abs+X
+constexpr uint8_t kLoadIndexedY = 0xF6;  // MOV A,!abs+Y
+constexpr uint32_t kBootProgram = 0xFFC0;
+constexpr uint32_t kClockEvery = 256;  // sets tried between two looks at the clock
+
+using Clock = std::chrono::steady_clock;
+using OpcodeSet = std::bitset<256>;
+using AddressSet = std::bitset<65536>;
+
+bool is_load(uint8_t op) { return op == kLoadIndexedX || op == kLoadIndexedY; }
+
+uint16_t word_at(const uint8_t* image, uint32_t a) {
+  return static_cast<uint16_t>(smp_proof_byte(image, static_cast<uint16_t>(a)) |
+                               smp_proof_byte(image, static_cast<uint16_t>(a + 1)) << 8);
+}
+
+bool covered(const SmpProofTable& t, uint32_t a) { return (t.code[a >> 3] >> (a & 7) & 1) != 0; }
+
+bool staged(uint8_t op) { return kSmpOpcodes[smp_opcode_index(op)].staged != 0; }
+
+uint32_t staged_count(const OpcodeSet& ops) {
+  uint32_t n = 0;
+  for (int op = 0; op < 256; ++op) n += ops[op] && staged(static_cast<uint8_t>(op));
+  return n;
+}
+
+std::string hex_list(const std::vector<uint16_t>& words) {
+  std::string text;
+  char buf[8];
+  for (uint16_t w : words) {
+    std::snprintf(buf, sizeof buf, "%s%04X", text.empty() ? "" : " ", w);
+    text += buf;
+  }
+  return text.empty() ? "none" : text;
+}
+
+uint32_t distance(const ProofFigures& a, const ProofFigures& b) {
+  auto d = [](uint32_t x, uint32_t y) { return x > y ? x - y : y - x; };
+  return d(a.starts, b.starts) + d(a.ipl_starts, b.ipl_starts) + d(a.code_bytes, b.code_bytes) +
+         d(a.code_runs, b.code_runs) + d(a.opcodes, b.opcodes) + d(a.staged, b.staged);
+}
+
+// A candidate entry and what its code adds to the base table.
+struct Candidate {
+  uint16_t entry;
+  std::vector<uint16_t> starts;     // starts outside the base table, ascending
+  std::vector<uint8_t> start_ops;   // their opcodes
+  std::vector<uint16_t> bytes;      // code bytes outside the base table, ascending
+  std::vector<uint16_t> operands;   // its operand bytes outside the base table
+  std::vector<uint16_t> readers;    // readers of dispatch tables in its code, outside the base table
+  std::vector<uint16_t> listed_by;  // readers of the tables that list it
+  OpcodeSet ops;                    // opcodes of `starts`
+};
+
+// The candidates that the base table's code leads to, to any depth.
+struct Universe {
+  std::unique_ptr<SmpProofTable> base = std::make_unique<SmpProofTable>();
+  std::vector<Candidate> candidates;  // in the order found
+  size_t tables = 0;
+  size_t refused = 0;  // words whose code alone cannot serve
+};
+
+class Discovery {
+ public:
+  Discovery(const uint8_t* image, uint8_t letter, const ProofFigures& want, Universe& u)
+      : image_(image), letter_(letter), want_(want), u_(u), index_(65536, kUnseen) {}
+
+  // Follows every table; false when the deadline passed first.
+  bool run(Clock::time_point deadline) {
+    std::vector<DispatchTable> queue = smp_dispatch_tables(image_, *u_.base, letter_);
+    for (const DispatchTable& d : queue) seen_readers_[d.reader] = true;
+    for (size_t q = 0; q < queue.size(); ++q) {
+      ++u_.tables;
+      for (uint16_t w : queue[q].words) {
+        if (Clock::now() > deadline) return false;
+        if (u_.base->expected[w] != 0 || index_[w] == kRefused) continue;
+        if (index_[w] == kUnseen) index_[w] = add(w, &queue);
+        if (index_[w] == kRefused) continue;
+        std::vector<uint16_t>& listed = u_.candidates[index_[w]].listed_by;
+        if (std::find(listed.begin(), listed.end(), queue[q].reader) == listed.end()) listed.push_back(queue[q].reader);
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int32_t kUnseen = -1, kRefused = -2;
+
+  // The candidate of word `w` (a new one, or one with the same code), or kRefused; the tables
+  // its code reads join the queue.
+  int32_t add(uint16_t w, std::vector<DispatchTable>* queue) {
+    smp_proof_derive(*scratch_, image_, &w, 1);
+    Candidate c;
+    c.entry = w;
+    if (!describe(*scratch_, c)) {
+      ++u_.refused;
+      return kRefused;
+    }
+    const auto same = by_code_.find(c.starts);
+    if (same != by_code_.end()) return same->second;
+    for (DispatchTable& d : smp_dispatch_tables(image_, *scratch_, letter_)) {
+      if (u_.base->expected[d.reader] != 0) continue;
+      c.readers.push_back(d.reader);
+      if (seen_readers_[d.reader]) continue;
+      seen_readers_[d.reader] = true;
+      queue->push_back(std::move(d));
+    }
+    const int32_t index = static_cast<int32_t>(u_.candidates.size());
+    by_code_.emplace(c.starts, index);
+    u_.candidates.push_back(std::move(c));
+    return index;
+  }
+
+  // What table `t` of one word adds to the base table; false when it cannot serve in any set.
+  bool describe(const SmpProofTable& t, Candidate& c) const {
+    const SmpProofTable& base = *u_.base;
+    if (t.error != kProofOk) return false;
+    ProofFigures with_base = smp_table_figures(base);
+    OpcodeSet ops;
+    for (int op = 0; op < 256; ++op) ops[op] = base.opcodes[op] != 0;
+    for (uint32_t a = 0; a < 65536; ++a) {
+      const uint8_t op = t.expected[a];
+      if (op != 0 && base.expected[a] == 0) {
+        if (covered(base, a)) return false;  // inside a base instruction
+        if (!(smp_opcode_info(op)->drivers & letter_)) return false;
+        c.starts.push_back(static_cast<uint16_t>(a));
+        c.start_ops.push_back(op);
+        c.ops[op] = true;
+        ops[op] = true;
+        ++with_base.starts;
+        if (a >= kBootProgram) ++with_base.ipl_starts;
+      }
+      if (!covered(t, a)) continue;
+      if (op == 0 && base.expected[a] != 0) return false;  // covers a base instruction's start
+      if (covered(base, a)) continue;
+      c.bytes.push_back(static_cast<uint16_t>(a));
+      ++with_base.code_bytes;
+      if (op == 0) c.operands.push_back(static_cast<uint16_t>(a));
+    }
+    return with_base.starts <= want_.starts && with_base.ipl_starts <= want_.ipl_starts &&
+           with_base.code_bytes <= want_.code_bytes && ops.count() <= want_.opcodes &&
+           staged_count(ops) <= want_.staged;
+  }
+
+  const uint8_t* image_;
+  uint8_t letter_;
+  ProofFigures want_;
+  Universe& u_;
+  std::vector<int32_t> index_;
+  std::unique_ptr<SmpProofTable> scratch_ = std::make_unique<SmpProofTable>();
+  std::unique_ptr<AddressSet> seen_readers_storage_ = std::make_unique<AddressSet>();
+  AddressSet& seen_readers_ = *seen_readers_storage_;
+  std::map<std::vector<uint16_t>, int32_t> by_code_;
+};
+
+// The sets of candidates by size, from none upward, each extended only while the figures
+// allow: what it has added stays within them, and what the rest could add reaches them.
+class SetSearch {
+ public:
+  SetSearch(const Universe& u, const ProofFigures& want, Clock::time_point deadline)
+      : u_(u), want_(want), deadline_(deadline) {
+    const SmpProofTable& base = *u.base;
+    for (uint32_t a = 0; a < 65536; ++a) {
+      starts_[a] = base.expected[a] != 0;
+      code_[a] = covered(base, a);
+      if (base.expected[a] != 0) ++op_refs_[base.expected[a]];
+    }
+    for (int op = 0; op < 256; ++op) ops_[op] = op_refs_[op] != 0;
+    acc_ = smp_table_figures(base);
+    for (size_t i = 0; i < u.candidates.size(); ++i) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [&u](size_t a, size_t b) {
+      return u.candidates[a].starts.size() > u.candidates[b].starts.size();
+    });
+    const size_t n = order_.size();
+    size_sum_.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) size_sum_[i + 1] = size_sum_[i] + u.candidates[order_[i]].starts.size();
+    suffix_ops_.assign(n + 1, OpcodeSet());
+    for (size_t i = n; i-- > 0;) suffix_ops_[i] = suffix_ops_[i + 1] | u.candidates[order_[i]].ops;
+    closest_distance_ = distance(acc_, want_);
+    closest_figures_ = acc_;
+  }
+
+  // Tries the sets by size until one size holds a match, every size is done or time is up.
+  void run() {
+    for (size_t size = 0; size <= order_.size() && !stop_; ++size) {
+      visit(0, size);
+      if (timed_out_) return;
+      sizes_done_ = size + 1;
+      if (matched_) return;
+    }
+  }
+
+  bool timed_out() const { return timed_out_; }
+  bool matched() const { return matched_; }
+  bool ambiguous() const { return ambiguous_; }
+  const std::vector<size_t>& found() const { return found_; }
+  const std::vector<size_t>& other() const { return other_; }
+  size_t sizes_done() const { return sizes_done_; }  // sizes 0 .. sizes_done() - 1 tried in full
+  uint64_t sets_tried() const { return sets_; }
+  const std::vector<size_t>& closest() const { return closest_; }
+  const ProofFigures& closest_figures() const { return closest_figures_; }
+
+ private:
+  // Extends the chosen set by `more` candidates from order_[from] on.
+  void visit(size_t from, size_t more) {
+    if (stop_) return;
+    if (++sets_ % kClockEvery == 1 && Clock::now() > deadline_) {
+      timed_out_ = stop_ = true;
+      return;
+    }
+    if (more == 0) {
+      judge();
+      return;
+    }
+    for (size_t j = from; j + more <= order_.size() && !stop_; ++j) {
+      if (acc_.starts + (size_sum_[j + more] - size_sum_[j]) < want_.starts) break;
+      const OpcodeSet reachable = ops_ | suffix_ops_[j];
+      if (reachable.count() < want_.opcodes || staged_count(reachable) < want_.staged) break;
+      const size_t mark_starts = undo_starts_.size(), mark_bytes = undo_bytes_.size();
+      if (!add(u_.candidates[order_[j]])) continue;
+      chosen_.push_back(order_[j]);
+      if (!exceeds()) {
+        note_closest();
+        visit(j + 1, more - 1);
+      }
+      chosen_.pop_back();
+      undo(mark_starts, mark_bytes);
+    }
+  }
+
+  // Adds a candidate's code; false, changing nothing, when it overlaps the set or adds no start.
+  bool add(const Candidate& c) {
+    for (uint16_t b : c.operands)
+      if (starts_[b]) return false;
+    bool adds = false;
+    for (uint16_t s : c.starts) {
+      if (starts_[s]) continue;
+      if (code_[s]) return false;
+      adds = true;
+    }
+    if (!adds) return false;
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      const uint16_t s = c.starts[i];
+      if (starts_[s]) continue;
+      starts_[s] = true;
+      undo_starts_.push_back(s);
+      undo_ops_.push_back(c.start_ops[i]);
+      ++acc_.starts;
+      if (s >= kBootProgram) ++acc_.ipl_starts;
+      if (op_refs_[c.start_ops[i]]++ == 0) set_opcode(c.start_ops[i], true);
+    }
+    for (uint16_t b : c.bytes) {
+      if (code_[b]) continue;
+      code_[b] = true;
+      ++acc_.code_bytes;
+      acc_.code_runs = acc_.code_runs + 1 - neighbours(b);
+      undo_bytes_.push_back(b);
+    }
+    return true;
+  }
+
+  void undo(size_t mark_starts, size_t mark_bytes) {
+    while (undo_bytes_.size() > mark_bytes) {
+      const uint16_t b = undo_bytes_.back();
+      undo_bytes_.pop_back();
+      code_[b] = false;
+      --acc_.code_bytes;
+      acc_.code_runs = acc_.code_runs + neighbours(b) - 1;
+    }
+    while (undo_starts_.size() > mark_starts) {
+      const uint16_t s = undo_starts_.back();
+      const uint8_t op = undo_ops_.back();
+      undo_starts_.pop_back();
+      undo_ops_.pop_back();
+      starts_[s] = false;
+      --acc_.starts;
+      if (s >= kBootProgram) --acc_.ipl_starts;
+      if (--op_refs_[op] == 0) set_opcode(op, false);
+    }
+  }
+
+  uint32_t neighbours(uint16_t b) const {
+    return (b > 0 && code_[b - 1u]) + (b < 0xFFFF && code_[b + 1u]);
+  }
+
+  void set_opcode(uint8_t op, bool on) {
+    ops_[op] = on;
+    acc_.opcodes = on ? acc_.opcodes + 1 : acc_.opcodes - 1;
+    if (staged(op)) acc_.staged = on ? acc_.staged + 1 : acc_.staged - 1;
+  }
+
+  bool exceeds() const {
+    return acc_.starts > want_.starts || acc_.ipl_starts > want_.ipl_starts || acc_.code_bytes > want_.code_bytes ||
+           acc_.opcodes > want_.opcodes || acc_.staged > want_.staged;
+  }
+
+  void note_closest() {
+    const uint32_t d = distance(acc_, want_);
+    if (d >= closest_distance_) return;
+    closest_distance_ = d;
+    closest_ = chosen_;
+    closest_figures_ = acc_;
+  }
+
+  // A set of the size being tried: a match when it shows the figures and is valid; a second
+  // match with another table ends the search.
+  void judge() {
+    if (!(acc_ == want_) || !valid()) return;
+    if (!matched_) {
+      matched_ = true;
+      found_ = chosen_;
+      found_starts_ = std::make_unique<AddressSet>(starts_);
+    } else if (*found_starts_ != starts_) {
+      ambiguous_ = stop_ = true;
+      other_ = chosen_;
+    }
+  }
+
+  // Every chosen candidate is listed by a table that the base code or a valid chosen one reads.
+  bool valid() const {
+    std::vector<bool> reached(chosen_.size(), false);
+    size_t count = 0;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < chosen_.size(); ++i) {
+        if (reached[i] || !listed_by_reached(u_.candidates[chosen_[i]], reached)) continue;
+        reached[i] = true;
+        ++count;
+        grew = true;
+      }
+    }
+    return count == chosen_.size();
+  }
+
+  bool listed_by_reached(const Candidate& c, const std::vector<bool>& reached) const {
+    for (uint16_t r : c.listed_by) {
+      if (u_.base->expected[r] != 0) return true;
+      for (size_t i = 0; i < chosen_.size(); ++i) {
+        const std::vector<uint16_t>& readers = u_.candidates[chosen_[i]].readers;
+        if (reached[i] && std::binary_search(readers.begin(), readers.end(), r)) return true;
+      }
+    }
+    return false;
+  }
+
+  const Universe& u_;
+  ProofFigures want_;
+  Clock::time_point deadline_;
+  std::vector<size_t> order_;        // candidates by the starts they add, most first
+  std::vector<uint64_t> size_sum_;   // starts added by order_[0..i)
+  std::vector<OpcodeSet> suffix_ops_;
+  std::unique_ptr<AddressSet> starts_storage_ = std::make_unique<AddressSet>();
+  std::unique_ptr<AddressSet> code_storage_ = std::make_unique<AddressSet>();
+  AddressSet& starts_ = *starts_storage_;
+  AddressSet& code_ = *code_storage_;
+  uint32_t op_refs_[256] = {};
+  OpcodeSet ops_;
+  ProofFigures acc_{};
+  std::vector<size_t> chosen_;
+  std::vector<uint16_t> undo_starts_, undo_bytes_;
+  std::vector<uint8_t> undo_ops_;
+  uint64_t sets_ = 0;
+  bool stop_ = false, timed_out_ = false, matched_ = false, ambiguous_ = false;
+  size_t sizes_done_ = 0;
+  std::vector<size_t> found_, other_, closest_;
+  std::unique_ptr<AddressSet> found_starts_;
+  uint32_t closest_distance_;
+  ProofFigures closest_figures_;
+};
+
+// The entries of `chosen` in the order found.
+std::vector<uint16_t> entries_of(const Universe& u, std::vector<size_t> chosen) {
+  std::sort(chosen.begin(), chosen.end());
+  std::vector<uint16_t> entries;
+  for (size_t i : chosen) entries.push_back(u.candidates[i].entry);
+  return entries;
+}
+
+std::string with(const std::vector<uint16_t>& base, const std::vector<uint16_t>& more) {
+  std::vector<uint16_t> all = base;
+  all.insert(all.end(), more.begin(), more.end());
+  return hex_list(all);
+}
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+  char buf[240];
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buf, sizeof buf, f, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<DispatchTable> smp_dispatch_tables(const uint8_t* image, const SmpProofTable& t, uint8_t letter) {
+  std::vector<DispatchTable> tables;
+  const CodeRange* range = smp_driver_code_range(letter);
+  if (range == nullptr) return tables;
+  auto loads = std::make_unique<AddressSet>();
+  for (uint32_t pc = 0; pc < kBootProgram; ++pc)
+    if (is_load(t.expected[pc])) (*loads)[word_at(image, pc + 1)] = true;
+  for (uint32_t pc = 0; pc < kBootProgram; ++pc) {
+    const uint8_t op = t.expected[pc];
+    if (op != kJmpIndexed && !is_load(op)) continue;
+    const uint16_t at = word_at(image, pc + 1);
+    if (is_load(op) && at > 0 && (*loads)[at - 1u]) continue;  // the high bytes of a table read at `at - 1`
+    DispatchTable d{static_cast<uint16_t>(pc), at, {}};
+    for (uint32_t a = at; a < 0xFFFF; a += 2) {
+      const uint16_t w = word_at(image, a);
+      if (w < range->low || w > range->high) break;
+      d.words.push_back(w);
+    }
+    if (!d.words.empty()) tables.push_back(std::move(d));
+  }
+  return tables;
+}
+
+int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, uint8_t letter,
+                     const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report,
+                     double time_limit_seconds) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(time_limit_seconds));
+  Universe u;
+  smp_proof_derive(*u.base, image, base.data(), base.size());
+  const std::string unusable = smp_table_refusal(*u.base, letter, smp_table_figures(*u.base));
+  if (!unusable.empty()) {
+    *report = "the entries " + hex_list(base) + " cannot serve: " + unusable;
+    return 0;
+  }
+  const bool discovered = Discovery(image, letter, want, u).run(deadline);
+  SetSearch search(u, want, deadline);
+  if (discovered) search.run();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const unsigned long long sets = search.sets_tried();
+
+  std::vector<uint16_t> candidates;
+  for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
+  std::string text = "candidates " + hex_list(candidates) +
+                     format(" (from %zu table%s", u.tables, u.tables == 1 ? "" : "s") +
+                     (u.refused ? format("; %zu more words refused alone)", u.refused) : ")");
+  if (search.matched() && !search.ambiguous() && !search.timed_out()) {
+    *entries = base;
+    const std::vector<uint16_t> found = entries_of(u, search.found());
+    entries->insert(entries->end(), found.begin(), found.end());
+    *report = format("entry search: %llu sets of %zu candidates from %zu table%s tried in %.2f s (time limit %g s)",
+                     sets, candidates.size(), u.tables, u.tables == 1 ? "" : "s", seconds, time_limit_seconds);
+    return 1;
+  }
+  if (search.ambiguous()) {
+    *report = text + ": both " + hex_list(entries_of(u, search.found())) + " and " +
+              hex_list(entries_of(u, search.other())) + " give " + smp_figures_text(want) + " (different tables)";
+    return 0;
+  }
+  if (!discovered || search.timed_out()) {
+    text += format(": the search reached its time limit of %g s after %llu sets", time_limit_seconds, sets);
+    if (!discovered)
+      text += " while it was still following the tables";
+    else if (search.matched())
+      text += ", before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
+    else if (search.sizes_done() > 0)
+      text += format(", every set of up to %zu candidates tried: none gives ", search.sizes_done() - 1) +
+              smp_figures_text(want);
+  } else {
+    text += ": no set gives " + smp_figures_text(want);
+  }
+  text += "; the entries " + hex_list(base) + " alone give " + smp_figures_text(smp_table_figures(*u.base));
+  if (!search.closest().empty())
+    text += "; closest: the entries " + with(base, entries_of(u, search.closest())) + " give " +
+            smp_figures_text(search.closest_figures());
+  *report = text;
+  return 0;
+}
