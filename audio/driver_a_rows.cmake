@@ -7,9 +7,8 @@
 #   FIGURES   figures the table must show in place of the driver's (tests)
 #   ROWS      the rows file
 #   EMULATOR  runs the tools of a cross build (may be empty)
-#   REQUIRED  why the whole driver is needed (may be empty)
-# When the extraction or the search is refused, the rows hold the boot-program rows only and the
-# reason is printed; the build goes on, unless REQUIRED says why it cannot.
+# A refused extraction or search stops the build with the reason and the figures found: without
+# driver A's whole table the game stops at power-on, right after it has uploaded the driver.
 
 function(run_tool result)
   execute_process(COMMAND ${EMULATOR} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -25,26 +24,20 @@ function(run_tool result)
   endif()
 endfunction()
 
-function(keep_boot_rows reason)
-  if(REQUIRED)
-    file(REMOVE ${ROWS})
-    message(FATAL_ERROR "Sound driver A proof table: boot-program rows only (${reason}), but ${REQUIRED}")
-  endif()
-  run_tool(refused ${PROOF} --driver A --out ${ROWS} FFC0)
-  if(refused)
-    message(FATAL_ERROR "Sound driver A proof table: the boot-program rows cannot be written: ${refused}")
-  endif()
-  message("Sound driver A proof table: boot-program rows only: ${reason}")
+# The reason on one line (a fatal error's text would be wrapped), then the stop.
+function(refuse reason)
+  file(REMOVE ${ROWS})
+  message(NOTICE "Sound driver A proof table refused: ${reason}")
+  message(FATAL_ERROR "Without driver A's whole proof table the game stops at power-on, right after its "
+                      "sound upload, so the build stops here.")
 endfunction()
 
-set(refused "")
 if(EXTRACT)
   file(REMOVE ${ARAM})
   run_tool(refused ${EXTRACT} --image ${ROM} --out ${ARAM})
-endif()
-if(refused)
-  keep_boot_rows("${refused}")
-  return()
+  if(refused)
+    refuse("${refused}")
+  endif()
 endif()
 
 set(search)
@@ -60,8 +53,7 @@ if(FIGURES)
 endif()
 run_tool(refused ${PROOF} --driver A --image ${ARAM} ${search} ${figures} --out ${ROWS} ${entries})
 if(refused)
-  keep_boot_rows("${refused}")
-  return()
+  refuse("${refused}")
 endif()
 string(REPLACE "\n" "; " summary "${tool_output}")
 message("Sound driver A proof table: derived from ${ARAM}: ${summary}")

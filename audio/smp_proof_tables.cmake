@@ -1,17 +1,14 @@
 # Inputs of the sound-driver proof tables. A table is derived by the proof-table tool from its
-# driver's audio-RAM image (65,536 bytes) and entry points, and must show the driver's figures;
-# without the image it holds only the boot-program rows that the driver's own entry into the
-# boot program reaches.
+# driver's audio-RAM image (65,536 bytes; cmake/BuildInputs.cmake checks the paths given) and
+# entry points, and must show the driver's figures, or the build stops; without the image it
+# holds only the boot-program rows that the driver's own entry into the boot program reaches.
 #   driver A (game, player): the driver as the game uploads it. With the cartridge image
 #     (VANTORIX_ROM) the build runs the game's power-on code to collect it (driver_a_extract) and
 #     searches its dispatch entry points (smp_proof_table --find-entries); an audio-RAM image
-#     or entry points given here take their place. When the extraction or the search is refused
-#     the table keeps the boot-program rows and the build says why.
+#     or entry points given here take their place. A refused extraction or search stops the
+#     build with the reason.
 #   driver B (vx2), driver C (vx3): the engines' initial audio-RAM images (music data)
-set(VANTORIX_DRIVER_A_ARAM "" CACHE FILEPATH "Audio-RAM image holding driver A as the game uploads it")
 set(VANTORIX_DRIVER_A_ENTRIES "FFC0;0800" CACHE STRING "Entry points of driver A (hex); the default searches the rest")
-set(VANTORIX_DRIVER_B_ARAM "" CACHE FILEPATH "Initial audio-RAM image of the VX2 engine (driver B)")
-set(VANTORIX_DRIVER_C_ARAM "" CACHE FILEPATH "Initial audio-RAM image of the VX3 engine (driver C)")
 set(_smp_entries_B "0810;0DBC;0E1A;0E24;0E6C;0ECA")
 set(_smp_entries_C "0840;0DB0;0ED0;FFC5")
 
@@ -29,7 +26,7 @@ function(driver_a_rows_command var)
   list(JOIN R_ENTRIES "," entries)
   set(${var} ${_smp_tool_env} ${CMAKE_COMMAND}
       -DPROOF=$<TARGET_FILE:smp_proof_table> "-DEXTRACT=${R_EXTRACT}" "-DROM=${R_ROM}" -DARAM=${R_ARAM}
-      "-DENTRIES=${entries}" "-DFIGURES=${R_FIGURES}" -DROWS=${R_ROWS} "-DREQUIRED=${VANTORIX_DRIVER_A_REQUIRED}"
+      "-DENTRIES=${entries}" "-DFIGURES=${R_FIGURES}" -DROWS=${R_ROWS}
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/driver_a_rows.cmake
       PARENT_SCOPE)
 endfunction()
@@ -45,7 +42,7 @@ function(_smp_driver_a_found_rows out_var)
   set(extract)
   set(byproducts)
   if(aram)
-    if(entries OR NOT EXISTS "${aram}")
+    if(entries)
       return()
     endif()
     set(depends "${aram}")
@@ -56,7 +53,7 @@ function(_smp_driver_a_found_rows out_var)
     set(extract ROM "${rom}" EXTRACT $<TARGET_FILE:driver_a_extract>)
     set(depends driver_a_extract "${rom}")
     set(byproducts BYPRODUCTS "${aram}")
-    message(STATUS "Sound driver A proof table: from the cartridge image ${rom} (the build says if it is refused)")
+    message(STATUS "Sound driver A proof table: from the cartridge image ${rom}")
   else()
     return()
   endif()
@@ -84,7 +81,7 @@ function(smp_proof_table_sources target)
     else()
       set(entries ${_smp_entries_${d}})
     endif()
-    if(NOT rows AND image AND EXISTS "${image}")
+    if(NOT rows AND image)
       set(rows "${out}")
       add_custom_command(OUTPUT "${out}"
         COMMAND ${_smp_tool_env} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:smp_proof_table>
@@ -99,8 +96,6 @@ function(smp_proof_table_sources target)
       set_property(SOURCE src/smp_proof.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                    "VANTORIX_DRIVER_${d}_ROWS=\"${rows}\"")
       set_property(SOURCE src/smp_proof.cpp APPEND PROPERTY OBJECT_DEPENDS "${rows}")
-    elseif(d STREQUAL "A" AND VANTORIX_DRIVER_A_REQUIRED)
-      message(FATAL_ERROR "Sound driver A proof table: boot-program rows only, but ${VANTORIX_DRIVER_A_REQUIRED}")
     else()
       message(STATUS "Sound driver ${d} proof table: boot-program rows only (no driver image given)")
     endif()

@@ -1,5 +1,6 @@
 # The music data sets (-DVANTORIX_MUSIC_DATA=folder). A set is built in only when all its files
-# are in the folder; a partial set stops the configure step. At build time music_data_embed
+# are in the folder; a partial set, or a file of a set that is not a regular file, stops the
+# configure step. At build time music_data_embed
 # checks every file of the sets built in (a failed check stops the build, naming the file and
 # the check) and writes the assembler file that embeds them.
 set(_music_set_trace trace-0.bin trace-1.bin trace-2.bin trace-3.bin trace-4.bin trace-5.bin trace-6.bin)
@@ -11,19 +12,21 @@ set(_music_set_cues cue-move.brr cue-accept.brr cue-finish.brr)
 # VANTORIX_MUSIC_SETS: the sets built in, in the order trace, vx2, vx3, cues.
 set(VANTORIX_MUSIC_SETS)
 if(VANTORIX_MUSIC_DATA)
-  get_filename_component(VANTORIX_MUSIC_DIR "${VANTORIX_MUSIC_DATA}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
-  if(NOT IS_DIRECTORY "${VANTORIX_MUSIC_DIR}")
-    message(FATAL_ERROR "Music data: ${VANTORIX_MUSIC_DIR} is not a folder (VANTORIX_MUSIC_DATA)")
-  endif()
+  set(VANTORIX_MUSIC_DIR "${VANTORIX_MUSIC_DATA}")  # an absolute folder (cmake/BuildInputs.cmake)
   foreach(set trace vx2 vx3 cues)
     set(found)
     set(missing)
     foreach(file IN LISTS _music_set_${set})
-      if(EXISTS "${VANTORIX_MUSIC_DIR}/${file}")
-        list(APPEND found ${file})
-      else()
+      set(path "${VANTORIX_MUSIC_DIR}/${file}")
+      if(NOT EXISTS "${path}")
         list(APPEND missing ${file})
+        continue()
       endif()
+      vantorix_input_fault(fault "${path}")
+      if(fault)
+        message(FATAL_ERROR "Music data: ${path} ${fault} (VANTORIX_MUSIC_DATA)")
+      endif()
+      list(APPEND found ${file})
     endforeach()
     if(found AND missing)
       list(JOIN missing ", " missing)
@@ -57,10 +60,7 @@ foreach(pair "vx2;B" "vx3;C")
   set(image "${VANTORIX_MUSIC_DIR}/${set}-aram.bin")
   if(VANTORIX_DRIVER_${driver}_ARAM)
     file(SHA256 "${image}" ours)
-    set(theirs "")
-    if(EXISTS "${VANTORIX_DRIVER_${driver}_ARAM}")
-      file(SHA256 "${VANTORIX_DRIVER_${driver}_ARAM}" theirs)
-    endif()
+    file(SHA256 "${VANTORIX_DRIVER_${driver}_ARAM}" theirs)
     if(NOT ours STREQUAL theirs)
       message(FATAL_ERROR "Music data: VANTORIX_DRIVER_${driver}_ARAM (${VANTORIX_DRIVER_${driver}_ARAM}) is not "
                           "the ${set} set's ${set}-aram.bin; sound driver ${driver} has one image")
@@ -70,15 +70,12 @@ foreach(pair "vx2;B" "vx3;C")
   endif()
 endforeach()
 
-# The traces replay into driver A: its proof table must be the whole driver's.
-set(VANTORIX_DRIVER_A_REQUIRED "")
-if("trace" IN_LIST VANTORIX_MUSIC_SETS)
-  if(NOT VANTORIX_DRIVER_A_ARAM AND NOT VANTORIX_ROM)
-    message(FATAL_ERROR "Music data: the trace set replays into sound driver A, whose proof table would hold "
-                        "only the boot-program rows (every core creation would fail): give VANTORIX_ROM or "
-                        "VANTORIX_DRIVER_A_ARAM")
-  endif()
-  set(VANTORIX_DRIVER_A_REQUIRED "the trace music set replays into it")
+# The traces replay into driver A: its proof table must be the whole driver's (a refused
+# extraction or search stops the build in any case).
+if("trace" IN_LIST VANTORIX_MUSIC_SETS AND NOT VANTORIX_DRIVER_A_ARAM AND NOT VANTORIX_ROM)
+  message(FATAL_ERROR "Music data: the trace set replays into sound driver A, whose proof table would hold "
+                      "only the boot-program rows (every core creation would fail): give VANTORIX_ROM or "
+                      "VANTORIX_DRIVER_A_ARAM")
 endif()
 
 # vantorix_music_data_library(NAME): the library behind music_data.h with the sets built in.

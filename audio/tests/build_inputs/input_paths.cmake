@@ -1,0 +1,27 @@
+# The checks of the build's input paths (cmake/InputPaths.cmake) as tests (cmake -P).
+#   -DSETUP=FOLDER: writes the inputs under FOLDER: a regular file, a link to it, a folder, a
+#     link to nothing and, with POSIX=1, a named pipe and a link to /dev/null
+#   -DINPUT=PATH [-DFOLDER=1]: checks PATH as an input file (or folder) and prints "accepted"
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/InputPaths.cmake)
+if(SETUP)
+  file(REMOVE_RECURSE "${SETUP}")
+  file(MAKE_DIRECTORY "${SETUP}/folder")
+  file(WRITE "${SETUP}/file.bin" "driver")
+  file(CREATE_LINK "${SETUP}/file.bin" "${SETUP}/link.bin" SYMBOLIC)
+  file(CREATE_LINK "${SETUP}/nothing.bin" "${SETUP}/dangling.bin" SYMBOLIC)
+  if(POSIX)
+    execute_process(COMMAND mkfifo "${SETUP}/pipe.bin" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "mkfifo failed with ${status}")
+    endif()
+    file(CREATE_LINK /dev/null "${SETUP}/device.bin" SYMBOLIC)
+  endif()
+  return()
+endif()
+set(VANTORIX_TEST_INPUT "${INPUT}")
+if(FOLDER)
+  vantorix_require_input(VANTORIX_TEST_INPUT "a test folder" FOLDER)
+else()
+  vantorix_require_input(VANTORIX_TEST_INPUT "a test file")
+endif()
+message("accepted: ${VANTORIX_TEST_INPUT}")

@@ -1,0 +1,36 @@
+# Checks of the paths given for the build's input files and folders.
+# vantorix_input_fault(VAR PATH [FOLDER]): why PATH cannot serve as an input file (or, with
+# FOLDER, as an input folder), in VAR; empty when it can.
+function(vantorix_input_fault var path)
+  cmake_parse_arguments(ARG "FOLDER" "" "" ${ARGN})
+  set(fault "")
+  if(NOT EXISTS "${path}")
+    set(fault "does not exist")
+  elseif(ARG_FOLDER)
+    if(NOT IS_DIRECTORY "${path}")
+      set(fault "is not a folder")
+    endif()
+  elseif(IS_DIRECTORY "${path}")
+    set(fault "is a folder, not a regular file")
+  elseif(CMAKE_HOST_UNIX)
+    execute_process(COMMAND test -f "${path}" RESULT_VARIABLE not_regular)
+    if(NOT not_regular EQUAL 0)
+      set(fault "is not a regular file")
+    endif()
+  endif()
+  set(${var} "${fault}" PARENT_SCOPE)
+endfunction()
+
+# vantorix_require_input(VAR WHAT [FOLDER]): when VAR holds a path, makes it absolute and stops
+# the configure step if it cannot serve as WHAT.
+function(vantorix_require_input var what)
+  if("${${var}}" STREQUAL "")
+    return()
+  endif()
+  get_filename_component(path "${${var}}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
+  vantorix_input_fault(fault "${path}" ${ARGN})
+  if(fault)
+    message(FATAL_ERROR "${var}: ${path} ${fault} (${what})")
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
