@@ -2,13 +2,13 @@
 // and framing; audio-RAM images; transfer streams through the engines' own parser; cue samples.
 #include "music_data_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 
 #include "edition/music_data.h"
@@ -27,37 +27,45 @@ struct Transfer {
   size_t length;
 };
 
-// One stream's shape: size, count, the first transfers and (optionally) the last one.
+// One stream's shape: size, count, the first transfers, (optionally) the last one, and
+// (optionally) the audio-RAM range that the transfers after the first fill.
 struct StreamShape {
   const char* file;
   size_t size;
   size_t count;
   std::vector<Transfer> first;  // length 0: any
   Transfer last;                // destination 0: not checked
+  uint16_t fill_from, fill_to;  // 0, 0: not checked
 };
 
 const StreamShape kVx2Streams[] = {
-    {"vx2-base.xfer", 57672, 18, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0}},
-    {"vx2-track1.xfer", 55940, 19, {{0x1500, 10334}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}},
-    {"vx2-track2.xfer", 52135, 18, {{0x1500, 4465}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}},
-    {"vx2-track3.xfer", 45568, 15, {{0x1500, 4675}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}},
+    {"vx2-base.xfer", 57672, 18, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0}, 0x4040, 0xFE71},
+    {"vx2-track1.xfer", 55940, 19, {{0x1500, 10334}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}, 0, 0},
+    {"vx2-track2.xfer", 52135, 18, {{0x1500, 4465}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}, 0, 0},
+    {"vx2-track3.xfer", 45568, 15, {{0x1500, 4675}, {0x0400, 1030}, {0x4000, 116}}, {0, 0}, 0, 0},
 };
 const StreamShape kVx3Streams[] = {
-    {"vx3-track0.xfer", 34963, 13, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 68}},
-    {"vx3-track1.xfer", 32746, 12, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 68}},
-    {"vx3-track2.xfer", 37340, 12, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 36}},
-    {"vx3-track3.xfer", 56035, 23, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}},
-    {"vx3-track4.xfer", 55358, 24, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}},
-    {"vx3-track5.xfer", 50437, 24, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}},
-    {"vx3-track6.xfer", 43073, 22, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}},
+    {"vx3-track0.xfer", 34963, 13, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 68}, 0, 0},
+    {"vx3-track1.xfer", 32746, 12, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 68}, 0, 0},
+    {"vx3-track2.xfer", 37340, 12, {{0x1600, 0}, {0x0400, 1066}}, {0x4000, 36}, 0, 0},
+    {"vx3-track3.xfer", 56035, 23, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}, 0, 0},
+    {"vx3-track4.xfer", 55358, 24, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}, 0, 0},
+    {"vx3-track5.xfer", 50437, 24, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}, 0, 0},
+    {"vx3-track6.xfer", 43073, 22, {{0x1600, 0}, {0x0400, 1066}}, {0x2000, 124}, 0, 0},
 };
 
+// A cue sample: the move and accept samples loop from `loop` (a block boundary inside them,
+// music_data.h), which the sound chip takes only at a block with the end and loop flags; the
+// finish-line sample ends at its last block.
 struct Cue {
   const char* file;
   size_t size;
-  bool ends;  // its last block carries the end flag
+  size_t loop;  // byte offset of the loop address; 0: the sample ends
 };
-const Cue kCues[] = {{"cue-move.brr", 54, false}, {"cue-accept.brr", 189, false}, {"cue-finish.brr", 3240, true}};
+const Cue kCues[] = {{"cue-move.brr", kCueMoveSize, kCueMoveLoopOffset},
+                     {"cue-accept.brr", kCueAcceptSize, kCueAcceptLoopOffset},
+                     {"cue-finish.brr", kCueFinishSize, 0}};
+constexpr uint8_t kBrrEnd = 1, kBrrLoop = 2;
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...) {
@@ -69,19 +77,42 @@ std::string format(const char* f, ...) {
   return text;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Why the file at `path` cannot be read as an input ("" when it can), and its size. Only a
+// regular file (or a link to one) is read, and only when it holds `size` bytes.
+std::string read_input(const std::string& path, size_t size, uintmax_t* found, std::vector<uint8_t>* out) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return "cannot be read";
+  if (std::filesystem::is_directory(status)) return "is a folder, not a regular file";
+  if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+  *found = std::filesystem::file_size(path, error);
+  if (error) return "cannot be read";
+  if (*found != size) return "";
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "cannot be read";
+  out->assign(size + 1, 0);
+  const size_t n = std::fread(out->data(), 1, out->size(), f);
+  std::fclose(f);
+  if (n != size) return "changed while it was read";
+  out->resize(size);
+  return "";
+}
+
+// Why a file of `size` bytes is refused when its format fixes the size at `want`.
+std::string size_fault(uintmax_t size, size_t want) {
+  return size == want ? "" : format("%llu bytes, expected %zu", static_cast<unsigned long long>(size), want);
+}
+
+std::string trace_size_fault(uintmax_t size, uint32_t track) {
+  const unsigned long long n = size / sizeof(PortTraceRecord);
+  if (size % sizeof(PortTraceRecord) != 0)
+    return format("%llu bytes, not a whole number of 16-byte records", static_cast<unsigned long long>(size));
+  return n == kTraceCounts[track] ? "" : format("%llu records, expected %u", n, kTraceCounts[track]);
 }
 
 // Why the trace of `track` is refused ("" when it is not); `first` holds trace 0.
 std::string trace_fault(const std::vector<uint8_t>& bytes, uint32_t track, const std::vector<uint8_t>& first) {
-  if (bytes.size() % sizeof(PortTraceRecord) != 0)
-    return format("%zu bytes, not a whole number of 16-byte records", bytes.size());
   const size_t n = bytes.size() / sizeof(PortTraceRecord);
-  if (n != kTraceCounts[track]) return format("%zu records, expected %u", n, kTraceCounts[track]);
   std::vector<PortTraceRecord> r(n);
   std::memcpy(r.data(), bytes.data(), bytes.size());
   for (size_t i = 0; i < n; ++i) {
@@ -111,7 +142,6 @@ std::string trace_fault(const std::vector<uint8_t>& bytes, uint32_t track, const
 
 // Why an audio-RAM image is refused; `ranges` are the inclusive ranges allowed to be non-zero.
 std::string aram_fault(const std::vector<uint8_t>& bytes, std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
-  if (bytes.size() != 65536) return format("%zu bytes, expected 65536", bytes.size());
   for (uint32_t a = 0; a < 65536; ++a) {
     if (bytes[a] == 0) continue;
     bool inside = false;
@@ -121,8 +151,28 @@ std::string aram_fault(const std::vector<uint8_t>& bytes, std::initializer_list<
   return "";
 }
 
+// Why the transfers after the first do not fill the shape's range one after another, in any
+// order; "" when they do. (The stream's size and the first transfers' lengths fix their total,
+// so a run from the range's start without gaps or overlaps ends at the range's end.)
+std::string fill_fault(const std::vector<TransferRecord>& t, const StreamShape& s) {
+  struct Piece {
+    uint32_t destination;
+    size_t length, index;
+  };
+  std::vector<Piece> pieces;
+  for (size_t i = s.first.size(); i < t.size(); ++i) pieces.push_back({t[i].destination, t[i].bytes.size(), i});
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.destination < b.destination; });
+  uint32_t next = s.fill_from;
+  for (const Piece& p : pieces) {
+    if (p.destination != next)
+      return format("transfers %zu-%zu do not fill $%04X-$%04X: transfer %zu is sent to $%04X, not $%04X", s.first.size(),
+                    t.size() - 1, s.fill_from, s.fill_to, p.index, p.destination, next);
+    next += static_cast<uint32_t>(p.length);
+  }
+  return "";
+}
+
 std::string stream_fault(const std::vector<uint8_t>& bytes, const StreamShape& s, bool vx3) {
-  if (bytes.size() != s.size) return format("%zu bytes, expected %zu", bytes.size(), s.size);
   std::vector<TransferRecord> t;
   const bool parsed = vx3 ? vx3_parse_stream(bytes.data(), bytes.size(), &t) : vx2_parse_stream(bytes.data(), bytes.size(), &t);
   if (!parsed) return format("not a %s transfer stream (magic, record lengths or end)", vx3 ? "VX3XFER1" : "VX2XFER1");
@@ -136,19 +186,36 @@ std::string stream_fault(const std::vector<uint8_t>& bytes, const StreamShape& s
   if (s.last.destination != 0 && (t.back().destination != s.last.destination || t.back().bytes.size() != s.last.length))
     return format("the last transfer is $%04X (%zu bytes), expected $%04X (%zu bytes)", t.back().destination,
                   t.back().bytes.size(), s.last.destination, s.last.length);
-  return "";
+  return s.fill_to != 0 ? fill_fault(t, s) : "";
 }
 
 std::string cue_fault(const std::vector<uint8_t>& bytes, const Cue& c) {
-  if (bytes.size() != c.size) return format("%zu bytes, expected %zu", bytes.size(), c.size);
   const size_t blocks = bytes.size() / 9;
-  for (size_t b = 0; b < blocks; ++b) {
-    const bool end = bytes[b * 9] & 1;
-    const bool want = c.ends && b + 1 == blocks;
-    if (end != want)
-      return want ? format("the last block lacks the end flag") : format("block %zu carries the end flag", b);
-  }
+  for (size_t b = 0; b + 1 < blocks; ++b)
+    if (bytes[b * 9] & kBrrEnd) return format("block %zu carries the end flag", b);
+  const uint8_t last = bytes[(blocks - 1) * 9];
+  if (c.loop == 0 && !(last & kBrrEnd)) return "the last block lacks the end flag";
+  if (c.loop != 0 && (last & (kBrrEnd | kBrrLoop)) != (kBrrEnd | kBrrLoop))
+    return format("the last block lacks the end and loop flags (the sample loops from byte %zu)", c.loop);
   return "";
+}
+
+// The size that file `i` of `set` must have.
+size_t file_size_of(const std::string& set, size_t i) {
+  if (set == "trace") return kTraceCounts[i] * sizeof(PortTraceRecord);
+  if (set == "vx2") return i == 0 ? 65536 : kVx2Streams[i - 1].size;
+  if (set == "vx3") return i == 0 ? 65536 : kVx3Streams[i - 1].size;
+  return kCues[i].size;
+}
+
+// Why file `i` of `set`, of its size, is refused; `first` holds trace 0 for the later traces.
+std::string content_fault(const std::string& set, size_t i, const std::vector<uint8_t>& bytes,
+                          const std::vector<uint8_t>& first) {
+  if (set == "trace") return trace_fault(bytes, static_cast<uint32_t>(i), first);
+  if (set == "vx2") return i == 0 ? aram_fault(bytes, {{0x0800, 0x14FF}}) : stream_fault(bytes, kVx2Streams[i - 1], false);
+  if (set == "vx3")
+    return i == 0 ? aram_fault(bytes, {{0x0400, 0x05FF}, {0x0800, 0x16FF}}) : stream_fault(bytes, kVx3Streams[i - 1], true);
+  return cue_fault(bytes, kCues[i]);
 }
 
 }  // namespace
@@ -177,22 +244,14 @@ bool music_set_check(const std::string& folder, const std::string& set, std::str
   }
   std::vector<uint8_t> first;
   for (size_t i = 0; i < files.size(); ++i) {
+    const size_t size = file_size_of(set, i);
+    uintmax_t found = 0;
     std::vector<uint8_t> bytes;
-    if (!read_file(folder + "/" + files[i], &bytes)) {
-      *error = files[i] + ": cannot be read";
-      return false;
-    }
-    std::string fault;
-    if (set == "trace") {
-      fault = trace_fault(bytes, static_cast<uint32_t>(i), first);
-      if (i == 0) first = bytes;
-    } else if (set == "vx2") {
-      fault = i == 0 ? aram_fault(bytes, {{0x0800, 0x14FF}}) : stream_fault(bytes, kVx2Streams[i - 1], false);
-    } else if (set == "vx3") {
-      fault = i == 0 ? aram_fault(bytes, {{0x0400, 0x05FF}, {0x0800, 0x16FF}}) : stream_fault(bytes, kVx3Streams[i - 1], true);
-    } else {
-      fault = cue_fault(bytes, kCues[i]);
-    }
+    std::string fault = read_input(folder + "/" + files[i], size, &found, &bytes);
+    if (fault.empty())
+      fault = set == "trace" ? trace_size_fault(found, static_cast<uint32_t>(i)) : size_fault(found, size);
+    if (fault.empty()) fault = content_fault(set, i, bytes, first);
+    if (set == "trace" && i == 0) first = bytes;
     if (!fault.empty()) {
       *error = files[i] + ": " + fault;
       return false;

@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kMoveAt = 0xC000, kAcceptAt = 0xC100;
 constexpr uint32_t kMoveEntryAt = 0x8A40, kAcceptEntryAt = 0x8A44;
-constexpr uint16_t kMoveLoop = 0xC01B, kAcceptLoop = 0xC199;
+constexpr uint16_t kMoveLoop = kMoveAt + kCueMoveLoopOffset, kAcceptLoop = kAcceptAt + kCueAcceptLoopOffset;
+static_assert(kMoveLoop == 0xC01B && kAcceptLoop == 0xC199);
 
 int fail(StaticCore* core, const char* text) { return core_fail(core, text, kCueLocation); }
 

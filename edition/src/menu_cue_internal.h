@@ -7,7 +7,6 @@
 #include "edition/music_data.h"
 
 constexpr const char* kCueLocation = "MOD-INSERT-AUDIO";
-constexpr size_t kCueMoveSize = 54, kCueAcceptSize = 189, kCueFinishSize = 3240;
 
 // The cue samples in use, or null when there are none (also for a set with a sample of the
 // wrong size, which would overlap its neighbour in the audio RAM).

@@ -1,6 +1,6 @@
 // The menu cues through the real APU bridge and the game instance's overlay S-DSP: the cues'
-// writes are ones the overlay takes, and the finish-line cue ends when voice 7 reaches the end
-// of its sample.
+// writes are ones the overlay takes, the finish-line cue ends when voice 7 reaches the end of
+// its sample, and the move and accept cues loop inside theirs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,17 +26,21 @@ namespace {
 
 constexpr uint8_t kEndx = 0x7C;
 
-// BRR blocks with a non-zero wave; only the last carries the end flag (no loop).
-std::vector<uint8_t> brr(size_t blocks) {
+constexpr uint8_t kEnd = 1, kLoop = 2;
+
+// BRR blocks with a non-zero wave; the last one's header carries `last_flags`.
+std::vector<uint8_t> brr(size_t blocks, uint8_t last_flags) {
   std::vector<uint8_t> v;
   for (size_t b = 0; b < blocks; ++b) {
-    v.push_back(b + 1 == blocks ? 0xB1 : 0xB0);
+    v.push_back(static_cast<uint8_t>(b + 1 == blocks ? 0xB0 | last_flags : 0xB0));
     for (int i = 0; i < 8; ++i) v.push_back(static_cast<uint8_t>(0x17 + 0x35 * i + b));
   }
   return v;
 }
 
-const std::vector<uint8_t> kMove = brr(6), kAccept = brr(21), kFinish = brr(360);
+// The shapes that the music data check accepts: the move and accept samples loop, the
+// finish-line sample ends.
+const std::vector<uint8_t> kMove = brr(6, kEnd | kLoop), kAccept = brr(21, kEnd | kLoop), kFinish = brr(360, kEnd);
 const CueSampleData kSamples = {kMove.data(), kMove.size(), kAccept.data(), kAccept.size(),
                                 kFinish.data(), kFinish.size()};
 
@@ -73,6 +77,35 @@ struct CueBridgeTest : ::testing::Test {
     return -1;
   }
   const SdspState& overlay() const { return apu_instance_game()->overlay; }
+
+  // Runs `count` frames, catching the audio up about once per output sample, and counts the
+  // samples at which voice 7's block lies outside [start, start + size) once its key-on has
+  // taken it there; also whether it came back to the block at `loop` after the last block.
+  struct Watch {
+    bool entered = false;
+    uint32_t outside = 0;
+    bool looped = false;
+  };
+  Watch watch_voice(int count, uint16_t start, size_t size, uint16_t loop) {
+    Watch w;
+    const uint16_t last = static_cast<uint16_t>(start + size - 9);
+    bool at_last = false;
+    for (int f = 0; f < count; ++f) {
+      const uint64_t end = clock + (frames % 2 ? 357364 : 357368);
+      for (uint64_t t = clock + 670; t < end; t += 670) {
+        uint8_t port = 0;
+        EXPECT_EQ(apu_port_read(core, t, 0, &port), 1) << core->last_error;
+        const uint16_t at = overlay().voices[7].brr_address;
+        const bool inside = at >= start && at <= last;
+        w.entered = w.entered || inside;
+        if (w.entered && !inside) ++w.outside;
+        w.looped = w.looped || (at_last && at == loop);
+        at_last = at == last;
+      }
+      EXPECT_EQ(frame(), 1) << core->last_error;
+    }
+    return w;
+  }
 };
 
 TEST_F(CueBridgeTest, FinishLineCueEndsWithItsSample) {
@@ -125,5 +158,46 @@ TEST_F(CueBridgeTest, MoveAndAcceptCuesPlayOnTheOverlay) {
   EXPECT_EQ(overlay().regs[0x70] | overlay().regs[0x71], 0);
   EXPECT_EQ(core->failed, 0);
 }
+
+// The move and accept cues keep voice 7 inside their samples for a second of output, looping
+// from their directory entries' loop addresses; a sample without the end flag, which the check
+// refuses, plays on into the audio RAM after it.
+struct Loop {
+  const char* name;
+  bool accept;
+  uint8_t last_flags;
+  bool stays;
+};
+
+class CueLoopTest : public CueBridgeTest, public ::testing::WithParamInterface<Loop> {};
+
+TEST_P(CueLoopTest, VoiceSevenStaysInsideItsSampleForASecond) {
+  const Loop& p = GetParam();
+  const std::vector<uint8_t> move = brr(6, p.accept ? kEnd | kLoop : p.last_flags);
+  const std::vector<uint8_t> accept = brr(21, p.accept ? p.last_flags : kEnd | kLoop);
+  const CueSampleData samples = {move.data(), move.size(), accept.data(), accept.size(), kFinish.data(), kFinish.size()};
+  cue_use_samples(&samples);
+  ASSERT_EQ(cue_install(core), 1) << core->last_error;
+  p.accept ? cue_request_accept(core) : cue_request_menu(core);
+  ASSERT_EQ(frame(), 1) << core->last_error;
+  const uint16_t start = p.accept ? 0xC100 : 0xC000;
+  const size_t size = p.accept ? kCueAcceptSize : kCueMoveSize;
+  const uint16_t loop = static_cast<uint16_t>(start + (p.accept ? kCueAcceptLoopOffset : kCueMoveLoopOffset));
+  const Watch w = watch_voice(60, start, size, loop);  // 60 frames: about 32,000 output samples
+  EXPECT_TRUE(w.entered);
+  if (p.stays) {
+    EXPECT_EQ(w.outside, 0u);
+    EXPECT_TRUE(w.looped);
+  } else {
+    EXPECT_GT(w.outside, 0u);
+  }
+  EXPECT_EQ(core->failed, 0) << core->last_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, CueLoopTest,
+    ::testing::Values(Loop{"MoveLoops", false, kEnd | kLoop, true}, Loop{"AcceptLoops", true, kEnd | kLoop, true},
+                      Loop{"MoveWithoutEndRunsOn", false, 0, false}, Loop{"AcceptWithoutEndRunsOn", true, 0, false}),
+    [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 }  // namespace

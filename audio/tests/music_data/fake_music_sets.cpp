@@ -39,10 +39,11 @@ std::vector<uint8_t> aram(std::initializer_list<std::pair<uint32_t, uint32_t>> r
   return a;
 }
 
-std::vector<uint8_t> brr(size_t size, bool ends) {
+// BRR blocks whose last header carries `last_flags` (1 end, 2 loop).
+std::vector<uint8_t> brr(size_t size, uint8_t last_flags) {
   std::vector<uint8_t> b(size);
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i % 9 == 0 ? 0xB0 : i * 31);
-  if (ends) b[size - 9] |= 1;
+  b[size - 9] |= last_flags;
   return b;
 }
 
@@ -50,15 +51,19 @@ std::vector<uint8_t> brr(size_t size, bool ends) {
 
 std::vector<uint8_t> shaped_stream(const char* magic, size_t size, size_t count,
                                    const std::vector<std::pair<uint16_t, size_t>>& first,
-                                   std::pair<uint16_t, size_t> last) {
+                                   std::pair<uint16_t, size_t> last, uint16_t fill_from) {
   std::vector<std::pair<uint16_t, size_t>> t = first;
   size_t fixed = 0;
   for (const auto& f : first) fixed += f.second;
   fixed += last.second;
   const size_t middle = count - first.size() - (last.second ? 1 : 0);
   const size_t data = size - 12 - 6 * count - fixed;
-  for (size_t k = 0; k < middle; ++k)
-    t.push_back({static_cast<uint16_t>(0x5000 + 0x100 * k), data / middle + (k == 0 ? data % middle : 0)});
+  uint32_t next = fill_from;
+  for (size_t k = 0; k < middle; ++k) {
+    const size_t length = data / middle + (k == 0 ? data % middle : 0);
+    t.push_back({static_cast<uint16_t>(fill_from ? next : 0x5000 + 0x100 * k), length});
+    next += static_cast<uint32_t>(length);
+  }
   if (last.second) t.push_back(last);
   std::vector<uint8_t> s(magic, magic + 8);
   put(s, t.size(), 4);
@@ -76,7 +81,8 @@ std::map<std::string, std::vector<uint8_t>> fake_music_set(const std::string& se
     for (uint32_t t = 0; t < kTraceTracks; ++t) f["trace-" + std::to_string(t) + ".bin"] = trace(t);
   } else if (set == "vx2") {
     f["vx2-aram.bin"] = aram({{0x0800, 0x14FF}});
-    f["vx2-base.xfer"] = shaped_stream("VX2XFER1", 57672, 18, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0});
+    f["vx2-base.xfer"] =
+        shaped_stream("VX2XFER1", 57672, 18, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0}, 0x4040);
     f["vx2-track1.xfer"] = shaped_stream("VX2XFER1", 55940, 19, {{0x1500, 10334}, {0x0400, 1030}, {0x4000, 116}}, {0, 0});
     f["vx2-track2.xfer"] = shaped_stream("VX2XFER1", 52135, 18, {{0x1500, 4465}, {0x0400, 1030}, {0x4000, 116}}, {0, 0});
     f["vx2-track3.xfer"] = shaped_stream("VX2XFER1", 45568, 15, {{0x1500, 4675}, {0x0400, 1030}, {0x4000, 116}}, {0, 0});
@@ -92,9 +98,9 @@ std::map<std::string, std::vector<uint8_t>> fake_music_set(const std::string& se
       f["vx3-track" + std::to_string(t) + ".xfer"] = shaped_stream(
           "VX3XFER1", tracks[t].size, tracks[t].count, {{0x1600, 100}, {0x0400, 1066}}, {tracks[t].dir, tracks[t].dir_length});
   } else if (set == "cues") {
-    f["cue-move.brr"] = brr(54, false);
-    f["cue-accept.brr"] = brr(189, false);
-    f["cue-finish.brr"] = brr(3240, true);
+    f["cue-move.brr"] = brr(54, 3);
+    f["cue-accept.brr"] = brr(189, 3);
+    f["cue-finish.brr"] = brr(3240, 1);
   }
   return f;
 }

@@ -13,7 +13,8 @@ std::map<std::string, std::vector<uint8_t>> fake_music_set(const std::string& se
 bool write_music_files(const std::string& folder, const std::map<std::string, std::vector<uint8_t>>& files);
 
 // A TransferStream of `size` bytes and `count` transfers: `first` (destination, length) at the
-// start, `last` at the end when its length is not zero, and filler transfers between.
+// start, `last` at the end when its length is not zero, and filler transfers between, one after
+// another from `fill_from` when it is not zero.
 std::vector<uint8_t> shaped_stream(const char* magic, size_t size, size_t count,
                                    const std::vector<std::pair<uint16_t, size_t>>& first,
-                                   std::pair<uint16_t, size_t> last);
+                                   std::pair<uint16_t, size_t> last, uint16_t fill_from = 0);

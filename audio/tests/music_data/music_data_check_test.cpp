@@ -17,6 +17,26 @@ using Files = std::map<std::string, std::vector<uint8_t>>;
 PortTraceRecord* records(std::vector<uint8_t>& b) { return reinterpret_cast<PortTraceRecord*>(b.data()); }
 size_t count(const std::vector<uint8_t>& b) { return b.size() / sizeof(PortTraceRecord); }
 
+// The byte offset of transfer `k`'s destination word in a TransferStream.
+size_t destination_at(const std::vector<uint8_t>& s, size_t k) {
+  size_t at = 12;
+  for (size_t i = 0; i < k; ++i) at += 6 + (s[at + 2] | s[at + 3] << 8 | s[at + 4] << 16 | size_t{s[at + 5]} << 24);
+  return at;
+}
+void set_destination(std::vector<uint8_t>& s, size_t k, uint16_t destination) {
+  const size_t at = destination_at(s, k);
+  s[at] = uint8_t(destination);
+  s[at + 1] = uint8_t(destination >> 8);
+}
+uint16_t destination(const std::vector<uint8_t>& s, size_t k) {
+  const size_t at = destination_at(s, k);
+  return uint16_t(s[at] | s[at + 1] << 8);
+}
+
+std::vector<uint8_t> base_stream(uint16_t fill_from) {
+  return shaped_stream("VX2XFER1", 57672, 18, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0}, fill_from);
+}
+
 std::string check(const std::string& set, const Files& files) {
   TempDir dir;
   EXPECT_TRUE(write_music_files(dir.path().string(), files));
@@ -30,6 +50,13 @@ TEST(MusicDataCheck, AcceptsSetsOfTheRealShapes) {
     EXPECT_EQ(files.size(), music_set_files(set).size()) << set;
     EXPECT_EQ(check(set, files), "") << set;
   }
+  // The base stream's last fifteen transfers fill $4040-$FE71 in any order.
+  Files vx2 = fake_music_set("vx2");
+  std::vector<uint8_t>& base = vx2.at("vx2-base.xfer");
+  const uint16_t third = destination(base, 3), last = destination(base, 17);
+  set_destination(base, 3, last);
+  set_destination(base, 17, third);
+  EXPECT_EQ(check("vx2", vx2), "");
 }
 
 TEST(MusicDataCheck, RefusesEachBrokenVariantNamingFileAndCheck) {
@@ -60,6 +87,14 @@ TEST(MusicDataCheck, RefusesEachBrokenVariantNamingFileAndCheck) {
       {"vx2", "vx2-base.xfer",
        [](auto& b) { b = shaped_stream("VX2XFER1", 57672, 17, {{0x0400, 1030}, {0x1500, 7772}, {0x4000, 60}}, {0, 0}); },
        "vx2-base.xfer: 17 transfers, expected 18"},
+      {"vx2", "vx2-base.xfer", [](auto& b) { b = base_stream(0); },
+       "vx2-base.xfer: transfers 3-17 do not fill $4040-$FE71: transfer 3 is sent to $5000, not $4040"},
+      {"vx2", "vx2-base.xfer", [](auto& b) { b = base_stream(0x4041); },
+       "vx2-base.xfer: transfers 3-17 do not fill $4040-$FE71: transfer 3 is sent to $4041, not $4040"},
+      {"vx2", "vx2-base.xfer", [](auto& b) { set_destination(b, 9, uint16_t(destination(b, 9) + 1)); },
+       "vx2-base.xfer: transfers 3-17 do not fill $4040-$FE71: transfer 9 is sent to $8C55, not $8C54"},
+      {"vx2", "vx2-base.xfer", [](auto& b) { set_destination(b, 12, destination(b, 11)); },
+       "vx2-base.xfer: transfers 3-17 do not fill $4040-$FE71: transfer 12 is sent to $A5B0, not $B25E"},
       {"vx3", "vx3-aram.bin", [](auto& b) { b[0x0600] = 1; }, "vx3-aram.bin: non-zero byte at $0600, outside the driver's ranges"},
       {"vx3", "vx3-track0.xfer", [](auto& b) { b[1] = 'Y'; }, "vx3-track0.xfer: not a VX3XFER1 transfer stream (magic, record lengths or end)"},
       {"vx3", "vx3-track3.xfer",
@@ -69,6 +104,13 @@ TEST(MusicDataCheck, RefusesEachBrokenVariantNamingFileAndCheck) {
        [](auto& b) { b = shaped_stream("VX3XFER1", 37340, 12, {{0x1600, 100}, {0x0400, 1065}}, {0x4000, 36}); },
        "vx3-track2.xfer: transfer 1 is $0400 (1065 bytes), expected $0400 (1066 bytes)"},
       {"cues", "cue-move.brr", [](auto& b) { b[0] |= 1; }, "cue-move.brr: block 0 carries the end flag"},
+      {"cues", "cue-move.brr", [](auto& b) { b[45] &= 0xFD; },
+       "cue-move.brr: the last block lacks the end and loop flags (the sample loops from byte 27)"},
+      {"cues", "cue-accept.brr", [](auto& b) { b[180] &= 0xFE; },
+       "cue-accept.brr: the last block lacks the end and loop flags (the sample loops from byte 153)"},
+      {"cues", "cue-accept.brr", [](auto& b) { b[180] &= 0xFC; },
+       "cue-accept.brr: the last block lacks the end and loop flags (the sample loops from byte 153)"},
+      {"cues", "cue-accept.brr", [](auto& b) { b[9 * 17] |= 1; }, "cue-accept.brr: block 17 carries the end flag"},
       {"cues", "cue-finish.brr", [](auto& b) { b[b.size() - 9] &= 0xFE; }, "cue-finish.brr: the last block lacks the end flag"},
       {"cues", "cue-finish.brr", [](auto& b) { b[9 * 100] |= 1; }, "cue-finish.brr: block 100 carries the end flag"},
       {"cues", "cue-accept.brr", [](auto& b) { b.pop_back(); }, "cue-accept.brr: 188 bytes, expected 189"},

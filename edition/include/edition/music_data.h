@@ -34,7 +34,15 @@ struct TransferData {
   size_t stream_sizes[kTransferStreamsMax];
 };
 
-// The menu cues' BRR samples: menu move (54 bytes), accept (189) and finish line (3,240).
+// The menu cues' BRR samples: menu move (54 bytes), accept (189) and finish line (3,240), in
+// 9-byte blocks. The move and accept samples loop from the offsets of their directory entries'
+// loop addresses, which lie on block boundaries inside them; the finish-line sample loops from
+// its start.
+constexpr size_t kCueMoveSize = 54, kCueAcceptSize = 189, kCueFinishSize = 3240;
+constexpr size_t kCueMoveLoopOffset = 0x1B, kCueAcceptLoopOffset = 0x99;
+static_assert(kCueMoveLoopOffset % 9 == 0 && kCueMoveLoopOffset < kCueMoveSize);
+static_assert(kCueAcceptLoopOffset % 9 == 0 && kCueAcceptLoopOffset < kCueAcceptSize);
+
 struct CueSampleData {
   const uint8_t* move;
   size_t move_size;
