@@ -32,13 +32,19 @@ uint16_t word_at(const uint8_t* image, uint32_t a) {
 
 bool covered(const SmpProofTable& t, uint32_t a) { return (t.code[a >> 3] >> (a & 7) & 1) != 0; }
 
-bool staged(uint8_t op) { return kSmpOpcodes[smp_opcode_index(op)].staged != 0; }
-
-uint32_t staged_count(const OpcodeSet& ops) {
-  uint32_t n = 0;
-  for (int op = 0; op < 256; ++op) n += ops[op] && staged(static_cast<uint8_t>(op));
-  return n;
+// The opcodes executed in stages.
+const OpcodeSet& staged_opcodes() {
+  static const OpcodeSet set = [] {
+    OpcodeSet s;
+    for (const SmpOpcodeInfo& info : kSmpOpcodes) s[info.opcode] = info.staged != 0;
+    return s;
+  }();
+  return set;
 }
+
+bool staged(uint8_t op) { return staged_opcodes()[op]; }
+
+uint32_t staged_count(const OpcodeSet& ops) { return static_cast<uint32_t>((ops & staged_opcodes()).count()); }
 
 std::string hex_list(const std::vector<uint16_t>& words) {
   std::string text;
@@ -87,13 +93,15 @@ class Discovery {
     for (const DispatchTable& d : queue) seen_readers_[d.reader] = true;
     for (size_t q = 0; q < queue.size(); ++q) {
       ++u_.tables;
-      for (uint16_t w : queue[q].words) {
+      const uint16_t reader = queue[q].reader;
+      const std::vector<uint16_t> words = queue[q].words;  // the queue grows below
+      for (uint16_t w : words) {
         if (Clock::now() > deadline) return false;
         if (u_.base->expected[w] != 0 || index_[w] == kRefused) continue;
         if (index_[w] == kUnseen) index_[w] = add(w, &queue);
         if (index_[w] == kRefused) continue;
         std::vector<uint16_t>& listed = u_.candidates[index_[w]].listed_by;
-        if (std::find(listed.begin(), listed.end(), queue[q].reader) == listed.end()) listed.push_back(queue[q].reader);
+        if (std::find(listed.begin(), listed.end(), reader) == listed.end()) listed.push_back(reader);
       }
     }
     return true;
