@@ -220,15 +220,21 @@ TEST(SmpEntrySearch, FindsEntriesAmongMoreThanSixteenTables) {
   EXPECT_TRUE(has(s.report, " of 60 candidates from 21 tables ")) << s.report;
 }
 
-TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
+// $0800 JMP [$0900+X] to `n` handlers MOV A,#i; RET at $0A00 + 4 i (in `handlers`).
+Driver many_handlers(int n, Entries* handlers) {
   Driver d;
   d.jump_dispatch(0x0800, 0x0900);
-  Entries handlers;
-  for (int i = 0; i < 70; ++i) {
-    handlers.push_back(uint16_t(0x0A00 + 4 * i));
-    d.put(handlers.back(), {kMovAImm, uint8_t(i), kRet});
+  for (int i = 0; i < n; ++i) {
+    handlers->push_back(uint16_t(0x0A00 + 4 * i));
+    d.put(handlers->back(), {kMovAImm, uint8_t(i), kRet});
   }
-  d.words(0x0900, handlers);
+  d.words(0x0900, *handlers);
+  return d;
+}
+
+TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
+  Entries handlers;
+  const Driver d = many_handlers(70, &handlers);
   Entries want = {0x0800};
   want.insert(want.end(), handlers.begin(), handlers.end());
   const Search s = search(d, d.figures(want));
@@ -239,22 +245,17 @@ TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
 
 TEST(SmpEntrySearch, SaysSoWhenTheTimeLimitEndsTheSearch) {
   // 40 handlers of two starts each: no set adds an odd number of starts, and the sets of up to
-  // 20 of them are far too many to try.
-  Driver d;
-  d.jump_dispatch(0x0800, 0x0900);
+  // 20 of them are far too many to try (hours); following the one table takes well under the
+  // two seconds given, also under the sanitizers.
   Entries handlers;
-  for (int i = 0; i < 40; ++i) {
-    handlers.push_back(uint16_t(0x0A00 + 4 * i));
-    d.put(handlers.back(), {kMovAImm, uint8_t(i), kRet});
-  }
-  d.words(0x0900, handlers);
+  const Driver d = many_handlers(40, &handlers);
   Entries half = {0x0800};
   half.insert(half.end(), handlers.begin(), handlers.begin() + 20);
   ProofFigures want = d.figures(half);
   ++want.starts;
-  const Search s = search(d, want, {0x0800}, 0.2);
+  const Search s = search(d, want, {0x0800}, 2);
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its time limit of 0.2 s after ")) << s.report;
+  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its time limit of 2 s after ")) << s.report;
   EXPECT_TRUE(has(s.report, " candidates tried: none gives " + smp_figures_text(want))) << s.report;
   EXPECT_TRUE(has(s.report, "the entries 0800 alone give")) << s.report;
 
