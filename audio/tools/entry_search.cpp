@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -406,14 +405,48 @@ std::string with(const std::vector<uint16_t>& base, const std::vector<uint16_t>&
   return hex_list(all);
 }
 
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char buf[240];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(buf, sizeof buf, f, args);
-  va_end(args);
+// "12 tables", "1 table".
+std::string count_of(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// Seconds as printf's %g (or with `digits` decimals) prints them.
+std::string seconds_text(double seconds, int digits = -1) {
+  char buf[32];
+  if (digits < 0)
+    std::snprintf(buf, sizeof buf, "%g", seconds);
+  else
+    std::snprintf(buf, sizeof buf, "%.*f", digits, seconds);
   return buf;
+}
+
+// Why the search found no entries: the candidates, what ended it, the base table's figures and
+// the closest ones found.
+std::string refusal(const Universe& u, const SetSearch& search, bool discovered, const std::vector<uint16_t>& base,
+                    const ProofFigures& want, double time_limit_seconds) {
+  std::vector<uint16_t> candidates;
+  for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
+  std::string text = "candidates " + hex_list(candidates) + " (from " + count_of(u.tables, "table") +
+                     (u.refused ? "; " + std::to_string(u.refused) + " more words refused alone)" : ")");
+  if (search.ambiguous())
+    return text + ": both " + hex_list(entries_of(u, search.found())) + " and " +
+           hex_list(entries_of(u, search.other())) + " give " + smp_figures_text(want) + " (different tables)";
+  if (!discovered || search.timed_out()) {
+    text += ": the search reached its time limit of " + seconds_text(time_limit_seconds) + " s after " +
+            std::to_string(search.sets_tried()) + " sets";
+    if (!discovered)
+      text += " while it was still following the tables";
+    else if (search.matched())
+      text += ", before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
+    else if (search.sizes_done() > 0)
+      text += ", every set of up to " + count_of(search.sizes_done() - 1, "candidate") + " tried: none gives " +
+              smp_figures_text(want);
+  } else {
+    text += ": no set gives " + smp_figures_text(want);
+  }
+  text += "; the entries " + hex_list(base) + " alone give " + smp_figures_text(smp_table_figures(*u.base));
+  if (!search.closest().empty())
+    text += "; closest: the entries " + with(base, entries_of(u, search.closest())) + " give " +
+            smp_figures_text(search.closest_figures());
+  return text;
 }
 
 }  // namespace
@@ -458,42 +491,16 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
   SetSearch search(u, want, deadline);
   if (discovered) search.run();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const unsigned long long sets = search.sets_tried();
 
-  std::vector<uint16_t> candidates;
-  for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
-  std::string text = "candidates " + hex_list(candidates) +
-                     format(" (from %zu table%s", u.tables, u.tables == 1 ? "" : "s") +
-                     (u.refused ? format("; %zu more words refused alone)", u.refused) : ")");
   if (search.matched() && !search.ambiguous() && !search.timed_out()) {
     *entries = base;
     const std::vector<uint16_t> found = entries_of(u, search.found());
     entries->insert(entries->end(), found.begin(), found.end());
-    *report = format("entry search: %llu sets of %zu candidates from %zu table%s tried in %.2f s (time limit %g s)",
-                     sets, candidates.size(), u.tables, u.tables == 1 ? "" : "s", seconds, time_limit_seconds);
+    *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " +
+              count_of(u.candidates.size(), "candidate") + " from " + count_of(u.tables, "table") + " tried in " +
+              seconds_text(seconds, 2) + " s (time limit " + seconds_text(time_limit_seconds) + " s)";
     return 1;
   }
-  if (search.ambiguous()) {
-    *report = text + ": both " + hex_list(entries_of(u, search.found())) + " and " +
-              hex_list(entries_of(u, search.other())) + " give " + smp_figures_text(want) + " (different tables)";
-    return 0;
-  }
-  if (!discovered || search.timed_out()) {
-    text += format(": the search reached its time limit of %g s after %llu sets", time_limit_seconds, sets);
-    if (!discovered)
-      text += " while it was still following the tables";
-    else if (search.matched())
-      text += ", before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
-    else if (search.sizes_done() > 0)
-      text += format(", every set of up to %zu candidates tried: none gives ", search.sizes_done() - 1) +
-              smp_figures_text(want);
-  } else {
-    text += ": no set gives " + smp_figures_text(want);
-  }
-  text += "; the entries " + hex_list(base) + " alone give " + smp_figures_text(smp_table_figures(*u.base));
-  if (!search.closest().empty())
-    text += "; closest: the entries " + with(base, entries_of(u, search.closest())) + " give " +
-            smp_figures_text(search.closest_figures());
-  *report = text;
+  *report = refusal(u, search, discovered, base, want, time_limit_seconds);
   return 0;
 }
