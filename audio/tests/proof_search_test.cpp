@@ -122,6 +122,8 @@ TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesWhatItFound) {
   EXPECT_EQ(s.found, 0);
   EXPECT_TRUE(has(s.report, "candidates 0820 0850 (from 1 table): no set gives " + smp_figures_text(want))) << s.report;
   EXPECT_TRUE(has(s.report, "the entries 0800 alone give " + smp_figures_text(d.figures({0x0800})))) << s.report;
+  EXPECT_TRUE(has(s.report, "; with every candidate " + smp_figures_text(d.figures({0x0800, 0x0820, 0x0850}))))
+      << s.report;
   EXPECT_TRUE(has(s.report, "closest: the entries 0800 0820 0850 give")) << s.report;
 }
 

@@ -420,8 +420,8 @@ std::string seconds_text(double seconds, int digits = -1) {
 
 // Why the search found no entries: the candidates, what ended it, the base table's figures and
 // the closest ones found.
-std::string refusal(const Universe& u, const SetSearch& search, bool discovered, const std::vector<uint16_t>& base,
-                    const ProofFigures& want, double time_limit_seconds) {
+std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& search, bool discovered,
+                    const std::vector<uint16_t>& base, const ProofFigures& want, double time_limit_seconds) {
   std::vector<uint16_t> candidates;
   for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
   std::string text = "candidates " + hex_list(candidates) + " (from " + count_of(u.tables, "table") +
@@ -443,6 +443,14 @@ std::string refusal(const Universe& u, const SetSearch& search, bool discovered,
     text += ": no set gives " + smp_figures_text(want);
   }
   text += "; the entries " + hex_list(base) + " alone give " + smp_figures_text(smp_table_figures(*u.base));
+  if (!candidates.empty()) {
+    std::vector<uint16_t> all = base;
+    all.insert(all.end(), candidates.begin(), candidates.end());
+    auto t = std::make_unique<SmpProofTable>();
+    smp_proof_derive(*t, image, all.data(), all.size());
+    text += t->error == kProofOk ? "; with every candidate " + smp_figures_text(smp_table_figures(*t))
+                                 : "; with every candidate " + smp_table_refusal(*t, 0, want);
+  }
   if (!search.closest().empty())
     text += "; closest: the entries " + with(base, entries_of(u, search.closest())) + " give " +
             smp_figures_text(search.closest_figures());
@@ -501,6 +509,6 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
               seconds_text(seconds, 2) + " s (time limit " + seconds_text(time_limit_seconds) + " s)";
     return 1;
   }
-  *report = refusal(u, search, discovered, base, want, time_limit_seconds);
+  *report = refusal(image, u, search, discovered, base, want, time_limit_seconds);
   return 0;
 }
