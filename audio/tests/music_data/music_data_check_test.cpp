@@ -135,4 +135,18 @@ TEST(MusicDataCheck, AssemblyEmbedsEachFileWithItsSize) {
   EXPECT_EQ(s.find("trace"), std::string::npos);
 }
 
+// The text changes with any embedded file's content, so a changed file is assembled again.
+TEST(MusicDataCheck, AssemblyChangesWithTheContentOfAFile) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  ASSERT_TRUE(write_music_files(folder, fake_music_set("cues")));
+  const std::string before = music_data_assembly(folder, {"cues"});
+  Files changed = fake_music_set("cues");
+  changed.at("cue-finish.brr")[20] ^= 0x01;
+  ASSERT_TRUE(write_music_files(folder, changed));
+  EXPECT_NE(music_data_assembly(folder, {"cues"}), before);
+  ASSERT_TRUE(write_music_files(folder, fake_music_set("cues")));
+  EXPECT_EQ(music_data_assembly(folder, {"cues"}), before);
+}
+
 }  // namespace
