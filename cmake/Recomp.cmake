@@ -67,16 +67,54 @@ function(vantorix_cartridge sfc)
     VERBATIM)
 endfunction()
 
+# _vantorix_surface_batches(DIR SOURCES_VAR): replaces the page and step files in SOURCES_VAR by
+# files that include a dozen of them each, written into DIR with paths relative to it. Most
+# pages of a synthetic cartridge are fail-closed and tiny, and one compile for a dozen costs
+# little more than one for each.
+function(_vantorix_surface_batches dir sources_var)
+  set(kept)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(batches)
+  foreach(src IN LISTS ${sources_var})
+    if(src MATCHES "/(reentry|rom_wide|steps)/[^/]+[.]cpp$")
+      file(RELATIVE_PATH rel ${dir} ${src})
+      string(APPEND batch "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+    else()
+      list(APPEND kept ${src})
+    endif()
+    if(count EQUAL 12)
+      file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "// One compile for these generated files.\n${batch}" @ONLY)
+      list(APPEND batches ${dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "// One compile for these generated files.\n${batch}" @ONLY)
+    list(APPEND batches ${dir}/batch_${index}.cpp)
+  endif()
+  set(${sources_var} ${batches} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vantorix_surfaces(NAME OUTPUT_DIR DIR [IMAGE FILE] MANIFESTS ... [HANDLERS SOURCES...] [CASE_LIST FILE]
-#                   [EXCLUDE_FROM_ALL])
+#                   [EXCLUDE_FROM_ALL] [ONE_FILE_EACH])
 # Runs recomp on the manifests (and on the image when given; without one every symbol is
 # emitted fail-closed) and builds NAME, the library of the generated surfaces with their
 # hand-written handlers, and NAME_digest, the digest that the surfaces accept. The trace of the
-# re-entry surfaces is reported in DIR/trace-report.txt.
+# re-entry surfaces is reported in DIR/trace-report.txt. The generated files are compiled in
+# batches, or one by one with ONE_FILE_EACH (a translated game, whose pages are large).
 function(vantorix_surfaces name)
-  cmake_parse_arguments(S "EXCLUDE_FROM_ALL" "OUTPUT_DIR;IMAGE;CASE_LIST" "MANIFESTS;HANDLERS" ${ARGN})
+  cmake_parse_arguments(S "EXCLUDE_FROM_ALL;ONE_FILE_EACH" "OUTPUT_DIR;IMAGE;CASE_LIST" "MANIFESTS;HANDLERS" ${ARGN})
   set(dir ${S_OUTPUT_DIR})
   vantorix_surface_outputs(${dir} sources)
+  set(compiled ${sources})
+  if(NOT S_ONE_FILE_EACH)
+    _vantorix_surface_batches(${dir} compiled)
+  endif()
   set(args --out ${dir} --trace-report ${dir}/trace-report.txt)
   set(depends ${VANTORIX_HOST_TOOLS} ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def ${S_MANIFESTS})
   set(byproducts ${sources} ${dir}/surface_sites.h ${dir}/accepted_digest.cpp ${dir}/trace-report.txt)
@@ -102,7 +140,7 @@ function(vantorix_surfaces name)
   if(S_EXCLUDE_FROM_ALL)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  add_library(${name} STATIC ${exclude} ${sources} ${S_HANDLERS})
+  add_library(${name} STATIC ${exclude} ${compiled} ${S_HANDLERS})
   add_dependencies(${name} ${name}_sources)
   target_include_directories(${name} PUBLIC ${dir} ${CMAKE_SOURCE_DIR}/recomp/runtime)
   target_link_libraries(${name} PUBLIC core)

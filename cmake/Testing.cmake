@@ -11,26 +11,58 @@ if(NOT CMAKE_CROSSCOMPILING AND VANTORIX_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
-# vantorix_test(NAME [SERIAL] SOURCES ... LIBS ... [RUNTIME ...]): one test executable; each case
-# is its own CTest test. RUNTIME: the libraries linked as one group with core
-# (vantorix_link_runtime). SERIAL: the cases run alone (windows that need the foreground or
-# read pixels from the screen).
+# vantorix_test(NAME [SERIAL] [WINE] [EACH_CASE] SOURCES ... LIBS ... [RUNTIME ...]): one test
+# executable, one CTest test that runs all its cases in one process (EACH_CASE: each case is a
+# CTest test in a process of its own, for cases that leave their process changed). RUNTIME: the
+# libraries linked as one group with core (vantorix_link_runtime). SERIAL: it runs alone (windows
+# that need the foreground or read pixels from the screen).
+#   - The Windows build runs what it changes under Wine: the tests of launcher/ and platform/,
+#     and those marked WINE (a small set that shows the rest behaves the same under mingw),
+#     labelled `wine`; the target `wine_tests` builds them. Other test programs are defined
+#     there but neither built nor run.
+#   - Under the sanitizers the test sources take AddressSanitizer only (quick to compile); the
+#     code they test keeps both sanitizers.
+add_custom_target(wine_tests)
 function(vantorix_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  cmake_parse_arguments(T "SERIAL;WINE;EACH_CASE" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
+  set(run ON)
+  set(labels)
+  if(CMAKE_CROSSCOMPILING)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT T_WINE AND NOT folder MATCHES "^(launcher|platform)(/|$)")
+      set(run OFF)
+    endif()
+    set(labels LABELS wine)
+  endif()
+  if(run)
+    add_executable(${name} ${T_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(DEFINED T_RUNTIME)
     vantorix_link_runtime(${name} ${T_RUNTIME})
+  endif()
+  if(VANTORIX_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined)
+  endif()
+  if(NOT run)
+    return()
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_dependencies(wine_tests ${name})
   endif()
   set(serial RUN_SERIAL FALSE)
   if(T_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  if(CMAKE_CROSSCOMPILING)
+  if(T_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "WINEDEBUG=-all" ${serial})
+                         PROPERTIES ${labels} ${serial})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${serial})
+    # Only the failures are printed.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ${labels} TIMEOUT 1200 ${serial})
   endif()
 endfunction()
 

@@ -1,45 +1,71 @@
 #!/usr/bin/env bash
-# Sets up, builds both builds and runs every test: native, native under the sanitizers, a
-# bounded run of every fuzz target, and Windows under Wine. Extra arguments go to cmake's
-# configure step of every build but the fuzz one.
+# Sets up, builds and runs every test: the native test build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a bounded run of every fuzz target, and the Windows build's tests
+# under Wine (what the Windows build changes: the launcher, the platform layer and a set that
+# shows the rest behaves the same there). Extra arguments go to cmake's configure step of the
+# native and Windows builds. Ends with the time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+# Each phase's time, printed at the end whatever the outcome.
+phases=()
+phase_name=""
+phase_start=$(date +%s)
+phase() {
+  local now
+  now=$(date +%s)
+  [ -n "$phase_name" ] && phases+=("$(printf '%-26s %5d s' "$phase_name" $((now - phase_start)))")
+  phase_name=$1
+  phase_start=$now
+  [ -z "$phase_name" ] || echo "== $phase_name"
+}
+run_start=$(date +%s)
+cleanup=:
+on_exit() {
+  local status=$? failed=$phase_name
+  $cleanup
+  phase ""
+  echo "== phases"
+  printf '  %s\n' "${phases[@]}"
+  printf '  %-26s %5d s\n' "total" $(($(date +%s) - run_start))
+  if [ $status -eq 0 ]; then echo "== all tests passed"; else echo "== failed in: $failed"; fi
+  exit $status
+}
+trap on_exit EXIT
+
+phase "setup"
 ./scripts/setup.sh
 
 jobs=$(nproc)
-run_build() {
+build() {
   local preset=$1
   shift
-  echo "== $preset: configure and build"
   cmake --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 }
 
-run_build native "$@"
-echo "== native: test"
-ctest --preset native -j "$jobs"
-
-run_build sanitize "$@"
-echo "== sanitize: test"
+phase "sanitize: build"
+build sanitize "$@"
+phase "sanitize: test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs"
 
 # The libFuzzer targets for a few seconds each (the corpus replays ran with the tests above), so
 # that an input that breaks a reader fails the run.
-echo "== fuzz: bounded runs"
+phase "fuzz: build and run"
 fuzz_seconds=5
 [ -n "${CI:-}" ] && fuzz_seconds=3
 # A loaded machine can stall one input for seconds: only a real hang fails the run.
-FUZZ_TIMEOUT=60 FUZZ_JOBS=4 ./scripts/fuzz.sh all "$fuzz_seconds"
+FUZZ_TIMEOUT=60 FUZZ_JOBS=$jobs ./scripts/fuzz.sh all "$fuzz_seconds"
 
-run_build windows "$@"
-echo "== windows: test under Wine"
+phase "windows: build"
+build windows "$@"
+phase "windows: test under Wine"
 . scripts/wine-env.sh
 wine_env_start "$root/build/windows"
-trap wine_env_stop EXIT
+cleanup=wine_env_stop
 # A Wine process that dies while starting (seen rarely under heavy load, with no output) is
 # retried once; a test that fails on its own fails both times.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
-echo "== all tests passed"
+phase ""
