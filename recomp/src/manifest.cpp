@@ -214,18 +214,39 @@ class Parser {
     return fail(l.number, "expected 'keys N' or 'keys CTX N'");
   }
 
-  // HH... from token i; `any` (special sites only) takes ?? for a byte of any value.
-  int expect_bytes(const Line& l, size_t* i, std::vector<uint8_t>* out, uint8_t* any) {
-    while (*i < l.tokens.size() && !l.tokens[*i].quoted) {
+  // "HH|HH..." into the values it lists; 0 when the token is no such list.
+  static int byte_choices(const std::string& w, std::vector<uint8_t>* out) {
+    out->clear();
+    for (size_t at = 0;; at += 3) {
       uint32_t b;
-      if (word(l, *i) == "??") {
+      if (at + 2 > w.size() || !parse_hex(w.substr(at, 2), 2, &b)) return 0;
+      out->push_back(uint8_t(b));
+      if (at + 2 == w.size()) return 1;
+      if (w[at + 2] != '|') return 0;
+    }
+  }
+
+  // HH... from token i; special sites only (`any` and `also` given) take ?? for a byte of any
+  // value and HH|HH... for a byte of one of the values listed.
+  int expect_bytes(const Line& l, size_t* i, std::vector<uint8_t>* out, uint8_t* any,
+                   std::vector<std::vector<uint8_t>>* also) {
+    while (*i < l.tokens.size() && !l.tokens[*i].quoted) {
+      const std::string& w = word(l, *i);
+      std::vector<uint8_t> choices;
+      if (w == "??") {
         if (!any) return fail(l.number, "only a special site's bytes may be written ?? (any value)");
         if (out->size() < 4) *any = uint8_t(*any | 1u << out->size());
-        b = 0;
-      } else if (word(l, *i).size() != 2 || !parse_hex(word(l, *i), 2, &b)) {
+        choices = {0};
+      } else if (!byte_choices(w, &choices)) {
         break;
+      } else if (choices.size() > 1) {
+        if (!also) return fail(l.number, "only a special site's bytes may be written HH|HH (one of the values)");
+        for (size_t j = 0; j < choices.size(); ++j)
+          for (size_t k = 0; k < j; ++k)
+            if (choices[j] == choices[k]) return fail(l.number, "'" + w + "' lists $" + hex(choices[j], 2) + " twice");
       }
-      out->push_back(uint8_t(b));
+      out->push_back(choices[0]);
+      if (also) also->push_back(std::vector<uint8_t>(choices.begin() + 1, choices.end()));
       ++*i;
     }
     if (out->empty() || out->size() > 4) return fail(l.number, "'expect' takes the 1 to 4 instruction bytes");
@@ -364,15 +385,26 @@ class Parser {
   int call_line(const Line& l) {
     CallOut c;
     c.line = l.number;
-    const char* usage = "'call BB:AAAA CTX returns CTX... # reason'";
+    const char* usage = "'call BB:AAAA CTX returns CTX... [keeps D|DB...] # reason'";
     if (!key_at(l, usage, &c.bank, &c.address, &c.ctx)) return 0;
     if (l.tokens.size() < 5 || word(l, 3) != "returns") return fail(l.number, std::string("expected ") + usage);
-    for (size_t i = 4; i < l.tokens.size(); ++i) {
+    size_t i = 4;
+    for (; i < l.tokens.size() && word(l, i) != "keeps"; ++i) {
       Context r;
       if (!context(l, i, &r)) return 0;
       if (c.returns & (1u << static_cast<unsigned>(r)))
         return fail(l.number, std::string("context ") + context_name(r) + " listed twice");
       c.returns |= 1u << static_cast<unsigned>(r);
+    }
+    if (!c.returns) return fail(l.number, std::string("expected ") + usage);
+    if (i < l.tokens.size()) {
+      if (i + 1 == l.tokens.size()) return fail(l.number, "'keeps' names D, DB or both");
+      for (++i; i < l.tokens.size(); ++i) {
+        const uint8_t bit = word(l, i) == "D" ? kKeepD : word(l, i) == "DB" ? kKeepDb : 0;
+        if (!bit) return fail(l.number, "'keeps' names D, DB or both, not '" + word(l, i) + "'");
+        if (c.keeps & bit) return fail(l.number, "'" + word(l, i) + "' kept twice");
+        c.keeps |= bit;
+      }
     }
     if (l.comment.empty()) return fail(l.number, "a 'call' line says where the call goes in a trailing comment");
     c.reason = l.comment;
@@ -465,16 +497,8 @@ class Parser {
       m_->same.push_back(x);
       return 1;
     }
-    if (w == "shares") {
-      if (l.tokens.size() != 2 || l.tokens[1].quoted) return fail(l.number, "expected 'shares NAME'");
-      if (word(l, 1) == m_->name) return fail(l.number, "'shares' names this surface itself");
-      for (const Shares& other : m_->shares)
-        if (other.name == word(l, 1))
-          return fail(l.number, "'shares " + other.name + "' stated twice (first at line " +
-                                    std::to_string(other.line) + ")");
-      m_->shares.push_back({word(l, 1), l.number});
-      return 1;
-    }
+    if (w == "shares") return shares_line(l);
+    if (w == "cycles") return cycles_line(l);
     if (w == "sites") {
       if (l.tokens.size() != 3 || word(l, 1) != "from" || l.tokens[2].quoted)
         return fail(l.number, "expected 'sites from NAME'");
@@ -525,6 +549,76 @@ class Parser {
       return 1;
     }
     return fail(l.number, "unknown directive '" + w + "'");
+  }
+
+  // shares NAME [BB:SSSS-EEEE...]
+  int shares_line(const Line& l) {
+    const char* usage = "expected 'shares NAME [BB:SSSS-EEEE...]' with SSSS <= EEEE";
+    if (l.tokens.size() < 2 || l.tokens[1].quoted) return fail(l.number, usage);
+    Shares x;
+    x.name = word(l, 1);
+    x.line = l.number;
+    if (x.name == m_->name) return fail(l.number, "'shares' names this surface itself");
+    for (const Shares& other : m_->shares)
+      if (other.name == x.name)
+        return fail(l.number, "'shares " + other.name + "' stated twice (first at line " + std::to_string(other.line) + ")");
+    for (size_t i = 2; i < l.tokens.size(); ++i) {
+      BankRange r;
+      if (l.tokens[i].quoted || !parse_bank_range(word(l, i), &r.bank, &r.lo, &r.hi) || r.lo > r.hi)
+        return fail(l.number, usage);
+      for (const BankRange& other : x.ranges)
+        if (other.bank == r.bank && r.lo <= other.hi && other.lo <= r.hi)
+          return fail(l.number, "the range " + word(l, i) + " overlaps another of the line");
+      x.ranges.push_back(r);
+    }
+    m_->shares.push_back(x);
+    return 1;
+  }
+
+  // cycles N | cycles BB N | cycles BB CTX N | cycles value V N
+  int cycles_line(const Line& l) {
+    CycleCounts& t = m_->cycles;
+    const char* usage = "expected 'cycles N', 'cycles BB [CTX] N' or 'cycles value V N'";
+    uint32_t n, v;
+    const size_t count = l.tokens.size();
+    if (count < 2 || count > 4 || !parse_decimal(word(l, count - 1), &n)) return fail(l.number, usage);
+    if (count == 2) return set_once(&t.entries, n, l.number, "cycles");
+    if (word(l, 1) == "value") {
+      if (count != 4 || !parse_decimal(word(l, 2), &v) || v < 1 || v > 15)
+        return fail(l.number, "expected 'cycles value V N' with V from 1 to 15");
+      return set_once(&t.values[v], n, l.number, ("cycles value " + word(l, 2)).c_str());
+    }
+    uint32_t bank;
+    if (word(l, 1).size() != 2 || !parse_hex(word(l, 1), 2, &bank)) return fail(l.number, usage);
+    if (count == 3) return set_once(&t.banks[uint8_t(bank)], n, l.number, ("cycles " + word(l, 1)).c_str());
+    Context c;
+    if (!context(l, 2, &c)) return 0;
+    return set_once(&t.bank_contexts[uint8_t(bank)][int(c)], n, l.number,
+                    ("cycles " + word(l, 1) + " " + context_name(c)).c_str());
+  }
+
+  // The banks and the values add up to the total, a bank's contexts to the bank's count.
+  int cycle_sums() {
+    const CycleCounts& t = m_->cycles;
+    auto sum_of = [&](const auto& lines, const std::string& what) {
+      if (lines.empty() || !t.entries.given()) return 1;
+      uint32_t sum = 0;
+      for (const auto& [k, stated] : lines) sum += stated.value;
+      if (sum == t.entries.value) return 1;
+      return fail(t.entries.line, "cycles " + std::to_string(t.entries.value) + " but its " + what +
+                                      " add up to " + std::to_string(sum));
+    };
+    if (!sum_of(t.banks, "banks") || !sum_of(t.values, "values")) return 0;
+    for (const auto& [bank, per] : t.bank_contexts) {
+      auto it = t.banks.find(bank);
+      if (it == t.banks.end()) continue;
+      uint32_t sum = 0;
+      for (const Stated& s : per) sum += s.value;
+      if (sum != it->second.value)
+        return fail(it->second.line, "cycles " + hex(bank, 2) + " " + std::to_string(it->second.value) +
+                                         " but its contexts add up to " + std::to_string(sum));
+    }
+    return 1;
   }
 
   // copy 7E:SSSS-EEEE from BB:AAAA
@@ -628,7 +722,7 @@ class Parser {
       return fail(l.number, "expected 'expect BB:AAAA CTX HH...'");
     if (!context(l, 2, &e.ctx)) return 0;
     size_t i = 3;
-    if (!expect_bytes(l, &i, &e.bytes, nullptr)) return 0;
+    if (!expect_bytes(l, &i, &e.bytes, nullptr, nullptr)) return 0;
     if (i != l.tokens.size()) return fail(l.number, "unexpected '" + word(l, i) + "' after the instruction bytes");
     for (const Expect& other : m_->expects)
       if (other.bank == e.bank && other.address == e.address && other.ctx == e.ctx)
@@ -655,7 +749,7 @@ class Parser {
     while (i < l.tokens.size()) {
       const std::string& key = word(l, i++);
       if (key == "expect") {
-        if (!expect_bytes(l, &i, &s.expect, &s.expect_any)) return 0;
+        if (!expect_bytes(l, &i, &s.expect, &s.expect_any, &s.expect_also)) return 0;
       } else if (key == "handler" && s.kind == SiteKind::Handler && i < l.tokens.size()) {
         s.handler = word(l, i++);
       } else if (key == "if" && s.kind == SiteKind::Skip && s.predicate.empty() && i < l.tokens.size() &&
@@ -701,20 +795,26 @@ class Parser {
       return fail(l.number, "an indirect site needs 'targets TTTT...' and 'fail \"TEXT\"'");
     if (l.comment.empty()) return fail(l.number, "a special site says why it is special in a trailing comment");
     s.reason = l.comment;
+    bool several = false;
+    for (const std::vector<uint8_t>& also : s.expect_also) several = several || !also.empty();
     if (s.kind == SiteKind::Operand) {
-      if (s.expect.size() != 1 || s.expect_any)
+      if (s.expect.size() != 1 || s.expect_any || several)
         return fail(l.number, "an operand site expects its opcode alone: 'expect HH'");
       if (instruction_length(s.expect[0], s.ctx) < 2)
         return fail(l.number, std::string("the site's ") + kind_name(opcode_info(s.expect[0]).kind) + " (opcode $" +
                                   hex(s.expect[0], 2) + ") has no operand under " + context_name(s.ctx));
       if (!wram_bank(s.bank)) return fail(l.number, "an operand site reads its operand from work RAM: banks $7E-$7F");
     } else if (!(s.expect_any & 1)) {
-      // A known opcode fixes the length here; behind ?? the walk checks it against the image.
-      const unsigned len = instruction_length(s.expect[0], s.ctx);
-      if (len != s.expect.size())
-        return fail(l.number, std::string("the site's ") + kind_name(opcode_info(s.expect[0]).kind) + " (opcode $" +
-                                  hex(s.expect[0], 2) + ") takes " + std::to_string(len) + " bytes under " +
-                                  context_name(s.ctx) + ", the manifest gives " + std::to_string(s.expect.size()));
+      // Known opcodes fix the length here; behind ?? the walk checks it against the image.
+      std::vector<uint8_t> opcodes = {s.expect[0]};
+      opcodes.insert(opcodes.end(), s.expect_also[0].begin(), s.expect_also[0].end());
+      for (uint8_t op : opcodes) {
+        const unsigned len = instruction_length(op, s.ctx);
+        if (len != s.expect.size())
+          return fail(l.number, std::string("the site's ") + kind_name(opcode_info(op).kind) + " (opcode $" +
+                                    hex(op, 2) + ") takes " + std::to_string(len) + " bytes under " +
+                                    context_name(s.ctx) + ", the manifest gives " + std::to_string(s.expect.size()));
+      }
     }
     for (const Site& other : m_->sites)
       if (other.bank == s.bank && other.address == s.address && other.ctx == s.ctx)
@@ -916,6 +1016,7 @@ class Parser {
                                       std::to_string(m_->dual_list.size()) + " 'dual' lines");
     if (!group_sums()) return 0;
     if (!occurs_sums()) return 0;
+    if (!cycle_sums()) return 0;
     for (const Site& s : m_->sites)
       if (!covered(s.bank, s.address, s.ctx))
         return fail(s.line, "the site lies in no stretch part of its context");
@@ -1310,13 +1411,21 @@ std::string site_where(const Manifest& m, const Site& s) {
 
 std::string site_bytes_text(const Site& s) {
   std::string out;
-  for (size_t i = 0; i < s.expect.size(); ++i) out += (i ? " " : "") + (s.expect_any >> i & 1 ? "??" : hex(s.expect[i], 2));
+  for (size_t i = 0; i < s.expect.size(); ++i) {
+    out += (i ? " " : "") + (s.expect_any >> i & 1 ? "??" : hex(s.expect[i], 2));
+    if (i < s.expect_also.size())
+      for (uint8_t b : s.expect_also[i]) out += "|" + hex(b, 2);
+  }
   return out;
 }
 
 bool site_bytes_match(const Site& s, const uint8_t* bytes) {
-  for (size_t i = 0; i < s.expect.size(); ++i)
-    if (!(s.expect_any >> i & 1) && bytes[i] != s.expect[i]) return false;
+  for (size_t i = 0; i < s.expect.size(); ++i) {
+    if (s.expect_any >> i & 1 || bytes[i] == s.expect[i]) continue;
+    if (i >= s.expect_also.size() ||
+        std::find(s.expect_also[i].begin(), s.expect_also[i].end(), bytes[i]) == s.expect_also[i].end())
+      return false;
+  }
   return true;
 }
 

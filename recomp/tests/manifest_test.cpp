@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "recomp/hex.h"
+
 namespace recomp {
 namespace {
 
@@ -196,6 +198,58 @@ TEST(Manifest, ReadsAnyBytesOfASite) {
   EXPECT_FALSE(site_bytes_match(m.sites[2], image));
   const uint8_t indexed_by_y[] = {0xB9, 0x4E, 0x1F};
   EXPECT_TRUE(site_bytes_match(m.sites[2], indexed_by_y));
+}
+
+// HH|HH lists the values one byte may hold: the shapes of an instruction that the manifest knows
+// only in part.
+TEST(Manifest, ReadsTheValuesABytesMayHold) {
+  const std::string text = std::string(kHead) +
+                           "shard 00:8000\n"
+                           "run M0X0 00:8000-8002\n"
+                           "site 00:8000 M0X0 handler load expect A2|A9 12 00  # LDX or LDA #$0012\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("or.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.sites.size(), 1u);
+  EXPECT_EQ(site_bytes_text(m.sites[0]), "A2|A9 12 00");
+  const struct {
+    std::vector<uint8_t> bytes;
+    bool match;
+  } rows[] = {{{0xA2, 0x12, 0x00}, true}, {{0xA9, 0x12, 0x00}, true}, {{0xA0, 0x12, 0x00}, false},
+              {{0xA9, 0x12, 0x01}, false}};
+  for (const auto& row : rows) EXPECT_EQ(site_bytes_match(m.sites[0], row.bytes.data()), row.match) << bytes_text(row.bytes);
+}
+
+// The words of the callee's promise, the ranges of a shared surface and the cycle table.
+TEST(Manifest, ReadsKeepsSharedRangesAndTheCycleTable) {
+  const std::string text = std::string(kHead) +
+                           "shard 00:8000\n"
+                           "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program\n"
+                           "call 00:8000 M0X0 returns M1X0 keeps DB  # a call\n"
+                           "shares other 7E:290A-2920 7E:29EF-34AD\n"
+                           "cycles 10\n"
+                           "cycles 00 7\n"
+                           "cycles 00 M0X0 5\n"
+                           "cycles 00 M1X0 2\n"
+                           "cycles 7E 3\n"
+                           "cycles value 2 4\n"
+                           "cycles value 3 6\n";
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_parse("k.manifest", text, &m, &error)) << error;
+  ASSERT_EQ(m.calls.size(), 2u);
+  EXPECT_EQ(m.calls[0].keeps, kKeepD | kKeepDb);
+  EXPECT_EQ(m.calls[1].keeps, kKeepDb);
+  EXPECT_EQ(m.calls[1].returns, 1u << 2);
+  ASSERT_EQ(m.shares.size(), 1u);
+  ASSERT_EQ(m.shares[0].ranges.size(), 2u);
+  EXPECT_EQ(m.shares[0].ranges[1].bank, 0x7E);
+  EXPECT_EQ(m.shares[0].ranges[1].lo, 0x29EF);
+  EXPECT_EQ(m.shares[0].ranges[1].hi, 0x34AD);
+  EXPECT_EQ(m.cycles.entries.value, 10u);
+  EXPECT_EQ(m.cycles.banks.at(0x7E).value, 3u);
+  EXPECT_EQ(m.cycles.bank_contexts.at(0x00)[int(Context::M1X0)].value, 2u);
+  EXPECT_EQ(m.cycles.values.at(3).value, 6u);
 }
 
 TEST(Manifest, OccursLinesNarrowTheLineAbove) {
@@ -421,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "m:4: 'same surface' names this surface itself"},
         BadManifest{"SharesItself", H + "shares demo\n", "m:4: 'shares' names this surface itself"},
         BadManifest{"SharesTwice", H + "shares r\nshares r\n", "m:5: 'shares r' stated twice (first at line 4)"},
-        BadManifest{"SharesWithoutAName", H + "shares\n", "m:4: expected 'shares NAME'"},
+        BadManifest{"SharesWithoutAName", H + "shares\n", "m:4: expected 'shares NAME [BB:SSSS-EEEE...]' with SSSS <= EEEE"},
         BadManifest{"SitesFromNeedsAName", H + "sites from\n", "m:4: expected 'sites from NAME'"},
         BadManifest{"SitesFromItself", H + "sites from demo\n", "m:4: 'sites from' names this surface itself"},
         BadManifest{"SitesFromTwice", H + "sites from a\nsites from a\n",
@@ -461,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"StateOutsideTheFamily", "surface a\nfamily rom_wide\ndefault \"x\"\nshard 00:8000\nstate 00:8000 M0X0 D 0200  # s\n",
                     "m:5: 'state' belongs to family reentry"},
         BadManifest{"CallNeedsItsReturns", H + "shard 00:8000\ncall 00:8000 M0X0  # c\n",
-                    "m:5: expected 'call BB:AAAA CTX returns CTX... # reason'"},
+                    "m:5: expected 'call BB:AAAA CTX returns CTX... [keeps D|DB...] # reason'"},
         BadManifest{"CallReturnsTwice", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 M0X0  # c\n",
                     "m:5: context M0X0 listed twice"},
         BadManifest{"CallOutsideTheShards", H + "shard 00:8000\ncall 00:9000 M0X0 returns M0X0  # c\n",
@@ -490,7 +544,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"PartInATracedShard", H + "shard 00:8000 traced\nrun M0X0 00:8000\n",
                     "m:5: the part lies in a traced shard, whose keys come from the trace"},
         BadManifest{"ExpectNeedsBytes", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 20 00 80 07 00\n",
-                    "m:6: 'expect' takes the 1 to 4 instruction bytes"}),
+                    "m:6: 'expect' takes the 1 to 4 instruction bytes"},
+        BadManifest{"ValuesOnlyAtASite", H + "shard 00:8000\nrun M0X0 00:8000\nexpect 00:8000 M0X0 A2|A9 12 00\n",
+                    "m:6: only a special site's bytes may be written HH|HH (one of the values)"},
+        BadManifest{"ValueListedTwice",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h expect A9|A9 12 00  # why\n",
+                    "m:6: 'A9|A9' lists $A9 twice"},
+        BadManifest{"ValuesOfOpcodesOfOtherLengths",
+                    H + "shard 00:8000\nrun M0X0 00:8000\nsite 00:8000 M0X0 handler h expect A9|A5 12 00  # why\n",
+                    "m:6: the site's LDA (opcode $A5) takes 2 bytes under M0X0, the manifest gives 3"},
+        BadManifest{"ValuesOfAnOperandSite",
+                    "surface w\nfamily step\nstep s\ndefault \"x\"\ncopy 7E:2000-20FF from 09:8000\nrun M0X0 7E:2000\n"
+                    "operand 7E:2000 M0X0 expect A9|A2  # why\n",
+                    "m:7: an operand site expects its opcode alone: 'expect HH'"},
+        BadManifest{"KeepsNothing", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 keeps  # c\n",
+                    "m:5: 'keeps' names D, DB or both"},
+        BadManifest{"KeepsAnotherRegister", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 keeps X  # c\n",
+                    "m:5: 'keeps' names D, DB or both, not 'X'"},
+        BadManifest{"KeepsTwice", H + "shard 00:8000\ncall 00:8000 M0X0 returns M0X0 keeps DB DB  # c\n",
+                    "m:5: 'DB' kept twice"},
+        BadManifest{"KeepsWithoutReturns", H + "shard 00:8000\ncall 00:8000 M0X0 returns keeps D  # c\n",
+                    "m:5: expected 'call BB:AAAA CTX returns CTX... [keeps D|DB...] # reason'"},
+        BadManifest{"SharedRangesOverlap", H + "shares r 7E:2000-2010 7E:2010-2020\n",
+                    "m:4: the range 7E:2010-2020 overlaps another of the line"},
+        BadManifest{"SharedRangeBackwards", H + "shares r 7E:2010-2000\n",
+                    "m:4: expected 'shares NAME [BB:SSSS-EEEE...]' with SSSS <= EEEE"},
+        BadManifest{"CyclesWithoutACount", H + "cycles 00 M0X0\n",
+                    "m:4: expected 'cycles N', 'cycles BB [CTX] N' or 'cycles value V N'"},
+        BadManifest{"CyclesTwice", H + "cycles 5\ncycles 6\n", "m:5: cycles stated twice (first at line 4)"},
+        BadManifest{"CyclesOfAValueOutOfRange", H + "cycles value 16 2\n",
+                    "m:4: expected 'cycles value V N' with V from 1 to 15"},
+        BadManifest{"CycleBanksAddUp", H + "cycles 5\ncycles 00 2\ncycles 01 2\n",
+                    "m:4: cycles 5 but its banks add up to 4"},
+        BadManifest{"CycleValuesAddUp", H + "cycles 5\ncycles value 2 6\n", "m:4: cycles 5 but its values add up to 6"},
+        BadManifest{"CycleContextsAddUp", H + "cycles 00 5\ncycles 00 M0X0 4\n",
+                    "m:4: cycles 00 5 but its contexts add up to 4"}),
     [](const ::testing::TestParamInfo<BadManifest>& info) { return info.param.name; });
 
 }  // namespace

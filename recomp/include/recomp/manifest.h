@@ -20,10 +20,11 @@
 //   same surface NAME BB:SSSS-EEEE     both surfaces hold exactly the same keys in the range
 //                                      (checked after every walk; with the shard counts of both
 //                                      this states an equal page, a subset or a superset)
-//   shares NAME                        every key of this surface is a key of surface NAME with the
-//                                      same case: the same compared bytes, the same run-time
-//                                      operand, the same special site and the same translation
-//                                      (checked after every walk)
+//   shares NAME [BB:SSSS-EEEE...]      this surface and surface NAME hold exactly the same keys
+//                                      (within the ranges, when given; every key of this surface
+//                                      then lies in one), each with the same case: the same
+//                                      compared bytes, the same run-time operand, the same special
+//                                      site and the same translation (checked after every walk)
 //   sites from NAME                    the special sites of surface NAME's own lines whose address
 //                                      lies in one of this surface's shards are this surface's too
 //                                      (kind, handler or predicate, expected bytes, targets, reason),
@@ -37,17 +38,25 @@
 //                                      in a range of CTX (when it has any), N keys if given
 //     none SSSS-EEEE                   no key of any context starts there
 //                                      traced: the shard's keys are the trace's states on its page
-//                                      (family reentry); no stretch part lies in it
+//                                      (family reentry); no stretch part lies in it. A key that the
+//                                      shard's lines state (span and range ends, the keys of its
+//                                      expect, site and dual lines, its counts) and the trace does
+//                                      not reach stops the build with a list of what is missing
 //   entry BB:AAAA CTX [D HHHH] [DB HH] # reason
 //                                      the trace starts here (family reentry, in one of its shards),
 //                                      with these D and DB (unknown when not given)
 //   state BB:AAAA CTX D HHHH # reason  the trace carries this D (or 'DB HH' this data bank) to the
 //                                      key, whatever the path; an unknown value fails too
-//   call BB:AAAA CTX returns CTX... # reason
+//   call BB:AAAA CTX returns CTX... [keeps D|DB...] # reason
 //                                      the JSR or JSL there leaves the image's ROM; the trace goes
 //                                      on after it in these contexts. An address in work RAM
 //                                      (banks $7E-$7F) names the target instead: every CTX call
-//                                      of it goes on so
+//                                      of it goes on so. keeps: the callee returns D (DB) as it
+//                                      found it, so the trace carries the caller's value past the
+//                                      call (otherwise it is unknown after it); a surface of the
+//                                      run must hold the callee's code, and every path of its
+//                                      cases from the target to a return of the call's kind must
+//                                      leave the named registers and the stack as it found them
 //   window BB:SSSS-EEEE [keys N] [group NAME]
 //                                      counts over an address range; members as for shard
 //   group NAME [keys N]                totals over its windows; indented: keys CTX N
@@ -63,7 +72,9 @@
 //   expect BB:AAAA CTX HH...           an ordinary key that holds these instruction bytes
 //   site BB:AAAA CTX handler NAME expect HH... # reason
 //                                      a special site's expected bytes are exactly its instruction
-//                                      (its length under CTX); a byte written ?? matches any value
+//                                      (its length under CTX); a byte written ?? matches any value,
+//                                      one written HH|HH... any of the values listed (an opcode so
+//                                      written takes the same length under CTX for each value)
 //   high-first BB:AAAA CTX expect HH... # reason
 //   indirect BB:AAAA CTX expect HH... targets TTTT... fail "TEXT" [domain [even] LO HI "TEXT"] # reason
 //   operand BB:AAAA CTX expect HH # reason
@@ -76,7 +87,13 @@
 //                                      product, first: non-zero, PC := TTTT (a key of the same
 //                                      context; PB kept), one instruction counted, nothing else
 //                                      changed and no bus access; zero, the plain case
-//   nocycle CTX BB:SSSS-EEEE [keys N]  keys left out of the cycle table
+//   nocycle CTX BB:SSSS-EEEE [keys N]  keys left out of the cycle table; no other surface of the
+//                                      run may give them an entry
+//   cycles N                           the run's cycle table (every surface's keys together) holds
+//   cycles BB [CTX] N                  N entries, N of bank BB (of one context), N of value V;
+//   cycles value V N                   stated by one manifest of the run and checked after every
+//                                      walk. The banks, the values and a bank's contexts, when
+//                                      stated, add up to the total (the bank's)
 //   occurs [in GROUP] [KIND,...] [WIDTH...] [FORM...] [$VALUE] N
 //                                      N cases of these kinds, widths, operand forms and immediate
 //                                      value, over the surface or the windows of GROUP; a condition
@@ -94,8 +111,10 @@
 //
 // The loader refuses a manifest until its own totals agree; every error names file:line.
 #pragma once
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,8 +199,9 @@ struct Site {
   uint8_t bank = 0;
   uint16_t address = 0;
   Context ctx = Context::M0X0;
-  std::vector<uint8_t> expect;  // 0 where the manifest writes ??
+  std::vector<uint8_t> expect;  // 0 where the manifest writes ??; else the first value it lists
   uint8_t expect_any = 0;       // bit i: byte i is ?? and matches any value
+  std::vector<std::vector<uint8_t>> expect_also;  // per byte: the further values of "HH|HH"
   std::string handler;
   std::vector<uint16_t> targets;
   std::string fail_text;
@@ -278,12 +298,16 @@ struct StateCheck {
   int line = 0;
 };
 
+// What a callee returns as it found it ('keeps').
+constexpr uint8_t kKeepD = 1, kKeepDb = 2;
+
 // A call that leaves the image's ROM, with the contexts it comes back in.
 struct CallOut {
   uint8_t bank = 0;
   uint16_t address = 0;
   Context ctx = Context::M0X0;
   uint32_t returns = 0;  // bit per Context
+  uint8_t keeps = 0;     // kKeepD | kKeepDb
   bool target = false;   // BB:AAAA is the target of the calls (work RAM), not a call
   std::string reason;
   int line = 0;
@@ -310,9 +334,25 @@ struct SitesFrom {
   int line = 0;
 };
 
+// An address range of one bank.
+struct BankRange {
+  uint8_t bank = 0;
+  uint16_t lo = 0, hi = 0;
+};
+
 struct Shares {
   std::string name;
+  std::vector<BankRange> ranges;  // empty: the whole surface
   int line = 0;
+};
+
+// The run's cycle table as a manifest states it ('cycles' lines).
+struct CycleCounts {
+  Stated entries;
+  std::map<uint8_t, Stated> banks;
+  std::map<uint8_t, std::array<Stated, kContexts>> bank_contexts;
+  std::map<unsigned, Stated> values;
+  bool given() const { return entries.given() || !banks.empty() || !bank_contexts.empty() || !values.empty(); }
 };
 
 struct Manifest {
@@ -346,6 +386,7 @@ struct Manifest {
   std::vector<CallOut> calls;
   std::vector<Occurs> occurs;  // in manifest order, each line after the one it narrows down
   std::vector<Copy> copies;
+  CycleCounts cycles;
 
   SourceLine at(int line) const { return {path, line}; }
 };
