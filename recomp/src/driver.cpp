@@ -73,8 +73,10 @@ int translate(const Options& options, const std::vector<const Manifest*>& manife
     if (m->family == Family::Reentry) family.push_back(m);
   Trace trace;
   if (!trace_keys(family, image, &trace, error)) return 0;
-  if (!options.trace_report.empty() && !write_file(options.trace_report, trace_report(trace, family), error))
-    return 0;
+  if (!options.trace_report.empty()) {
+    trace.report_path = options.trace_report;
+    if (!write_file(options.trace_report, trace_report(trace, family, &trace.report_lines), error)) return 0;
+  }
   auto noted = [&] {
     if (trace.entries.empty()) return 0;
     *error += trace_places_note(trace);
@@ -86,7 +88,8 @@ int translate(const Options& options, const std::vector<const Manifest*>& manife
     if (!walk_surface(*m, image, &walked->back(), error, &trace)) return noted();
     summary->cases += int(walked->back().cases.size());
   }
-  if (!check_trace(trace, *walked, error) || !check_surfaces(*walked, error) || !check_states(trace, family, error))
+  if (!check_trace(trace, *walked, error) || !check_surfaces(*walked, error) || !check_keeps(trace, *walked, error) ||
+      !check_states(trace, family, error))
     return noted();
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "recomp/emit.h"
 #include "recomp/hex.h"
+#include "values.h"
 
 namespace recomp {
 
@@ -79,6 +80,7 @@ struct Edge {
   uint32_t to;
   EdgeKind kind;
   uint32_t callee;  // Return: the routine called
+  uint8_t keeps;    // Outside: what the callee returns as it found it (kKeepD, kKeepDb)
 };
 
 // A call of a routine: where the caller goes on when the routine returns.
@@ -166,10 +168,10 @@ class Tracer {
   }
 
   void go(uint32_t r, uint32_t from, uint8_t bank, uint16_t address, Context c, int depth,
-          EdgeKind kind = EdgeKind::Flow, uint32_t callee = 0) {
+          EdgeKind kind = EdgeKind::Flow, uint32_t callee = 0, uint8_t keeps = 0) {
     const uint32_t key = context_key(c, bank, address);
     reach(key, from);
-    routines_[r].edges[from].push_back({key, kind, callee});
+    routines_[r].edges[from].push_back({key, kind, callee, keeps});
     arrive(r, key, depth);
   }
 
@@ -256,22 +258,6 @@ class Tracer {
       if (k.kind == kind) go(k.routine, k.site, k.bank, k.next, c, k.depth, EdgeKind::Return, r);
   }
 
-  // The stack bytes an instruction pushes (positive) or pulls (negative).
-  static int stack_move(Kind k, Context c) {
-    const int m = ctx_m8(c) ? 1 : 2, x = ctx_x8(c) ? 1 : 2;
-    switch (k) {
-      case Kind::PHA: return m;
-      case Kind::PHX: case Kind::PHY: return x;
-      case Kind::PHB: case Kind::PHK: case Kind::PHP: return 1;
-      case Kind::PHD: case Kind::PEA: case Kind::PEI: case Kind::PER: return 2;
-      case Kind::PLA: return -m;
-      case Kind::PLX: case Kind::PLY: return -x;
-      case Kind::PLB: return -1;
-      case Kind::PLD: return -2;
-      default: return 0;
-    }
-  }
-
   int step(uint32_t r, uint32_t key, int depth) {
     const uint8_t bank = key_bank(key);
     const uint16_t address = key_address(key);
@@ -330,17 +316,22 @@ class Tracer {
         else return fail(key, what + ": an indirect transfer without an 'indirect' site");
         for (const auto& [tb, ta] : targets) {
           if (!in_rom(tb, ta)) {
-            const CallOut* leaves = out_call;
-            if (leaves) {
+            const uint32_t target = context_key(c, tb, ta);
+            std::pair<const Manifest*, const CallOut*> line;
+            if (out_call) {
+              line = call_it->second;
               used_calls_.insert(key);
-            } else if (auto t = targets_.find(context_key(c, tb, ta)); t != targets_.end()) {
-              leaves = t->second.second;
+            } else if (auto t = targets_.find(target); t != targets_.end()) {
+              line = t->second;
               used_calls_.insert(t->first);
             } else {
               return fail(key, what + ": calls outside the image's ROM and has no 'call' line");
             }
+            const CallOut* leaves = line.second;
+            calls_out_[{key, target}] = {key, target, k == Kind::JSL, line.first, leaves};
             for (int x = 0; x < kContexts; ++x)
-              if (leaves->returns & (1u << x)) go(r, key, bank, next, Context(x), depth, EdgeKind::Outside);
+              if (leaves->returns & (1u << x))
+                go(r, key, bank, next, Context(x), depth, EdgeKind::Outside, 0, leaves->keeps);
             continue;
           }
           if (out_call)
@@ -451,181 +442,22 @@ class Tracer {
       out_->routines.push_back({entry, routine.rts, routine.rtl, exit_value(sum.d), exit_value(sum.db)});
     }
     for (const auto& [key, what] : places_) out_->places.push_back({key, what});
+    for (const auto& [at, call] : calls_out_) out_->calls_out.push_back(call);
     return 1;
   }
 
-  // ---- Values: D, DB, A and the pushed bytes, relative to the routine's entry ----
+  // ---- Values: D, DB, A and the pushed bytes, relative to the routine's entry (values.h) ----
 
-  // A register: not reached yet, a constant, the value at the routine's entry, or unknown.
-  struct Val {
-    enum Src : uint8_t { None, Const, Entry, Unknown } src = None;
-    uint16_t v = 0;
-    bool operator==(const Val& o) const { return src == o.src && (src != Const || v == o.v); }
-    bool operator!=(const Val& o) const { return !(*this == o); }
-  };
-  // A pushed byte: unknown, a constant, or a byte of the entry's DB or D.
-  struct Pushed {
-    enum What : uint8_t { Unknown, Const, EntryDb, EntryDLo, EntryDHi } what = Unknown;
-    uint8_t v = 0;
-    bool operator==(const Pushed& o) const { return what == o.what && (what != Const || v == o.v); }
-  };
-  struct AccByte {
-    bool known = false;
-    uint8_t v = 0;
-    bool operator==(const AccByte& o) const { return known == o.known && (!known || v == o.v); }
-  };
-  struct Vals {
-    bool reached = false;
-    Val d, db;
-    AccByte a_lo, a_hi;
-    std::vector<Pushed> stack;  // back() is the top
-  };
   struct Summary {
     Val d, db;  // joined over the routine's exits; None while none is known
   };
-
-  static Val konst(uint16_t v) { return Val{Val::Const, v}; }
-  static Val unknown() { return Val{Val::Unknown, 0}; }
-  static Val join(const Val& a, const Val& b) {
-    if (a.src == Val::None) return b;
-    if (b.src == Val::None || a == b) return a;
-    return unknown();
-  }
-
-  // Joins `in` into `into`; true when `into` changed.
-  static bool join_into(Vals* into, const Vals& in) {
-    if (!into->reached) {
-      *into = in;
-      into->reached = true;
-      return true;
-    }
-    bool changed = false;
-    auto val = [&](Val* a, const Val& b) {
-      const Val j = join(*a, b);
-      if (j != *a) *a = j, changed = true;
-    };
-    auto acc = [&](AccByte* a, const AccByte& b) {
-      if (a->known && !(*a == b)) *a = AccByte(), changed = true;
-    };
-    val(&into->d, in.d);
-    val(&into->db, in.db);
-    acc(&into->a_lo, in.a_lo);
-    acc(&into->a_hi, in.a_hi);
-    if (into->stack.size() != in.stack.size()) {
-      for (Pushed& p : into->stack)
-        if (p.what != Pushed::Unknown) p = Pushed(), changed = true;
-    } else {
-      for (size_t i = 0; i < in.stack.size(); ++i)
-        if (into->stack[i].what != Pushed::Unknown && !(into->stack[i] == in.stack[i]))
-          into->stack[i] = Pushed(), changed = true;
-    }
-    return changed;
-  }
-
-  static Pushed pushed_const(uint8_t v) { return Pushed{Pushed::Const, v}; }
-  static Pushed pushed_acc(const AccByte& a) { return a.known ? pushed_const(a.v) : Pushed(); }
-
-  static void push(Vals* v, Pushed p) { v->stack.push_back(p); }
-  static Pushed pull(Vals* v) {
-    if (v->stack.empty()) return Pushed();  // below the entry
-    const Pushed p = v->stack.back();
-    v->stack.pop_back();
-    return p;
-  }
-
-  // Writes of A under context c: the low byte only under M = 1, unless `full`.
-  static void clobber_a(Vals* v, Context c, bool full) {
-    v->a_lo = AccByte();
-    if (full || !ctx_m8(c)) v->a_hi = AccByte();
-  }
-
-  static bool writes_a(Kind k, Mode mode) {
-    switch (k) {
-      case Kind::ADC: case Kind::AND: case Kind::EOR: case Kind::LDA: case Kind::ORA: case Kind::SBC:
-      case Kind::PLA: case Kind::TXA: case Kind::TYA:
-        return true;
-      case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR: case Kind::INC: case Kind::DEC:
-        return mode == Mode::Implied;
-      default: return false;
-    }
-  }
-
-  // The instruction's effect on the values.
-  static void apply(Vals* v, const std::array<uint8_t, 4>& b, Context c, uint8_t bank) {
-    const OpcodeInfo& info = opcode_info(b[0]);
-    const Kind k = info.kind;
-    const bool m8 = ctx_m8(c);
-    switch (k) {
-      case Kind::LDA:
-        if (info.mode == Mode::ImmM) {
-          v->a_lo = AccByte{true, b[1]};
-          if (!m8) v->a_hi = AccByte{true, b[2]};
-          return;
-        }
-        clobber_a(v, c, false);
-        return;
-      case Kind::TDC: case Kind::TSC: case Kind::XBA: clobber_a(v, c, true); return;
-      case Kind::MVN: case Kind::MVP:
-        v->db = konst(b[1]);
-        clobber_a(v, c, true);
-        return;
-      case Kind::TCD:
-        v->d = v->a_lo.known && v->a_hi.known ? konst(uint16_t(v->a_hi.v << 8 | v->a_lo.v)) : unknown();
-        return;
-      case Kind::PHK: push(v, pushed_const(bank)); return;
-      case Kind::PHB:
-        push(v, v->db.src == Val::Const ? pushed_const(uint8_t(v->db.v))
-                : v->db.src == Val::Entry ? Pushed{Pushed::EntryDb, 0} : Pushed());
-        return;
-      case Kind::PHD:
-        if (v->d.src == Val::Const) {
-          push(v, pushed_const(uint8_t(v->d.v >> 8)));
-          push(v, pushed_const(uint8_t(v->d.v)));
-        } else if (v->d.src == Val::Entry) {
-          push(v, Pushed{Pushed::EntryDHi, 0});
-          push(v, Pushed{Pushed::EntryDLo, 0});
-        } else {
-          push(v, Pushed());
-          push(v, Pushed());
-        }
-        return;
-      case Kind::PHA:
-        if (!m8) push(v, pushed_acc(v->a_hi));
-        push(v, pushed_acc(v->a_lo));
-        return;
-      case Kind::PEA:
-        push(v, pushed_const(b[2]));
-        push(v, pushed_const(b[1]));
-        return;
-      case Kind::PLB: {
-        const Pushed p = pull(v);
-        v->db = p.what == Pushed::Const ? konst(p.v) : p.what == Pushed::EntryDb ? Val{Val::Entry, 0} : unknown();
-        return;
-      }
-      case Kind::PLD: {
-        const Pushed lo = pull(v), hi = pull(v);
-        if (lo.what == Pushed::Const && hi.what == Pushed::Const) v->d = konst(uint16_t(hi.v << 8 | lo.v));
-        else if (lo.what == Pushed::EntryDLo && hi.what == Pushed::EntryDHi) v->d = Val{Val::Entry, 0};
-        else v->d = unknown();
-        return;
-      }
-      default: break;
-    }
-    if (writes_a(k, info.mode)) clobber_a(v, c, false);
-    const int moved = stack_move(k, c);
-    for (int i = 0; i < moved; ++i) push(v, Pushed());
-    for (int i = 0; i > moved; --i) pull(v);
-  }
 
   // Routine r's values relative to its entry, under the callees' current summaries.
   void routine_values(uint32_t r) {
     Routine& routine = routines_[r];
     std::map<uint32_t, Vals>& at = vals_[r];
     at.clear();
-    Vals start;
-    start.reached = true;
-    start.d = start.db = Val{Val::Entry, 0};
-    at[r] = start;
+    at[r] = entry_vals();
     std::set<uint32_t> work = {r};
     while (!work.empty()) {
       const uint32_t key = *work.begin();
@@ -636,10 +468,11 @@ class Tracer {
       for (const Edge& e : edges->second) {
         Vals after = before;
         switch (e.kind) {
-          case EdgeKind::Flow: apply(&after, states_.at(key), key_context(key), key_bank(key)); break;
+          case EdgeKind::Flow: apply(&after, states_.at(key).data(), key_context(key), key_bank(key)); break;
           case EdgeKind::Skip: clobber_a(&after, key_context(key), true); break;
           case EdgeKind::Outside:
-            after.d = after.db = unknown();
+            if (!(e.keeps & kKeepD)) after.d = unknown();
+            if (!(e.keeps & kKeepDb)) after.db = unknown();
             clobber_a(&after, key_context(key), true);
             break;
           case EdgeKind::Return: {
@@ -737,6 +570,7 @@ class Tracer {
   std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> calls_;    // by the call's key
   std::map<uint32_t, std::pair<const Manifest*, const CallOut*>> targets_;  // by the target's key
   std::set<uint32_t> used_calls_;
+  std::map<std::pair<uint32_t, uint32_t>, TraceCallOut> calls_out_;  // by call and target
   std::map<uint32_t, Reach> reached_;
   std::map<uint32_t, std::array<uint8_t, 4>> states_;
   std::map<uint32_t, Routine> routines_;
@@ -811,6 +645,8 @@ int check_states(const Trace& trace, const std::vector<const Manifest*>& family,
 
 namespace {
 
+int line_count(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
 std::string exit_text(const ExitValue& v, int digits) {
   switch (v.what) {
     case ExitValue::Unchanged: return "unchanged";
@@ -821,7 +657,8 @@ std::string exit_text(const ExitValue& v, int digits) {
 
 }  // namespace
 
-std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family) {
+std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family,
+                         std::map<uint32_t, int>* page_lines) {
   std::string out = "# The trace of the re-entry surfaces: " + std::to_string(trace.entries.size()) + " entries, " +
                     std::to_string(trace.states.size()) + " states, " + std::to_string(trace.routines.size()) +
                     " routines, " + std::to_string(trace.places.size()) +
@@ -844,7 +681,9 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
     std::vector<const TraceState*> keys;
     for (const TraceState& s : trace.states)
       if (s.bank == b->bank && s.address >= b->lo && s.address <= b->hi) keys.push_back(&s);
-    out += "\n# Page " + addr_text(b->bank, b->lo) + " of surface " + m->name + ": " + std::to_string(keys.size()) +
+    out += "\n";
+    if (page_lines) (*page_lines)[uint32_t(b->bank) << 16 | b->lo] = line_count(out) + 1;
+    out += "# Page " + addr_text(b->bank, b->lo) + " of surface " + m->name + ": " + std::to_string(keys.size()) +
            " keys\n";
     for (int c = 0; c < kContexts; ++c) {
       // Maximal runs: each next key starts where the one before ends.
@@ -893,6 +732,13 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
         }
         flush();
       }
+  }
+  out += "\n# Calls out of the ROM, as their 'call' lines say\n";
+  for (const TraceCallOut& c : trace.calls_out) {
+    out += "call " + key_text(c.site) + " to " + key_text(c.target) + ": returns " + contexts_text(c.line->returns);
+    if (c.line->keeps)
+      out += std::string("; keeps") + (c.line->keeps & kKeepD ? " D" : "") + (c.line->keeps & kKeepDb ? " DB" : "");
+    out += " (surface " + c.manifest->name + ", line " + std::to_string(c.line->line) + ")\n";
   }
   out += "\n# Routines, the contexts they return in, and the D and DB their exits leave\n";
   for (const TraceRoutine& r : trace.routines) {

@@ -438,7 +438,8 @@ TEST(Trace, StateLinesThatHoldAndTheReport) {
   const std::string report = read_file(dir.path() / "trace-report.txt");
   for (const char* line : {"state M0X0 00:846B-8472 D 0200\n", "state M0X0 00:847E-847F DB 7F\n",
                            "routine 00:84AC M0X0: RTS M0X0; exit D unchanged, DB 0C\n",
-                           "routine 00:8170 M0X0: never returns\n"})
+                           "routine 00:8170 M0X0: never returns\n",
+                           "call 00:8037 M0X0 to 7E:2000 M0X0: returns M0X0 (surface trace, line 11)\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 

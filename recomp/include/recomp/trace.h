@@ -23,11 +23,13 @@
 // takes A; PHK, PHB, PHD, PHA and PEA push what they name, other pushes unknown bytes; PLB and PLD
 // take the pulled bytes; MVN and MVP set DB to their destination bank. A routine's exits leave D
 // and DB unchanged, constant or unknown, and its callers go on with that; a call out of the ROM
-// leaves them unknown, a skip site keeps them. A routine's entry values are the join over its
-// callers and its 'entry' lines; where arrivals differ the value is unknown. The keys do not
-// depend on the values.
+// leaves them unknown unless its 'call' line says the callee keeps them (which check_keeps then
+// shows on the callee's own cases), a skip site keeps them. A routine's entry values are the join
+// over its callers and its 'entry' lines; where arrivals differ the value is unknown. The keys do
+// not depend on the values.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,11 +75,25 @@ struct TracePlace {
   std::string what;
 };
 
+// A call out of the image's ROM that the trace went past as its 'call' line says.
+struct TraceCallOut {
+  uint32_t site = 0;        // key of the JSR or JSL
+  uint32_t target = 0;      // the callee's key: its address under the call's context
+  bool long_call = false;   // JSL: the callee returns by RTL, else by RTS
+  const Manifest* manifest = nullptr;
+  const CallOut* line = nullptr;
+};
+
 struct Trace {
   std::vector<TraceState> states;      // by key
   std::vector<TraceRoutine> routines;  // by entry key
   std::vector<TracePlace> places;      // by key, then text
   std::vector<std::pair<const Manifest*, const Entry*>> entries;  // by key
+  std::vector<TraceCallOut> calls_out;  // by call, then target
+  // Where the report went ("" for none), and the line of each traced page's section in it, by
+  // bank << 16 | page.
+  std::string report_path;
+  std::map<uint32_t, int> report_lines;
 
   const TraceState* find(uint32_t key) const;
   // " reached from 00:8120 M0X0 <- 00:8100 M0X0 <- entry 00:8000 M0X0 (file:line)", up to eight steps.
@@ -95,10 +111,20 @@ int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std
 // that constant there. 1, or 0 naming the key, the register, the value found and the path.
 int check_states(const Trace& trace, const std::vector<const Manifest*>& family, std::string* error);
 
+// Every call out of the ROM whose 'call' line says the callee keeps D or DB: a walked surface
+// holds the callee's key, and its cases from there, followed through branches, jumps, skips and
+// proved targets (a handler site as its plain instruction), reach only keys of that surface and
+// end only in returns of the call's kind, each at the stack depth of the entry with the registers
+// named as they were at the entry. 1, or 0 naming the call line, the return or key at fault and
+// its path from the callee's entry.
+int check_keeps(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error);
+
 // The report: per traced page its keys as maximal runs per context and the runs of keys with a
-// known D or DB, each routine's exit contexts and exit D and DB, and the places where the call
-// model may not hold.
-std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family);
+// known D or DB, the calls out of the ROM, each routine's exit contexts and exit D and DB, and the
+// places where the call model may not hold. `page_lines`, when given, receives the line of each
+// traced page's section (by bank << 16 | page).
+std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family,
+                         std::map<uint32_t, int>* page_lines = nullptr);
 
 // The places, for the message of a check that failed after a trace ("" when there are none).
 std::string trace_places_note(const Trace& trace);

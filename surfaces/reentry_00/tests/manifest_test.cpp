@@ -459,6 +459,7 @@ TEST(ReentryManifest, TheTraceStartsWhereTheWindowsAreEntered) {
   EXPECT_TRUE(m.calls[0].target);
   EXPECT_EQ(context_key(m.calls[0].ctx, m.calls[0].bank, m.calls[0].address), 0x007E2000u);
   EXPECT_EQ(m.calls[0].returns, 1u << int(Context::M0X0));
+  EXPECT_EQ(m.calls[0].keeps, kKeepD | kKeepDb) << "the program returns D and DB as it found them";
   std::vector<uint16_t> duals;
   for (const Dual& d : m.dual_list) {
     duals.push_back(d.address);

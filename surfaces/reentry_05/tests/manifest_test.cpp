@@ -127,8 +127,9 @@ TEST(Reentry05Manifest, TheTraceStartsWhereTheWindowsAreEntered) {
     if (e.has_db) text += " DB " + hex(e.db, 2);
     entries.push_back(text);
   }
-  EXPECT_EQ(entries, (std::vector<std::string>{"05:D2E0", "05:ED92 D 0000 DB 00", "05:E3B9", "05:E5A4", "05:E783",
-                                               "05:E943", "05:E99E", "07:8000"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"05:D2E0 DB 00", "05:ED92 D 0000 DB 00", "05:E3B9 DB 00",
+                                               "05:E5A4 DB 00", "05:E783 DB 00", "05:E943 DB 00", "05:E99E DB 00",
+                                               "07:8000"}));
   std::vector<std::string> states;
   for (const StateCheck& s : m.states)
     states.push_back(addr_text(s.bank, s.address) + " " + context_name(s.ctx) + (s.db ? " DB " : " D ") +

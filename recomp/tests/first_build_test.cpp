@@ -1,0 +1,209 @@
+// What a player's first build from the image meets, on a small cartridge: a callee that keeps
+// D and DB, a wrong image, keys that the trace does not reach, and the identity checks. Each row
+// changes one byte of the image or one line of a manifest and names the stop it must give, with
+// its file:line, or none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recomp/driver.h"
+#include "testing/cartridge_header.h"
+#include "testing/temp_dir.h"
+
+namespace recomp {
+namespace {
+
+struct Patch {
+  uint8_t bank;
+  uint16_t address;
+  std::vector<uint8_t> bytes;
+};
+
+// The main loop at 00:8000 sets DB to 00 and long-calls the work-RAM program and the routine at
+// 05:D000, whose compare reads bank DB. The program, copied from 09:899A to 7E:2000, saves DB,
+// works under its own and restores it before each of its two returns.
+const std::vector<Patch> kCode = {
+    {0x00, 0x8000,
+     {0x4B,                    // 8000 PHK
+      0xAB,                    // 8001 PLB
+      0x22, 0x00, 0x20, 0x7E,  // 8002 JSL $7E2000
+      0x22, 0x00, 0xD0, 0x05,  // 8006 JSL $05D000
+      0x80, 0xF6}},            // 800A BRA $8002
+    {0x05, 0xD000,
+     {0xC2, 0x30,        // D000 REP #$30
+      0xD9, 0x4F, 0x9A,  // D002 CMP $9A4F,Y
+      0x6B}},            // D005 RTL
+    {0x09, 0x899A,
+     {0xE2, 0x30,  // 2000 SEP #$30
+      0x8B,        // 2002 PHB
+      0x4B,        // 2003 PHK
+      0xAB,        // 2004 PLB
+      0xC2, 0x30,  // 2005 REP #$30
+      0xA5, 0x53,  // 2007 LDA $53
+      0x30, 0x02,  // 2009 BMI $200D
+      0xAB,        // 200B PLB
+      0x6B,        // 200C RTL
+      0xAB,        // 200D PLB
+      0x6B}},      // 200E RTL
+};
+
+std::vector<uint8_t> cartridge(const std::vector<Patch>& changes) {
+  std::vector<uint8_t> image(524288, 0);
+  auto put = [&](const Patch& p) {
+    for (size_t i = 0; i < p.bytes.size(); ++i) image[p.bank * 0x8000u + (p.address - 0x8000u) + i] = p.bytes[i];
+  };
+  for (const Patch& p : kCode) put(p);
+  for (const Patch& p : changes) put(p);
+  synthetic_write_header(image);
+  synthetic_fix_checksum(image);
+  return image;
+}
+
+// Line numbers matter: the rows' messages name them.
+const std::string kLoop =
+    "surface first\n"                                                            // 1
+    "family reentry\n"                                                           // 2
+    "default \"Unknown Version 22 post-WRAM ROM re-entry context in shard.\"\n"  // 3
+    "entry 00:8000 M0X0  # the main loop\n"                                      // 4
+    "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program\n"        // 5
+    "state 05:D002 M0X0 DB 00  # CMP $9A4F,Y reads bank 00\n"                    // 6
+    "shard 00:8000 keys 5 traced\n"                                              // 7
+    "  span M0X0 8000 800A\n"                                                    // 8
+    "shard 05:D000 keys 3 traced\n"                                              // 9
+    "  keys M0X0 3\n";                                                           // 10
+
+const std::string kWram =
+    "surface first_wram\n"                                                                          // 1
+    "family step\n"                                                                                 // 2
+    "step wram_code_step\n"                                                                         // 3
+    "default \"Unknown Version 22 executable-WRAM fixed context.\"\n"                               // 4
+    "check bytes \"Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.\"\n"  // 5
+    "check targets\n"                                                                               // 6
+    "copy 7E:2000-200E from 09:899A\n"                                                              // 7
+    "stretch 7E:2000-200E keys 11\n"                                                                // 8
+    "  M0X0 2000\n"                                                                                 // 9
+    "  M1X1 2002-2005\n"                                                                            // 10
+    "  M0X0 2007-200E\n";                                                                           // 11
+
+// One line of a manifest replaced by another.
+struct Edit {
+  bool wram;  // of kWram, else of kLoop
+  std::string from, to;
+};
+
+struct Row {
+  const char* name;
+  std::vector<Patch> changes;
+  std::vector<Edit> edits;
+  const char* error;  // "" when the build goes through; @L, @W: the two manifests, @R: the report
+};
+
+// Writes the manifests and the image into a folder and runs recomp on them.
+struct Build {
+  TempDir dir;
+  std::string error;
+  Summary summary;
+
+  std::string path(const char* name) const { return (dir.path() / name).string(); }
+
+  int run(const std::vector<uint8_t>& image, const std::vector<Edit>& edits, bool with_wram = true) {
+    std::string loop = kLoop, wram = kWram;
+    for (const Edit& e : edits) {
+      std::string& text = e.wram ? wram : loop;
+      const size_t at = text.find(e.from + "\n");
+      EXPECT_NE(at, std::string::npos) << e.from;
+      if (at != std::string::npos) text.replace(at, e.from.size(), e.to);
+    }
+    write_file(dir.path() / "loop.manifest", loop);
+    write_file(dir.path() / "wram.manifest", wram);
+    write_file(dir.path() / "image.sfc", std::string(image.begin(), image.end()));
+    Options o;
+    o.out_dir = path("out");
+    o.image = path("image.sfc");
+    o.trace_report = path("trace-report.txt");
+    o.manifests = {path("loop.manifest")};
+    if (with_wram) o.manifests.push_back(path("wram.manifest"));
+    return recomp::run(o, &summary, &error);
+  }
+
+  std::string expand(std::string text) const {
+    const std::pair<const char*, std::string> marks[] = {
+        {"@L", path("loop.manifest")}, {"@W", path("wram.manifest")}, {"@R", path("trace-report.txt")},
+        {"@I", path("image.sfc")}};
+    for (const auto& [mark, value] : marks)
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+        text.replace(at, 2, value);
+    return text;
+  }
+};
+
+void check_row(const Row& row, bool with_wram = true) {
+  Build b;
+  const int ok = b.run(cartridge(row.changes), row.edits, with_wram);
+  if (row.error[0] == 0) {
+    EXPECT_TRUE(ok) << b.error;
+  } else {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(b.error, b.expand(row.error));
+  }
+}
+
+class Keeps : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Keeps, TheCalleesPromiseHoldsOrStops) { check_row(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Keeps,
+    ::testing::Values(
+        Row{"BothReturnsRestoreDb", {}, {}, ""},
+        Row{"WithoutKeepsTheDataBankIsLost",
+            {},
+            {{false, "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program",
+              "call 7E:2000 M0X0 returns M0X0  # the work-RAM program"}},
+            "surface first: 05:D002 M0X0: the 'state' line says DB = $00, the trace finds unknown (@L:6); reached "
+            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4)\n"
+            "  trace report: @R"},
+        Row{"KeepsDAlone",
+            {},
+            {{false, "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program",
+              "call 7E:2000 M0X0 returns M0X0 keeps D  # the work-RAM program"}},
+            "surface first: 05:D002 M0X0: the 'state' line says DB = $00, the trace finds unknown (@L:6); reached "
+            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4)\n"
+            "  trace report: @R"},
+        // PHK for PHB: the program pulls its own bank back at both returns.
+        Row{"AReturnLeavesTheProgramsBank",
+            {{0x09, 0x899C, {0x4B}}},
+            {},
+            "surface first_wram: 7E:200C M0X0: RTL leaves DB $7E, not the caller's (the 'call' line at @L:5 says "
+            "the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200B M0X0 ← 7E:2009 M0X0 ← 7E:2007 M0X0 ← "
+            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry\n"
+            "  trace report: @R"},
+        // NOP for the second PLB: that return leaves the saved byte on the stack.
+        Row{"AReturnLeavesABytePushed",
+            {{0x09, 0x89A7, {0xEA}}},
+            {},
+            "surface first_wram: 7E:200E M0X0: RTL at stack depth 1, not as it found it (the 'call' line at @L:5 "
+            "says the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200D M0X0 ← 7E:2009 M0X0 ← 7E:2007 M0X0 ← "
+            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry\n"
+            "  trace report: @R"},
+        Row{"AReturnOfTheOtherKind",
+            {{0x09, 0x89A8, {0x60}}},
+            {},
+            "surface first_wram: 7E:200E M0X0: RTS: the callee returns by RTS, but it is called by JSL (the 'call' "
+            "line at @L:5 says the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200D M0X0 ← 7E:2009 M0X0 ← "
+            "7E:2007 M0X0 ← 7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's "
+            "entry\n"
+            "  trace report: @R"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+TEST(Keeps, NeedTheCalleesCodeInTheRun) {
+  check_row({"", {}, {},
+             "surface first: 00:8002 M0X0: the 'call' line at @L:5 says the callee keeps D DB, but no surface of the "
+             "run holds its code at 7E:2000 M0X0 to show it\n"
+             "  trace report: @R"},
+            false);
+}
+
+}  // namespace
+}  // namespace recomp
