@@ -3,9 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "recomp/emit.h"
+#include "recomp/image.h"
 #include "recomp/manifest.h"
 #include "recomp/trace.h"
 #include "recomp/walk.h"
@@ -64,6 +67,24 @@ int write_file(const std::string& path, const std::string& text, std::string* er
   return 1;
 }
 
+// Reads the image and checks it as the core will, then against each manifest's first expected
+// bytes; a refusal is one line that says the image is another one.
+int identify(const std::string& path, const std::vector<const Manifest*>& manifests, Image* image, Summary* summary,
+             std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return 0;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  if (image_accept(path, std::move(bytes), image, &why) && image_matches(manifests, *image, &why)) return 1;
+  if (why.rfind(path, 0) != 0) why = path + ": " + why;
+  *error = kWrongImage + why;
+  summary->wrong_image = true;
+  return 0;
+}
+
 // Traces the re-entry surfaces, walks every manifest and checks them across surfaces. A check
 // that fails after the trace names the trace's doubtful places and the report.
 int translate(const Options& options, const std::vector<const Manifest*>& manifests, const Image& image,
@@ -113,7 +134,7 @@ int run(const Options& options, Summary* summary, std::string* error) {
   Image image;
   std::vector<SurfaceCases> walked;
   if (!options.image.empty()) {
-    if (!image_load(options.image, &image, error)) return 0;
+    if (!identify(options.image, manifests, &image, summary, error)) return 0;
     if (!translate(options, manifests, image, &walked, summary, error)) return 0;
   } else if (!options.trace_report.empty() &&
              !write_file(options.trace_report, "# No image was given: nothing was traced.\n", error)) {

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   }
   recomp::Summary summary;
   if (!recomp::run(options, &summary, &error)) {
-    std::fprintf(stderr, "recomp: %s\n", error.c_str());
+    // A wrong image is said in one line of its own, so that the end of a build log shows it.
+    std::fprintf(stderr, summary.wrong_image ? "%s\n" : "recomp: %s\n", error.c_str());
     return 1;
   }
   std::printf("recomp: %d surfaces, %d cases%s, %d of %d files rewritten\n", summary.surfaces, summary.cases,

@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
-#include "core/digest.h"
-#include "core/rom_verify.h"
 #include "recomp/emit.h"
 #include "recomp/hex.h"
 #include "recomp/trace.h"
@@ -180,41 +176,6 @@ int translatable(const uint8_t* b, Context c, const Site* site, std::string* why
   return 1;
 }
 
-int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error) {
-  char digest[65];
-  if (bytes.size() != kRomImageSize) {
-    *error = name + ": " + std::to_string(bytes.size()) + " bytes; the image must be exactly 524,288 bytes";
-    return 0;
-  }
-  sha256_hex(bytes.data(), bytes.size(), digest);
-  char msg[256];
-  if (!rom_verify_image_against(bytes.data(), bytes.size(), digest, nullptr, msg, sizeof msg)) {
-    *error = name + ": " + msg;
-    return 0;
-  }
-  out->bytes = std::move(bytes);
-  std::memcpy(out->digest, digest, sizeof digest);
-  return 1;
-}
-
-int image_load(const std::string& path, Image* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
-    return 0;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return image_accept(path, std::move(bytes), out, error);
-}
-
-int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out) {
-  if (address < 0x8000) return 0;
-  const uint32_t offset = uint32_t(bank & 0x7F) * 0x8000 + (address - 0x8000u);
-  if (offset >= image.bytes.size()) return 0;
-  *out = image.bytes[offset];
-  return 1;
-}
-
 namespace {
 
 class Walker {
@@ -250,12 +211,8 @@ class Walker {
   }
 
  private:
-  // The one source of code bytes: the LoROM map, or in banks $7E-$7F the copy that fills the
-  // address. 0 where neither holds a byte.
   int code_byte(uint8_t bank, uint16_t address, uint8_t* out) const {
-    if (!wram_bank(bank)) return image_byte(img_, bank, address, out);
-    const Copy* copy = manifest_copy(m_, bank, address);
-    return copy && image_byte(img_, copy->src_bank, uint16_t(copy->src + (address - copy->lo)), out);
+    return recomp::code_byte(m_, img_, bank, address, out);
   }
 
   int fetch(uint8_t bank, uint16_t address, Context c, int line, uint8_t* bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recomp/driver.h"
+#include "recomp/image.h"
 #include "testing/cartridge_header.h"
 #include "testing/temp_dir.h"
 
@@ -71,7 +72,8 @@ const std::string kLoop =
     "shard 00:8000 keys 5 traced\n"                                              // 7
     "  span M0X0 8000 800A\n"                                                    // 8
     "shard 05:D000 keys 3 traced\n"                                              // 9
-    "  keys M0X0 3\n";                                                           // 10
+    "  keys M0X0 3\n"                                                            // 10
+    "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\n";                          // 11
 
 const std::string kWram =
     "surface first_wram\n"                                                                          // 1
@@ -203,6 +205,50 @@ TEST(Keeps, NeedTheCalleesCodeInTheRun) {
              "run holds its code at 7E:2000 M0X0 to show it\n"
              "  trace report: @R"},
             false);
+}
+
+// A wrong image stops the build before anything is traced, with one line that says so.
+TEST(WrongImage, IsSaidInOneLine) {
+  const struct {
+    const char* name;
+    void (*make)(std::vector<uint8_t>&);
+    const char* error;  // the start of the line after kWrongImage
+  } rows[] = {
+      {"Truncated", [](std::vector<uint8_t>& i) { i.resize(300000); },
+       "@I holds 300,000 bytes, 224,288 fewer than the image: the image is exactly 524,288 bytes"},
+      {"Headered", [](std::vector<uint8_t>& i) { i.insert(i.begin(), 512, 0); },
+       "@I holds 524,800 bytes, 512 more than the image, as a copier header adds: the image is exactly 524,288 "
+       "bytes, without one"},
+      {"OtherGame",
+       [](std::vector<uint8_t>& i) {
+         i[0x0002] = 0xEA;  // 00:8002
+         synthetic_fix_checksum(i);
+       },
+       "@I: surface first expects 22 00 20 7E at 00:8002 (@L:11), the image holds EA 00 20 7E there"},
+      {"OtherHeader",
+       [](std::vector<uint8_t>& i) {
+         i[0x7FD6] = 0x02;
+         synthetic_fix_checksum(i);
+       },
+       "@I: its header's cartridge type is $02, not $00"},
+      {"OneByteChanged", [](std::vector<uint8_t>& i) { i[0x12345] ^= 0x10; }, "@I: its bytes add up to $"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> image = cartridge({});
+    row.make(image);
+    Build b;
+    EXPECT_FALSE(b.run(image, {})) << row.name;
+    EXPECT_TRUE(b.summary.wrong_image) << row.name;
+    const std::string expected = kWrongImage + b.expand(row.error);
+    EXPECT_EQ(b.error.rfind(expected, 0), 0u) << row.name << "\n" << b.error;
+    EXPECT_EQ(b.error.find('\n'), std::string::npos) << row.name << ": one line";
+  }
+  // The right image is no wrong one, and a stop after the trace is none either.
+  Build right;
+  EXPECT_TRUE(right.run(cartridge({}), {})) << right.error;
+  Build stop;
+  EXPECT_FALSE(stop.run(cartridge({}), {{false, "shard 00:8000 keys 5 traced", "shard 00:8000 keys 6 traced"}}));
+  EXPECT_FALSE(stop.summary.wrong_image) << stop.error;
 }
 
 }  // namespace

@@ -248,19 +248,46 @@ TEST(Walk, CountsCasesByKindWidthFormAndValue) {
       << error;
 }
 
+// Each refusal names the part of the contract that the bytes break.
 TEST(Walk, RefusesImagesThatBreakTheContracts) {
+  const struct {
+    const char* name;
+    size_t size;
+    void (*damage)(std::vector<uint8_t>&);
+    bool refix;  // the checksum fixed again after the damage
+    const char* error;
+  } rows[] = {
+      {"Headered", 524800, nullptr, false,
+       "i.sfc holds 524,800 bytes, 512 more than the image, as a copier header adds: the image is exactly 524,288 "
+       "bytes, without one"},
+      {"Truncated", 262144, nullptr, false,
+       "i.sfc holds 262,144 bytes, 262,144 fewer than the image: the image is exactly 524,288 bytes"},
+      {"Longer", 1048576, nullptr, false, "i.sfc holds 1,048,576 bytes: the image is exactly 524,288 bytes"},
+      {"Title", 524288, [](std::vector<uint8_t>& i) { i[0x7FC0] = 'X'; }, true,
+       "i.sfc: its header's title begins \"XANTORIX\", not \"VANTORIX\""},
+      {"MapMode", 524288, [](std::vector<uint8_t>& i) { i[0x7FD5] = 0x21; }, true,
+       "i.sfc: its header's map mode is $21, not $20"},
+      {"Destination", 524288, [](std::vector<uint8_t>& i) { i[0x7FD9] = 0x02; }, true,
+       "i.sfc: its header's destination code is $02, not $01"},
+      {"ResetVector", 524288, [](std::vector<uint8_t>& i) { i[0x7FFD] = 0x90; }, true,
+       "i.sfc: its reset vector is $9000, not $8000"},
+      {"OneByte", 524288, [](std::vector<uint8_t>& i) { i[0x100] ^= 1; }, false,
+       "i.sfc: its bytes add up to $"},
+      {"Complement", 524288, [](std::vector<uint8_t>& i) { ++i[0x7FDC], --i[0x7FDD]; }, false,  // the same sum
+       "i.sfc: its header's checksum complement is $"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> bytes = image_bytes({});
+    bytes.resize(row.size);
+    if (row.damage) row.damage(bytes);
+    if (row.refix) synthetic_fix_checksum(bytes);
+    Image image;
+    std::string error;
+    EXPECT_FALSE(image_accept("i.sfc", bytes, &image, &error)) << row.name;
+    EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.name << ": " << error;
+  }
   Image image;
   std::string error;
-  EXPECT_FALSE(image_accept("a.sfc", std::vector<uint8_t>(524800, 0), &image, &error));
-  EXPECT_EQ(error, "a.sfc: 524800 bytes; the image must be exactly 524,288 bytes");
-  std::vector<uint8_t> bad = image_bytes({});
-  bad[0x7FC0] = 'X';
-  EXPECT_FALSE(image_accept("b.sfc", bad, &image, &error));
-  EXPECT_EQ(error, "b.sfc: ROM header contract mismatch.");
-  bad = image_bytes({});
-  bad[0x100] ^= 1;
-  EXPECT_FALSE(image_accept("c.sfc", bad, &image, &error));
-  EXPECT_EQ(error, "c.sfc: ROM checksum contract mismatch.");
   EXPECT_TRUE(image_accept("d.sfc", image_bytes({}), &image, &error)) << error;
   EXPECT_EQ(std::strlen(image.digest), 64u);
 }

@@ -1,25 +1,13 @@
-// The cartridge image and the walk of every manifest's stretches into instruction cases.
+// The walk of every manifest's stretches into instruction cases.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "recomp/image.h"
 #include "recomp/manifest.h"
 
 namespace recomp {
-
-struct Image {
-  std::vector<uint8_t> bytes;
-  char digest[65] = {};
-};
-
-// Reads and verifies an image (size, header contract, checksum) and computes its SHA-256.
-int image_load(const std::string& path, Image* out, std::string* error);
-// The same checks on bytes already in memory.
-int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error);
-
-// The image byte behind a LoROM address (banks $00-$0F and mirrors, $8000-$FFFF); 0 when none.
-int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out);
 
 // One instruction of the game under one context: one generated case.
 struct Case {

@@ -1,0 +1,37 @@
+// The cartridge image: the contracts the core checks, its bytes behind the LoROM map and the
+// manifests' work-RAM copies, and whether it is the image that the manifests describe.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recomp/manifest.h"
+
+namespace recomp {
+
+struct Image {
+  std::vector<uint8_t> bytes;
+  char digest[65] = {};
+};
+
+// The first words of every stop that finds the image to be another one than the game's.
+extern const char kWrongImage[];
+
+// Reads and verifies an image (size, header contract, checksum) and computes its SHA-256.
+int image_load(const std::string& path, Image* out, std::string* error);
+// The same checks on bytes already in memory; a refusal says which part of which contract the
+// bytes break ("NAME holds 524,800 bytes: ...", "NAME: its header's map mode is $21, not $20").
+int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error);
+
+// The image byte behind a LoROM address (banks $00-$0F and mirrors, $8000-$FFFF); 0 when none.
+int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out);
+// A byte of a manifest's code: the LoROM map, or in banks $7E-$7F the copy that fills the address;
+// 0 where neither holds a byte.
+int code_byte(const Manifest& m, const Image& image, uint8_t bank, uint16_t address, uint8_t* out);
+
+// Before anything is traced or walked: the first line of each manifest that states instruction
+// bytes (an 'expect' or a special site of its own, ?? bytes aside) finds them in the image. 1, or
+// 0 with "surface NAME expects ... at BB:AAAA (file:line); the image holds ... there".
+int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error);
+
+}  // namespace recomp
