@@ -206,8 +206,8 @@ class Walker {
       if (!stretch(s)) return 0;
     if (!traced()) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
-    return sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() && occurrences() &&
-           duals() && targets();
+    return reached() && sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() &&
+           occurrences() && duals() && targets();
   }
 
  private:
@@ -345,6 +345,88 @@ class Walker {
           return 0;
     }
     return 1;
+  }
+
+  // The keys that a traced shard's lines state and the trace does not reach, all named at once:
+  // span and range ends, the keys of expect, site and dual lines, counts the trace falls short of.
+  int reached() {
+    if (!trace_) return 1;
+    for (const Block& b : m_.shards)
+      if (b.traced && !shard_reached(b)) return 0;
+    return 1;
+  }
+
+  int shard_reached(const Block& b) {
+    auto held = [&](Context c, uint16_t a) { return find(context_key(c, b.bank, a)) != nullptr; };
+    auto inside = [&](uint8_t bank, uint16_t a) { return bank == b.bank && a >= b.lo && a <= b.hi; };
+    auto line = [&](int n) { return " (" + where(m_.at(n)) + ")"; };
+    uint32_t total = 0, per[kContexts] = {};
+    uint16_t first[kContexts], last[kContexts];
+    for (int c = 0; c < kContexts; ++c) first[c] = 0xFFFF, last[c] = 0;
+    for (const Case& k : out_->cases)
+      if (inside(k.bank, k.address)) {
+        ++total;
+        ++per[int(k.ctx)];
+        first[int(k.ctx)] = std::min(first[int(k.ctx)], k.address);
+        last[int(k.ctx)] = std::max(last[int(k.ctx)], k.address);
+      }
+    std::vector<std::string> missing;
+    for (int c = 0; c < kContexts; ++c) {
+      const Span& sp = b.spans[c];
+      if (!sp.line) continue;
+      const std::string ctx = context_name(Context(c));
+      const std::string head = "span " + ctx + " " + hex(sp.lo, 4) + "-" + hex(sp.hi, 4) + line(sp.line) + ": ";
+      if (!per[c]) missing.push_back(head + "the trace reaches no " + ctx + " key of the page");
+      else if (!held(Context(c), sp.lo) && first[c] > sp.lo)
+        missing.push_back(head + "the first " + ctx + " key that the trace reaches is " + hex(first[c], 4));
+      else if (!held(Context(c), sp.hi) && last[c] < sp.hi)
+        missing.push_back(head + "the last " + ctx + " key that the trace reaches is " + hex(last[c], 4));
+    }
+    for (const KeyRange& r : b.ranges)
+      for (const uint16_t end : {r.lo, r.hi})
+        if (!held(r.ctx, end) && (end == r.lo || r.hi != r.lo)) {
+          missing.push_back(std::string("range ") + context_name(r.ctx) + " " + hex(r.lo, 4) +
+                            (r.hi != r.lo ? "-" + hex(r.hi, 4) : "") + line(r.line) + ": no key at " + hex(end, 4));
+          break;
+        }
+    for (const Expect& e : m_.expects)
+      if (inside(e.bank, e.address) && !held(e.ctx, e.address))
+        missing.push_back("expect " + addr_text(e.bank, e.address) + " " + context_name(e.ctx) + line(e.line));
+    for (const Site& s : m_.sites)
+      if (inside(s.bank, s.address) && !held(s.ctx, s.address))
+        missing.push_back("site " + addr_text(s.bank, s.address) + " " + context_name(s.ctx) + " (" +
+                          site_where(m_, s) + ")");
+    for (const Dual& d : m_.dual_list)
+      for (Context c : d.contexts)
+        if (inside(d.bank, d.address) && !held(c, d.address))
+          missing.push_back("dual " + addr_text(d.bank, d.address) + " " + context_name(c) + line(d.line));
+    if (b.keys.given() && total < b.keys.value)
+      missing.push_back(std::to_string(total) + " of the shard's " + std::to_string(b.keys.value) + " keys" +
+                        line(b.keys.line));
+    for (int c = 0; c < kContexts; ++c)
+      if (b.ctx_keys[c].given() && per[c] < b.ctx_keys[c].value)
+        missing.push_back(std::to_string(per[c]) + " of its " + std::to_string(b.ctx_keys[c].value) + " " +
+                          context_name(Context(c)) + " keys" + line(b.ctx_keys[c].line));
+    if (missing.empty()) return 1;
+    std::string list;
+    for (size_t i = 0; i < missing.size(); ++i) {
+      if (i == 12) {
+        list += "\n    and " + std::to_string(missing.size() - 12) + " more";
+        break;
+      }
+      list += "\n    " + missing[i];
+    }
+    std::string report;
+    if (!trace_->report_path.empty()) {
+      report = " (its page in the trace report: " + trace_->report_path;
+      auto at = trace_->report_lines.find(uint32_t(b.bank) << 16 | b.lo);
+      if (at != trace_->report_lines.end()) report += ":" + std::to_string(at->second);
+      report += ")";
+    }
+    *error_ = "surface " + m_.name + ": shard " + addr_text(b.bank, b.lo) + line(b.line) +
+              ": the trace does not reach what the manifest states of it, no entry line or path that the trace "
+              "follows leading there" + report + ":" + list;
+    return 0;
   }
 
   // Each range starts and ends on a key of its context and holds its stated count; every key of a

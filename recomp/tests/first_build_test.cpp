@@ -207,6 +207,51 @@ TEST(Keeps, NeedTheCalleesCodeInTheRun) {
             false);
 }
 
+// The keys that the manifest states and the trace does not reach are named together, with the
+// page's line in the trace report. A routine at 00:8100 (RTS) that no traced code calls:
+const Patch kRoutine = {0x00, 0x8100, {0x60}};
+const std::vector<Edit> kRoutineStated = {{false, "shard 00:8000 keys 5 traced", "shard 00:8000 keys 6 traced"},
+                                          {false, "  span M0X0 8000 800A", "  span M0X0 8000 8100"}};
+std::vector<Edit> with(std::vector<Edit> edits, const Edit& more) {
+  edits.push_back(more);
+  return edits;
+}
+
+class Unreached : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Unreached, KeysAreNamedWithTheReportsLine) { check_row(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Unreached,
+    ::testing::Values(
+        Row{"AnEntryReachesTheRoutine",
+            {kRoutine},
+            with(kRoutineStated, {false, "entry 00:8000 M0X0  # the main loop",
+                                  "entry 00:8000 M0X0  # the main loop\nentry 00:8100 M0X0  # called from elsewhere"}),
+            ""},
+        Row{"NothingReachesTheRoutine",
+            {kRoutine},
+            with(kRoutineStated, {false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
+                                  "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\nexpect 00:8100 M0X0 60  # RTS"}),
+            "surface first: shard 00:8000 (@L:7): the trace does not reach what the manifest states of it, no entry "
+            "line or path that the trace follows leading there (its page in the trace report: @R:6):\n"
+            "    span M0X0 8000-8100 (@L:8): the last M0X0 key that the trace reaches is 800A\n"
+            "    expect 00:8100 M0X0 (@L:12)\n"
+            "    5 of the shard's 6 keys (@L:7)\n"
+            "  trace report: @R"},
+        // RTS for the RTL at 05:D005: the long call no longer returns, and the loop's BRA is lost.
+        Row{"AReturnOfTheWrongKindLosesTheLoop",
+            {{0x05, 0xD005, {0x60}}},
+            {},
+            "surface first: shard 00:8000 (@L:7): the trace does not reach what the manifest states of it, no entry "
+            "line or path that the trace follows leading there (its page in the trace report: @R:6):\n"
+            "    span M0X0 8000-800A (@L:8): the last M0X0 key that the trace reaches is 8006\n"
+            "    4 of the shard's 5 keys (@L:7)\n"
+            "  the trace found 1 place where the call model may not hold:\n"
+            "    00:8006 M0X0: JSL of the routine at 05:D000 M0X0, which returns by RTS in M0X0\n"
+            "  trace report: @R"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
 // A wrong image stops the build before anything is traced, with one line that says so.
 TEST(WrongImage, IsSaidInOneLine) {
   const struct {

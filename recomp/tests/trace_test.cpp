@@ -302,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"CalleeOfAJsrEndsInRtl",
                {{"shard 00:8400 keys 0 traced", "shard 00:8400 keys 4 traced"}},
                "entry 00:8410 M0X0  # a JSR of a routine that ends in RTL\n",
-               "surface trace: shard 00:8400 holds 2 keys, the manifest says 4 (@M:24)\n"
+               "surface trace: shard 00:8400 (@M:24): the trace does not reach what the manifest states of it, no "
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:31):\n"
+               "    2 of the shard's 4 keys (@M:24)\n"
                "  the trace found 1 place where the call model may not hold:\n"
                "    00:8410 M0X0: JSR of the routine at 00:8420 M0X0, which returns by RTL in M0X0\n"
                "  trace report: @R"},
@@ -327,10 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"Count", {{"window 00:8100-817F keys 25", "window 00:8100-817F keys 26"}}, "",
                "surface trace: window 00:8100 holds 25 keys, the manifest says 26 (@M:30)\n  trace report: @R"},
         Broken{"Span", {{"  span M1X0 8015 8126", "  span M1X0 8015 8127"}}, "",
-               "surface trace: shard 00:8000: M1X0 keys span 8015-8126, the manifest says 8015-8127 (@M:17)\n"
+               "surface trace: shard 00:8000 (@M:13): the trace does not reach what the manifest states of it, no "
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):\n"
+               "    span M1X0 8015-8127 (@M:17): the last M1X0 key that the trace reaches is 8126\n"
                "  trace report: @R"},
         Broken{"RangeEnd", {{"  range M0X0 8000-803B keys 18", "  range M0X0 8000-803C keys 18"}}, "",
-               "surface trace: 00:803C M0X0: range M0X0 8000-803C ends on no M0X0 key (@M:18)\n  trace report: @R"},
+               "surface trace: shard 00:8000 (@M:13): the trace does not reach what the manifest states of it, no "
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):\n"
+               "    range M0X0 8000-803C (@M:18): no key at 803C\n"
+               "  trace report: @R"},
         Broken{"KeyOutsideTheRanges", {{"  range M0X0 8100-8170 keys 22", "  range M0X0 8110-8170"}}, "",
                "surface trace: 00:8100 M0X0: a key outside every M0X0 range of the shard (@M:13); reached from "
                "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← 00:8003 M0X0 ← entry 00:8000 M0X0 (@M:9)\n"
