@@ -274,7 +274,8 @@ int emit_sites(const std::vector<const Manifest*>& manifests, const std::vector<
         return 0;
       }
     for (const Named& n : named)
-      if (n.site->expect != first.expect || n.site->expect_any != first.expect_any) {
+      if (n.site->expect != first.expect || n.site->expect_any != first.expect_any ||
+          n.site->expect_also != first.expect_also) {
         *error = "surface " + n.manifest->name + ": " + at + ": the handler site expects " +
                  site_bytes_text(*n.site) + " (" + site_where(*n.manifest, *n.site) + "), the one of surface " +
                  named[0].manifest->name + " " + site_bytes_text(first) + " (" +

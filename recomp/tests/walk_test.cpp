@@ -118,6 +118,31 @@ TEST(Walk, AnyByteSiteTakesTheImagesInstruction) {
   }
 }
 
+// A byte written HH|HH takes exactly the values it lists: the shapes that the game's instruction
+// may have.
+TEST(Walk, ASitesListedValuesTakeOnlyThoseShapes) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    bool taken;
+  } rows[] = {{{0xA2, 0x12, 0x00}, true},    // LDX #$0012
+              {{0xA9, 0x12, 0x00}, true},    // LDA #$0012
+              {{0xA0, 0x12, 0x00}, false},   // LDY #$0012
+              {{0x8D, 0x12, 0x00}, false},   // STA $0012
+              {{0xA9, 0x13, 0x00}, false}};  // LDA #$0013
+  for (const auto& row : rows) {
+    Manifest m;
+    SurfaceCases cases;
+    std::string error;
+    const bool ok = walk(with(kBase, {0, 0x8003, row.bytes}),
+                         kSimple + "run M0X0 00:8000-8006\nsite 00:8003 M0X0 handler h expect A2|A9 12 00  # why\n",
+                         &cases, &error, &m);
+    EXPECT_EQ(ok, row.taken) << error;
+    if (!row.taken) {
+      EXPECT_NE(error.find("the manifest expects A2|A9 12 00 (w.manifest:6)"), std::string::npos) << error;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, WalkMismatch,
     ::testing::Values(

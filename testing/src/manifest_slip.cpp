@@ -36,8 +36,8 @@ std::string manifest_sites_mismatch(const recomp::Manifest& product, const recom
     const recomp::Site& b = cartridge.sites[i];
     const bool same = a.kind == b.kind && a.bank == b.bank && a.address == b.address && a.ctx == b.ctx &&
                       a.handler == b.handler && a.predicate == b.predicate && a.skip_to == b.skip_to &&
-                      a.expect == b.expect && a.expect_any == b.expect_any && a.targets == b.targets &&
-                      a.reason == b.reason;
+                      a.expect == b.expect && a.expect_any == b.expect_any && a.expect_also == b.expect_also &&
+                      a.targets == b.targets && a.reason == b.reason;
     if (!same)
       return "site " + std::to_string(i) + ": line " + std::to_string(a.line) + " against line " +
              std::to_string(b.line);

@@ -284,15 +284,21 @@ TEST(Reentry0FManifest, TakesTheRomWideSites) {
     EXPECT_EQ(a.handler, "bank0f_site_" + hex(b.address, 4));
     EXPECT_EQ(site_bytes_text(a), site_bytes_text(b));
     EXPECT_EQ(a.expect_any, b.expect_any);
+    EXPECT_EQ(a.expect_also, b.expect_also);
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_TRUE(manifest_covers(mine, a.bank, a.address, a.ctx));
   }
-  // The four sites whose instruction is not known for sure keep their unknown bytes.
+  // The four sites whose instruction is not known for sure keep their unknown bytes and shapes.
   std::map<uint16_t, std::string> unknown;
-  for (const Site& s : mine.sites)
-    if (s.expect_any) unknown[s.address] = site_bytes_text(s);
-  EXPECT_EQ(unknown, (std::map<uint16_t, std::string>{
-                         {0x84A7, "?? 22"}, {0x85F2, "?? ?? ??"}, {0x8750, "?? 12 00"}, {0x888A, "?? 4E 1F"}}));
+  for (const Site& s : mine.sites) {
+    bool several = false;
+    for (const std::vector<uint8_t>& also : s.expect_also) several = several || !also.empty();
+    if (s.expect_any || several) unknown[s.address] = site_bytes_text(s);
+  }
+  EXPECT_EQ(unknown, (std::map<uint16_t, std::string>{{0x84A7, "10|30|50|70|90|B0|D0|F0 22"},
+                                                      {0x85F2, "?? ?? ??"},
+                                                      {0x8750, "A2|A9 12 00"},
+                                                      {0x888A, "B9|BD 4E 1F"}}));
 }
 
 // Without an image both surfaces are emitted fail-closed; each site's plain form exists once and
