@@ -809,46 +809,71 @@ std::string first_difference(const std::string& a, const std::string& b) {
   }
 }
 
-// Every key of `a` is a key of the surface a 'shares' line names, with the same case.
+// The surface that a 'shares' line names holds exactly the keys of `a` (within the line's ranges),
+// each with the same case.
 int check_shares(const SurfaceCases& a, const Shares& shares, const std::vector<SurfaceCases>& all, std::string* error) {
   const Manifest& m = *a.manifest;
   const SurfaceCases* b = nullptr;
   for (const SurfaceCases& other : all)
     if (other.manifest->name == shares.name) b = &other;
-  const std::string line = "'shares " + shares.name + "' (" + where(m.at(shares.line)) + ")";
+  std::string line = "'shares " + shares.name;
+  for (const BankRange& r : shares.ranges) line += " " + addr_text(r.bank, r.lo) + "-" + hex(r.hi, 4);
+  line += "' (" + where(m.at(shares.line)) + ")";
   if (!b) {
     *error = "surface " + m.name + ": 'shares' needs the manifest of surface " + shares.name + " (" +
              where(m.at(shares.line)) + ")";
     return 0;
   }
   const Manifest& om = *b->manifest;
-  std::map<uint32_t, const Case*> theirs;
-  for (const Case& k : b->cases) theirs[k.key] = &k;
-  std::vector<const Case*> mine;
-  for (const Case& k : a.cases) mine.push_back(&k);
-  std::sort(mine.begin(), mine.end(), [](const Case* x, const Case* y) {
+  auto in_ranges = [&](const Case& k) {
+    if (shares.ranges.empty()) return true;
+    for (const BankRange& r : shares.ranges)
+      if (k.bank == r.bank && k.address >= r.lo && k.address <= r.hi) return true;
+    return false;
+  };
+  // Both key lists in address order, then context, as they are compared.
+  auto order = [](const Case* x, const Case* y) {
     return x->bank != y->bank ? x->bank < y->bank : x->address != y->address ? x->address < y->address : x->ctx < y->ctx;
-  });
-  for (const Case* x : mine) {
-    const std::string at = "surface " + m.name + ": " + addr_text(x->bank, x->address) + " " + context_name(x->ctx) + ": ";
-    const auto it = theirs.find(x->key);
-    if (it == theirs.end()) {
-      *error = at + "a key of " + m.name + " (" + where(m.at(x->line)) + ") but not of " + om.name + "; " + line;
+  };
+  std::vector<const Case*> mine, theirs;
+  for (const Case& k : a.cases) mine.push_back(&k);
+  for (const Case& k : b->cases)
+    if (in_ranges(k)) theirs.push_back(&k);
+  std::sort(mine.begin(), mine.end(), order);
+  std::sort(theirs.begin(), theirs.end(), order);
+  auto at = [&](const Case& k) {
+    return "surface " + m.name + ": " + addr_text(k.bank, k.address) + " " + context_name(k.ctx) + ": ";
+  };
+  size_t i = 0, j = 0;
+  while (i < mine.size() || j < theirs.size()) {
+    const Case* x = i < mine.size() ? mine[i] : nullptr;
+    const Case* y = j < theirs.size() ? theirs[j] : nullptr;
+    if (x && !in_ranges(*x)) {
+      *error = at(*x) + "a key of " + m.name + " (" + where(m.at(x->line)) + ") outside the ranges of " + line;
       return 0;
     }
-    const Case& y = *it->second;
-    const std::string lines = where(m.at(x->line)) + ", " + where(om.at(y.line));
+    if (!y || (x && order(x, y))) {
+      *error = at(*x) + "a key of " + m.name + " (" + where(m.at(x->line)) + ") but not of " + om.name + "; " + line;
+      return 0;
+    }
+    if (!x || order(y, x)) {
+      *error = at(*y) + "a key of " + om.name + " (" + where(om.at(y->line)) + ") but not of " + m.name + "; " + line;
+      return 0;
+    }
+    ++i;
+    ++j;
+    const std::string lines = where(m.at(x->line)) + ", " + where(om.at(y->line));
     auto differs = [&](const std::string& what, const std::string& here, const std::string& there) {
-      *error = at + "the case differs from the one of " + om.name + " in " + what + ": " + here + " against " + there +
-               " (" + lines + "); " + line;
+      *error = at(*x) + "the case differs from the one of " + om.name + " in " + what + ": " + here + " against " +
+               there + " (" + lines + "); " + line;
       return 0;
     };
-    if (compared_text(*x, m) != compared_text(y, om))
-      return differs("its compared bytes", compared_text(*x, m), compared_text(y, om));
-    if (site_text(*x) != site_text(y)) return differs("its special site", site_text(*x), site_text(y));
-    const std::string tx = translate_case(*x, m), ty = translate_case(y, om);
+    if (compared_text(*x, m) != compared_text(*y, om))
+      return differs("its compared bytes", compared_text(*x, m), compared_text(*y, om));
+    if (site_text(*x) != site_text(*y)) return differs("its special site", site_text(*x), site_text(*y));
+    const std::string tx = translate_case(*x, m), ty = translate_case(*y, om);
     if (tx != ty) {
-      *error = at + "the case differs from the one of " + om.name + " in its translation, " +
+      *error = at(*x) + "the case differs from the one of " + om.name + " in its translation, " +
                first_difference(tx, ty) + " (" + lines + "); " + line;
       return 0;
     }

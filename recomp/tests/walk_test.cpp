@@ -497,8 +497,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "surface w: the copy's source 40:8000-80FF lies outside the image (w.manifest:6)"}),
     [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
 
-// A surface that shares the cases of the work-RAM surface r ('shares r' at line 6, its first part
-// at line 8; r's part at line 7).
+// A surface that shares the keys and cases of the work-RAM surface r ('shares r' at line 6, its
+// first part at line 8; r's part at line 7).
 const std::string kSharer = replace(replace(kWramHead, "surface w", "surface e"), "wram_code_step", "wram_epoch3_step") +
                             "shares r\ncopy 7E:2000-20FF from 09:899A\n";
 const std::string kShared = replace(kWramHead, "surface w", "surface r") + "copy 7E:2000-20FF from 09:899A\n";
@@ -520,12 +520,24 @@ TEST_P(SharedCases, AreTheSameOrTheFirstKeyIsNamed) {
 INSTANTIATE_TEST_SUITE_P(
     WorkRam, SharedCases,
     ::testing::Values(
-        Across{"TheSameCases", {kSharer + "run M0X0 7E:2004-2007\n" + kOperand, kShared + "run M0X0 7E:2000-2007\n" + kOperand}, ""},
+        Across{"TheSameCases",
+               {kSharer + "run M0X0 7E:2000-2007\n" + kOperand, kShared + "run M0X0 7E:2000-2007\n" + kOperand}, ""},
         Across{"AKeyThatTheOtherLacks",
                {kSharer + "run M0X0 7E:2000-2007\n", kShared + "run M0X0 7E:2004-2007\n"},
                "surface e: 7E:2000 M0X0: a key of e (a:8) but not of r; 'shares r' (a:6)"},
+        Across{"AKeyThatOnlyTheOtherHas",
+               {kSharer + "run M0X0 7E:2004-2007\n", kShared + "run M0X0 7E:2000-2007\n"},
+               "surface e: 7E:2000 M0X0: a key of r (b:7) but not of e; 'shares r' (a:6)"},
+        Across{"ARangeTakesPartOfTheOther",
+               {replace(kSharer, "shares r\n", "shares r 7E:2004-2007\n") + "run M0X0 7E:2004-2007\n",
+                kShared + "run M0X0 7E:2000-2007\n"},
+               ""},
+        Across{"AKeyOutsideTheRanges",
+               {replace(kSharer, "shares r\n", "shares r 7E:2004-2007\n") + "run M0X0 7E:2000-2007\n",
+                kShared + "run M0X0 7E:2000-2007\n"},
+               "surface e: 7E:2000 M0X0: a key of e (a:8) outside the ranges of 'shares r 7E:2004-2007' (a:6)"},
         Across{"ARunTimeOperandOnlyHere",
-               {kSharer + "run M0X0 7E:2004-2007\n" + kOperand, kShared + "run M0X0 7E:2000-2007\n"},
+               {kSharer + "run M0X0 7E:2000-2007\n" + kOperand, kShared + "run M0X0 7E:2000-2007\n"},
                "surface e: 7E:2004 M0X0: the case differs from the one of r in its compared bytes: 99 ?? ?? against "
                "99 00 02 (a:8, b:7); 'shares r' (a:6)"},
         Across{"NoByteCheckHere",
@@ -538,11 +550,13 @@ INSTANTIATE_TEST_SUITE_P(
                "surface e: 7E:2000 M0X0: the case differs from the one of r in its special site: none against handler h "
                "(a:8, b:7); 'shares r' (a:6)"},
         Across{"ATranslationThatDiffers",
-               {replace(kSharer, "frozen epoch.", "epoch.") + "run M0X0 7E:2007\n", kShared + "run M0X0 7E:2000-2007\n"},
+               {replace(replace(kSharer, "frozen epoch.", "epoch."), "shares r\n", "shares r 7E:2007-2007\n") +
+                    "run M0X0 7E:2007\n",
+                kShared + "run M0X0 7E:2000-2007\n"},
                "surface e: 7E:2007 M0X0: the case differs from the one of r in its translation, line 2: `return "
                "core_fail(core, \"Version 22 executable-WRAM instruction bytes changed outside the epoch.\", \"7E:2007\");` "
                "against `return core_fail(core, \"Version 22 executable-WRAM instruction bytes changed outside the frozen "
-               "epoch.\", \"7E:2007\");` (a:8, b:7); 'shares r' (a:6)"},
+               "epoch.\", \"7E:2007\");` (a:8, b:7); 'shares r 7E:2007-2007' (a:6)"},
         Across{"TheSharedSurfaceMissing", {kSharer + "run M0X0 7E:2004-2007\n"},
                "surface e: 'shares' needs the manifest of surface r (a:6)"}),
     [](const ::testing::TestParamInfo<Across>& info) { return info.param.name; });

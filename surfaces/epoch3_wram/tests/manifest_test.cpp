@@ -53,6 +53,14 @@ TEST(Epoch3WramManifest, LoadsWithTheSurfacesTotals) {
   EXPECT_TRUE(m.dual_list.empty()) << "each PC has one context";
   ASSERT_EQ(m.shares.size(), 1u);
   EXPECT_EQ(m.shares[0].name, exec.name);
+  // Where both surfaces hold the same keys: the two stretches, less the gap that the JMP passes over.
+  ASSERT_EQ(m.shares[0].ranges.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(m.shares[0].ranges[i].bank, 0x7E);
+    EXPECT_EQ(m.shares[0].ranges[i].lo, m.stretches[i].first);
+  }
+  EXPECT_EQ(m.shares[0].ranges[0].hi, 0x2920) << "the JMP at 291E ends there";
+  EXPECT_EQ(m.shares[0].ranges[1].hi, 0x34AD);
   // The same block move fills work RAM for both surfaces.
   ASSERT_EQ(m.copies.size(), 1u);
   ASSERT_EQ(exec.copies.size(), 1u);
