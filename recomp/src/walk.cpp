@@ -207,7 +207,7 @@ class Walker {
     if (!traced()) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
     return reached() && sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() &&
-           occurrences() && duals() && targets();
+           occurrences() && duals() && targets() && routed();
   }
 
  private:
@@ -689,23 +689,55 @@ class Walker {
         continue;
       }
       if (k.site) continue;
-      const OpcodeInfo& info = opcode_info(k.bytes[0]);
-      uint8_t bank = k.bank;
-      uint32_t target;
-      const uint16_t op16 = uint16_t(k.bytes[1] | (k.bytes[2] << 8));
-      if (info.mode == Mode::Rel8) target = uint16_t(k.address + 2 + int8_t(k.bytes[1]));
-      else if (info.kind == Kind::BRL) target = uint16_t(k.address + 3 + int16_t(op16));
-      else if ((info.kind == Kind::JMP || info.kind == Kind::JSR) && info.mode == Mode::Abs) target = op16;
-      else if (info.kind == Kind::JSL) {
-        target = op16;
-        bank = k.bytes[3];
-      } else continue;
-      if (!inside_surface(bank, uint16_t(target))) continue;
-      if (!find(context_key(k.ctx, bank, uint16_t(target))))
-        return fail(k.bank, k.address, k.ctx, k.line,
-                    disassemble(k.bytes, k.ctx, k.address) + ": the target " + addr_text(bank, uint16_t(target)) +
-                        " is no " + context_name(k.ctx) + " key of the surface");
+      for (const uint32_t t : constant_targets(k)) {
+        const uint8_t bank = uint8_t(t >> 16);
+        const uint16_t target = uint16_t(t);
+        if (inside_surface(bank, target) && !find(context_key(k.ctx, bank, target)))
+          return fail(k.bank, k.address, k.ctx, k.line,
+                      disassemble(k.bytes, k.ctx, k.address) + ": the target " + addr_text(bank, target) + " is no " +
+                          context_name(k.ctx) + " key of the surface");
+      }
     }
+    return 1;
+  }
+
+  // The constant targets of a case: branches, jumps and calls with their operand, a skip site's
+  // target and a proved indirect site's set, as bank << 16 | address.
+  static std::vector<uint32_t> constant_targets(const Case& k) {
+    const OpcodeInfo& info = opcode_info(k.bytes[0]);
+    const uint32_t bank = uint32_t(k.bank) << 16;
+    const uint16_t op16 = uint16_t(k.bytes[1] | (k.bytes[2] << 8));
+    std::vector<uint32_t> out;
+    if (k.site && k.site->kind == SiteKind::Skip) out.push_back(bank | k.site->skip_to);
+    if (k.site && k.site->kind == SiteKind::Indirect)
+      for (uint16_t t : k.site->targets) out.push_back(bank | t);
+    if (info.mode == Mode::Rel8) out.push_back(bank | uint16_t(k.address + 2 + int8_t(k.bytes[1])));
+    else if (info.kind == Kind::BRL) out.push_back(bank | uint16_t(k.address + 3 + int16_t(op16)));
+    else if ((info.kind == Kind::JMP || info.kind == Kind::JSR) && info.mode == Mode::Abs) out.push_back(bank | op16);
+    else if ((info.kind == Kind::JML || info.kind == Kind::JSL) && info.mode == Mode::Long)
+      out.push_back(uint32_t(k.bytes[3]) << 16 | op16);
+    return out;
+  }
+
+  // A constant target of a shard's case lies on a page that some surface's shard serves (or in
+  // work RAM, which the work-RAM step function serves); elsewhere the step there would fail.
+  int routed() {
+    if (m_.family == Family::Step) return 1;
+    static const std::set<uint32_t> pages = [] {
+      std::set<uint32_t> p;
+      for (const ListEntry& e : surface_list())
+        if (e.type == ListEntry::ReentryPage || e.type == ListEntry::RomWidePage) p.insert(uint32_t(e.bank) << 16 | e.page);
+      return p;
+    }();
+    for (const Case& k : out_->cases)
+      for (const uint32_t t : constant_targets(k)) {
+        const uint8_t bank = uint8_t(t >> 16);
+        if (bank == 0x7E || pages.count(t & 0xFFFC00u)) continue;
+        return fail_at(k.bank, k.address, k.ctx, k.site ? site_where(m_, *k.site) : where(m_.at(k.line)),
+                       disassemble(k.bytes, k.ctx, k.address) + ": the target " + addr_text(bank, uint16_t(t)) +
+                           " lies on page " + addr_text(bank, uint16_t(t & 0xFC00)) +
+                           ", which no surface has a shard for, so the step there would fail");
+      }
     return 1;
   }
 

@@ -218,6 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                  kSimple + "check targets\nrun M0X0 00:8000-8006\nrun M0X0 00:8010\n"
                            "indirect 00:8010 M0X0 expect FC 00 90 targets 8003 8004 fail \"f\"  # why\n",
                  "00:8010 M0X0: JSR ($9000,X): the proved target 00:8004 is no M0X0 key of the surface (w.manifest:8)"},
+        Mismatch{"TargetOnAPageWithoutAShard", with(kBase, {0, 0x8010, {0x4C, 0x10, 0x8C}}), kSimple + "run M0X0 00:8010\n",
+                 "surface w: 00:8010 M0X0: JMP $8C10: the target 00:8C10 lies on page 00:8C00, which no surface has a "
+                 "shard for, so the step there would fail (w.manifest:5)"},
+        Mismatch{"LongCallIntoBank7F", with(kBase, {0, 0x8010, {0x22, 0x00, 0x00, 0x7F}}), kSimple + "run M0X0 00:8010\n",
+                 "00:8010 M0X0: JSL $7F0000: the target 7F:0000 lies on page 7F:0000, which no surface has a shard for"},
+        Mismatch{"BranchOfASiteOffThePages", with(kBase, {0, 0x8BF0, {0xD0, 0x7F}}),
+                 kHead + "shard 00:8800\nrun M0X0 00:8BF0\nsite 00:8BF0 M0X0 handler h expect D0 7F  # why\n",
+                 "00:8BF0 M0X0: BNE $8C71: the target 00:8C71 lies on page 00:8C00, which no surface has a shard for, "
+                 "so the step there would fail (w.manifest:6)"},
         Mismatch{"NoCycleCount", kBase, kSimple + "run M0X0 00:8000-8006\nnocycle M0X0 00:8000-8003 keys 3\n",
                  "00:8000 M0X0: the range holds 2 keys, the manifest says 3 without a cycle count"},
         Mismatch{"NoCodeInTheImage", kBase, kHead + "shard 00:7000\nrun M0X0 00:7000\n",
@@ -242,6 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
         Mismatch{"OccursInGroup", kBase, kGood + "group g\nwindow 00:8008-800F group g\noccurs in g LDA 2\n",
                  "surface w: occurs in g LDA: 1 found, the manifest says 2 (w.manifest:18)"}),
     [](const ::testing::TestParamInfo<Mismatch>& info) { return info.param.name; });
+
+// Targets in work RAM and on pages that some surface serves are no stop, whichever surface holds them.
+TEST(Walk, TargetsOnServedPagesAndInWorkRamPass) {
+  Manifest m;
+  SurfaceCases cases;
+  std::string error;
+  EXPECT_TRUE(walk(with(kBase, {0, 0x8010, {0x22, 0x00, 0x20, 0x7E, 0x22, 0x00, 0x80, 0x0F, 0x4C, 0x00, 0xE8}}),
+                   kSimple + "run M0X0 00:8010-8018\n", &cases, &error, &m))
+      << error;
+}
 
 TEST(Walk, RunsOnAcrossStretchesAndExpectedBytes) {
   Manifest m;
