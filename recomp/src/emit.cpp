@@ -324,21 +324,84 @@ int emit_sites(const std::vector<const Manifest*>& manifests, const std::vector<
   return 1;
 }
 
+struct CycleEntry {
+  unsigned cycles;
+  const Case* from;
+  const Manifest* surface;
+};
+typedef std::map<uint32_t, CycleEntry> CycleMap;
+
+// No key that a surface's 'nocycle' line leaves out gets an entry from another surface, and the
+// table holds what the run's 'cycles' lines state.
+int check_cycles(const CycleMap& table, const std::vector<SurfaceCases>& walked, std::string* error) {
+  for (const SurfaceCases& sc : walked)
+    for (const NoCycle& n : sc.manifest->nocycles)
+      for (const Case& c : sc.cases) {
+        if (c.ctx != n.ctx || c.bank != n.bank || c.address < n.lo || c.address > n.hi) continue;
+        auto it = table.find(c.key);
+        if (it == table.end()) continue;
+        const Manifest& other = *it->second.surface;
+        *error = "surface " + other.name + ": " + addr_text(c.bank, c.address) + " " + context_name(c.ctx) +
+                 ": the cycle table gets an entry for this key from this surface (" +
+                 where(other.at(it->second.from->line)) + "), which the 'nocycle' line of surface " +
+                 sc.manifest->name + " leaves out (" + where(sc.manifest->at(n.line)) + ")";
+        return 0;
+      }
+  const Manifest* stated = nullptr;
+  for (const SurfaceCases& sc : walked) {
+    if (!sc.manifest->cycles.given()) continue;
+    if (stated) {
+      *error = sc.manifest->path + ": the cycle table is stated by " + stated->path + " already";
+      return 0;
+    }
+    stated = sc.manifest;
+  }
+  if (!stated) return 1;
+  const CycleCounts& t = stated->cycles;
+  uint32_t entries = 0;
+  std::map<uint8_t, uint32_t> banks;
+  std::map<std::pair<uint8_t, int>, uint32_t> bank_contexts;
+  std::map<unsigned, uint32_t> values;
+  for (const auto& [key, e] : table) {
+    ++entries;
+    ++banks[uint8_t(key >> 16)];
+    ++bank_contexts[{uint8_t(key >> 16), int((key >> 25) & 7)}];
+    ++values[e.cycles];
+  }
+  auto differs = [&](const Stated& s, uint32_t found, const std::string& what) {
+    if (!s.given() || s.value == found) return 1;
+    *error = "the cycle table holds " + std::to_string(found) + (found == 1 ? " entry" : " entries") + what +
+             ", the manifest says " + std::to_string(s.value) + " (" + where(stated->at(s.line)) + ")";
+    return 0;
+  };
+  if (!differs(t.entries, entries, "")) return 0;
+  for (const auto& [bank, s] : t.banks)
+    if (!differs(s, banks[bank], " of bank " + hex(bank, 2))) return 0;
+  for (const auto& [bank, per] : t.bank_contexts)
+    for (int c = 0; c < kContexts; ++c)
+      if (!differs(per[c], bank_contexts[{bank, c}], " of bank " + hex(bank, 2) + " under " + context_name(Context(c))))
+        return 0;
+  for (const auto& [value, s] : t.values)
+    if (!differs(s, values[value], " of value " + std::to_string(value))) return 0;
+  return 1;
+}
+
 int emit_cycles(const std::vector<SurfaceCases>& walked, Outputs* out, std::string* error) {
-  std::map<uint32_t, std::pair<unsigned, const Case*>> table;
+  CycleMap table;
   for (const SurfaceCases& sc : walked)
     for (const Case& c : sc.cases) {
       if (!c.in_cycle_table) continue;
       const unsigned cycles = instruction_cycles(c.bytes[0], c.ctx);
       auto it = table.find(c.key);
-      if (it != table.end() && it->second.first != cycles) {
+      if (it != table.end() && it->second.cycles != cycles) {
         *error = "surface " + sc.manifest->name + ": " + addr_text(c.bank, c.address) + " " +
                  context_name(c.ctx) + ": the cycle count " + std::to_string(cycles) +
                  " differs from the one of another surface";
         return 0;
       }
-      table[c.key] = {cycles, &c};
+      table[c.key] = {cycles, &c, sc.manifest};
     }
+  if (!walked.empty() && !check_cycles(table, walked, error)) return 0;
   std::string s = kBanner;
   s += "// The per-key cycle table: " + std::to_string(table.size()) + " entries, key << 4 | cycles, ascending.\n";
   s += "#include \"core/surfaces.h\"\n\n";
@@ -349,7 +412,7 @@ int emit_cycles(const std::vector<SurfaceCases>& walked, Outputs* out, std::stri
     int n = 0;
     for (const auto& [key, value] : table) {
       if (n % 8 == 0) s += "    ";
-      s += lit(key << 4 | value.first, 8) + "u,";
+      s += lit(key << 4 | value.cycles, 8) + "u,";
       s += (++n % 8 == 0) ? "\n" : " ";
     }
     if (n % 8 != 0) s += "\n";

@@ -329,3 +329,71 @@ TEST(Emit, WorkRamCasesCheckTheirBytesFirstInAddressOrder) {
 
 }  // namespace
 }  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The cycle table against the run's 'cycles' lines and 'nocycle' lines: the demo surface's three
+// keys (LDA #, 3 cycles; STA abs, 5; RTS, 6), with a second surface of the same keys where given.
+struct CycleRow {
+  const char* name;
+  std::string lines;  // after kReentry, from its line 8 on
+  std::string other;  // a second surface ("s.manifest"), or empty
+  const char* error;  // empty: the table is emitted
+};
+
+class CycleTable : public ::testing::TestWithParam<CycleRow> {};
+
+TEST_P(CycleTable, HoldsWhatTheManifestsStateOrStops) {
+  const CycleRow& row = GetParam();
+  std::string error;
+  Image image;
+  ASSERT_TRUE(image_accept("t.sfc", image_with(0x8800, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60}), &image, &error));
+  std::vector<Manifest> m(row.other.empty() ? 1 : 2);
+  ASSERT_TRUE(manifest_parse("demo.manifest", kReentry + row.lines, &m[0], &error)) << error;
+  if (!row.other.empty()) {
+    ASSERT_TRUE(manifest_parse("s.manifest", row.other, &m[1], &error)) << error;
+  }
+  std::vector<SurfaceCases> walked(m.size());
+  std::vector<const Manifest*> manifests;
+  for (size_t i = 0; i < m.size(); ++i) {
+    ASSERT_TRUE(walk_surface(m[i], image, &walked[i], &error)) << error;
+    manifests.push_back(&m[i]);
+  }
+  Outputs out;
+  const int ok = emit_surfaces(surface_list(), manifests, walked, &image, &out, &error);
+  if (row.error[0] == 0) {
+    EXPECT_TRUE(ok) << error;
+  } else {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, row.error);
+  }
+}
+
+const std::string kStep =
+    "surface s\nfamily step\nstep later_interrupt_step\ndefault \"Unknown Version 22 later interrupt fixed context.\"\n"
+    "run M0X0 00:8800-8806\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CycleTable,
+    ::testing::Values(
+        CycleRow{"AsStated",
+                 "cycles 3\ncycles 00 3\ncycles 00 M0X0 3\ncycles value 3 1\ncycles value 5 1\ncycles value 6 1\n", "",
+                 ""},
+        CycleRow{"Entries", "cycles 4\n", "", "the cycle table holds 3 entries, the manifest says 4 (demo.manifest:8)"},
+        CycleRow{"ABank", "cycles 01 1\n", "", "the cycle table holds 0 entries of bank 01, the manifest says 1 (demo.manifest:8)"},
+        CycleRow{"AContext", "cycles 00 3\ncycles 00 M1X0 1\ncycles 00 M0X0 2\n", "",
+                 "the cycle table holds 3 entries of bank 00 under M0X0, the manifest says 2 (demo.manifest:10)"},
+        CycleRow{"AValue", "cycles value 5 2\n", "",
+                 "the cycle table holds 1 entry of value 5, the manifest says 2 (demo.manifest:8)"},
+        CycleRow{"KeysLeftOutBothTimes", "nocycle M0X0 00:8800-8806 keys 3\ncycles 0\n",
+                 kStep + "nocycle M0X0 00:8800-8806 keys 3\n", ""},
+        CycleRow{"AKeyLeftOutGetsAnEntryElsewhere", "", kStep + "nocycle M0X0 00:8803 keys 1\n",
+                 "surface demo: 00:8803 M0X0: the cycle table gets an entry for this key from this surface "
+                 "(demo.manifest:5), which the 'nocycle' line of surface s leaves out (s.manifest:6)"},
+        CycleRow{"StatedTwice", "cycles 3\n", kStep + "cycles 3\n",
+                 "s.manifest: the cycle table is stated by demo.manifest already"}),
+    [](const ::testing::TestParamInfo<CycleRow>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace recomp

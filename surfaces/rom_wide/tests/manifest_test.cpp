@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "recomp/emit.h"
@@ -35,6 +36,30 @@ TEST(RomWideManifest, LoadsWithTheSurfacesTotals) {
   for (const Block& b : m.shards) shards.push_back(uint32_t(b.bank) << 16 | b.lo);
   EXPECT_EQ(shards, router);
   EXPECT_TRUE(match_manifests(surface_list(), {&m}, &error)) << error;
+}
+
+// The cycle table of every surface together, as the core's instruction-timing table holds it.
+TEST(RomWideManifest, StatesTheCycleTableOfTheRun) {
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(manifest_load(ROM_WIDE_MANIFEST, &m, &error)) << error;
+  const CycleCounts& t = m.cycles;
+  EXPECT_EQ(t.entries.value, 24919u);
+  std::map<uint8_t, uint32_t> banks;
+  for (const auto& [bank, s] : t.banks) banks[bank] = s.value;
+  EXPECT_EQ(banks, (std::map<uint8_t, uint32_t>{
+                       {0x00, 9173}, {0x01, 4349}, {0x05, 4065}, {0x07, 169}, {0x0F, 4460}, {0x7E, 2703}}));
+  ASSERT_EQ(t.bank_contexts.size(), 1u);
+  const auto& bank00 = t.bank_contexts.at(0x00);
+  EXPECT_EQ(bank00[int(Context::M0X0)].value, 7442u);
+  EXPECT_EQ(bank00[int(Context::M0X1)].value, 20u);
+  EXPECT_EQ(bank00[int(Context::M1X0)].value, 1339u);
+  EXPECT_EQ(bank00[int(Context::M1X1)].value, 366u);
+  EXPECT_EQ(bank00[int(Context::E)].value, 6u);
+  std::map<unsigned, uint32_t> values;
+  for (const auto& [value, s] : t.values) values[value] = s.value;
+  EXPECT_EQ(values, (std::map<unsigned, uint32_t>{
+                        {2, 5614}, {3, 8800}, {4, 3161}, {5, 4375}, {6, 2307}, {7, 409}, {8, 253}}));
 }
 
 TEST(RomWideManifest, TheSiteCartridgeCarriesTheSameSites) {
