@@ -328,3 +328,38 @@ INSTANTIATE_TEST_SUITE_P(Slips, Reentry05Slip, ::testing::ValuesIn(kSlips),
 
 }  // namespace
 }  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The census of the status and mode instructions and of the transfers and stack instructions: one
+// total per window, adding up to the tables' 426 (428 less the two cases that only advance PC) and
+// 901 (895 and the six indexed calls).
+TEST(Reentry05Manifest, TheWindowsCensusAddsUpToTheTables) {
+  const Manifest m = load(REENTRY_05_MANIFEST);
+  std::map<std::string, uint32_t> status, flow;
+  for (const Occurs& o : m.occurs) {
+    if (o.parent >= 0 || o.group.empty()) continue;
+    if (o.text.find("CLC,SEC,REP,SEP") != std::string::npos) status[o.group] = o.count;
+    if (o.text.find("BPL,BMI,BCC,BCS,BNE,BEQ,BRA") != std::string::npos) flow[o.group] = o.count;
+  }
+  ASSERT_EQ(status.size(), 11u);
+  ASSERT_EQ(flow.size(), 11u);
+  uint32_t status_sum = 0, flow_sum = 0;
+  for (const auto& [group, n] : status) status_sum += n;
+  for (const auto& [group, n] : flow) flow_sum += n;
+  EXPECT_EQ(status_sum, 426u);
+  EXPECT_EQ(flow_sum, 901u);
+  EXPECT_EQ(status.at("sound"), 27u);  // 07:8000: CLC 5, REP #$20 11, SEP #$20 10, REP #$30 1
+  EXPECT_EQ(flow.at("d400"), 102u);    // with the two indexed calls of 05:D79D and 05:D7E1
+  // Each group is one window of the table.
+  for (const Block& w : m.windows) {
+    SCOPED_TRACE(w.group);
+    ASSERT_NE(manifest_shard(m, w.bank, w.lo), nullptr);
+    EXPECT_EQ(manifest_shard(m, w.bank, w.lo)->lo, w.lo);
+    EXPECT_EQ(w.hi, w.lo + 0x3FF);
+  }
+}
+
+}  // namespace
+}  // namespace recomp
