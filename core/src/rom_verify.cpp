@@ -31,9 +31,16 @@ int rom_verify_image_against(const uint8_t* image, size_t size, const char* acce
     core_copy_text(msg, cap, "The exact 524,288-byte unheadered Vantorix (USA) ROM is required.");
     return 0;
   }
+  // A build made without the image has no digest: it says so, rather than calling the image wrong.
+  if (!accepted_digest || !accepted_digest[0]) {
+    core_copy_text(msg, cap,
+                   "This build was made without the cartridge image and accepts none; build it with the image "
+                   "(./scripts/run.sh -DVANTORIX_ROM=/path/to/image.sfc).");
+    return 0;
+  }
   char digest[65];
   sha256_hex(image, size, digest);
-  if (!accepted_digest || std::strlen(accepted_digest) != 64 || std::memcmp(digest, accepted_digest, 64) != 0) {
+  if (std::strlen(accepted_digest) != 64 || std::memcmp(digest, accepted_digest, 64) != 0) {
     core_copy_text(msg, cap, "ROM SHA-256 mismatch; this build accepts only Vantorix (USA) revision 1.0.");
     return 0;
   }

@@ -14,6 +14,9 @@ constexpr const char* kSizeText = "The exact 524,288-byte unheadered Vantorix (U
 constexpr const char* kDigestText = "ROM SHA-256 mismatch; this build accepts only Vantorix (USA) revision 1.0.";
 constexpr const char* kHeaderText = "ROM header contract mismatch.";
 constexpr const char* kChecksumText = "ROM checksum contract mismatch.";
+constexpr const char* kNoImageText =
+    "This build was made without the cartridge image and accepts none; build it with the image "
+    "(./scripts/run.sh -DVANTORIX_ROM=/path/to/image.sfc).";
 
 std::string digest_of(const std::vector<uint8_t>& image) {
   char hex[65];
@@ -88,17 +91,23 @@ TEST(RomVerify, AnotherImageGetsTheDigestMessageEvenWithABrokenHeader) {
   EXPECT_TRUE(info_is_zero(info));
 }
 
+// A build made without the image has no digest: the right image is refused with the text that
+// says how the build was made, never with the one that calls the image wrong.
 TEST(RomVerify, ProductDigestSeamAcceptsNothingWhenEmpty) {
   const auto image = synthetic_cartridge();
   char msg[256];
   EXPECT_EQ(rom_verify_image_against(image.data(), image.size(), "", nullptr, msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, kDigestText);
+  EXPECT_STREQ(msg, kNoImageText);
   EXPECT_EQ(rom_verify_image_against(image.data(), image.size(), nullptr, nullptr, msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, kDigestText);
+  EXPECT_STREQ(msg, kNoImageText);
+  // The size still comes first.
+  EXPECT_EQ(rom_verify_image_against(image.data(), image.size() - 1, "", nullptr, msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kSizeText);
   // Upper-case digits are a different text.
   std::string upper = digest_of(image);
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(rom_verify_image_against(image.data(), image.size(), upper.c_str(), nullptr, msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, kDigestText);
 }
 
 // Each broken header or checksum, verified against its own digest so only the later checks differ.

@@ -34,7 +34,8 @@ static_assert(offsetof(RomInfo, reserved) == 0x6E);
 // with the reason in `msg` (optional, `cap` bytes).
 int rom_verify_image(const uint8_t* image, size_t size, RomInfo* info, char* msg, size_t cap);
 
-// The same checks against a given digest (64 lowercase hex digits).
+// The same checks against a given digest (64 lowercase hex digits). Without one (null or empty: a
+// build made without the image) every image of the right size gets the text that says so.
 int rom_verify_image_against(const uint8_t* image, size_t size, const char* accepted_digest, RomInfo* info,
                              char* msg, size_t cap);
 
