@@ -144,8 +144,11 @@ int image_matches(const std::vector<const Manifest*>& manifests, const Image& im
     bool all = true;
     for (size_t i = 0; i < held.size(); ++i) all = code_byte(*m, image, s->bank, uint16_t(s->address + i), &held[i]) && all;
     if (all && site_bytes_match(*s, held.data())) continue;
-    *error = "surface " + m->name + " expects " + site_bytes_text(*s) + " at " + addr_text(s->bank, s->address) +
-             " (" + where(m->at(s->line)) + "), the image holds " + (all ? bytes_text(held) : "no code") + " there";
+    std::string at = addr_text(s->bank, s->address);
+    if (const Copy* copy = wram_bank(s->bank) ? manifest_copy(*m, s->bank, s->address) : nullptr)
+      at += ", copied from " + addr_text(copy->src_bank, uint16_t(copy->src + (s->address - copy->lo)));
+    *error = "surface " + m->name + " expects " + site_bytes_text(*s) + " at " + at + " (" + where(m->at(s->line)) +
+             "), the image holds " + (all ? bytes_text(held) : "no code") + " there";
     return 0;
   }
   return 1;
