@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "patched_image.h"
 #include "recomp/driver.h"
 #include "recomp/image.h"
 #include "testing/cartridge_header.h"
@@ -14,12 +15,6 @@
 
 namespace recomp {
 namespace {
-
-struct Patch {
-  uint8_t bank;
-  uint16_t address;
-  std::vector<uint8_t> bytes;
-};
 
 // The main loop at 00:8000 sets DB to 00 and long-calls the work-RAM program and the routine at
 // 05:D000, whose compare reads bank DB. The program, copied from 09:899A to 7E:2000, saves DB,
@@ -50,15 +45,9 @@ const std::vector<Patch> kCode = {
 };
 
 std::vector<uint8_t> cartridge(const std::vector<Patch>& changes) {
-  std::vector<uint8_t> image(524288, 0);
-  auto put = [&](const Patch& p) {
-    for (size_t i = 0; i < p.bytes.size(); ++i) image[p.bank * 0x8000u + (p.address - 0x8000u) + i] = p.bytes[i];
-  };
-  for (const Patch& p : kCode) put(p);
-  for (const Patch& p : changes) put(p);
-  synthetic_write_header(image);
-  synthetic_fix_checksum(image);
-  return image;
+  std::vector<Patch> all = kCode;
+  all.insert(all.end(), changes.begin(), changes.end());
+  return image_bytes(all);
 }
 
 // Line numbers matter: the rows' messages name them.

@@ -6,26 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "patched_image.h"
 #include "testing/cartridge_header.h"
 
 namespace recomp {
 namespace {
-
-struct Patch {
-  uint8_t bank;
-  uint16_t address;
-  std::vector<uint8_t> bytes;
-};
-
-// A LoROM image with the header contract and checksum, holding the patched bytes.
-std::vector<uint8_t> image_bytes(const std::vector<Patch>& patches) {
-  std::vector<uint8_t> img(524288, 0);
-  for (const Patch& p : patches)
-    for (size_t i = 0; i < p.bytes.size(); ++i) img[p.bank * 0x8000u + (p.address - 0x8000u) + i] = p.bytes[i];
-  synthetic_write_header(img);
-  synthetic_fix_checksum(img);
-  return img;
-}
 
 // 00:8000 M0X0 LDA #$1234 / STA $2000 / SEP #$20, M1X0 LDA #$12 / REP #$20,
 // M0X0 JSR $8000, then RTS in the context the call returns with.
