@@ -32,7 +32,10 @@
 //                                      (not for family step). Both lines need NAME's manifest in
 //                                      the same run.
 //   check targets                      constant targets inside the surface, and every member of a
-//                                      proved set, must be keys of the same context
+//                                      proved set, must be keys of the same context. Whatever the
+//                                      line, a constant target of a shard's case (family reentry or
+//                                      rom_wide) lies on a page of the list of generated surfaces
+//                                      or in bank $7E
 //   shard BB:PPPP [keys N] [traced]    a 1 KB page; indented: keys [CTX] N, span CTX LO HI, and
 //     range CTX SSSS-EEEE [keys N]     SSSS and EEEE are CTX keys, every CTX key of the shard lies
 //                                      in a range of CTX (when it has any), N keys if given
@@ -109,7 +112,10 @@
 // surfaces name a handler there (their expected bytes must agree); SURFACE_plain_BB_AAAA_CTX
 // forwards to it for each such surface.
 //
-// The loader refuses a manifest until its own totals agree; every error names file:line.
+// The loader refuses a manifest until its own totals agree; every error names file:line. With an
+// image, before anything is traced, the first line of each manifest that states instruction bytes
+// (an 'expect' or an own special site; ?? bytes aside) must find them in the image, or the image is
+// taken for another one.
 #pragma once
 #include <array>
 #include <bitset>
