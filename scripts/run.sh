@@ -19,11 +19,13 @@ if ! cmake --preset windows "$@" >"$log" 2>&1; then
   exit 1
 fi
 grep -E '^-- (Generated surfaces|Sound driver [A-Z] proof table):' "$log" || true
-# A stop of the translator is said again as the build log's last lines, where a player finds it.
+# A stop of the tools that work from the image is said again as the build log's last lines,
+# where a player finds it.
 if ! cmake --build --preset windows -j "$(nproc)" --target Launcher window_capture 2>&1 | tee "$log"; then
-  stop=$(awk '/^(recomp: |this image is not the one)/ { keep = 1; print; next } keep && /^  / { print; next } { keep = 0 }' "$log")
+  stop=$(awk '/^(recomp: |this image is not the one|driver_a_extract: |smp_proof_table: |music data: )/ { keep = 1; print; next }
+              keep && /^  / { print; next } { keep = 0 }' "$log")
   if [ -n "$stop" ]; then
-    echo "run: the build stopped in the translation of the image:" >&2
+    echo "run: the build stopped:" >&2
     echo "$stop" >&2
   fi
   exit 1
