@@ -59,7 +59,8 @@ TEST(PlatformClock, CountersAdvanceMonotonically) {
   const uint64_t c1 = platform_counter();
   const uint64_t t1 = platform_ticks_ms();
   EXPECT_GT(c1, c0);
-  EXPECT_GE(t1, t0 + 20);
+  // The tick count may advance in steps of about 16 ms, so 30 ms can read as one step.
+  EXPECT_GE(t1, t0 + 14);
   // The counter measured at least the sleep, in its own units.
   EXPECT_GE((c1 - c0) * 1000 / platform_counter_frequency(), 20u);
 }
