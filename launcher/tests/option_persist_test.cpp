@@ -114,4 +114,12 @@ TEST_F(OptionPersist, WithoutAGameNothingIsWritten) {
   EXPECT_EQ(settings.bottom_screen_present, 0u);
 }
 
+TEST_F(OptionPersist, WhileSettingsWritesAreRefusedOnlyThePlayerFilesAreSaved) {
+  profile_refuse_writes(path());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), 1) << "no failure to report every frame";
+  EXPECT_TRUE(ini().calls().empty());
+  EXPECT_EQ(settings.bottom_screen_present, 0u);
+  EXPECT_EQ(game.saves, 2);
+}
+
 }  // namespace

@@ -128,4 +128,32 @@ TEST_F(SettingsStartupTest, ASettingsFileThatCannotBeWrittenKeepsTheLegacyFiles)
   EXPECT_EQ(frontend.integer_scale, 2u);
 }
 
+TEST_F(SettingsStartupTest, AnUnreadableFileKeepsTheDefaultsAndNothingIsWrittenToIt) {
+  const std::u16string kept = u"[General]\nIntegerScale=3\nWelcomeShown=1\n[Audio]\nVolumePercent=20\n";
+  ini().seed(kPath, kept);
+  ini().seed(kFrontendIni, u"[General]\nIntegerScale=2\n");
+  const std::u16string before = ini().text(kPath);
+  settings_startup_unreadable(&frontend, &audio, path());
+  const FrontendSettings fd = frontend_defaults();
+  const AudioSettings ad = audio_defaults();
+  EXPECT_EQ(std::memcmp(&frontend, &fd, sizeof fd), 0);
+  EXPECT_EQ(std::memcmp(&audio, &ad, sizeof ad), 0);
+  EXPECT_EQ(profile_writes_refused(path()), 1);
+
+  // Every writer of settings.ini fails at once and reaches no file.
+  EXPECT_EQ(settings_frontend_save(&frontend, path()), 0);
+  EXPECT_EQ(settings_audio_save(&audio, path()), 0);
+  EXPECT_EQ(profile_write_string(u"ROM", u"Path", u"C:\\a.sfc", path()), 0);
+  EXPECT_EQ(profile_flush(path()), 0);
+  EXPECT_TRUE(ini().calls().empty());
+  EXPECT_EQ(ini().text(kPath), before);
+  EXPECT_TRUE(ini().exists(kFrontendIni)) << "the legacy files are not migrated";
+
+  // Other files are written as before, and lifting the refusal writes settings.ini again.
+  EXPECT_EQ(profile_write_string(u"General", u"IntegerScale", u"1", kFrontendIni.c_str()), 1);
+  profile_refuse_writes(nullptr);
+  EXPECT_EQ(settings_frontend_save(&frontend, path()), 1);
+  EXPECT_EQ(ini().value(kPath, u"General", u"IntegerScale"), u"0");
+}
+
 }  // namespace

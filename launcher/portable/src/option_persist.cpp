@@ -21,7 +21,9 @@ const OptionField kOptions[] = {
 int options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game) {
   if (!settings || !game || !game->option || !game->save_player_files) return 1;
   int written = 0, failed = 0;
-  for (uint32_t i = 0; i < 3 && !failed; ++i) {
+  // A settings file whose read failed keeps the player's values: the options stay unmirrored.
+  const uint32_t mirrored = profile_writes_refused(settings_path) ? 0 : 3;
+  for (uint32_t i = 0; i < mirrored && !failed; ++i) {
     const OptionField& f = kOptions[i];
     const uint32_t value = game->option(game->user, i) ? 1 : 0;
     if (settings->*f.present && settings->*f.value == value) continue;

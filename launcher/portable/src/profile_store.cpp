@@ -2,6 +2,19 @@
 
 #include "launcher/text16.h"
 
+namespace {
+
+constexpr size_t kRefusedPathSize = 4096;
+char16_t g_refused_path[kRefusedPathSize] = {};
+
+}  // namespace
+
+void profile_refuse_writes(const char16_t* path) { text16_copy(g_refused_path, kRefusedPathSize, path); }
+
+int profile_writes_refused(const char16_t* path) {
+  return g_refused_path[0] && path && text16_equal(g_refused_path, path) ? 1 : 0;
+}
+
 int32_t profile_read_int(const char16_t* section, const char16_t* key, int32_t fallback, const char16_t* path) {
   const ProfileStore* store = profile_store();
   return store ? store->read_int(section, key, fallback, path) : fallback;
@@ -18,6 +31,7 @@ uint32_t profile_read_string(const char16_t* section, const char16_t* key, const
 }
 
 int profile_write_string(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* path) {
+  if (profile_writes_refused(path)) return 0;
   const ProfileStore* store = profile_store();
   return store && store->write_string(section, key, value, path) ? 1 : 0;
 }
@@ -33,6 +47,7 @@ int profile_delete_key(const char16_t* section, const char16_t* key, const char1
 }
 
 int profile_flush(const char16_t* path) {
+  if (profile_writes_refused(path)) return 0;
   const ProfileStore* store = profile_store();
   return store && store->flush(path) ? 1 : 0;
 }

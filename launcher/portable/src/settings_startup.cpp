@@ -28,3 +28,9 @@ int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, cons
   profile_remove_file(legacy_audio_path);
   return 1;
 }
+
+void settings_startup_unreadable(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path) {
+  settings_frontend_defaults(frontend);
+  settings_audio_defaults(audio);
+  profile_refuse_writes(settings_path);
+}

@@ -8,6 +8,7 @@
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/presentation.h"
+#include "launcher/profile_store.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
 #include "png_write.h"
@@ -70,6 +71,8 @@ void reset_frontend() {
   g_loader_thread = nullptr;
   game_paused = 1;
   startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
+  settings_unreadable = 0;
+  profile_refuse_writes(nullptr);
   settings_written_at_exit = 0;
   play_layout_active = 0;
   borderless_active = 0;

@@ -8,8 +8,14 @@
 
 class ProfileDoubleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ProfileDouble::get().reset(); }
-  void TearDown() override { ProfileDouble::get().reset(); }
+  void SetUp() override {
+    ProfileDouble::get().reset();
+    profile_refuse_writes(nullptr);
+  }
+  void TearDown() override {
+    ProfileDouble::get().reset();
+    profile_refuse_writes(nullptr);
+  }
   ProfileDouble& ini() { return ProfileDouble::get(); }
   const char16_t* path() const { return kPath.c_str(); }
 

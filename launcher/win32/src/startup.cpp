@@ -120,7 +120,8 @@ int frontend_start(HINSTANCE instance) {
   UpdateWindow(window);
 
   startup_pending = 1;
-  if (!g_frontend_settings.welcome_shown) {
+  // With an unreadable settings.ini the first-run window could not be marked as shown.
+  if (!g_frontend_settings.welcome_shown && !settings_unreadable) {
     open_welcome_window(1);
   } else {
     startup_continue();
@@ -160,8 +161,13 @@ void init_paths_and_settings() {
   beside(legacy_audio, g_program_folder, u"Launcher-Audio.ini");
   beside(legacy_frontend, g_program_folder, u"Launcher-Frontend.ini");
 
-  settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), utf16(legacy_frontend),
-                        utf16(legacy_audio));
+  if (settings_file_check(g_settings_path) == kSettingsFileUnreadable) {
+    settings_unreadable = 1;
+    settings_startup_unreadable(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path));
+  } else {
+    settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), utf16(legacy_frontend),
+                          utf16(legacy_audio));
+  }
   wchar_t mapping[kFrontendPathSize];
   beside(mapping, g_program_folder, u"gamecontrollerdb.txt");
   gamepad_init(&g_gamepad, utf16(mapping));
@@ -188,6 +194,7 @@ void startup_continue() {
     update_controls();
     focus_with_event(toolbar_window(kIdBrowseRun));
   }
+  if (settings_unreadable) set_status(wide(kSettingsUnreadableText));
   if (welcome_save_failed) {
     set_status(L"Welcome closed, but its one-time setting could not be saved; it will appear again next launch.");
     welcome_save_failed = 0;

@@ -17,5 +17,6 @@ struct OptionPersistGame {
 // Writes each option whose key is missing or whose value changed (section General, "1" or
 // "0") through profile_store(), in the order above, and flushes after any write; a failed
 // write returns 0 at once, leaving the later options and the player files for the next call.
-// Then the player files. 1 when nothing failed; 1 and nothing written without a game.
+// Then the player files. 1 when nothing failed; 1 and nothing written without a game. While
+// writes to settings.ini are refused (profile_refuse_writes) only the player files are saved.
 int options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game);

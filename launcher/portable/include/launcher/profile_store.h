@@ -28,7 +28,7 @@ struct ProfileStore {
 // fallbacks, writes fail).
 const ProfileStore* profile_store();
 
-// The operations of profile_store(), null-safe.
+// The operations of profile_store(), null-safe; a refused path's writes and flushes fail.
 int32_t profile_read_int(const char16_t* section, const char16_t* key, int32_t fallback, const char16_t* path);
 uint32_t profile_read_string(const char16_t* section, const char16_t* key, const char16_t* fallback,
                              char16_t* out, uint32_t capacity, const char16_t* path);
@@ -37,5 +37,10 @@ int profile_write_string(const char16_t* section, const char16_t* key, const cha
 int profile_write_int(const char16_t* section, const char16_t* key, int32_t value, const char16_t* path);
 int profile_delete_key(const char16_t* section, const char16_t* key, const char16_t* path);
 int profile_flush(const char16_t* path);
+// Refuses every write and flush to `path` from now on (its start-up read failed, and a write
+// would put defaults over the player's settings); null or empty lifts the refusal.
+void profile_refuse_writes(const char16_t* path);
+// 1 while writes to `path` are refused.
+int profile_writes_refused(const char16_t* path);
 int profile_file_exists(const char16_t* path);
 int profile_remove_file(const char16_t* path);

@@ -10,6 +10,7 @@
 //                         (settings_written_at_exit is defined there)
 //   window_helpers.cpp    focus, centring, dialog navigation, fonts, the status line
 //   folders.cpp           ensure_directory_tree, find_rom_in_folder
+//   settings_file.cpp     the start-up check that settings.ini can be read
 //   frame_loop.cpp        the frame timer's tick and re-arming, one game frame, the title
 //   presentation.cpp      painting, the launcher and play layouts, the pause on focus loss
 //   rom_loading.cpp       Browse, the loader thread, the install of its result, Reset
@@ -66,6 +67,7 @@ extern uint32_t game_paused;          // 1 in launcher mode; starts at 1
 extern uint32_t startup_pending;      // startup_continue has not run yet
 extern uint32_t rom_found_at_startup; // start-up put an image path into the path field
 extern uint32_t welcome_save_failed;  // the first-run Welcome window could not store WelcomeShown
+extern uint32_t settings_unreadable;  // settings.ini exists but could not be read: nothing is written to it
 extern uint32_t close_pending;        // a close waits for the running load
 extern uint32_t closing;              // a close was accepted
 extern uint32_t settings_written_at_exit;  // save_settings_at_exit has run
