@@ -62,7 +62,7 @@ TEST_F(AudioSettingsWindow, TheWindowItsControlsAndItsLists) {
       {L"ComboBox", 2004, nullptr, {140, 106, 232, 0}, list | WS_VSCROLL, edge},
       {L"Static", 0, L"Output &rate:", {25, 148, 135, 170}, child, 0},
       {L"ComboBox", 2009, nullptr, {140, 144, 270, 0}, list, edge},
-      {L"Static", 0, L"&Resampler:", {25, 186, 135, 208}, child, 0},
+      {L"Static", 0, L"Re&sampler:", {25, 186, 135, 208}, child, 0},
       {L"ComboBox", 2010, nullptr, {140, 182, 310, 0}, list, edge},
       {L"Button", 2008, L"Enable e&xtra latency (0-40 ms)", {25, 221, 255, 245}, check, 0},
       {L"ComboBox", 2005, nullptr, {262, 218, 354, 0}, list, edge},

@@ -321,4 +321,109 @@ TEST_F(MainCommands, TheStatusLineShowsAndAnnouncesEachText) {
   UnhookWinEvent(hook);
 }
 
+// What the main window got from its keys: the toolbar's commands (taken here, so that no tool
+// window opens) and the popups its menu bar opened (closed again at once).
+std::vector<UINT> g_toolbar_commands;
+std::vector<HMENU> g_popups;
+int g_menu_loops = 0;
+WNDPROC g_main_proc = nullptr;
+LRESULT CALLBACK recording_main_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == WM_COMMAND && param) {
+    g_toolbar_commands.push_back(LOWORD(word));
+    return 0;
+  }
+  if (message == WM_ENTERMENULOOP) {
+    ++g_menu_loops;
+    harness::after(1, [] { EndMenu(); });
+  }
+  if (message == WM_INITMENUPOPUP && !HIWORD(param)) g_popups.push_back(reinterpret_cast<HMENU>(word));
+  return CallWindowProcW(g_main_proc, window, message, word, param);
+}
+
+class MainMnemonics : public MainCommands {
+ protected:
+  void SetUp() override {
+    MainCommands::SetUp();
+    SetWindowTextW(control(1006), path(L"Rom\\A.sfc").c_str());
+    update_controls();
+    g_main_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(g_main_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_main_proc)));
+    SetForegroundWindow(g_main_window);
+    g_toolbar_commands.clear();
+    g_popups.clear();
+    g_menu_loops = 0;
+  }
+  // Types the key (with Alt or without) with the focus on `focus`, then runs the loop a while.
+  void type(UINT key, int focus, bool alt = true) {
+    SetFocus(control(focus));
+    if (alt) {
+      harness::type_alt_key(key);
+    } else {
+      INPUT keys[2] = {};
+      for (int i = 0; i < 2; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = static_cast<WORD>(key);
+        keys[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
+      }
+      SendInput(2, keys, sizeof(INPUT));
+    }
+    harness::run_until([] { return false; }, 150);
+  }
+};
+
+TEST_F(MainMnemonics, EveryLetterOfTheWindowIsClaimedOnce) {
+  std::wstring letters = harness::mnemonics(g_main_window);
+  for (UINT i = 0; i < 2; ++i) letters += harness::mnemonic_of(harness::menu_text(g_main_menu, i));
+  EXPECT_EQ(letters, L"RPEAILTCUOFS");
+  SetWindowTextW(control(1006), L"");
+  update_controls();
+  EXPECT_EQ(harness::mnemonic_of(text_of(control(1001))), L'B') << "the button's other label";
+}
+
+TEST_F(MainMnemonics, AltFAndAltSOpenTheirMenusAndChangeNothing) {
+  const struct {
+    UINT key;
+    int popup;
+  } cases[] = {{'F', 0}, {'S', 1}};
+  for (const auto& c : cases) {
+    g_popups.clear();
+    type(c.key, 1001);
+    EXPECT_EQ(g_popups, std::vector<HMENU>{GetSubMenu(g_main_menu, c.popup)}) << static_cast<char>(c.key);
+    EXPECT_TRUE(g_toolbar_commands.empty()) << static_cast<char>(c.key);
+  }
+  EXPECT_EQ(g_menu_loops, 2);
+  g_popups.clear();
+  type(VK_F10, 1001, false);
+  EXPECT_EQ(g_menu_loops, 3) << "F10 selects the menu bar";
+  EXPECT_EQ(g_popups.size(), 0u);
+  EXPECT_EQ(harness::check_state(control(1020)), BST_UNCHECKED);
+  EXPECT_EQ(ini(L"General", L"FullScreenOnPlay"), L"<missing>") << "nothing written";
+}
+
+TEST_F(MainMnemonics, EachToolbarLetterWithAltPressesItsControlAndAPlainLetterNone) {
+  struct Case {
+    UINT key;
+    std::vector<UINT> commands;  // none while the control is disabled
+  };
+  const Case without_game[] = {{'R', {1001}}, {'P', {}},     {'E', {}},     {'A', {1005}}, {'I', {1090}},
+                               {'L', {1091}}, {'T', {1012}}, {'C', {1004}}, {'U', {1020}}, {'O', {1022}}};
+  const Case with_game[] = {{'B', {}}, {'R', {}}, {'P', {1003}}, {'E', {1018}}};
+  for (const Case& c : without_game) {
+    g_toolbar_commands.clear();
+    type(c.key, 1004);
+    EXPECT_EQ(g_toolbar_commands, c.commands) << static_cast<char>(c.key);
+  }
+  install_host();
+  for (const Case& c : with_game) {
+    g_toolbar_commands.clear();
+    type(c.key, 1004);
+    EXPECT_EQ(g_toolbar_commands, c.commands) << "with a game: " << static_cast<char>(c.key);
+  }
+  EXPECT_TRUE(g_popups.empty());
+  // Paused, the game keys E (L) and A (Y) press nothing.
+  g_toolbar_commands.clear();
+  for (UINT key : {'E', 'A', 'P'}) type(key, 1003, false);
+  EXPECT_TRUE(g_toolbar_commands.empty());
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(ProfileWindow, TheWindowAndTheDefaultProfileOfBothSlotsWithoutAFile) {
       {L"Static", 0, L"Gearbox:", {16, 136, 146, 158}, false},
       // A radio button holds the tab stop while it is checked: Manual, by default.
       {L"Button", 0x1007, L"&Automatic", {155, 130, 295, 156}, false},
-      {L"Button", 0x1008, L"&Manual", {310, 130, 450, 156}, true},
+      {L"Button", 0x1008, L"Man&ual", {310, 130, 450, 156}, true},
       {L"Static", 0, L"C&ontrols:", {16, 176, 146, 198}, false},
       {L"ComboBox", 0x1009, nullptr, {155, 170, 455, 0}, true},
       {L"Static", 0, L"SNES button assignments:", {16, 210, 446, 232}, false},

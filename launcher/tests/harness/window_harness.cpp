@@ -1,6 +1,7 @@
 #include "window_harness.h"
 
 #include <atomic>
+#include <cwctype>
 #include <map>
 
 #include "host/game_host.h"
@@ -134,6 +135,26 @@ bool enabled(HWND window) { return IsWindowEnabled(window) != 0; }
 bool visible(HWND window) { return IsWindowVisible(window) != 0; }
 int check_state(HWND button) { return static_cast<int>(SendMessageW(button, BM_GETCHECK, 0, 0)); }
 
+wchar_t mnemonic_of(const std::wstring& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != L'&') continue;
+    if (text[i + 1] != L'&') return static_cast<wchar_t>(towupper(text[i + 1]));
+    ++i;  // "&&" is a plain ampersand
+  }
+  return 0;
+}
+
+std::wstring mnemonics(HWND window) {
+  std::wstring letters;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const std::wstring name = class_of(c);
+    const bool label = _wcsicmp(name.c_str(), L"Static") == 0 && !(style_of(c) & SS_NOPREFIX);
+    if (!label && _wcsicmp(name.c_str(), L"Button") != 0) continue;
+    if (const wchar_t m = mnemonic_of(text_of(c))) letters += m;
+  }
+  return letters;
+}
+
 std::wstring menu_text(HMENU menu, UINT position) {
   wchar_t text[256] = {};
   GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
@@ -152,6 +173,18 @@ void post_key(HWND target, UINT key, bool down, bool repeat) {
 
 void post_command(UINT id, HWND from) {
   PostMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(id, from ? BN_CLICKED : 0), reinterpret_cast<LPARAM>(from));
+}
+
+void type_alt_key(UINT key) {
+  INPUT keys[4] = {};
+  const UINT order[4] = {VK_MENU, key, key, VK_MENU};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = static_cast<WORD>(order[i]);
+    keys[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(order[i], MAPVK_VK_TO_VSC));
+    keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, keys, sizeof(INPUT));
 }
 
 void set_shift(bool down) {

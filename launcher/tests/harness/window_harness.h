@@ -61,6 +61,12 @@ bool enabled(HWND window);
 bool visible(HWND window);
 int check_state(HWND button);  // BST_CHECKED, BST_UNCHECKED, ...
 
+// The mnemonic letter of a text ("Se&ttings" gives 'T'), 0 when it has none.
+wchar_t mnemonic_of(const std::wstring& text);
+// The mnemonic letters of the window's buttons and labels (group boxes and check boxes
+// included), in child order.
+std::wstring mnemonics(HWND window);
+
 // Menus: the text of an item by position, and its state flags by command.
 std::wstring menu_text(HMENU menu, UINT position);
 UINT menu_state(UINT command);  // MF_GRAYED, MF_CHECKED, ... of the main menu
@@ -68,6 +74,9 @@ UINT menu_state(UINT command);  // MF_GRAYED, MF_CHECKED, ... of the main menu
 // Input and commands, posted to the queue (pump() delivers them).
 void post_key(HWND target, UINT key, bool down, bool repeat = false);
 void post_command(UINT id, HWND control = nullptr);
+// Alt+key as the keyboard sends it (Alt down, the key down and up, Alt up), through the
+// system's input queue; the window with the focus gets it once pump() runs.
+void type_alt_key(UINT key);
 // The thread's Shift key state as GetKeyState reports it.
 void set_shift(bool down);
 // Delivers every queued message through the front end's routing; true when WM_QUIT came.

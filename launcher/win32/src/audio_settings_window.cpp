@@ -52,7 +52,7 @@ const ControlRow kControls[] = {
     {kDropList, kAudioIdVolume, L"", 140, 106, 92, 280, kScrollList, &AudioSettingsDialog::volume, nullptr},
     {kLabel, 0, L"Output &rate:", 25, 148, 110, 22, 0, nullptr, nullptr},
     {kDropList, kAudioIdRate, L"", 140, 144, 130, 180, kList, &AudioSettingsDialog::rate, nullptr},
-    {kLabel, 0, L"&Resampler:", 25, 186, 110, 22, 0, nullptr, nullptr},
+    {kLabel, 0, L"Re&sampler:", 25, 186, 110, 22, 0, nullptr, nullptr},
     {kDropList, kAudioIdResampler, L"", 140, 182, 170, 150, kList, &AudioSettingsDialog::resampler, nullptr},
     {kCheck, kAudioIdLatencyEnable, L"Enable e&xtra latency (0-40 ms)", 25, 221, 230, 24, 0,
      &AudioSettingsDialog::latency_enable, nullptr},
@@ -374,7 +374,7 @@ LRESULT CALLBACK audio_settings_wnd_proc(HWND window, UINT message, WPARAM word,
     case WM_COMMAND: return command(window, word, param);
     case WM_CLOSE: DestroyWindow(window); return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }
 
 void open_audio_settings() {

@@ -310,10 +310,10 @@ void controls_refresh(ToolWindowState* state) {
 LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
   if (message == WM_NCCREATE) {
     tool_window_store_state(window, param);
-    return DefWindowProcW(window, message, word, param);
+    return tool_window_default(window, message, word, param);
   }
   ToolWindowState* state = tool_window_state(window);
-  if (!state) return DefWindowProcW(window, message, word, param);
+  if (!state) return tool_window_default(window, message, word, param);
   CaptureStep step;
   switch (message) {
     case WM_CREATE:
@@ -343,7 +343,7 @@ LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
       return 0;
     case WM_DESTROY: KillTimer(window, kCaptureTimer); return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }
 
 int run_controls_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, GamepadState* gamepad) {

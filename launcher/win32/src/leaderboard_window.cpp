@@ -201,7 +201,7 @@ LRESULT CALLBACK leaderboard_wnd_proc(HWND window, UINT message, WPARAM word, LP
       }
       return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }
 
 void open_leaderboard() {

@@ -59,7 +59,9 @@ void route_queued_message(MSG* msg) {
       return;
     }
   }
-  if (!dialog_navigate(g_main_window, msg)) {
+  // The toolbar's mnemonics take Alt: a plain letter (a game key pressed while paused) never
+  // presses a toolbar button.
+  if (msg->message == WM_CHAR || !dialog_navigate(g_main_window, msg)) {
     TranslateMessage(msg);
     DispatchMessageW(msg);
   }

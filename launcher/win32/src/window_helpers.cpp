@@ -111,6 +111,17 @@ int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code) {
   return 0;
 }
 
+LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message != WM_NEXTDLGCTL) return DefWindowProcW(window, message, word, param);
+  // As a dialog box does: the given control, or the next (previous) tab stop after the focus;
+  // an edit's text is selected.
+  HWND target = LOWORD(param) ? reinterpret_cast<HWND>(word) : GetNextDlgTabItem(window, GetFocus(), word != 0);
+  if (!target || !IsChild(window, target)) return 0;
+  SetFocus(target);
+  if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+  return 0;
+}
+
 void set_default_gui_font(HWND control) {
   if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 }

@@ -37,6 +37,10 @@ int modal_escape_closes(HWND window, const MSG* message);
 // which the caller posts again once it has cleaned up; 0 when the window went or reading failed.
 int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code);
 void set_default_gui_font(HWND control);
+// DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog message that
+// IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to
+// the control after the label.
+LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param);
 
 // Shows a text in the status line and announces it (null shows an empty line).
 void set_status(const wchar_t* text);

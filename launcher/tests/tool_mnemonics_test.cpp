@@ -1,0 +1,169 @@
+// The Alt+letter keys of every tool window, typed as the keyboard sends them: each window's
+// mnemonics are unique, a label's letter moves the focus to the control after it, a button's
+// letter presses it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "launcher/audio_settings_window.h"
+#include "launcher/controls_window.h"
+#include "launcher/leaderboard_window.h"
+#include "launcher/main_window.h"
+#include "launcher/profile_window.h"
+#include "launcher/settings_window.h"
+#include "launcher/snapshot_window.h"
+#include "tool_window_fixture.h"
+
+namespace {
+
+using harness::mnemonics;
+
+class ToolMnemonics : public ToolWindowTest {
+ protected:
+  // A script for the window of `window_class` that first waits for it and checks its letters.
+  ModalScript open_script(const wchar_t* window_class, const wchar_t* letters) {
+    ModalScript s = script(window_class);
+    s.until("the window", [this, window_class] { return (tool = FindWindowW(window_class, nullptr)) != nullptr; });
+    s.then([this, letters] { EXPECT_EQ(mnemonics(tool), letters); });
+    return s;
+  }
+  // Adds Alt+key to the script, then waits for the focus on the control `id`.
+  void alt_focuses(ModalScript& s, UINT key, int id) {
+    s.then([key] { harness::type_alt_key(key); });
+    s.until(std::string("Alt+") + static_cast<char>(key) + " focuses " + std::to_string(id),
+            [this, id] { return GetFocus() == GetDlgItem(tool, id); });
+  }
+  // Adds Alt+key as the script's last step: the window must close then.
+  static void alt_closes(ModalScript& s, UINT key) {
+    s.then([key] { harness::type_alt_key(key); });
+  }
+  void install_host() {
+    current_host = harness::host_from_synthetic_cartridge();
+    ASSERT_NE(current_host, nullptr);
+    update_controls();
+  }
+  bool checked(int id) const { return SendMessageW(GetDlgItem(tool, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+  HWND tool = nullptr;
+};
+
+TEST_F(ToolMnemonics, SettingsAndControllerBindings) {
+  start_with();
+  ModalScript settings = open_script(kSettingsWindowClass, L"");
+  settings.then([] { key(VK_ESCAPE); });
+  settings.start();
+  press(VK_F4);
+  EXPECT_TRUE(settings.finished());
+
+  ModalScript controls = open_script(kControlsWindowClass, L"I");
+  controls.then([this] { SetFocus(GetDlgItem(tool, 3305)); });
+  alt_focuses(controls, 'I', 3300);
+  controls.then([] { key(VK_ESCAPE); });
+  controls.start();
+  press(VK_F5);
+  EXPECT_TRUE(controls.finished());
+}
+
+TEST_F(ToolMnemonics, AudioSettings) {
+  start_with();
+  ModalScript s = open_script(kAudioSettingsClass, L"ADVRSXFP");
+  const struct {
+    UINT key;
+    int id;
+  } labels[] = {{'D', kAudioIdDevice},    {'V', kAudioIdVolume}, {'R', kAudioIdRate},
+                {'S', kAudioIdResampler}, {'F', kAudioIdResumeFade}, {'P', kAudioIdSafety}};
+  for (const auto& l : labels) alt_focuses(s, l.key, l.id);
+  s.then([this] {
+    DWORD from = 0, to = 0;
+    SendMessageW(GetDlgItem(tool, kAudioIdSafety), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                 reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(to - from, static_cast<DWORD>(GetWindowTextLengthW(GetDlgItem(tool, kAudioIdSafety))))
+        << "the edit's text is selected";
+  });
+  // The check boxes toggle.
+  bool enabled = false, latency = false;
+  s.then([&] {
+    enabled = checked(kAudioIdEnable);
+    latency = checked(kAudioIdLatencyEnable);
+  });
+  alt_focuses(s, 'A', kAudioIdEnable);
+  alt_focuses(s, 'X', kAudioIdLatencyEnable);
+  s.then([&] {
+    EXPECT_NE(checked(kAudioIdEnable), enabled);
+    EXPECT_NE(checked(kAudioIdLatencyEnable), latency);
+    EXPECT_EQ(harness::enabled(GetDlgItem(tool, kAudioIdLatency)), !latency) << "the list follows its box";
+    key(VK_ESCAPE);
+  });
+  s.start();
+  press(VK_F6);
+  EXPECT_TRUE(s.finished());
+}
+
+TEST_F(ToolMnemonics, SaveSnapshot) {
+  start_with();
+  install_host();
+  ModalScript close = open_script(kSnapshotWindowClass, L"12345C");
+  alt_closes(close, 'C');
+  close.start();
+  press(VK_F2);
+  EXPECT_TRUE(close.finished());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"));
+
+  ModalScript save = open_script(kSnapshotWindowClass, L"12345C");
+  alt_closes(save, '3');
+  save.start();
+  press(VK_F2);
+  EXPECT_TRUE(save.finished());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"));
+}
+
+TEST_F(ToolMnemonics, Leaderboard) {
+  start_with();
+  ModalScript s = open_script(kLeaderboardClass, L"TAGC");
+  alt_focuses(s, 'A', kLeaderboardCarId);
+  alt_focuses(s, 'G', kLeaderboardGearboxId);
+  alt_focuses(s, 'T', kLeaderboardTrackId);
+  alt_closes(s, 'C');
+  s.start();
+  SendMessageW(g_main_window, WM_COMMAND, 1091, 0);
+  EXPECT_TRUE(s.finished());
+}
+
+TEST_F(ToolMnemonics, Profile) {
+  start_with();
+  ModalScript s = open_script(kProfileClass, L"MNCAUOS");
+  alt_focuses(s, 'N', kProfileNameId);
+  alt_focuses(s, 'C', kProfileCarId);
+  alt_focuses(s, 'O', kProfileControlsId);
+  alt_focuses(s, 'M', kProfileModeId);
+  alt_focuses(s, 'A', kProfileAutomaticId);
+  s.then([this] { EXPECT_TRUE(checked(kProfileAutomaticId)); });
+  alt_focuses(s, 'U', kProfileManualId);
+  s.then([this] { EXPECT_TRUE(checked(kProfileManualId) && !checked(kProfileAutomaticId)); });
+  alt_closes(s, 'S');
+  s.start();
+  SendMessageW(g_main_window, WM_COMMAND, 1090, 0);
+  EXPECT_TRUE(s.finished());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "player-settings.dat")) << "Save saved";
+}
+
+TEST_F(ToolMnemonics, InformationWelcomeAndTheNotice) {
+  start_with("Experimental60FPS=0\r\n");
+  for (const auto& [command, window] : {std::pair<WPARAM, HWND*>{1011, &g_info_window}, {0, &g_welcome_window}}) {
+    if (command) SendMessageW(g_main_window, WM_COMMAND, command, 0);
+    else press(VK_F1);
+    HWND open = *window;
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(mnemonics(open), L"C");
+    SetForegroundWindow(open);
+    harness::type_alt_key('C');
+    EXPECT_TRUE(harness::run_until([open] { return !IsWindow(open); }, 3000)) << command;
+  }
+  ModalScript notice = open_script(L"VantorixExperimental60FPSNotice", L"");
+  notice.then([] { key(VK_ESCAPE); });
+  notice.start();
+  SendMessageW(g_main_window, WM_COMMAND, 1092, 0);
+  EXPECT_TRUE(notice.finished());
+}
+
+}  // namespace
