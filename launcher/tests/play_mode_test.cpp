@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "core/rom_verify.h"
 #include "harness/window_harness.h"
 #include "host/game_host.h"
+#include "host/host_player_files.h"
 #include "host/host_time_trial.h"
 #include "launcher/frontend.h"
+#include "launcher/launcher_seams.h"
 #include "launcher/main_window.h"
 #include "launcher/picture_area.h"
 #include "launcher/presentation.h"
@@ -297,6 +300,184 @@ TEST_F(PlayMode, ResetReturnsToPowerOnAndPlaysAgain) {
   EXPECT_EQ(g_fps_stats.last_presented_frame, 0xFFFFFFFFu);
   ASSERT_TRUE(run_until([] { return frames() >= 5; }, 5000));
   EXPECT_TRUE(message_boxes().empty());
+}
+
+TEST_F(PlayMode, ASecondLoadRetiresTheGameWithItsSavesAndPlaysTheNewOne) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  load_and_play();
+  ASSERT_TRUE(run_until([] { return frames() >= 60; }, 5000));
+  // A finished time trial not yet written: the retire writes it before the next game is made.
+  current_host->time_trials.needs_save = 1;
+  g_time_trial_retry.next_attempt_ms = ~0ull;
+  const std::filesystem::path trials = dir.path() / "Data" / "time-trial.dat";
+  std::filesystem::remove(trials);
+  bool written_first = false;
+  harness::before_host_create([&] { written_first = std::filesystem::exists(trials); });
+  g_status_texts.clear();
+  run_load();
+  harness::before_host_create(nullptr);
+  EXPECT_TRUE(written_first) << "the old game's last save comes before the new game";
+  ASSERT_NE(current_host, nullptr) << text_of(control(1007));
+  EXPECT_LT(frames(), 30u) << "a new game from power-on";
+  EXPECT_TRUE(message_boxes().empty()) << (message_boxes().empty() ? "" : std::string(message_boxes()[0].text.begin(), message_boxes()[0].text.end()));
+  const uint64_t at = frames();
+  ASSERT_TRUE(run_until([&] { return frames() >= at + 5; }, 5000)) << "the new game plays";
+  EXPECT_EQ(game_paused, 0u);
+}
+
+TEST_F(PlayMode, EveryRowOfTheLoadFailureTableThroughTheSeams) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  struct Row {
+    const char* what;
+    std::function<void()> arrange;
+    std::wstring box;     // none when empty
+    std::wstring status;  // unchanged when empty
+  };
+  const Row rows[] = {
+      {"no memory for the path", [] { harness::fail_next_loader_alloc(kLoaderAllocPath); },
+       L"Not enough memory to start the loader.", L""},
+      {"no memory for the request", [] { harness::fail_next_loader_alloc(kLoaderAllocRequest); },
+       L"Not enough memory to start the loader.", L""},
+      {"thread not created", [] { harness::fail_next_loader_thread(); }, L"", L"Unable to create the loader thread."},
+      {"no memory for the image", [] { harness::fail_next_loader_alloc(kLoaderAllocImage); },
+       L"Not enough memory to load the ROM.", L"Not enough memory to load the ROM."},
+      {"host creation failed without a reason", [] { harness::fail_next_host_create(""); },
+       L"The static recompilation could not be started.", L"Run failed."},
+      {"host creation failed with its reason", [] { harness::fail_next_host_create("Checksum refused."); },
+       L"Checksum refused.", L"Checksum refused."},
+      {"no result", [] { harness::fail_next_loader_alloc(kLoaderAllocResult); }, L"",
+       L"The loader ended without a result."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::clear_message_boxes();
+    SetFocus(control(1003));
+    set_status(L"Before.");
+    row.arrange();
+    run_load();
+    const std::wstring status = row.status.empty() ? L"Before." : row.status;
+    EXPECT_EQ(text_of(control(1007)), status);
+    if (row.box.empty()) {
+      EXPECT_TRUE(message_boxes().empty());
+    } else {
+      ASSERT_EQ(message_boxes().size(), 1u);
+      EXPECT_EQ(message_boxes()[0].text, row.box);
+      EXPECT_EQ(message_boxes()[0].caption, kProduct);
+      EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+      EXPECT_EQ(message_boxes()[0].status, status) << "the status line is set before the box";
+      EXPECT_TRUE(message_boxes()[0].browse_enabled) << "and the toolbar";
+    }
+    EXPECT_EQ(current_host, nullptr);
+    EXPECT_EQ(rom_load_active(), 0);
+    EXPECT_TRUE(harness::enabled(control(1001)));
+    if (!row.status.empty()) {
+      EXPECT_EQ(GetFocus(), control(1001)) << "the focus goes back to Browse/Run";
+    }
+  }
+  // After them all the same path still loads.
+  load_and_play();
+}
+
+// Counts past the frame's instruction budget in one step.
+int run_past_the_budget(StaticCore* core) {
+  core->instructions += 50000000;
+  return fake_retire(core, 0x8001);
+}
+
+TEST_F(PlayMode, AFrameThatDoesNotEndStopsWithTheBudgetText) {
+  fake_case(kFakeRomWide, kSpin, run_past_the_budget, 4);
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  run_load();
+  ASSERT_NE(current_host, nullptr);
+  ASSERT_TRUE(run_until([] { return game_paused == 1 && g_info_window; }, 10000));
+  EXPECT_EQ(std::string(host_last_error(current_host)), "Frame did not end within 50,000,000 instructions.");
+  const std::wstring report = text_of(GetDlgItem(g_info_window, 5300));
+  EXPECT_NE(report.find(L"Error details\r\n-------------\r\nFrame did not end within 50,000,000 instructions.\r\n"),
+            std::wstring::npos);
+  EXPECT_EQ(text_of(control(1007)).rfind(L"Static core stopped fail-closed. Diagnostic log: ", 0), 0u);
+}
+
+TEST_F(PlayMode, ARefusedResetIsReportedAndTheGameStaysPaused) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  load_and_play();
+  GameHost* host = current_host;
+  const struct {
+    const char* reason;
+    std::wstring status;
+  } cases[] = {{"", L"Unable to reset the ROM."}, {"Reset refused.", L"Reset refused."}};
+  for (const auto& c : cases) {
+    harness::clear_message_boxes();
+    harness::fail_next_reset(c.reason);
+    SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+    ASSERT_EQ(message_boxes().size(), 1u) << c.reason;
+    EXPECT_EQ(message_boxes()[0].text, L"The ROM could not be reset.");
+    EXPECT_EQ(message_boxes()[0].caption, kProduct);
+    EXPECT_EQ(message_boxes()[0].status, c.status);
+    EXPECT_EQ(text_of(control(1007)), c.status);
+    EXPECT_EQ(current_host, host);
+    EXPECT_EQ(game_paused, 1u);
+    EXPECT_TRUE(harness::enabled(control(1003))) << "Play goes on from here";
+  }
+}
+
+// Makes the running game's last write of music-state.dat fail: its temporary file's place is
+// taken by a folder, and the live record differs from the one on disk.
+void block_the_last_music_save(const std::filesystem::path& data) {
+  ASSERT_TRUE(run_until([] { return host_join_music_writer(current_host, 0) && !current_host->music_writer; }, 5000));
+  std::filesystem::create_directories(data / "music-state.dat.tmp");
+  current_host->music_committed[8] ^= 0xFF;
+}
+
+std::vector<std::filesystem::path> save_failure_logs(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> logs;
+  if (!std::filesystem::is_directory(folder / "Logs")) return logs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "Logs")) {
+    if (entry.path().filename().string().rfind("Save-Failure-", 0) == 0) logs.push_back(entry.path());
+  }
+  return logs;
+}
+
+TEST_F(PlayMode, ALostLastSaveIsSaidOnReplaceAndAtExitAndLogged) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  load_and_play();
+  block_the_last_music_save(dir.path() / "Data");
+  g_status_texts.clear();
+  run_load();
+  ASSERT_NE(current_host, nullptr) << "the next game still starts";
+  bool said = false;
+  for (const std::wstring& t : g_status_texts) {
+    said |= t.rfind(L"The game's last save could not be written. The last committed Data files have been preserved; "
+                    L"check the file and folder permissions. Log: ",
+                    0) == 0;
+  }
+  EXPECT_TRUE(said);
+  std::vector<std::filesystem::path> logs = save_failure_logs(dir.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = read_file(logs[0]);
+  EXPECT_EQ(log.rfind("Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=written\r\n"
+                      "player_files=failed\r\ndata=",
+                      0),
+            0u)
+      << log;
+  std::filesystem::remove(logs[0]);
+
+  block_the_last_music_save(dir.path() / "Data");
+  harness::clear_message_boxes();
+  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::pump();
+  ASSERT_EQ(message_boxes().size(), 1u);
+  EXPECT_EQ(message_boxes()[0].text.rfind(L"The game's last save could not be written.", 0), 0u);
+  EXPECT_EQ(message_boxes()[0].caption, kProduct);
+  EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  logs = save_failure_logs(dir.path());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(read_file(logs[0]).find("when=exit\r\n"), std::string::npos);
+  EXPECT_NE(message_boxes()[0].text.find(logs[0].filename().wstring()), std::wstring::npos) << "the box names its log";
 }
 
 TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlocked) {

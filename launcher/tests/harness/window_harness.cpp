@@ -1,6 +1,8 @@
 #include "window_harness.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <map>
 
@@ -26,6 +28,15 @@ std::map<UINT_PTR, std::function<void()>> g_actions;
 std::vector<std::wstring> g_open_answers;
 std::vector<OpenFileCall> g_open_calls;
 std::atomic<DWORD> g_host_create_delay{0};
+std::function<void()> g_before_host_create;
+// Failures queued for the next call of a seam; the loader's are read on its thread after the
+// UI thread queued them.
+std::atomic<bool> g_fail_host_create{false};
+std::string g_host_create_reason;
+bool g_fail_reset = false;
+std::string g_reset_reason;
+bool g_fail_thread = false;
+std::atomic<int> g_fail_alloc{-1};
 
 int first_button(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -105,6 +116,17 @@ void answer_message_boxes(std::initializer_list<int> buttons) { g_answers.assign
 void answer_open_file(std::initializer_list<std::wstring> paths) { g_open_answers.assign(paths.begin(), paths.end()); }
 const std::vector<OpenFileCall>& open_file_calls() { return g_open_calls; }
 void set_host_create_delay(DWORD ms) { g_host_create_delay = ms; }
+void before_host_create(std::function<void()> action) { g_before_host_create = std::move(action); }
+void fail_next_host_create(const std::string& reason) {
+  g_host_create_reason = reason;
+  g_fail_host_create = true;
+}
+void fail_next_reset(const std::string& reason) {
+  g_reset_reason = reason;
+  g_fail_reset = true;
+}
+void fail_next_loader_thread() { g_fail_thread = true; }
+void fail_next_loader_alloc(uint32_t what) { g_fail_alloc = static_cast<int>(what); }
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
@@ -294,6 +316,10 @@ void FrontendTest::SetUp() {
   g_open_answers.clear();
   g_open_calls.clear();
   g_host_create_delay = 0;
+  g_before_host_create = nullptr;
+  g_fail_host_create = false;
+  g_fail_reset = g_fail_thread = false;
+  g_fail_alloc = -1;
   set_module_file_name(path(L"Launcher.exe"));
 }
 
@@ -340,7 +366,9 @@ DWORD launcher_module_file_name(wchar_t* out, DWORD capacity) {
 }
 
 int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
-  harness::g_boxes.push_back({owner, text ? text : L"", caption ? caption : L"", flags});
+  HWND browse = harness::control(kIdBrowseRun);
+  harness::g_boxes.push_back({owner, text ? text : L"", caption ? caption : L"", flags,
+                              harness::text_of(harness::control(kIdStatusLine)), browse && IsWindowEnabled(browse)});
   if (harness::g_answers.empty()) return harness::first_button(flags);
   const int answer = harness::g_answers.front();
   harness::g_answers.erase(harness::g_answers.begin());
@@ -365,5 +393,33 @@ BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog) {
 
 int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity) {
   if (const DWORD delay = harness::g_host_create_delay.load()) Sleep(delay);
+  if (harness::g_before_host_create) harness::g_before_host_create();
+  if (harness::g_fail_host_create.exchange(false)) {
+    std::snprintf(reason, capacity, "%s", harness::g_host_create_reason.c_str());
+    return 0;
+  }
   return host_create(out_host, rom, size, reason, capacity);
+}
+
+int launcher_host_reset(GameHost* host, char* reason, size_t capacity) {
+  if (harness::g_fail_reset) {
+    harness::g_fail_reset = false;
+    std::snprintf(reason, capacity, "%s", harness::g_reset_reason.c_str());
+    return 0;
+  }
+  return host_reset(host, reason, capacity);
+}
+
+HANDLE launcher_create_thread(LPTHREAD_START_ROUTINE entry, void* parameter) {
+  if (harness::g_fail_thread) {
+    harness::g_fail_thread = false;
+    return nullptr;
+  }
+  return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
+}
+
+void* launcher_loader_alloc(uint32_t what, size_t count, size_t size) {
+  int expected = static_cast<int>(what);
+  if (harness::g_fail_alloc.compare_exchange_strong(expected, -1)) return nullptr;
+  return std::calloc(count, size);
 }

@@ -28,6 +28,8 @@ struct MessageBoxCall {
   std::wstring text;
   std::wstring caption;
   UINT flags;
+  std::wstring status;  // the status line while the box was up
+  bool browse_enabled;  // the Browse/Run button's state then
 };
 // Every box shown so far, in order.
 const std::vector<MessageBoxCall>& message_boxes();
@@ -49,6 +51,16 @@ const std::vector<OpenFileCall>& open_file_calls();
 
 // The ROM loader thread's host creation first sleeps this long (0: not at all).
 void set_host_create_delay(DWORD ms);
+// Runs `action` on the loader thread just before it creates a game host (null: nothing).
+void before_host_create(std::function<void()> action);
+// The next host creation fails with this reason (it may be empty) without making a host.
+void fail_next_host_create(const std::string& reason);
+// The next Reset's host_reset fails with this reason (it may be empty).
+void fail_next_reset(const std::string& reason);
+// The next creation of a loader thread fails.
+void fail_next_loader_thread();
+// The next loader allocation of this kind (kLoaderAllocPath, ...) fails.
+void fail_next_loader_alloc(uint32_t what);
 
 // Controls and windows.
 HWND control(int id);  // a child of the main window

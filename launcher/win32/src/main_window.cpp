@@ -1,6 +1,7 @@
 // The main window procedure: the toolbar, its layout, the keys, the close and the destruction.
 #include "host/game_host.h"
 #include "launcher/audio_settings_window.h"
+#include "launcher/failure_stop.h"
 #include "launcher/frontend.h"
 #include "launcher/info_windows.h"
 #include "launcher/main_commands.h"
@@ -103,8 +104,7 @@ void destroyed() {
   if (g_frame_pacer.timer) CancelWaitableTimer(g_frame_pacer.timer);
   launcher_audio_stop();
   finish_rom_loader(g_main_window);
-  host_destroy(current_host);
-  current_host = nullptr;
+  report_lost_last_save(retire_installed_game(), 1);
   gamepad_shutdown(&g_gamepad);
   PostQuitMessage(0);
 }

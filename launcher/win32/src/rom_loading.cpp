@@ -10,7 +10,9 @@
 #include "host/host_player_files.h"
 #include "host/host_time_trial.h"
 #include "launcher/audio_settings_window.h"
+#include "launcher/failure_stop.h"
 #include "launcher/frontend.h"
+#include "launcher/info_texts.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/main_window.h"
 #include "launcher/option_persistence.h"
@@ -30,18 +32,16 @@ const wchar_t kTimingDatabaseUnreadable[] =
     L"The timing database could not be loaded. Its existing file has been left unchanged and timing saves are "
     L"blocked. Close the game, restore a valid Data/time-trial.dat, then load the ROM again.";
 
-// Whether a game was playing when the load started.
-uint32_t resume_after_failed_load = 0;
-
 void error_box(const wchar_t* text) {
   launcher_message_box(g_main_window, text, kProductName, MB_OK | MB_ICONERROR);
 }
 
 HWND path_field() { return toolbar_window(kIdPathField); }
 
-void resume_or_update() {
-  if (resume_after_failed_load) enter_play_mode();
-  else update_controls();
+// After a failed load: the toolbar as it is now, and the focus back on Browse/Run.
+void back_to_browse() {
+  update_controls();
+  focus_with_event(toolbar_window(kIdBrowseRun));
 }
 
 void set_message(LoaderResult* result, const wchar_t* text) {
@@ -55,7 +55,7 @@ uint8_t* read_image(const char16_t* path, LoaderResult* result) {
     set_message(result, L"Unable to open the selected ROM file.");
     return nullptr;
   }
-  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(kLoaderImageSize));
+  uint8_t* buffer = static_cast<uint8_t*>(launcher_loader_alloc(kLoaderAllocImage, 1, kLoaderImageSize));
   if (!buffer) {
     std::fclose(file);
     set_message(result, L"Not enough memory to load the ROM.");
@@ -98,17 +98,13 @@ void free_request(LoaderRequest* request) {
   std::free(request);
 }
 
-void write_time_trials_of_installed() {
-  if (!g_time_trial_path[0] || !time_trial_saves_allowed || !ensure_directory_tree(g_data_folder)) return;
-  host_save_time_trial_file(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed);
-}
-
-void retire_installed_game() {
-  if (!current_host) return;
-  write_time_trials_of_installed();
-  persist_options();
-  host_destroy(current_host);
-  current_host = nullptr;
+// Writes the installed game's time-trial file when saving is allowed; 0 when a needed write failed.
+int write_time_trials_of_installed() {
+  if (!g_time_trial_path[0] || !time_trial_saves_allowed) return 1;
+  const int needed = host_time_trial_needs_save(current_host);
+  const int saved = ensure_directory_tree(g_data_folder) &&
+                    host_save_time_trial_file(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed);
+  return saved || !needed;
 }
 
 void hand_options_to_game() {
@@ -121,11 +117,12 @@ void hand_options_to_game() {
 
 void install_host(LoaderResult* result) {
   launcher_audio_stop();
-  retire_installed_game();
+  report_lost_last_save(retire_installed_game(), 0);  // a load retires the game when it starts
   current_host = result->host;
   time_trial_saves_allowed = 0;
   g_time_trial_retry = {};
   if (!host_load_time_trial(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed)) {
+    update_controls();
     error_box(kTimingDatabaseUnreadable);
   }
   host_load_player_files(current_host, g_player_settings_path);
@@ -144,6 +141,15 @@ void install_host(LoaderResult* result) {
 }
 
 }  // namespace
+
+uint32_t retire_installed_game() {
+  if (!current_host) return 0;
+  uint32_t lost = write_time_trials_of_installed() ? 0 : kLastSaveTimeTrial;
+  persist_options();
+  if (!host_destroy(current_host)) lost |= kLastSavePlayerFiles;
+  current_host = nullptr;
+  return lost;
+}
 
 int browse_for_rom() {
   wchar_t file[kFrontendPathSize] = {};
@@ -189,8 +195,10 @@ void start_rom_load() {
     browse_for_rom();
     return;
   }
-  char16_t* path = static_cast<char16_t*>(std::calloc(static_cast<size_t>(length) + 1, sizeof(char16_t)));
-  LoaderRequest* request = path ? static_cast<LoaderRequest*>(std::calloc(1, sizeof(LoaderRequest))) : nullptr;
+  auto* path = static_cast<char16_t*>(launcher_loader_alloc(kLoaderAllocPath, static_cast<size_t>(length) + 1,
+                                                               sizeof(char16_t)));
+  auto* request =
+      path ? static_cast<LoaderRequest*>(launcher_loader_alloc(kLoaderAllocRequest, 1, sizeof(LoaderRequest))) : nullptr;
   if (!path || !request) {
     std::free(path);
     std::free(request);
@@ -201,29 +209,29 @@ void start_rom_load() {
   request->path = path;
   request->window = g_main_window;
 
-  resume_after_failed_load = current_host && !game_paused ? 1 : 0;
+  // The game's one audio instance must be free before the loader creates the next game: an
+  // installed game is retired now, its last save written first.
   enter_launcher_mode(nullptr);
   launcher_audio_stop();
+  const uint32_t lost = retire_installed_game();
   rom_load_set(1);
   set_status(L"Loading and verifying the exact Vantorix ROM...");
+  report_lost_last_save(lost, 0);
+  InvalidateRect(g_main_window, nullptr, TRUE);
   update_controls();
 
-  g_loader_thread = CreateThread(nullptr, 0, loader_entry, request, 0, nullptr);
+  g_loader_thread = launcher_create_thread(loader_entry, request);
   if (!g_loader_thread) {
     free_request(request);
     rom_load_set(0);
     launcher_audio_restart(1);
-    if (resume_after_failed_load) {
-      enter_play_mode();
-    } else {
-      set_status(L"Unable to create the loader thread.");
-      update_controls();
-    }
+    set_status(L"Unable to create the loader thread.");
+    back_to_browse();
   }
 }
 
 DWORD rom_loader_thread(LoaderRequest* request) {
-  LoaderResult* result = static_cast<LoaderResult*>(std::calloc(1, sizeof(LoaderResult)));
+  auto* result = static_cast<LoaderResult*>(launcher_loader_alloc(kLoaderAllocResult, 1, sizeof(LoaderResult)));
   HWND window = request ? request->window : nullptr;
   if (!request || !result) {
     free_request(request);
@@ -270,16 +278,17 @@ void install_loader_result(LoaderResult* result) {
   if (!result) {
     set_status(L"The loader ended without a result.");
     launcher_audio_restart(1);
-    resume_or_update();
+    back_to_browse();
     return;
   }
   if (!result->host) {
     const wchar_t* message = result->message[0] ? wide(result->message) : nullptr;
-    error_box(message ? message : L"The static recompilation could not be started.");
     set_status(message ? message : L"Run failed.");
+    update_controls();
+    error_box(message ? message : L"The static recompilation could not be started.");
     std::free(result);
     launcher_audio_restart(1);
-    resume_or_update();
+    back_to_browse();
     return;
   }
   install_host(result);
@@ -307,7 +316,7 @@ void reset_rom() {
   audio_out_close(&g_audio_output);
   host_audio_flush(current_host);
   char reason[kReasonSize] = {};
-  if (!host_reset(current_host, reason, sizeof reason)) {
+  if (!launcher_host_reset(current_host, reason, sizeof reason)) {
     reason[kReasonSize - 1] = 0;
     if (reason[0]) set_status_utf8(reason);
     else set_status(L"Unable to reset the ROM.");

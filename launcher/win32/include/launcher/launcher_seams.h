@@ -25,3 +25,14 @@ BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog);
 
 // host_create as the ROM loader thread calls it.
 int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity);
+// host_reset as the Reset command calls it.
+int launcher_host_reset(GameHost* host, char* reason, size_t capacity);
+
+// The ROM loader's thread: CreateThread with the default stack, started at once; null on failure.
+HANDLE launcher_create_thread(LPTHREAD_START_ROUTINE entry, void* parameter);
+// The ROM loader's zero-filled allocations, by what they hold; null when refused.
+constexpr uint32_t kLoaderAllocPath = 0;     // the request's copy of the image path
+constexpr uint32_t kLoaderAllocRequest = 1;  // the LoaderRequest
+constexpr uint32_t kLoaderAllocResult = 2;   // the LoaderResult
+constexpr uint32_t kLoaderAllocImage = 3;    // the image's 524,288 bytes
+void* launcher_loader_alloc(uint32_t what, size_t count, size_t size);

@@ -25,13 +25,18 @@ struct LoaderResult {
 
 // The Browse dialog; 0 when cancelled.
 int browse_for_rom();
-// Starts a load of the path in the hidden path field, or browses when it is empty.
+// Starts a load of the path in the hidden path field, or browses when it is empty; an installed
+// game is retired first.
 void start_rom_load();
 // The thread's body: exit code 0 when a game host was created, else 1. It posts its one result;
 // when the window is gone it destroys the host and frees the result itself.
 DWORD rom_loader_thread(LoaderRequest* request);
 // The main window's WM_APP+1 (the result may be null): installs the loaded game.
 void install_loader_result(LoaderResult* result);
+// Retires the installed game: its time-trial file, options and player files written, then
+// destroyed. What its last save lost (kLastSaveTimeTrial, kLastSavePlayerFiles), 0 when nothing
+// (also without a game).
+uint32_t retire_installed_game();
 // On WM_DESTROY: waits for a running loader thread and discards a result it already posted.
 void finish_rom_loader(HWND window);
 // The Reset command.
