@@ -2,6 +2,7 @@
 // answer it, and a capture shows what the main window painted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "harness/window_harness.h"
@@ -45,9 +46,29 @@ TEST_F(Picture, TheLauncherWindowShowsItsToolbarOverABlackPictureArea) {
     }
   }
   EXPECT_GT(white, 100) << "the hint text";
-  // The controls draw themselves over the black strip behind the toolbar.
-  EXPECT_EQ(p.at(4, 4), 0u);
-  EXPECT_NE(p.at(600, 60), 0u) << "the status line's background";
+  // ... in the GUI font: its lines as wide as that font draws them.
+  int left = p.width, right = 0;
+  for (int y = 104; y < 150; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y) != 0xFFFFFF) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+    }
+  }
+  HDC dc = GetDC(g_main_window);
+  const HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT text = {24, 104, p.width - 24, p.height};
+  DrawTextW(dc, L"Browse for the exact Vantorix (USA) NTSC ROM and choose Run.", -1, &text, DT_WORDBREAK | DT_CALCRECT);
+  SelectObject(dc, old_font);
+  ReleaseDC(g_main_window, dc);
+  EXPECT_NEAR(left, 24, 3);
+  EXPECT_NEAR(right, text.right, 8) << "the hint's width in the GUI font";
+  // The toolbar's band and its labels are in the system's button face colour.
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t button_face = static_cast<uint32_t>(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face);
+  for (const POINT at : {POINT{4, 4}, POINT{1010, 20}, POINT{4, 76}, POINT{1000, 60}}) {
+    EXPECT_EQ(p.at(at.x, at.y), button_face) << at.x << "," << at.y;
+  }
   int dark_on_button = 0;
   for (int y = 8; y < 38; ++y)
     for (int x = 8; x < 100; ++x) dark_on_button += p.at(x, y) < 0x404040 ? 1 : 0;

@@ -167,4 +167,28 @@ TEST(Geometry, CentringKeepsTheWindowInsideTheWorkArea) {
   }
 }
 
+TEST(Geometry, TheFirstWindowFitsTheWorkArea) {
+  const Rect32 small = {0, 0, 1024, 728};  // a 1,024 x 768 screen over its taskbar
+  const Rect32 shifted = {100, 0, 1380, 984};
+  struct Case {
+    const char* what;
+    Rect32 window;
+    const Rect32* area;
+    Rect32 placed;
+  } cases[] = {
+      {"1,024 x 820 on 1,024 x 768", {26, 26, 1050, 846}, &small, {0, 0, 1024, 728}},
+      {"already inside", {10, 20, 810, 620}, &small, {10, 20, 810, 620}},
+      {"moved back over the right and bottom edges", {300, 200, 1100, 700}, &small, {224, 200, 1024, 700}},
+      {"moved into an area that does not start at 0", {0, 0, 1024, 820}, &shifted, {100, 0, 1124, 820}},
+      {"no work area known", {26, 26, 1050, 846}, nullptr, {26, 26, 1050, 846}},
+  };
+  for (const Case& c : cases) {
+    const Rect32 r = fit_in_work_area(&c.window, c.area);
+    EXPECT_EQ(r.left, c.placed.left) << c.what;
+    EXPECT_EQ(r.top, c.placed.top) << c.what;
+    EXPECT_EQ(r.right, c.placed.right) << c.what;
+    EXPECT_EQ(r.bottom, c.placed.bottom) << c.what;
+  }
+}
+
 }  // namespace

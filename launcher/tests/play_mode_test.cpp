@@ -220,6 +220,9 @@ TEST_F(PlayMode, TheSyntheticCartridgeInstallsPlaysMaximisedAndPaintsItsPicture)
   if (const char* folder = std::getenv("VANTORIX_SHOTS")) harness::save_png(launcher, std::string(folder) + "/launcher-mode.png");
   ASSERT_EQ(picture_rect(launcher.width, launcher.height, 0, 2, 256, &r), 1);
   EXPECT_EQ(launcher.at((r.left + r.right) / 2, (r.top + r.bottom) / 2), colour);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(launcher.at(4, 4), static_cast<uint32_t>(GetRValue(face)) << 16 | GetGValue(face) << 8 | GetBValue(face))
+      << "the toolbar's band again";
 }
 
 TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow) {

@@ -25,7 +25,7 @@ TEST_F(StartUp, AFirstStartWritesEveryDefaultAndAsksForTheImage) {
   EXPECT_EQ(ini(L"Input", L"Action0"), L"38");
   EXPECT_EQ(ini(L"Audio", L"OutputSampleRate"), L"48000");
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Data"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Rom"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Rom")) << "made for the player's image";
 
   // The first-run Welcome window holds the rest of the start-up until it is closed.
   ASSERT_NE(g_welcome_window, nullptr);
@@ -195,6 +195,29 @@ TEST_F(StartUp, ASettingsFileOverOneMegabyteIsRefusedAtOnceAndKept) {
   SendMessageW(g_main_window, WM_CLOSE, 0, 0);
   harness::pump();
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), big);
+}
+
+TEST_F(StartUp, TheFirstWindowIsFittedIntoTheWorkArea) {
+  // On this display 1,024 x 820 fits; a window larger than the work area, as 1,024 x 820 is on a
+  // 1,024 x 768 screen, is cut to it and moved inside.
+  write("settings.ini", "[General]\r\nWelcomeShown=1\r\n");
+  ASSERT_EQ(start(), 1);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(g_main_window, MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  RECT r = {};
+  GetWindowRect(g_main_window, &r);
+  EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom);
+
+  SetWindowPos(g_main_window, nullptr, work.left + 100, work.top + 150, work.right - work.left + 120,
+               work.bottom - work.top + 40, SWP_NOZORDER | SWP_NOACTIVATE);
+  place_inside_work_area(g_main_window);
+  GetWindowRect(g_main_window, &r);
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.top, work.top);
+  EXPECT_EQ(r.right, work.right);
+  EXPECT_EQ(r.bottom, work.bottom);
 }
 
 TEST_F(StartUp, AClassThatCannotBeRegisteredEndsTheStartWithNoWindow) {

@@ -31,6 +31,20 @@ Rect32 toolbar_place(const ToolbarControl* c, int32_t client_width) {
   return Rect32{c->x, c->y, c->x + width, c->y + c->height};
 }
 
+Rect32 fit_in_work_area(const Rect32* window, const Rect32* work) {
+  if (!window) return Rect32{};
+  if (!work) return *window;
+  int32_t w = window->right - window->left, h = window->bottom - window->top;
+  if (w > work->right - work->left) w = work->right - work->left;
+  if (h > work->bottom - work->top) h = work->bottom - work->top;
+  int32_t left = window->left, top = window->top;
+  if (left + w > work->right) left = work->right - w;
+  if (top + h > work->bottom) top = work->bottom - h;
+  if (left < work->left) left = work->left;
+  if (top < work->top) top = work->top;
+  return Rect32{left, top, left + w, top + h};
+}
+
 void center_in_reference(int32_t w, int32_t h, const Rect32* reference, const Rect32* work_area, int32_t* x,
                          int32_t* y) {
   if (!reference || !x || !y) return;

@@ -55,12 +55,19 @@ void paint_frame(HWND window) {
   RECT client;
   GetClientRect(window, &client);
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (!play_layout_active) {
+    // The toolbar's band in the colour its buttons and labels are drawn on.
+    RECT band = {0, 0, client.right, kToolbarHeight < client.bottom ? kToolbarHeight : client.bottom};
+    FillRect(dc, &band, GetSysColorBrush(COLOR_BTNFACE));
+  }
   if (!pixels || !paint_picture(dc, client, pixels)) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
+    const HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     const Rect32 t = placeholder_rect(client.right, client.bottom, play_layout_active);
     RECT text = {t.left, t.top, t.right, t.bottom};
     DrawTextW(dc, kPlaceholder, -1, &text, DT_WORDBREAK);
+    SelectObject(dc, font);
   }
   EndPaint(window, &ps);
 }

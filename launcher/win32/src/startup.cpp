@@ -114,6 +114,7 @@ int frontend_start(HINSTANCE instance) {
                                 CW_USEDEFAULT, 1024, 820, nullptr, g_main_menu, instance, nullptr);
   if (!window) return 0;
   g_main_window = window;
+  place_inside_work_area(window);
 
   init_paths_and_settings();
   ShowWindow(window, SW_SHOWNORMAL);
@@ -127,6 +128,20 @@ int frontend_start(HINSTANCE instance) {
     startup_continue();
   }
   return 1;
+}
+
+void place_inside_work_area(HWND window) {
+  RECT r;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  HMONITOR handle = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+  if (!GetWindowRect(window, &r) || !handle || !GetMonitorInfoW(handle, &monitor)) return;
+  const Rect32 now = {r.left, r.top, r.right, r.bottom};
+  const Rect32 work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  const Rect32 placed = fit_in_work_area(&now, &work);
+  if (placed.left == now.left && placed.top == now.top && placed.right == now.right && placed.bottom == now.bottom) return;
+  SetWindowPos(window, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void init_paths_and_settings() {
@@ -149,6 +164,7 @@ void init_paths_and_settings() {
   join(g_saves_folder, g_program_folder, u"Saves");
   join(g_data_folder, g_program_folder, u"Data");
   ensure_directory_tree(g_data_folder);
+  ensure_directory_tree(g_rom_folder);  // the Welcome text and the README send the player there
   join(g_time_trial_path, g_data_folder, u"time-trial.dat");
   wchar_t player_settings[kFrontendPathSize];
   join(player_settings, g_data_folder, u"player-settings.dat");

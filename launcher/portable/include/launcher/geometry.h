@@ -49,6 +49,10 @@ const ToolbarControl* toolbar_control(uint32_t id);
 // box (82 wide when the client is narrower than 821) and the status line (x 12 to width - 12).
 Rect32 toolbar_place(const ToolbarControl* control, int32_t client_width);
 
+// The first main window's place: cut to the work area's size, then moved inside it, so a
+// 1,024 x 820 window on a 1,024 x 768 screen neither runs under the taskbar nor off the screen.
+Rect32 fit_in_work_area(const Rect32* window, const Rect32* work_area);
+
 // Top-left corner for a w x h window centred on `reference` (halves truncated toward zero),
 // then kept inside `work_area` when given: left and top edges first, the right and bottom
 // edges last, so they win for a window larger than the work area.

@@ -19,6 +19,9 @@ int frontend_message_loop_with(MessageWaitFn wait);
 // forwarded to the main window, dialog navigation, else translate and dispatch.
 void route_queued_message(MSG* msg);
 
+// Cuts and moves a window larger than its monitor's work area (1,024 x 820 on a 1,024 x 768
+// screen) to lie inside it; the first main window goes through it.
+void place_inside_work_area(HWND window);
 // Folders, settings, the gamepad layer and the image path; once, before the window is shown.
 void init_paths_and_settings();
 // Creates every missing folder of `path`; 1 when it names an existing folder at the end.
