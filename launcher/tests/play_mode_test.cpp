@@ -14,6 +14,10 @@
 #include "core/bus.h"
 #include "core/rom_verify.h"
 #include "harness/window_harness.h"
+#include "launcher/audio_settings_window.h"
+#include "launcher/controls_window.h"
+#include "launcher/settings_window.h"
+#include "modal_script.h"
 #include "host/game_host.h"
 #include "host/host_player_files.h"
 #include "host/host_time_trial.h"
@@ -23,6 +27,7 @@
 #include "launcher/picture_area.h"
 #include "launcher/presentation.h"
 #include "launcher/rom_loading.h"
+#include "launcher/startup.h"
 #include "testing/fake_surfaces.h"
 #include "testing/synthetic_cartridge.h"
 
@@ -481,6 +486,49 @@ TEST_F(PlayMode, ALostLastSaveIsSaidOnReplaceAndAtExitAndLogged) {
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_NE(read_file(logs[0]).find("when=exit\r\n"), std::string::npos);
   EXPECT_NE(message_boxes()[0].text.find(logs[0].filename().wstring()), std::wstring::npos) << "the box names its log";
+}
+
+TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  harness::set_host_create_delay(300);
+  const struct {
+    UINT key;
+    const wchar_t* window_class;
+  } windows[] = {{VK_F6, kAudioSettingsClass}, {VK_F4, kSettingsWindowClass}, {VK_F5, kControlsWindowClass}};
+  for (const int full_screen : {0, 1}) {
+    for (const auto& w : windows) {
+      SCOPED_TRACE(std::string(full_screen ? "full screen, " : "maximised, ") + std::to_string(w.key - VK_F1 + 1));
+      SendMessageW(control(1020), BM_SETCHECK, full_screen ? BST_CHECKED : BST_UNCHECKED, 0);
+      post_command(1001, control(1001));
+      harness::pump();
+      ASSERT_EQ(rom_load_active(), 1);
+      HWND tool = nullptr;
+      ModalScript s(w.window_class);
+      s.until("the window", [&] { return (tool = FindWindowW(w.window_class, nullptr)) != nullptr; });
+      s.until("the loader's result", [] { return g_loader_thread == nullptr; });
+      s.then([&] {
+        EXPECT_EQ(current_host, nullptr) << "not installed under the window";
+        EXPECT_EQ(rom_load_active(), 1);
+        EXPECT_EQ(borderless_active, 0u);
+        EXPECT_FALSE(IsWindowEnabled(g_main_window));
+        EXPECT_TRUE(IsWindowVisible(tool));
+        EXPECT_EQ(GetForegroundWindow(), tool);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus == tool || IsChild(tool, focus));
+        harness::post_key(GetFocus(), VK_ESCAPE, true);
+      });
+      s.start();
+      harness::post_key(GetFocus() ? GetFocus() : g_main_window, w.key, true);
+      harness::pump();
+      EXPECT_TRUE(s.finished());
+      ASSERT_TRUE(run_until([] { return current_host && !game_paused && frames() >= 2; }, 5000))
+          << "the game starts once the window has closed";
+      EXPECT_EQ(borderless_active, static_cast<uint32_t>(full_screen));
+      EXPECT_TRUE(IsWindowEnabled(g_main_window));
+      EXPECT_EQ(GetForegroundWindow(), g_main_window);
+    }
+  }
 }
 
 TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlocked) {

@@ -140,7 +140,20 @@ void install_host(LoaderResult* result) {
   enter_play_mode();
 }
 
+// A load's result that waits for the modal windows, and whether there is one (it may be null).
+LoaderResult* waiting_result = nullptr;
+uint32_t waiting = 0;
+
+int window_over_main() { return g_main_window && !IsWindowEnabled(g_main_window); }
+
 }  // namespace
+
+void install_waiting_load() {
+  if (!waiting || !g_main_window || window_over_main()) return;
+  if (!PostMessageW(g_main_window, kMsgLoaderResult, 0, reinterpret_cast<LPARAM>(waiting_result))) return;
+  waiting = 0;
+  waiting_result = nullptr;
+}
 
 uint32_t retire_installed_game() {
   if (!current_host) return 0;
@@ -264,17 +277,24 @@ DWORD rom_loader_thread(LoaderRequest* request) {
 }
 
 void install_loader_result(LoaderResult* result) {
-  rom_load_set(0);
   if (g_loader_thread) {
     CloseHandle(g_loader_thread);
     g_loader_thread = nullptr;
   }
   if (close_pending) {
+    rom_load_set(0);
     if (result) host_destroy(result->host);
     std::free(result);
     DestroyWindow(g_main_window);
     return;
   }
+  if (window_over_main()) {
+    // Installed when the window closes: the game never starts under it.
+    waiting_result = result;
+    waiting = 1;
+    return;
+  }
+  rom_load_set(0);
   if (!result) {
     set_status(L"The loader ended without a result.");
     launcher_audio_restart(1);
@@ -300,7 +320,13 @@ void finish_rom_loader(HWND window) {
     CloseHandle(g_loader_thread);
     g_loader_thread = nullptr;
   }
-  // A result posted to a window that is going away is never delivered.
+  // A result posted to a window that is going away, or one that waits, is never delivered.
+  if (waiting) {
+    if (waiting_result) host_destroy(waiting_result->host);
+    std::free(waiting_result);
+    waiting_result = nullptr;
+    waiting = 0;
+  }
   MSG msg;
   while (window && PeekMessageW(&msg, window, kMsgLoaderResult, kMsgLoaderResult, PM_REMOVE)) {
     LoaderResult* result = reinterpret_cast<LoaderResult*>(msg.lParam);

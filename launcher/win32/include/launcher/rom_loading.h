@@ -31,8 +31,12 @@ void start_rom_load();
 // The thread's body: exit code 0 when a game host was created, else 1. It posts its one result;
 // when the window is gone it destroys the host and frees the result itself.
 DWORD rom_loader_thread(LoaderRequest* request);
-// The main window's WM_APP+1 (the result may be null): installs the loaded game.
+// The main window's WM_APP+1 (the result may be null): installs the loaded game. While the main
+// window is disabled (a modal window, the Welcome window or a message box is over it) the
+// result waits, the load still counted as running.
 void install_loader_result(LoaderResult* result);
+// The main window's WM_ENABLE: a result that waits is posted to it again.
+void install_waiting_load();
 // Retires the installed game: its time-trial file, options and player files written, then
 // destroyed. What its last save lost (kLastSaveTimeTrial, kLastSavePlayerFiles), 0 when nothing
 // (also without a game).
