@@ -43,6 +43,18 @@ TEST(ControlsPresets, RowNamesAndReservedKeys) {
   for (uint32_t key : {0u, 9u, 13u, 48u, 51u, 97u, 111u, 120u, 255u}) EXPECT_EQ(controls_key_reserved(key), 0) << key;
 }
 
+TEST(ControlsPresets, ExtendedKeysForTheirNames) {
+  // Page Up, Page Down, End, Home, the arrows, Insert, Delete, the Windows and menu keys, the
+  // keypad's divide, Num Lock.
+  for (uint32_t key : {0x21u, 0x22u, 0x23u, 0x24u, 0x25u, 0x28u, 0x2Du, 0x2Eu, 0x5Bu, 0x5Du, 0x6Fu, 0x90u}) {
+    EXPECT_EQ(controls_key_is_extended(key), 1) << key;
+  }
+  // Letters, Enter, Space, the keypad's digits and decimal point, Pause, Scroll Lock, the shift keys.
+  for (uint32_t key : {0x41u, 0x0Du, 0x20u, 0x60u, 0x67u, 0x6Eu, 0x13u, 0x91u, 0x10u, 0x2Fu}) {
+    EXPECT_EQ(controls_key_is_extended(key), 0) << key;
+  }
+}
+
 TEST(ControlsDuplicates, TheFirstPairInRowOrder) {
   struct Case {
     const char* what;

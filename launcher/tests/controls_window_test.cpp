@@ -62,6 +62,15 @@ TEST_F(ControlsWindow, KeyNamesComeFromTheLayoutOrAreTheCode) {
   EXPECT_EQ(key_name(VK_LEFT), L"Left");
   EXPECT_EQ(key_name('D'), L"D");
   EXPECT_EQ(key_name(VK_TAB), L"Tab");
+  // The navigation keys are not named as the keypad keys that share their scan codes, nor Num
+  // Lock as Pause.
+  const std::pair<uint32_t, uint32_t> twins[] = {
+      {VK_INSERT, VK_NUMPAD0}, {VK_DELETE, VK_DECIMAL}, {VK_HOME, VK_NUMPAD7},  {VK_END, VK_NUMPAD1},
+      {VK_PRIOR, VK_NUMPAD9},  {VK_NEXT, VK_NUMPAD3},   {VK_NUMLOCK, VK_PAUSE}, {VK_DIVIDE, VK_OEM_2}};
+  for (const auto& [key, twin] : twins) {
+    EXPECT_FALSE(key_name(key).empty()) << key;
+    EXPECT_NE(key_name(key), key_name(twin)) << key;
+  }
   EXPECT_EQ(key_name(0xE8), L"VK 232") << "a code the layout does not know";
   wchar_t small[4];
   controls_key_name(0xE8, small, 4);

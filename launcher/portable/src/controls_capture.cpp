@@ -45,6 +45,20 @@ void controls_apply_preset(uint32_t* actions, int32_t classic) {
 
 int controls_key_reserved(uint32_t key) { return key == 27 || key == 49 || key == 50 || (key >= 112 && key <= 119); }
 
+int controls_key_is_extended(uint32_t key) {
+  switch (key) {
+    case 0x21: case 0x22: case 0x23: case 0x24:  // Page Up, Page Down, End, Home
+    case 0x25: case 0x26: case 0x27: case 0x28:  // the arrows
+    case 0x2D: case 0x2E:                        // Insert, Delete
+    case 0x5B: case 0x5C: case 0x5D:             // the Windows keys, the menu key
+    case 0x6F:                                   // the keypad's divide
+    case 0x90:                                   // Num Lock
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 int controls_first_duplicate(const uint32_t* values, int32_t* first, int32_t* later) {
   if (!values) return 0;
   for (uint32_t i = 0; i < kBindingCount; ++i) {

@@ -263,7 +263,7 @@ void tick(HWND window, ToolWindowState* state) {
 void controls_key_name(uint32_t key, wchar_t* out, size_t capacity) {
   if (!out || capacity == 0) return;
   LONG param = static_cast<LONG>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC) << 16);
-  if (key >= VK_LEFT && key <= VK_DOWN) param |= 1L << 24;
+  if (controls_key_is_extended(key)) param |= 1L << 24;
   const int length = capacity > 1 ? GetKeyNameTextW(param, out, static_cast<int>(capacity)) : 0;
   if (length <= 0) controls_key_code_text(key, utf16(out), capacity);
 }

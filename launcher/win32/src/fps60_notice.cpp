@@ -83,5 +83,5 @@ LRESULT CALLBACK fps60_notice_wnd_proc(HWND window, UINT message, WPARAM word, L
       DestroyWindow(window);
       return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }

@@ -113,5 +113,5 @@ LRESULT CALLBACK info_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM pa
       }
       return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }

@@ -42,6 +42,12 @@ int route_welcome_key(const MSG* msg) {
 
 void route_queued_message(MSG* msg) {
   const int key_down = msg->message == WM_KEYDOWN;
+  // F1 to F8 reach the main window's commands from the Welcome and Information windows too, as
+  // the shortcut lists that they show say.
+  if (key_down && msg->wParam >= kKeyF1 && msg->wParam <= kKeyF8) {
+    SendMessageW(g_main_window, msg->message, msg->wParam, msg->lParam);
+    return;
+  }
   if (is_for(g_welcome_window, msg->hwnd)) {
     if (route_welcome_key(msg) || dialog_navigate(g_welcome_window, msg)) return;
   }

@@ -96,7 +96,8 @@ void enter_launcher_mode(const wchar_t* text) {
   if (window) SetWindowTextW(window, kMainTitle);
   if (text) set_status(text);
   update_controls();
-  focus_with_event(toolbar_window(kIdPlay));
+  // Under the Welcome window (F7 from it) the focus stays where it is.
+  if (window && IsWindowEnabled(window)) focus_with_event(toolbar_window(kIdPlay));
 }
 
 void enter_play_mode() {

@@ -122,7 +122,7 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
     }
     case WM_CLOSE: DestroyWindow(window); return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }
 
 int run_settings_window(HWND owner, HINSTANCE instance, FrontendSettings* settings) {

@@ -168,7 +168,7 @@ LRESULT CALLBACK snapshot_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
       if (LRESULT brush = label_colour(state, reinterpret_cast<HDC>(word), reinterpret_cast<HWND>(param))) return brush;
       break;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }
 
 void open_snapshot_window(int save_mode) {

@@ -37,11 +37,6 @@ int route_tool_key(HWND window, const ToolWindowState* state, const MSG* msg) {
   return 0;
 }
 
-int focus_target_usable(HWND target, HWND owner) {
-  return target && owner && IsWindow(target) && (target == owner || IsChild(owner, target)) &&
-         IsWindowEnabled(target) && IsWindowVisible(target);
-}
-
 }  // namespace
 
 ToolWindowState* tool_window_state(HWND window) {
@@ -98,11 +93,7 @@ int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_n
   if (IsWindow(window)) DestroyWindow(window);
 
   if (owner_was_enabled) EnableWindow(owner, TRUE);
-  if (owner && IsWindow(owner)) {
-    SetForegroundWindow(owner);
-    SetActiveWindow(owner);
-    focus_with_event(focus_target_usable(remembered, owner) ? remembered : owner);
-  }
+  if (owner && IsWindow(owner)) give_focus_back(remembered, owner);
   if (quit) PostQuitMessage(static_cast<int>(exit_code));
   return state.applied;
 }

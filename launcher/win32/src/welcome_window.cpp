@@ -209,5 +209,5 @@ LRESULT CALLBACK welcome_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM
       destroyed(window, state_of(window));
       return 0;
   }
-  return DefWindowProcW(window, message, word, param);
+  return tool_window_default(window, message, word, param);
 }

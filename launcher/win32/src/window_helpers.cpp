@@ -59,13 +59,23 @@ void focus_with_event(HWND window) {
   NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, CHILDID_SELF);
 }
 
+int focus_return_usable(HWND window, HWND owner) {
+  if (!window || !owner || !IsWindow(window) || !IsWindowEnabled(window) || !IsWindowVisible(window)) return 0;
+  HWND root = GetAncestor(window, GA_ROOT);
+  return root == owner || GetWindow(root, GW_OWNER) == owner;
+}
+
+void give_focus_back(HWND window, HWND owner) {
+  HWND target = focus_return_usable(window, owner) ? window : owner;
+  HWND root = GetAncestor(target, GA_ROOT);
+  SetForegroundWindow(root);
+  SetActiveWindow(root);
+  focus_with_event(target);
+}
+
 void restore_main_focus(HWND window) {
   if (closing || !g_main_window || !IsWindow(g_main_window)) return;
-  SetForegroundWindow(g_main_window);
-  SetActiveWindow(g_main_window);
-  const int usable = window && IsWindow(window) && is_self_or_child(g_main_window, window) && IsWindowEnabled(window) &&
-                     IsWindowVisible(window);
-  focus_with_event(usable ? window : g_main_window);
+  give_focus_back(window, g_main_window);
 }
 
 int dialog_navigate(HWND window, const MSG* message) {
@@ -111,7 +121,32 @@ int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code) {
   return 0;
 }
 
+namespace {
+
+int is_push_button(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  return _wcsicmp(name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// DM_GETDEFID: the push button with the focus, as a dialog box makes it the default, else the
+// window's default push button.
+LRESULT default_button(HWND window) {
+  HWND focus = GetFocus();
+  if (focus && IsChild(window, focus) && is_push_button(focus)) return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (is_push_button(c) && (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      return MAKELRESULT(GetDlgCtrlID(c), DC_HASDEFID);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == DM_GETDEFID) return default_button(window);
   if (message != WM_NEXTDLGCTL) return DefWindowProcW(window, message, word, param);
   // As a dialog box does: the given control, or the next (previous) tab stop after the focus;
   // an edit's text is selected.

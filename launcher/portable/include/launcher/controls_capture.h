@@ -26,6 +26,12 @@ int controls_key_reserved(uint32_t key);
 // 1 with the pair's rows, 0 when all twelve differ (or for null).
 int controls_first_duplicate(const uint32_t* values, int32_t* first, int32_t* later);
 
+// 1 for the keys whose scan code is an extended one (E0): the navigation keys (arrows, Insert,
+// Delete, Home, End, Page Up, Page Down), Num Lock, the keypad's divide key and the Windows and
+// menu keys. Their names need the extended bit, or they read as keypad keys ("Num Del") or as
+// another key (Num Lock as "Pause").
+int controls_key_is_extended(uint32_t key);
+
 // "VK %u" of a key code, for keys without a name; cut to the capacity and terminated.
 void controls_key_code_text(uint32_t key, char16_t* out, size_t capacity);
 

@@ -26,7 +26,16 @@ void save_settings_at_exit();
 int keyboard_input_active();
 int main_window_has_focus();
 void center_window_on_owner(HWND window, HWND owner);
+// Brings the main window forward and focuses `window` when it is usable (focus_return_usable),
+// else the main window.
 void restore_main_focus(HWND window);
+// 1 when `window` can take the focus back after a modal window of `owner`: it exists, is
+// enabled and visible, and lies in the owner or in a window the owner owns (the Welcome or
+// Information window, from which F1 to F8 open the tool windows).
+int focus_return_usable(HWND window, HWND owner);
+// Makes the top-level window of `window` (or of `owner`, when `window` is not usable) the
+// foreground and active window and gives it the focus, announced.
+void give_focus_back(HWND window, HWND owner);
 int dialog_navigate(HWND window, const MSG* message);
 // A modal window's own key routing ahead of dialog navigation; 1 when it took the message.
 using ModalKeyFilter = int (*)(HWND window, const MSG* message);
@@ -37,9 +46,10 @@ int modal_escape_closes(HWND window, const MSG* message);
 // which the caller posts again once it has cleaned up; 0 when the window went or reading failed.
 int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code);
 void set_default_gui_font(HWND control);
-// DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog message that
+// DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog messages that
 // IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to
-// the control after the label.
+// the control after the label, and DM_GETDEFID, so that Enter presses the push button with the
+// focus or else the default push button.
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param);
 
 // Shows a text in the status line and announces it (null shows an empty line).

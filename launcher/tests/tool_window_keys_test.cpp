@@ -1,6 +1,7 @@
-// The Alt+letter keys of every tool window, typed as the keyboard sends them: each window's
-// mnemonics are unique, a label's letter moves the focus to the control after it, a button's
-// letter presses it.
+// The keys of every tool window: the Alt+letter keys typed as the keyboard sends them (each
+// window's mnemonics are unique, a label's letter moves the focus to the control after it, a
+// button's letter presses it), Enter on the default or the focused push button, and F1 to F8
+// from the Information and Welcome windows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,13 +13,15 @@
 #include "launcher/profile_window.h"
 #include "launcher/settings_window.h"
 #include "launcher/snapshot_window.h"
+#include "launcher/info_windows.h"
 #include "tool_window_fixture.h"
 
 namespace {
 
 using harness::mnemonics;
+using harness::text_of;
 
-class ToolMnemonics : public ToolWindowTest {
+class ToolWindowKeys : public ToolWindowTest {
  protected:
   // A script for the window of `window_class` that first waits for it and checks its letters.
   ModalScript open_script(const wchar_t* window_class, const wchar_t* letters) {
@@ -47,7 +50,7 @@ class ToolMnemonics : public ToolWindowTest {
   HWND tool = nullptr;
 };
 
-TEST_F(ToolMnemonics, SettingsAndControllerBindings) {
+TEST_F(ToolWindowKeys, SettingsAndControllerBindings) {
   start_with();
   ModalScript settings = open_script(kSettingsWindowClass, L"");
   settings.then([] { key(VK_ESCAPE); });
@@ -64,7 +67,7 @@ TEST_F(ToolMnemonics, SettingsAndControllerBindings) {
   EXPECT_TRUE(controls.finished());
 }
 
-TEST_F(ToolMnemonics, AudioSettings) {
+TEST_F(ToolWindowKeys, AudioSettings) {
   start_with();
   ModalScript s = open_script(kAudioSettingsClass, L"ADVRSXFP");
   const struct {
@@ -99,7 +102,7 @@ TEST_F(ToolMnemonics, AudioSettings) {
   EXPECT_TRUE(s.finished());
 }
 
-TEST_F(ToolMnemonics, SaveSnapshot) {
+TEST_F(ToolWindowKeys, SaveSnapshot) {
   start_with();
   install_host();
   ModalScript close = open_script(kSnapshotWindowClass, L"12345C");
@@ -117,7 +120,7 @@ TEST_F(ToolMnemonics, SaveSnapshot) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"));
 }
 
-TEST_F(ToolMnemonics, Leaderboard) {
+TEST_F(ToolWindowKeys, Leaderboard) {
   start_with();
   ModalScript s = open_script(kLeaderboardClass, L"TAGC");
   alt_focuses(s, 'A', kLeaderboardCarId);
@@ -129,7 +132,7 @@ TEST_F(ToolMnemonics, Leaderboard) {
   EXPECT_TRUE(s.finished());
 }
 
-TEST_F(ToolMnemonics, Profile) {
+TEST_F(ToolWindowKeys, Profile) {
   start_with();
   ModalScript s = open_script(kProfileClass, L"MNCAUOS");
   alt_focuses(s, 'N', kProfileNameId);
@@ -147,7 +150,7 @@ TEST_F(ToolMnemonics, Profile) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "player-settings.dat")) << "Save saved";
 }
 
-TEST_F(ToolMnemonics, InformationWelcomeAndTheNotice) {
+TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
   start_with("Experimental60FPS=0\r\n");
   for (const auto& [command, window] : {std::pair<WPARAM, HWND*>{1011, &g_info_window}, {0, &g_welcome_window}}) {
     if (command) SendMessageW(g_main_window, WM_COMMAND, command, 0);
@@ -164,6 +167,118 @@ TEST_F(ToolMnemonics, InformationWelcomeAndTheNotice) {
   notice.start();
   SendMessageW(g_main_window, WM_COMMAND, 1092, 0);
   EXPECT_TRUE(notice.finished());
+}
+
+TEST_F(ToolWindowKeys, EnterPressesTheDefaultOrTheFocusedButton) {
+  start_with();
+  // Settings: Apply.
+  ModalScript settings = open_script(kSettingsWindowClass, L"");
+  settings.then([] { key(VK_RETURN); });
+  settings.start();
+  press(VK_F4);
+  EXPECT_TRUE(settings.finished());
+  EXPECT_EQ(text_of(harness::control(1007)), L"Settings changed and saved.");
+
+  // Controller Bindings: Apply.
+  ModalScript controls = open_script(kControlsWindowClass, L"I");
+  controls.then([] { key(VK_RETURN); });
+  controls.start();
+  press(VK_F5);
+  EXPECT_TRUE(controls.finished());
+  EXPECT_EQ(text_of(harness::control(1007)), L"Control settings changed and saved.");
+
+  // Audio Settings: Cancel with the focus, then OK from a list.
+  ModalScript cancel = open_script(kAudioSettingsClass, L"ADVRSXFP");
+  cancel.then([this] {
+    SetFocus(GetDlgItem(tool, kAudioIdCancel));
+    key(VK_RETURN);
+  });
+  cancel.start();
+  press(VK_F6);
+  EXPECT_TRUE(cancel.finished());
+  EXPECT_EQ(text_of(harness::control(1007)), L"Control settings changed and saved.") << "nothing applied";
+  ModalScript ok = open_script(kAudioSettingsClass, L"ADVRSXFP");
+  ok.then([this] {
+    SetFocus(GetDlgItem(tool, kAudioIdRate));
+    key(VK_RETURN);
+  });
+  ok.start();
+  press(VK_F6);
+  EXPECT_TRUE(ok.finished());
+  EXPECT_EQ(text_of(harness::control(1007)), L"Audio settings saved. They will be used when the game starts.");
+}
+
+TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
+  start_with("SnapshotSlot=4\r\n");
+  install_host();
+  ModalScript save = open_script(kSnapshotWindowClass, L"12345C");
+  save.then([this] {
+    EXPECT_EQ(GetFocus(), GetDlgItem(tool, kSnapshotSlotButtonId + 3)) << "the current slot";
+  });
+  save.then([this] {
+    SetFocus(GetDlgItem(tool, kSnapshotSlotButtonId + 1));
+    key(VK_RETURN);
+  });
+  save.start();
+  press(VK_F2);
+  EXPECT_TRUE(save.finished());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-2.scsnap"));
+  EXPECT_EQ(g_frontend_settings.snapshot_slot, 2u);
+
+  ModalScript load = open_script(kSnapshotWindowClass, L"12345C");
+  load.then([this] { EXPECT_EQ(GetFocus(), GetDlgItem(tool, kSnapshotSlotButtonId + 1)); });
+  load.then([] { key(VK_RETURN); });
+  load.start();
+  press(VK_F3);
+  EXPECT_TRUE(load.finished());
+  EXPECT_EQ(loaded_snapshot_slot, 2);
+  EXPECT_EQ(game_paused, 0u) << "a load through the window plays on";
+
+  // The Close button is the default elsewhere: nothing more is saved.
+  ModalScript close = open_script(kSnapshotWindowClass, L"12345C");
+  close.then([this] {
+    SetFocus(GetDlgItem(tool, kSnapshotCloseId));
+    key(VK_RETURN);
+  });
+  close.start();
+  press(VK_F2);
+  EXPECT_TRUE(close.finished());
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "Saves")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(ToolWindowKeys, FunctionKeysReachTheMainWindowFromTheInformationAndWelcomeWindows) {
+  start_with();
+  SendMessageW(g_main_window, WM_COMMAND, 1011, 0);  // About
+  ASSERT_NE(g_info_window, nullptr);
+  HWND info_text = GetDlgItem(g_info_window, 5300);
+  ASSERT_EQ(GetFocus(), info_text);
+  ModalScript settings = open_script(kSettingsWindowClass, L"");
+  settings.then([] { key(VK_ESCAPE); });
+  settings.start();
+  press(VK_F4);
+  EXPECT_TRUE(settings.finished()) << "F4 from the Information window";
+  EXPECT_EQ(GetFocus(), info_text) << "the focus goes back where it was";
+
+  press(VK_F1);
+  ASSERT_NE(g_welcome_window, nullptr) << "F1 from the Information window";
+  HWND welcome = g_welcome_window;
+  HWND welcome_text = GetFocus();
+  ASSERT_TRUE(IsChild(welcome, welcome_text));
+  for (const auto& [fkey, window_class] :
+       {std::pair<UINT, const wchar_t*>{VK_F5, kControlsWindowClass}, {VK_F6, kAudioSettingsClass}}) {
+    ModalScript s = open_script(window_class, window_class == kControlsWindowClass ? L"I" : L"ADVRSXFP");
+    s.then([] { key(VK_ESCAPE); });
+    s.start();
+    press(fkey);
+    EXPECT_TRUE(s.finished()) << "from the Welcome window: " << fkey;
+    EXPECT_TRUE(IsWindow(welcome));
+    EXPECT_EQ(GetFocus(), welcome_text);
+    EXPECT_FALSE(IsWindowEnabled(g_main_window)) << "the Welcome window keeps it disabled";
+  }
+  press(VK_ESCAPE);
+  EXPECT_FALSE(IsWindow(welcome));
 }
 
 }  // namespace
