@@ -187,6 +187,10 @@ TEST_F(AudioOutputTest, DeviceListCountsAndNamesTheEntries) {
   EXPECT_EQ(audio_out_device_name(1, nullptr, 16), 0);
   EXPECT_EQ(audio_out_device_name(1, name, 0), 0);
   EXPECT_EQ(audio_out_enum_callback(nullptr, u"x", u"y", nullptr), 0);
+  // Entry 0 comes without a device identifier: the system's default device.
+  EXPECT_EQ(audio_out_device_is_default(0), 1);
+  EXPECT_EQ(audio_out_device_is_default(1), 0);
+  EXPECT_EQ(audio_out_device_is_default(3), 0) << "no such entry";
 }
 
 TEST(AudioOutputErrorText, Format) {

@@ -166,6 +166,12 @@ TEST_F(AudioSettingsWindow, TheWindowItsControlsAndItsLists) {
     for (int32_t i = 0; i < audio_out_device_count(); ++i) {
       char16_t name[128] = {};
       if (!audio_out_device_name(i, name, 128) || !name[0]) continue;
+      if (audio_out_device_is_default(i)) {
+        EXPECT_EQ(SendMessageW(device, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)),
+                  CB_ERR)
+            << "the default device is listed once, as the first item";
+        continue;
+      }
       ++named;
       EXPECT_EQ(entry(device, named), reinterpret_cast<const wchar_t*>(name)) << i;
     }

@@ -351,6 +351,17 @@ TEST_F(ControlsWindow, DuplicateKeysRefuseApplyInBothModes) {
     EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_TRUE(IsWindow(tool));
     EXPECT_EQ(GetFocus(), row(5, 0));
+    // The row the message speaks of is highlighted, and only that one.
+    const harness::Picture p = picture(tool, "controls-window-duplicate");
+    const COLORREF h = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t highlight = static_cast<uint32_t>(GetRValue(h)) << 16 | GetGValue(h) << 8 | GetBValue(h);
+    const auto highlighted = [&](int r) {
+      const RECT label = harness::rect_in_parent(state()->controls.rows[r].name);
+      const int area = (label.right - label.left) * (label.bottom - label.top);
+      return painted(p, label, highlight) < area / 2;  // most of it in the highlight colour
+    };
+    EXPECT_TRUE(highlighted(5)) << "A Button";
+    EXPECT_FALSE(highlighted(4)) << "B Button";
     // The same keys with Gamepad chosen: refused too, and the window goes back to Keyboard.
     choose(tool, kDevice, 1);
     EXPECT_FALSE(harness::visible(row(5, 0)));
@@ -364,6 +375,9 @@ TEST_F(ControlsWindow, DuplicateKeysRefuseApplyInBothModes) {
     EXPECT_TRUE(harness::visible(row(5, 0)));
     EXPECT_EQ(text_of(state()->controls.assigned_header), L"Current key - choose to change");
     EXPECT_EQ(GetFocus(), row(5, 0));
+    EXPECT_EQ(state()->duplicate_row, 5);
+    click(tool, kStandard);
+    EXPECT_EQ(state()->duplicate_row, -1) << "a change ends the highlight";
     click(tool, kCancel);
   });
   run(s);

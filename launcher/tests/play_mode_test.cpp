@@ -531,6 +531,31 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
   }
 }
 
+TEST_F(PlayMode, ASoundOutputThatCannotOpenKeepsItsTextWhilePlaying) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  g_audio_settings.output_sample_rate = 0;  // a format the device refuses
+  load_and_play();
+  ASSERT_FALSE(audio_out_is_open(&g_audio_output));
+  ASSERT_EQ(message_boxes().size(), 1u);
+  const std::wstring failure = message_boxes()[0].text;
+  EXPECT_EQ(message_boxes()[0].caption, L"Audio Settings");
+  EXPECT_EQ(failure.rfind(L"Unable to", 0), 0u) << std::string(failure.begin(), failure.end());
+  EXPECT_EQ(text_of(control(1007)), failure) << "not that the output is disabled";
+  // Paused and played again, the same.
+  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::pump();
+  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::pump();
+  EXPECT_EQ(game_paused, 0u);
+  EXPECT_EQ(text_of(control(1007)), failure);
+  // Disabled, the output says so.
+  g_audio_settings.enabled = 0;
+  launcher_audio_restart(0);
+  enter_play_mode();
+  EXPECT_EQ(text_of(control(1007)), L"Running generated static code. Audio output is disabled in Audio Settings.");
+}
+
 TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlocked) {
   const std::string image = bytes_of(synthetic_cartridge());
   write("Data\\time-trial.dat", std::string(300, '\x7F'));

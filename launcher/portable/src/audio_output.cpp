@@ -352,6 +352,13 @@ int32_t audio_out_device_count() {
   return query.entries_seen;
 }
 
+int audio_out_device_is_default(int32_t index) {
+  AudioDeviceQuery query = {};
+  query.wanted_index = index;
+  sound_device()->enumerate(audio_out_enum_callback, &query);
+  return query.found && !query.has_guid ? 1 : 0;
+}
+
 int audio_out_device_name(int32_t index, char16_t* name, uint32_t capacity) {
   if (!name || capacity == 0) return 0;
   name[0] = 0;

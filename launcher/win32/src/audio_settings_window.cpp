@@ -150,6 +150,7 @@ void fill_lists(AudioSettingsDialog* d) {
   const int32_t devices = audio_out_device_count();
   for (int32_t i = 0; i < devices; ++i) {
     char16_t name[kAudioDeviceNameSize] = {};
+    if (audio_out_device_is_default(i)) continue;  // the first item already stands for it
     if (audio_out_device_name(i, name, kAudioDeviceNameSize) && name[0]) add_item(d->device, wide(name), 0);
   }
   wchar_t text[32];

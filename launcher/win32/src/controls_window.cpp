@@ -99,7 +99,7 @@ void create_rows(HWND window, ControlsHandles* handles) {
     wchar_t change[96];
     swprintf(change, 96, L"Change %ls...", name);
     ControlsRowHandles& row = handles->rows[r];
-    create_control(window, L"STATIC", kLabel, 0, name, 24, y + 5, 122, 22);
+    row.name = create_control(window, L"STATIC", kLabel, 0, name, 24, y + 5, 122, 22);
     row.key_button = create_control(window, L"BUTTON", kButton, kIdKeyButton + r, L"", 158, y, 260, 25);
     row.gamepad_text = create_control(window, L"STATIC", (kText & ~WS_VISIBLE) | SS_CENTERIMAGE, 0, L"", 158, y + 1,
                                       260, 24);
@@ -182,8 +182,21 @@ void perform(HWND window, ToolWindowState* state, const CaptureStep& step, int k
   }
 }
 
-void refuse_duplicate(HWND window) {
+// Highlights the row's label (none for -1), so that the duplicate message points at it.
+void highlight_row(ToolWindowState* state, int32_t row) {
+  const int32_t before = state->duplicate_row;
+  state->duplicate_row = row;
+  for (int32_t r : {before, row}) {
+    if (r >= 0) InvalidateRect(state->controls.rows[r].name, nullptr, TRUE);
+  }
+}
+
+// The refusal of Apply: the later row of the pair highlighted while the box is up, then focused.
+void refuse_duplicate(HWND window, ToolWindowState* state, int32_t later, HWND focus) {
+  highlight_row(state, later);
+  UpdateWindow(window);
   launcher_message_box(window, kDuplicateText, L"Controls", MB_OK | MB_ICONWARNING);
+  SetFocus(focus);
 }
 
 void apply(HWND window, ToolWindowState* state) {
@@ -191,19 +204,17 @@ void apply(HWND window, ToolWindowState* state) {
   w.source = chosen_device(state);
   int32_t first = 0, later = 0;
   if (w.source == 1 && controls_first_duplicate(w.gamepad_action, &first, &later)) {
-    refuse_duplicate(window);
-    SetFocus(state->controls.rows[later].change_button);
+    refuse_duplicate(window, state, later, state->controls.rows[later].change_button);
     return;
   }
   // The keys are checked with the gamepad chosen too: the next load would reset all twelve.
   if (controls_first_duplicate(w.action, &first, &later)) {
-    refuse_duplicate(window);
     if (w.source == 1) {
       SendMessageW(state->controls.device, CB_SETCURSEL, 0, 0);
       w.source = 0;
       controls_refresh(state);
     }
-    SetFocus(state->controls.rows[later].key_button);
+    refuse_duplicate(window, state, later, state->controls.rows[later].key_button);
     return;
   }
   w.source_present = 1;
@@ -270,6 +281,7 @@ void controls_key_name(uint32_t key, wchar_t* out, size_t capacity) {
 
 void controls_refresh(ToolWindowState* state) {
   if (!state) return;
+  highlight_row(state, -1);  // a change ends the duplicate's highlight
   ControlsHandles& c = state->controls;
   GamepadState* pad = gamepad_of(state);
   const int gamepad_mode = chosen_device(state) == 1;
@@ -342,6 +354,14 @@ LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
       DestroyWindow(window);
       return 0;
     case WM_DESTROY: KillTimer(window, kCaptureTimer); return 0;
+    case WM_CTLCOLORSTATIC:
+      if (state->duplicate_row >= 0 && reinterpret_cast<HWND>(param) == state->controls.rows[state->duplicate_row].name) {
+        HDC dc = reinterpret_cast<HDC>(word);
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_HIGHLIGHT));
+      }
+      break;
   }
   return tool_window_default(window, message, word, param);
 }

@@ -3,6 +3,7 @@
 #include "launcher/presentation.h"
 
 #include "host/game_host.h"
+#include "launcher/audio_settings_window.h"
 #include "launcher/frame_loop.h"
 #include "launcher/frontend.h"
 #include "launcher/main_window.h"
@@ -108,8 +109,14 @@ void enter_play_mode() {
   g_gamepad_word = 0;
   audio_out_resume(&g_audio_output);
   frame_timer_reset();
-  set_status(audio_out_is_open(&g_audio_output) ? L"Vantorix is running."
-                                                : L"Running generated static code. Audio output is disabled in Audio Settings.");
+  if (audio_out_is_open(&g_audio_output)) {
+    set_status(L"Vantorix is running.");
+  } else if (!g_audio_settings.enabled) {
+    set_status(L"Running generated static code. Audio output is disabled in Audio Settings.");
+  } else {
+    // Enabled but not open: the restart's own failure stays the text.
+    set_status(launcher_audio_failure()[0] ? launcher_audio_failure() : L"Unable to start audio output.");
+  }
   update_controls();
   HWND window = g_main_window;
   if (!play_layout_active && window) {

@@ -60,6 +60,7 @@ int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_n
   state.owner = owner;
   state.extra = extra;
   capture_reset(&state.capture);
+  state.duplicate_row = -1;
 
   HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, class_name, title,
                                 WS_OVERLAPPED | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,

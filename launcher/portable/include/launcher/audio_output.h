@@ -120,6 +120,9 @@ void audio_out_format_error(char16_t* text, uint32_t capacity, const char16_t* m
 int32_t audio_out_device_count();
 // 1 when entry `index` exists with a non-empty description, copied into `name`.
 int audio_out_device_name(int32_t index, char16_t* name, uint32_t capacity);
+// 1 when entry `index` is the system's default device (reported without a device identifier),
+// which the device list shows as its own first item.
+int audio_out_device_is_default(int32_t index);
 // The enumeration callback over an AudioDeviceQuery; non-zero to go on.
 int32_t audio_out_enum_callback(const uint8_t* guid, const char16_t* description, const char16_t* module,
                                 void* query);

@@ -87,3 +87,6 @@ void launcher_audio_stop();
 // Reopens the sound output for the installed game; with `show_box` a failure is also shown in
 // a message box. 1/0.
 int launcher_audio_restart(int show_box);
+// The text of the last restart that could not open the sound output, empty once one succeeded
+// or found the output disabled; play mode shows it while the output stays closed.
+const wchar_t* launcher_audio_failure();

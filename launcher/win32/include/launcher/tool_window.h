@@ -17,6 +17,7 @@ constexpr UINT kMsgKeyCaptureKey = WM_APP + 43;         // another key-down; wPa
 
 // One row of the Controller Bindings window.
 struct ControlsRowHandles {
+  HWND name;  // the row's label
   HWND key_button;
   HWND gamepad_text;
   HWND change_button;
@@ -47,6 +48,7 @@ struct ToolWindowState {
   ControlsHandles controls;
   void* extra;                // the GamepadState for Controller Bindings, null for Settings
   ControlsCapture capture;    // gamepad row, waiting for release, keyboard row
+  int32_t duplicate_row;      // the row whose duplicate Apply refused, highlighted until the next change; -1
 };
 
 // Runs one tool window modally over `settings`; 1 when applied, else 0 (also when it cannot
