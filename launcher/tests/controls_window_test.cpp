@@ -110,17 +110,17 @@ TEST_F(ControlsWindow, TheWindowAndItsControlsInCreationOrder) {
        L"Choose the current-key button beside a control, then press the replacement key. Escape cancels. Choose "
        L"Apply to save all changes.",
        {454, 151, 706, 221}},
-      {L"Button", 0, L"Defaults", {14, 472, 364, 544}},
+      {L"Button", 0, L"Defaults", {14, 472, 364, 556}},
       {L"Button", 3301, L"Standard keyboard", {30, 495, 180, 525}},
       {L"Button", 3302, L"Classic keyboard", {192, 495, 342, 525}},
       {L"Button", 3303, L"SNES gamepad layout", {95, 495, 285, 525}},
-      {L"Button", 0, L"Gamepad behavior", {380, 472, 726, 544}},
+      {L"Button", 0, L"Gamepad behavior", {380, 472, 726, 556}},
       {L"Static", 0,
        L"Choose Change, release held controls, then press the new button or direction. Escape cancels capture. "
        L"Keyboard resumes if the gamepad disconnects.",
-       {396, 492, 708, 532}},
-      {L"Button", 3304, L"Apply", {552, 558, 634, 590}},
-      {L"Button", 3305, L"Cancel", {644, 558, 726, 590}},
+       {396, 490, 714, 548}},
+      {L"Button", 3304, L"Apply", {552, 566, 634, 598}},
+      {L"Button", 3305, L"Cancel", {644, 566, 726, 598}},
   };
   table.insert(table.end(), tail.begin(), tail.end());
 
@@ -267,7 +267,7 @@ TEST_F(ControlsWindow, TheGamepadColumnShowsTheControlNamesAndWhatWasPainted) {
     const harness::Picture p = picture(tool, "controls-window-gamepad");
     ASSERT_GT(p.width, 700);
     const uint32_t background = window_colour();
-    EXPECT_GT(painted(p, {380, 472, 726, 544}, background), 100) << "the Gamepad behavior box";
+    EXPECT_GT(painted(p, {380, 472, 726, 556}, background), 100) << "the Gamepad behavior box";
     EXPECT_EQ(painted(p, {438, 129, 726, 140}, background) > 0, true) << "the first Change button";
     choose(tool, kDevice, 0);
   });

@@ -1,5 +1,6 @@
 #include "window_harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,94 @@ Picture capture_client(HWND window) {
   }
   ReleaseDC(window, dc);
   return picture;
+}
+
+namespace {
+
+uint32_t rgb(COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
+uint32_t background_of(HWND window) {
+  const LONG_PTR brush = GetClassLongPtrW(window, GCLP_HBRBACKGROUND);
+  if (brush > 0 && brush <= COLOR_MENUBAR + 1) return rgb(GetSysColor(static_cast<int>(brush - 1)));
+  LOGBRUSH solid = {};
+  if (brush && GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof solid, &solid)) return rgb(solid.lbColor);
+  return rgb(GetSysColor(COLOR_BTNFACE));
+}
+
+std::string narrow_text(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// The most frequent colour in the rectangle of the picture.
+uint32_t main_colour(const Picture& p, const RECT& r) {
+  std::map<uint32_t, int> counts;
+  for (int y = std::max(0L, r.top); y < std::min<LONG>(r.bottom, p.height); ++y) {
+    for (int x = std::max(0L, r.left); x < std::min<LONG>(r.right, p.width); ++x) ++counts[p.at(x, y)];
+  }
+  uint32_t best = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts) {
+    if (n > most) best = colour, most = n;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string> look_faults(HWND window) {
+  std::vector<std::string> faults;
+  RECT client = {};
+  GetClientRect(window, &client);
+  const Picture picture = capture_client(window);
+  const uint32_t background = background_of(window);
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    const std::wstring name = class_of(c);
+    const std::wstring text = text_of(c);
+    const LONG style = style_of(c);
+    const std::string what = narrow_text(name) + " \"" + narrow_text(text) + "\" (" + std::to_string(GetDlgCtrlID(c)) + ")";
+    const RECT r = rect_in_parent(c);
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) {
+      faults.push_back(what + " lies outside the client area");
+    }
+    const bool is_static = _wcsicmp(name.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) <= SS_LEFTNOWORDWRAP;
+    const bool is_button = _wcsicmp(name.c_str(), L"Button") == 0;
+    const LONG type = style & BS_TYPEMASK;
+    const bool push = is_button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    const bool group = is_button && type == BS_GROUPBOX;
+    const bool box = is_button && !push && !group;
+    if (!is_static && !is_button) continue;
+
+    RECT inside = {};
+    GetClientRect(c, &inside);
+    if (!text.empty()) {
+      HDC dc = GetDC(c);
+      HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0));
+      const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+      const UINT prefix = is_static && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+      // A text that wraps is measured a tenth wider, so that a wider font still finds room
+      // for its lines.
+      const bool wraps = is_static && (style & SS_TYPEMASK) <= SS_RIGHT && !(style & SS_CENTERIMAGE);
+      RECT need = {0, 0, wraps ? inside.right * 10 / 11 : 0, 0};
+      DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | prefix | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+      SelectObject(dc, old);
+      ReleaseDC(c, dc);
+      const int frame = push ? 8 : box ? GetSystemMetrics(SM_CXMENUCHECK) + 6 : group ? 16 : 0;
+      const int width = wraps ? need.right : need.right + frame;
+      if (width > inside.right || need.bottom > inside.bottom) {
+        faults.push_back(what + " needs " + std::to_string(width) + " x " + std::to_string(need.bottom) + " of " +
+                         std::to_string(inside.right) + " x " + std::to_string(inside.bottom));
+      }
+    }
+    if ((is_static || box) && !picture.pixels.empty() && main_colour(picture, r) != background) {
+      char colours[64];
+      std::snprintf(colours, sizeof colours, " shows %06X on %06X", main_colour(picture, r), background);
+      faults.push_back(what + colours);
+    }
+  }
+  return faults;
 }
 
 bool save_png(const Picture& picture, const std::string& utf8_path) {

@@ -107,6 +107,12 @@ struct Picture {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; }
 };
 Picture capture_client(HWND window);
+// What a window shows wrong, one line each, empty when nothing: a visible control outside the
+// client area; a label's, button's, check box's or group box's text that does not fit in the
+// control's own font (a label that wraps measured a tenth wider, so that its lines have room
+// in the wider fonts of other systems); a label or check box not on the window's background
+// (its class brush, the button face when it has none).
+std::vector<std::string> look_faults(HWND window);
 // Writes the picture as a PNG file (for looking at it); true on success.
 bool save_png(const Picture& picture, const std::string& utf8_path);
 

@@ -60,7 +60,7 @@ const ControlRow kControls[] = {
     {kLabel, 0, L"Resume &fade (0-100 ms):", 25, 263, 190, 22, 0, nullptr, nullptr},
     {kNumber, kAudioIdResumeFade, L"", 220, 259, 92, 24, 0, &AudioSettingsDialog::resume_fade,
      &AudioSettings::resume_fade_ms},
-    {kGroupBox, 0, L"Buffering and recovery", 390, 45, 380, 300, 0, nullptr, nullptr},
+    {kGroupBox, 0, L"Buffering and recovery", 390, 45, 395, 300, 0, nullptr, nullptr},
     {kLabel, 0, L"Safety &prebuffer (0-100 ms):", 405, 75, 220, 22, 0, nullptr, nullptr},
     {kNumber, kAudioIdSafety, L"", 650, 70, 92, 24, 0, &AudioSettingsDialog::safety, &AudioSettings::safety_buffer_ms},
     {kCheck, kAudioIdRecovery, L"Recover automatically from stale audio", 405, 113, 335, 24, 0,
@@ -70,23 +70,23 @@ const ControlRow kControls[] = {
      &AudioSettings::recovery_threshold_ms},
     {kCheck, kAudioIdRealign, L"Realign writer after an underrun", 405, 188, 335, 24, 0, &AudioSettingsDialog::realign,
      nullptr},
-    {kLabel, 0, L"Safety prebuffer is the first control to raise for crunchy audio.", 405, 228, 350, 22, 0, nullptr,
+    {kLabel, 0, L"Safety prebuffer is the first control to raise for crunchy audio.", 405, 228, 365, 40, 0, nullptr,
      nullptr},
     {kGroupBox, 0, L"Clock synchronization", 10, 355, 370, 230, 0, nullptr, nullptr},
     {kCheck, kAudioIdDrift, L"Enable device-latency drift correction", 25, 382, 330, 24, 0, &AudioSettingsDialog::drift,
      nullptr},
     {kLabel, 0, L"Tolerance (0-20 ms):", 25, 421, 190, 22, 0, nullptr, nullptr},
-    {kNumber, kAudioIdTolerance, L"", 245, 416, 92, 24, 0, &AudioSettingsDialog::tolerance,
+    {kNumber, kAudioIdTolerance, L"", 262, 416, 92, 24, 0, &AudioSettingsDialog::tolerance,
      &AudioSettings::drift_tolerance_ms},
-    {kLabel, 0, L"Maximum correction (0-10000 ppm):", 25, 459, 220, 22, 0, nullptr, nullptr},
-    {kNumber, kAudioIdCorrection, L"", 245, 454, 92, 24, 0, &AudioSettingsDialog::correction,
+    {kLabel, 0, L"Maximum correction (0-10000 ppm):", 25, 459, 230, 22, 0, nullptr, nullptr},
+    {kNumber, kAudioIdCorrection, L"", 262, 454, 92, 24, 0, &AudioSettingsDialog::correction,
      &AudioSettings::max_rate_adjustment_ppm},
-    {kLabel, 0, L"Averaging window (1-60 frames):", 25, 497, 220, 22, 0, nullptr, nullptr},
-    {kNumber, kAudioIdAveraging, L"", 245, 492, 92, 24, 0, &AudioSettingsDialog::averaging,
+    {kLabel, 0, L"Averaging window (1-60 frames):", 25, 497, 230, 22, 0, nullptr, nullptr},
+    {kNumber, kAudioIdAveraging, L"", 262, 492, 92, 24, 0, &AudioSettingsDialog::averaging,
      &AudioSettings::averaging_frames},
     {kCheck, kAudioIdIntegral, L"Enable slow integral correction", 25, 532, 320, 24, 0, &AudioSettingsDialog::integral,
      nullptr},
-    {kGroupBox, 0, L"Last live diagnostics (captured before this window paused audio)", 390, 355, 380, 230, 0, nullptr,
+    {kGroupBox, 0, L"Last live diagnostics (captured before this window paused audio)", 390, 355, 395, 230, 0, nullptr,
      nullptr},
     {kDiagnosticsEdit, kAudioIdDiagnostics, L"", 405, 382, 350, 185, 0, nullptr, nullptr},
     {kPush, kAudioIdDefaults, L"Restore defaults", 18, 602, 140, 32, kButton, nullptr, nullptr},
@@ -174,7 +174,11 @@ void create_controls(HWND window, AudioSettingsDialog* d) {
     HWND h = nullptr;
     switch (c.kind) {
       case kCheck: h = create_checkbox(window, c.id, c.text, c.x, c.y, c.width); break;
-      case kLabel: h = create_label(window, c.text, c.x, c.y, c.width); break;
+      case kLabel:
+        // A hint of two lines is taller than a label.
+        h = c.height == 22 ? create_label(window, c.text, c.x, c.y, c.width)
+                           : create_control(window, 0, L"STATIC", c.text, kChild, 0, c.x, c.y, c.width, c.height);
+        break;
       case kGroupBox: h = create_control(window, 0, L"BUTTON", c.text, kGroup, 0, c.x, c.y, c.width, c.height); break;
       case kDropList:
         h = create_control(window, WS_EX_CLIENTEDGE, L"COMBOBOX", c.text, c.style, c.id, c.x, c.y, c.width, c.height);

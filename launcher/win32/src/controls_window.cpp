@@ -62,17 +62,17 @@ const ControlSpec kTail[] = {
      L"Choose the current-key button beside a control, then press the replacement key. Escape cancels. Choose Apply "
      L"to save all changes.",
      454, 151, 252, 70, &ControlsHandles::keyboard_help},
-    {L"BUTTON", kGroup, 0, L"Defaults", 14, 472, 350, 72, nullptr},
+    {L"BUTTON", kGroup, 0, L"Defaults", 14, 472, 350, 84, nullptr},
     {L"BUTTON", kButton, kIdStandard, L"Standard keyboard", 30, 495, 150, 30, &ControlsHandles::standard_preset},
     {L"BUTTON", kButton, kIdClassic, L"Classic keyboard", 192, 495, 150, 30, &ControlsHandles::classic_preset},
     {L"BUTTON", kButton, kIdGamepadLayout, L"SNES gamepad layout", 95, 495, 190, 30, &ControlsHandles::gamepad_preset},
-    {L"BUTTON", kGroup & ~WS_VISIBLE, 0, L"Gamepad behavior", 380, 472, 346, 72, &ControlsHandles::gamepad_group},
+    {L"BUTTON", kGroup & ~WS_VISIBLE, 0, L"Gamepad behavior", 380, 472, 346, 84, &ControlsHandles::gamepad_group},
     {L"STATIC", kLabel & ~WS_VISIBLE, 0,
      L"Choose Change, release held controls, then press the new button or direction. Escape cancels capture. "
      L"Keyboard resumes if the gamepad disconnects.",
-     396, 492, 312, 40, &ControlsHandles::gamepad_help},
-    {L"BUTTON", kDefault, kIdApply, L"Apply", 552, 558, 82, 32, nullptr},
-    {L"BUTTON", kButton, kIdCancel, L"Cancel", 644, 558, 82, 32, nullptr},
+     396, 490, 318, 58, &ControlsHandles::gamepad_help},
+    {L"BUTTON", kDefault, kIdApply, L"Apply", 552, 566, 82, 32, nullptr},
+    {L"BUTTON", kButton, kIdCancel, L"Cancel", 644, 566, 82, 32, nullptr},
 };
 
 HWND create_control(HWND window, const wchar_t* window_class, DWORD style, int id, const wchar_t* text, int x, int y,

@@ -89,6 +89,13 @@ LRESULT CALLBACK info_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM pa
     case WM_CREATE:
       if (InfoWindowState* state = state_of(window)) create_controls(window, state);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // Room for a line of text and the Close button.
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(param);
+      info->ptMinTrackSize.x = kInfoMinWidth;
+      info->ptMinTrackSize.y = kInfoMinHeight;
+      return 0;
+    }
     case WM_SIZE:
       info_window_layout(window, state_of(window));
       return 0;

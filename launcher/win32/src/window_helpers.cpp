@@ -143,10 +143,35 @@ LRESULT default_button(HWND window) {
   return 0;
 }
 
+// WM_CTLCOLORSTATIC: labels, check boxes and read-only edits drawn on the window's own
+// background (a system colour or a solid brush of its class), not on the button face.
+LRESULT own_background(HWND window, HDC dc) {
+  const LONG_PTR background = GetClassLongPtrW(window, GCLP_HBRBACKGROUND);
+  HBRUSH brush = nullptr;
+  COLORREF colour = 0;
+  if (background > 0 && background <= COLOR_MENUBAR + 1) {
+    colour = GetSysColor(static_cast<int>(background - 1));
+    brush = GetSysColorBrush(static_cast<int>(background - 1));
+  } else if (background) {
+    LOGBRUSH solid = {};
+    if (!GetObjectW(reinterpret_cast<HBRUSH>(background), sizeof solid, &solid) || solid.lbStyle != BS_SOLID) return 0;
+    colour = solid.lbColor;
+    brush = reinterpret_cast<HBRUSH>(background);
+  }
+  if (!brush) return 0;
+  SetBkColor(dc, colour);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  return reinterpret_cast<LRESULT>(brush);
+}
+
 }  // namespace
 
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param) {
   if (message == DM_GETDEFID) return default_button(window);
+  if (message == WM_CTLCOLORSTATIC) {
+    if (const LRESULT brush = own_background(window, reinterpret_cast<HDC>(word))) return brush;
+    return DefWindowProcW(window, message, word, param);
+  }
   if (message != WM_NEXTDLGCTL) return DefWindowProcW(window, message, word, param);
   // As a dialog box does: the given control, or the next (previous) tab stop after the focus;
   // an edit's text is selected.

@@ -13,6 +13,9 @@ struct ControlPlace {
 // 352 x 392 (each side on its own). `work_area` may be null.
 void welcome_window_size(const Rect32* work_area, int32_t* width, int32_t* height);
 
+// The Information window's smallest outer size.
+constexpr int32_t kInfoMinWidth = 360;
+constexpr int32_t kInfoMinHeight = 240;
 // The Information window's text box and Close button in a W x H client area.
 void info_window_places(int32_t width, int32_t height, ControlPlace* text, ControlPlace* close);
 

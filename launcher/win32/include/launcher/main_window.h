@@ -49,7 +49,8 @@ void set_default_gui_font(HWND control);
 // DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog messages that
 // IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to
 // the control after the label, and DM_GETDEFID, so that Enter presses the push button with the
-// focus or else the default push button.
+// focus or else the default push button. Labels, check boxes and read-only edits take the
+// window's background (WM_CTLCOLORSTATIC).
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param);
 
 // Shows a text in the status line and announces it (null shows an empty line).
