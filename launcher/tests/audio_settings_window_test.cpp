@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/audio_ring.h"
 #include "game_window_fixture.h"
 #include "launcher/audio_settings_window.h"
 #include "launcher/presentation.h"
@@ -393,12 +394,16 @@ TEST_F(AudioSettingsWindow, OkWithAPausedGameReopensTheOutputOrClosesIt) {
   harness::pump();
   ASSERT_EQ(game_paused, 1u);
 
+  // Samples of the old output still in the game's ring are dropped by the restart, not played.
+  for (int i = 0; i < 200; ++i) audio_ring_push(current_host->core, 1000, -1000);
+  ASSERT_EQ(host_audio_frames_available(current_host), 200u);
   ModalScript s = open_script();
   s.then([&] {
     SendMessageW(at(2009), CB_SETCURSEL, 1, 0);  // 44100 Hz
     click(tool, 2006);
   });
   run(s);
+  EXPECT_EQ(host_audio_frames_available(current_host), 0u) << "flushed by the restart";
   EXPECT_EQ(text_of(harness::control(1007)), L"Audio settings applied.");
   ASSERT_EQ(audio_out_is_open(&g_audio_output), 1);
   EXPECT_EQ(g_audio_output.stats.output_rate, 44100) << "reopened with the new settings";

@@ -13,10 +13,12 @@
 
 #include "harness/window_harness.h"
 #include "host/game_host.h"
+#include "host/host_player_files.h"
 #include "launcher/frontend.h"
 #include "launcher/info_texts.h"
 #include "launcher/info_windows.h"
 #include "launcher/presentation.h"
+#include "platform/file_faults.h"
 #include "testing/fake_surfaces.h"
 #include "testing/synthetic_cartridge.h"
 
@@ -31,9 +33,16 @@ constexpr ContextKey kPowerOn = fake_key(1, 1, 1, 0x00, 0x8000);
 constexpr ContextKey kSpin = fake_key(1, 1, 1, 0x00, 0x8001);
 constexpr UINT kToolbarShown[] = {1001, 1003, 1018, 1004, 1005, 1090, 1091, 1012, 1020, 1022, 1092, 1007};
 
-// The game spins until the test lets it run into an address outside every surface.
+// The game spins until the test lets it run into an address outside every surface; the next
+// file opened for writing then fails when asked (the failure log's).
 int g_fail_now = 0;
-int spin_or_fail(StaticCore* core) { return g_fail_now ? fake_retire(core, 0x9000) : fake_spin(core); }
+int g_fail_the_log = 0;
+int spin_or_fail(StaticCore* core) {
+  if (!g_fail_now) return fake_spin(core);
+  if (g_fail_the_log) file_faults_arm(kFileFaultOpen, file_faults_calls(kFileFaultOpen) + 1);
+  g_fail_the_log = 0;
+  return fake_retire(core, 0x9000);
+}
 int power_on(StaticCore* core) { return fake_retire(core, 0x8001); }
 
 uint64_t frames() { return current_host ? host_frame_number(current_host) : 0; }
@@ -60,7 +69,11 @@ class FailureStop : public harness::FrontendTest {
     fake_surfaces_reset();
     fake_case(kFakeRomWide, kPowerOn, power_on, 4);
     fake_case(kFakeRomWide, kSpin, spin_or_fail, 4);
-    g_fail_now = 0;
+    g_fail_now = g_fail_the_log = 0;
+  }
+  void TearDown() override {
+    file_faults_reset();
+    FrontendTest::TearDown();
   }
   void start_playing(const std::string& settings = "") {
     const std::vector<uint8_t> image = synthetic_cartridge();
@@ -148,6 +161,19 @@ TEST_F(FailureStop, AFileNamedLogsGivesTheTextsWithoutALog) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "Logs"));
 }
 
+TEST_F(FailureStop, ALogThatCannotBeWrittenGivesTheTextsWithoutALog) {
+  start_playing();
+  g_fail_the_log = 1;
+  fail_and_wait();
+  EXPECT_EQ(text_of(control(1007)), w(kFailureStatusNoLog));
+  ASSERT_NE(g_info_window, nullptr);
+  const std::wstring report = text_of(GetDlgItem(g_info_window, 5300));
+  EXPECT_NE(report.find(L"The Logs folder or diagnostic text file could not be created."), std::wstring::npos);
+  EXPECT_EQ(report.find(L"Diagnostic log\r\n"), std::wstring::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Logs")) << "the folder was there";
+  EXPECT_TRUE(logs_in(dir.path() / "Logs").empty());
+}
+
 TEST_F(FailureStop, AnOpenInformationWindowIsReplacedByTheReport) {
   start_playing();
   open_info_window(L"About Vantorix", L"about", 520, 320);
@@ -171,6 +197,17 @@ TEST_F(FailureStop, TheGamesOptionsAreMirroredIntoSettingsIniThroughTheProfileFu
   const uint64_t at = frames();
   ASSERT_TRUE(run_until([&] { return frames() >= at + 2; }, 5000));
   EXPECT_EQ(ini(L"General", L"BottomScreen"), bottom == L"1" ? L"0" : L"1");
+  EXPECT_EQ(text_of(control(1007)).find(L"could not be saved"), std::wstring::npos);
+}
+
+TEST_F(FailureStop, AMissingDataFolderIsMadeAgainBeforeThePlayerFilesAreSaved) {
+  start_playing();
+  ASSERT_TRUE(run_until([] { return host_join_music_writer(current_host, 0) && !current_host->music_writer; }, 5000));
+  std::filesystem::remove_all(dir.path() / "Data");
+  ASSERT_FALSE(std::filesystem::exists(dir.path() / "Data"));
+  current_host->music_committed[8] ^= 0xFF;  // the game's music record changed since it was written
+  EXPECT_TRUE(run_until([this] { return std::filesystem::is_regular_file(dir.path() / "Data" / "music-state.dat"); },
+                        5000));
   EXPECT_EQ(text_of(control(1007)).find(L"could not be saved"), std::wstring::npos);
 }
 

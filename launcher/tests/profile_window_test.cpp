@@ -4,6 +4,8 @@
 // game with the reset prompt, and a quit message during the run.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -235,6 +237,36 @@ TEST_F(ProfileWindow, ATypedNameIsSavedInUpperCaseAndShownAgainWithoutThePadding
   again.then([&] { click(profile, 1); });
   run(again, true);
   EXPECT_EQ(std::string(slot(0).name, 8), "        ") << "an empty name is eight spaces";
+}
+
+TEST_F(ProfileWindow, ASaveThatDoesNotReadBackKeepsTheWindowOpenWithTheErrorBox) {
+  start_with();
+  const struct {
+    const char* what;
+    std::function<void(PlayerProfileSummary*)> change;
+  } cases[] = {
+      {"another name", [](PlayerProfileSummary* p) { p->name[0] = 'Z'; }},
+      {"another car", [](PlayerProfileSummary* p) { p->car = static_cast<uint8_t>((p->car + 1) % 4); }},
+      {"another gearbox", [](PlayerProfileSummary* p) { p->gearbox = p->gearbox ? 0 : 1; }},
+      {"another preset", [](PlayerProfileSummary* p) { p->control_type = static_cast<uint8_t>((p->control_type + 1) % 4); }},
+  };
+  ModalScript s = open_script();
+  for (const auto& c : cases) {
+    s.then([&] {
+      harness::clear_message_boxes();
+      type(L"ACE");
+      harness::change_next_profile_read_back(c.change);
+      click(profile, 1);
+    });
+    s.then([&] {
+      ASSERT_EQ(harness::message_boxes().size(), 1u) << c.what;
+      EXPECT_EQ(harness::message_boxes()[0].text, kProfileNotVerified) << c.what;
+      EXPECT_TRUE(IsWindow(profile)) << c.what;
+    });
+  }
+  s.then([&] { click(profile, 1); });  // read back as written: saved and closed
+  run(s);
+  EXPECT_EQ(status(), L"Career and Rally profile saved with Manual gearbox. It will be loaded when the ROM starts.");
 }
 
 TEST_F(ProfileWindow, RefusedNamesShowTheBoxAndWriteNothing) {

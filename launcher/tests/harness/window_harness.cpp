@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/game_host.h"
+#include "host/player_files.h"
 #include "launcher/frame_loop.h"
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
@@ -38,6 +39,7 @@ bool g_fail_reset = false;
 std::string g_reset_reason;
 bool g_fail_thread = false;
 std::atomic<int> g_fail_alloc{-1};
+std::function<void(PlayerProfileSummary*)> g_change_read_back;
 
 int first_button(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -128,6 +130,9 @@ void fail_next_reset(const std::string& reason) {
 }
 void fail_next_loader_thread() { g_fail_thread = true; }
 void fail_next_loader_alloc(uint32_t what) { g_fail_alloc = static_cast<int>(what); }
+void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change) {
+  g_change_read_back = std::move(change);
+}
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
@@ -409,6 +414,7 @@ void FrontendTest::SetUp() {
   g_fail_host_create = false;
   g_fail_reset = g_fail_thread = false;
   g_fail_alloc = -1;
+  g_change_read_back = nullptr;
   set_module_file_name(path(L"Launcher.exe"));
 }
 
@@ -505,6 +511,15 @@ HANDLE launcher_create_thread(LPTHREAD_START_ROUTINE entry, void* parameter) {
     return nullptr;
   }
   return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
+}
+
+int launcher_profile_read_back(const char* player_path, uint32_t slot, PlayerProfileSummary* summary) {
+  const int read = player_settings_get_profile_slot(player_path, slot, summary);
+  if (read && harness::g_change_read_back) {
+    harness::g_change_read_back(summary);
+    harness::g_change_read_back = nullptr;
+  }
+  return read;
 }
 
 void* launcher_loader_alloc(uint32_t what, size_t count, size_t size) {

@@ -17,6 +17,7 @@
 #include "testing/temp_dir.h"
 
 struct GameHost;
+struct PlayerProfileSummary;
 
 namespace harness {
 
@@ -61,6 +62,9 @@ void fail_next_reset(const std::string& reason);
 void fail_next_loader_thread();
 // The next loader allocation of this kind (kLoaderAllocPath, ...) fails.
 void fail_next_loader_alloc(uint32_t what);
+// The Profile window's next read-back of a saved slot is changed by `change` after it was read
+// (as a disk that kept something else would give it).
+void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change);
 
 // Controls and windows.
 HWND control(int id);  // a child of the main window

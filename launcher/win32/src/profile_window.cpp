@@ -91,7 +91,7 @@ int write_and_verify(uint32_t slot, const PlayerProfileSummary& summary, const c
                                  : player_settings_set_profile_slot(g_player_settings_path, slot, &summary);
   if (!saved) return 0;
   PlayerProfileSummary stored = {};
-  if (!player_settings_get_profile_slot(g_player_settings_path, slot, &stored)) return 0;
+  if (!launcher_profile_read_back(g_player_settings_path, slot, &stored)) return 0;
   return std::memcmp(stored.name, expected_name, kProfileNameLength) == 0 && stored.car == summary.car &&
          stored.control_type == summary.control_type && stored.gearbox == summary.gearbox;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct GameHost;
+struct PlayerProfileSummary;
 
 // The program's own file name, as GetModuleFileNameW of the process's module reports it:
 // the units written without the terminator, `capacity` when the name was cut, 0 on failure.
@@ -27,6 +28,9 @@ BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog);
 int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity);
 // host_reset as the Reset command calls it.
 int launcher_host_reset(GameHost* host, char* reason, size_t capacity);
+
+// The Profile window's read-back of a slot it has just saved (player_settings_get_profile_slot).
+int launcher_profile_read_back(const char* player_path, uint32_t slot, PlayerProfileSummary* summary);
 
 // The ROM loader's thread: CreateThread with the default stack, started at once; null on failure.
 HANDLE launcher_create_thread(LPTHREAD_START_ROUTINE entry, void* parameter);
