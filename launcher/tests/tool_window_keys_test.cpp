@@ -105,19 +105,15 @@ TEST_F(ToolWindowKeys, AudioSettings) {
 TEST_F(ToolWindowKeys, SaveSnapshot) {
   start_with();
   install_host();
-  ModalScript close = open_script(kSnapshotWindowClass, L"12345C");
-  alt_closes(close, 'C');
-  close.start();
-  press(VK_F2);
-  EXPECT_TRUE(close.finished());
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"));
-
-  ModalScript save = open_script(kSnapshotWindowClass, L"12345C");
-  alt_closes(save, '3');
-  save.start();
-  press(VK_F2);
-  EXPECT_TRUE(save.finished());
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"));
+  // Close, then slot 3: each closes the window, the slot's button after saving it.
+  for (const auto& [letter, saved] : {std::pair<UINT, bool>{'C', false}, {'3', true}}) {
+    ModalScript s = open_script(kSnapshotWindowClass, L"12345C");
+    alt_closes(s, letter);
+    s.start();
+    press(VK_F2);
+    EXPECT_TRUE(s.finished()) << static_cast<char>(letter);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"), saved) << static_cast<char>(letter);
+  }
 }
 
 TEST_F(ToolWindowKeys, Leaderboard) {
@@ -171,41 +167,32 @@ TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
 
 TEST_F(ToolWindowKeys, EnterPressesTheDefaultOrTheFocusedButton) {
   start_with();
-  // Settings: Apply.
-  ModalScript settings = open_script(kSettingsWindowClass, L"");
-  settings.then([] { key(VK_RETURN); });
-  settings.start();
-  press(VK_F4);
-  EXPECT_TRUE(settings.finished());
-  EXPECT_EQ(text_of(harness::control(1007)), L"Settings changed and saved.");
-
-  // Controller Bindings: Apply.
-  ModalScript controls = open_script(kControlsWindowClass, L"I");
-  controls.then([] { key(VK_RETURN); });
-  controls.start();
-  press(VK_F5);
-  EXPECT_TRUE(controls.finished());
-  EXPECT_EQ(text_of(harness::control(1007)), L"Control settings changed and saved.");
-
-  // Audio Settings: Cancel with the focus, then OK from a list.
-  ModalScript cancel = open_script(kAudioSettingsClass, L"ADVRSXFP");
-  cancel.then([this] {
-    SetFocus(GetDlgItem(tool, kAudioIdCancel));
-    key(VK_RETURN);
-  });
-  cancel.start();
-  press(VK_F6);
-  EXPECT_TRUE(cancel.finished());
-  EXPECT_EQ(text_of(harness::control(1007)), L"Control settings changed and saved.") << "nothing applied";
-  ModalScript ok = open_script(kAudioSettingsClass, L"ADVRSXFP");
-  ok.then([this] {
-    SetFocus(GetDlgItem(tool, kAudioIdRate));
-    key(VK_RETURN);
-  });
-  ok.start();
-  press(VK_F6);
-  EXPECT_TRUE(ok.finished());
-  EXPECT_EQ(text_of(harness::control(1007)), L"Audio settings saved. They will be used when the game starts.");
+  const struct {
+    const char* what;
+    UINT opens;
+    const wchar_t* window_class;
+    const wchar_t* letters;
+    int focus;  // 0: where the window puts it
+    const wchar_t* status;
+  } cases[] = {
+      {"Settings: Apply", VK_F4, kSettingsWindowClass, L"", 0, L"Settings changed and saved."},
+      {"Controller Bindings: Apply", VK_F5, kControlsWindowClass, L"I", 0, L"Control settings changed and saved."},
+      {"Audio Settings: Cancel with the focus", VK_F6, kAudioSettingsClass, L"ADVRSXFP", kAudioIdCancel,
+       L"Control settings changed and saved."},  // nothing applied
+      {"Audio Settings: OK from a list", VK_F6, kAudioSettingsClass, L"ADVRSXFP", kAudioIdRate,
+       L"Audio settings saved. They will be used when the game starts."},
+  };
+  for (const auto& c : cases) {
+    ModalScript s = open_script(c.window_class, c.letters);
+    s.then([&] {
+      if (c.focus) SetFocus(GetDlgItem(tool, c.focus));
+      key(VK_RETURN);
+    });
+    s.start();
+    press(c.opens);
+    EXPECT_TRUE(s.finished()) << c.what;
+    EXPECT_EQ(text_of(harness::control(1007)), c.status) << c.what;
+  }
 }
 
 TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
