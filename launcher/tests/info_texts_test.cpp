@@ -138,9 +138,11 @@ TEST(LastSaveFailure, LogNameTextAndMessage) {
     const char* text;
   } cases[] = {
       {0, kLastSavePlayerFiles,
-       "Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=written\r\nplayer_files=failed\r\ndata=C:\\V\\Data\r\n"},
+       "Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=written\r\nplayer_files=failed\r\n"
+       "data=C:\\V\\Data\r\n"},
       {1, kLastSaveTimeTrial | kLastSavePlayerFiles,
-       "Vantorix Last Save Failure Log\r\nwhen=exit\r\ntime_trial=failed\r\nplayer_files=failed\r\ndata=C:\\V\\Data\r\n"},
+       "Vantorix Last Save Failure Log\r\nwhen=exit\r\ntime_trial=failed\r\nplayer_files=failed\r\n"
+       "data=C:\\V\\Data\r\n"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(save_failure_log_text(log, sizeof log, c.at_exit, c.lost, "C:\\V\\Data"), 1);

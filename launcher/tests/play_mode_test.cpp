@@ -328,7 +328,7 @@ TEST_F(PlayMode, ASecondLoadRetiresTheGameWithItsSavesAndPlaysTheNewOne) {
   EXPECT_TRUE(written_first) << "the old game's last save comes before the new game";
   ASSERT_NE(current_host, nullptr) << text_of(control(1007));
   EXPECT_LT(frames(), 30u) << "a new game from power-on";
-  EXPECT_TRUE(message_boxes().empty()) << (message_boxes().empty() ? "" : std::string(message_boxes()[0].text.begin(), message_boxes()[0].text.end()));
+  EXPECT_TRUE(message_boxes().empty());
   const uint64_t at = frames();
   ASSERT_TRUE(run_until([&] { return frames() >= at + 5; }, 5000)) << "the new game plays";
   EXPECT_EQ(game_paused, 0u);

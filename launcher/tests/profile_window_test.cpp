@@ -248,7 +248,8 @@ TEST_F(ProfileWindow, ASaveThatDoesNotReadBackKeepsTheWindowOpenWithTheErrorBox)
       {"another name", [](PlayerProfileSummary* p) { p->name[0] = 'Z'; }},
       {"another car", [](PlayerProfileSummary* p) { p->car = static_cast<uint8_t>((p->car + 1) % 4); }},
       {"another gearbox", [](PlayerProfileSummary* p) { p->gearbox = p->gearbox ? 0 : 1; }},
-      {"another preset", [](PlayerProfileSummary* p) { p->control_type = static_cast<uint8_t>((p->control_type + 1) % 4); }},
+      {"another preset",
+       [](PlayerProfileSummary* p) { p->control_type = static_cast<uint8_t>((p->control_type + 1) % 4); }},
   };
   ModalScript s = open_script();
   for (const auto& c : cases) {

@@ -112,7 +112,8 @@ TEST_F(ToolWindowKeys, SaveSnapshot) {
     s.start();
     press(VK_F2);
     EXPECT_TRUE(s.finished()) << static_cast<char>(letter);
-    EXPECT_EQ(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"), saved) << static_cast<char>(letter);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "Saves" / "snapshot-slot-3.scsnap"), saved)
+        << static_cast<char>(letter);
   }
 }
 

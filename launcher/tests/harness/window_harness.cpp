@@ -316,7 +316,8 @@ std::vector<std::string> look_faults(HWND window) {
     const std::wstring name = class_of(c);
     const std::wstring text = text_of(c);
     const LONG style = style_of(c);
-    const std::string what = narrow_text(name) + " \"" + narrow_text(text) + "\" (" + std::to_string(GetDlgCtrlID(c)) + ")";
+    const std::string what =
+        narrow_text(name) + " \"" + narrow_text(text) + "\" (" + std::to_string(GetDlgCtrlID(c)) + ")";
     const RECT r = rect_in_parent(c);
     if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom) {
       faults.push_back(what + " lies outside the client area");

@@ -13,7 +13,8 @@ int main() {
   // The test's own probe may hold the file for a moment.
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int tries = 0; tries < 500 && file == INVALID_HANDLE_VALUE; ++tries) {
-    file = CreateFileW(args[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(args[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
     if (file == INVALID_HANDLE_VALUE) Sleep(10);
   }
   if (file == INVALID_HANDLE_VALUE) return 1;

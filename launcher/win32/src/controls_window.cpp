@@ -355,7 +355,8 @@ LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
       return 0;
     case WM_DESTROY: KillTimer(window, kCaptureTimer); return 0;
     case WM_CTLCOLORSTATIC:
-      if (state->duplicate_row >= 0 && reinterpret_cast<HWND>(param) == state->controls.rows[state->duplicate_row].name) {
+      if (state->duplicate_row >= 0 &&
+          reinterpret_cast<HWND>(param) == state->controls.rows[state->duplicate_row].name) {
         HDC dc = reinterpret_cast<HDC>(word);
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));

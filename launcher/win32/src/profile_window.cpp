@@ -48,7 +48,8 @@ void create_controls(HWND window, ProfileWindowState* s) {
   label(window, L"Gearbox:", 136, 130);
   s->automatic_radio = make_control(window, L"BUTTON", L"&Automatic", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0,
                                     kProfileAutomaticId, 155, 130, 140, 26);
-  s->manual_radio = make_control(window, L"BUTTON", L"Man&ual", BS_AUTORADIOBUTTON, 0, kProfileManualId, 310, 130, 140, 26);
+  s->manual_radio =
+      make_control(window, L"BUTTON", L"Man&ual", BS_AUTORADIOBUTTON, 0, kProfileManualId, 310, 130, 140, 26);
   label(window, L"C&ontrols:", 176, 130);
   s->controls_combo =
       make_control(window, L"COMBOBOX", L"", combo | WS_GROUP, 0, kProfileControlsId, 155, 170, 300, 180);

@@ -210,8 +210,9 @@ void start_rom_load() {
   }
   auto* path = static_cast<char16_t*>(launcher_loader_alloc(kLoaderAllocPath, static_cast<size_t>(length) + 1,
                                                                sizeof(char16_t)));
-  auto* request =
-      path ? static_cast<LoaderRequest*>(launcher_loader_alloc(kLoaderAllocRequest, 1, sizeof(LoaderRequest))) : nullptr;
+  auto* request = path ? static_cast<LoaderRequest*>(launcher_loader_alloc(kLoaderAllocRequest, 1,
+                                                                           sizeof(LoaderRequest)))
+                       : nullptr;
   if (!path || !request) {
     std::free(path);
     std::free(request);

@@ -139,7 +139,9 @@ void place_inside_work_area(HWND window) {
   const Rect32 now = {r.left, r.top, r.right, r.bottom};
   const Rect32 work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
   const Rect32 placed = fit_in_work_area(&now, &work);
-  if (placed.left == now.left && placed.top == now.top && placed.right == now.right && placed.bottom == now.bottom) return;
+  if (placed.left == now.left && placed.top == now.top && placed.right == now.right && placed.bottom == now.bottom) {
+    return;
+  }
   SetWindowPos(window, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
