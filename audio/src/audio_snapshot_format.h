@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/sdsp.h"
+#include "audio/smp_proof.h"
 #include "audio/smp_state.h"
 
 namespace audio_snapshot {
@@ -59,10 +60,13 @@ inline void put_dsp(uint8_t* p, const SdspState& s) {
   std::memset(p + offsetof(SdspState, overlay), 0, 8);
 }
 
-// 1 when every index, stage and counter that the S-SMP image will be used with is in range.
-int smp_image_valid(const SmpState& s);
-// The same for an S-DSP image (ring indices and count, step, history position, voice rings,
-// interpolation positions, key-on delays, envelope modes).
+// 1 when every index, stage and counter that the S-SMP image will be used with is in the range
+// a run leaves it in: the cycle budget 0-11, a MOV1 bit number 0-7, timer prescalers, and a
+// staged instruction only at a start that `driver` holds with that instruction.
+int smp_image_valid(const SmpState& s, const SmpProofTable& driver);
+// The same for an S-DSP image (ring indices and count, step, counter, history position, master
+// volume, the output and echo sums, voice rings, interpolation positions, key-on delays,
+// envelope modes and levels).
 int sdsp_image_valid(const SdspState& s);
 
 }  // namespace audio_snapshot

@@ -9,6 +9,14 @@ namespace {
 
 using namespace audio_snapshot;
 
+size_t smp_at(size_t field) { return kSmpAt + field; }
+size_t dsp_at(size_t field) { return kDspAt + field; }
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
 // The game instance's test driver stopped in the middle of a staged instruction.
 struct StagedRig : GameRig {
   StagedRig() {
@@ -109,6 +117,46 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
       {"timer 0 prescaler", [](auto& b) { b[kSmpAt + offsetof(SmpState, timers) + 2] = 128; }, kBuild},
       {"pending steps", [](auto& b) { put32(&b[kPending], 0xFFFFFFFF); }, kBuild},
       {"clock remainder", [](auto& b) { put32(&b[kRemainder], 328125); }, kBuild},
+      // Values that no run leaves: the S-SMP's budget beyond one instruction, a MOV1 bit past 7, an
+      // instruction under way at a pc the proof never checked; the S-DSP's sums past the 16 bits
+      // its steps clamp them to (the main channel would overflow), the FIR's partial sum past six
+      // taps, envelopes off their range, a master volume over 100 percent.
+      {"cycle budget -2,000,000,000", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 0x88CA6C00); }, kBuild},
+      {"cycle budget near the lowest", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 0x80000001); }, kBuild},
+      {"cycle budget 12", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 12); }, kBuild},
+      {"MOV1 bit number 200", [](auto& b) { b[smp_at(offsetof(SmpState, scratch_bit))] = 200; }, kBuild},
+      {"stage at an unchecked pc", [](auto& b) {
+         put16(&b[smp_at(offsetof(SmpState, pc))], static_cast<uint16_t>(get16(&b[smp_at(offsetof(SmpState, pc))]) + 1));
+       }, kBuild},
+      {"stage of another instruction", [](auto& b) {
+         const uint32_t op = get32(&b[smp_at(offsetof(SmpState, opcode))]);
+         put32(&b[smp_at(offsetof(SmpState, opcode))], op == 0xE4 ? 0xEB : 0xE4);
+         put32(&b[smp_at(offsetof(SmpState, stage))], 1);
+       }, kBuild},
+      {"main sum at step 26", [](auto& b) {
+         b[dsp_at(offsetof(SdspState, step))] = 26;
+         put32(&b[dsp_at(offsetof(SdspState, main_out))], 0x7FFFFFFF);
+       }, kBuild},
+      {"exempt sum -40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, exempt_out) + 4)], static_cast<uint32_t>(-40000)); }, kBuild},
+      {"echo output 40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, echo_out))], 40000); }, kBuild},
+      {"voice output 40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, voice_out))], 40000); }, kBuild},
+      {"FIR sum of 6 taps at step 26", [](auto& b) {
+         b[dsp_at(offsetof(SdspState, step))] = 26;
+         put32(&b[dsp_at(offsetof(SdspState, echo_in))], 6 * 32768);
+       }, kBuild},
+      {"FIR sum past 6 taps at step 25", [](auto& b) {
+         b[dsp_at(offsetof(SdspState, step))] = 25;
+         put32(&b[dsp_at(offsetof(SdspState, echo_in) + 4)], 6 * 32768 + 1);
+       }, kBuild},
+      {"overlay FIR sum at step 24", [](auto& b) {
+         b[kOverlayAt + offsetof(SdspState, is_overlay)] = 1;
+         b[kOverlayAt + offsetof(SdspState, step)] = 24;
+         put32(&b[kOverlayAt + offsetof(SdspState, echo_in)], 40000);
+       }, kBuild},
+      {"envelope 2048", [&](auto& b) { put32(&b[voice(2, offsetof(SdspVoice, envelope))], 2048); }, kBuild},
+      {"hidden envelope -33", [&](auto& b) { put32(&b[voice(5, offsetof(SdspVoice, hidden_envelope))], static_cast<uint32_t>(-33)); }, kBuild},
+      {"hidden envelope 3072", [&](auto& b) { put32(&b[voice(0, offsetof(SdspVoice, hidden_envelope))], 3072); }, kBuild},
+      {"master volume 32769", [](auto& b) { put16(&b[dsp_at(offsetof(SdspState, master_volume))], 32769); }, kBuild},
   };
   std::vector<uint8_t> before(kSizeV9), after(kSizeV9);
   for (const Row& r : rows) {
@@ -125,6 +173,55 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
   EXPECT_EQ(smp_aot_snapshot_restore_game(nullptr, kSizeV9, msg, sizeof msg), 0);
   EXPECT_STREQ(msg, kSize);
   EXPECT_EQ(smp_aot_snapshot_restore_game(good.data(), good.size(), msg, sizeof msg), 1);
+  // The edges of each range, which the steps reach, are taken.
+  const struct {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> change;
+  } edges[] = {
+      {"cycle budget 11", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 11); }},
+      {"MOV1 bit number 7", [](auto& b) { b[smp_at(offsetof(SmpState, scratch_bit))] = 7; }},
+      {"sums at the 16-bit edges", [](auto& b) {
+         put32(&b[dsp_at(offsetof(SdspState, main_out))], static_cast<uint32_t>(-32768));
+         put32(&b[dsp_at(offsetof(SdspState, echo_out) + 4)], 32767);
+       }},
+      {"FIR sum of 6 taps at step 25", [](auto& b) {
+         b[dsp_at(offsetof(SdspState, step))] = 25;
+         put32(&b[dsp_at(offsetof(SdspState, echo_in))], static_cast<uint32_t>(-6 * 32768));
+       }},
+      {"envelopes at their edges", [&](auto& b) {
+         put32(&b[voice(1, offsetof(SdspVoice, envelope))], 2047);
+         put32(&b[voice(1, offsetof(SdspVoice, hidden_envelope))], 3071);
+         put32(&b[voice(2, offsetof(SdspVoice, hidden_envelope))], static_cast<uint32_t>(-32));
+       }},
+  };
+  for (const auto& e : edges) {
+    std::vector<uint8_t> edge = good;
+    e.change(edge);
+    EXPECT_EQ(smp_aot_snapshot_values_valid_game(edge.data(), edge.size()), 1) << e.name;
+    EXPECT_EQ(smp_aot_snapshot_restore_game(edge.data(), edge.size(), msg, sizeof msg), 1) << e.name << ": " << msg;
+  }
+}
+
+// Wherever a run stops (mid-instruction, at any S-DSP step, with the voice and the echo
+// sounding), the capture passes the checks a restore makes.
+TEST(AudioSnapshot, EveryStopOfARunPassesTheChecks) {
+  GameRig rig;
+  ASSERT_TRUE(rig.upload());
+  std::vector<uint8_t> buf(kSizeV9);
+  uint32_t x = 0x600DF00Du, staged = 0;
+  uint32_t steps[32] = {};
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    ASSERT_TRUE(rig.advance(1 + x % 700));
+    ASSERT_EQ(smp_aot_snapshot_capture_game(buf.data(), buf.size()), 1);
+    ASSERT_EQ(smp_aot_snapshot_values_valid_game(buf.data(), buf.size()), 1) << "stop " << i;
+    staged += rig.inst->smp.stage != 0;
+    ++steps[rig.inst->sync.dsp.step];
+  }
+  EXPECT_GT(staged, 100u);
+  for (int step = 22; step <= 26; ++step) EXPECT_GT(steps[step], 20u) << step;
+  EXPECT_GT(rig.inst->sync.dsp.voices[0].envelope, 0);
+  EXPECT_GT(rig.inst->sync.dsp.aram_writes, 0u);
 }
 
 TEST(AudioSnapshot, VersionFourBelongsToVx2AndVx3) {

@@ -89,6 +89,7 @@ typedef void (*ApuPortObserver)(uint64_t master_clock, uint32_t port, uint8_t va
   int smp_aot_failure_text_##W(char* message, size_t capacity);                                     \
   int smp_aot_snapshot_capture_##W(uint8_t* buffer, size_t capacity);                               \
   int smp_aot_snapshot_restore_##W(const uint8_t* data, size_t size, char* message, size_t capacity); \
+  int smp_aot_snapshot_values_valid_##W(const uint8_t* data, size_t size);                            \
   void smp_aot_pc_hook_##W(uint16_t pc, uint8_t opcode);                                             \
   int smp_aot_aram_write_hook_##W(uint16_t address, uint8_t value);
 
@@ -97,6 +98,13 @@ SMP_AOT_ROUTINES(player)
 SMP_AOT_ROUTINES(vx2)
 SMP_AOT_ROUTINES(vx3)
 #undef SMP_AOT_ROUTINES
+
+// smp_aot_snapshot_values_valid_*: 1 when the restore would take `data` (its size, header and
+// sizes those of the instance's version, every value in the range a running instance keeps it
+// in, a staged instruction at a start of the instance's proof table); nothing is changed.
+
+// Game: the master clock up to which the instance has run.
+uint64_t smp_aot_master_clock_game();
 
 // Game, vx2 and vx3: runs to the master clock and reads APU-to-CPU port `port` (0-3).
 uint8_t smp_aot_port_read_game(uint64_t master_clock, uint32_t port, int* ok, char* message, size_t capacity);
