@@ -10,6 +10,7 @@
 #include "audio/smp_aot.h"
 #include "core/audio_ring.h"
 #include "core/failure.h"
+#include "core/scheduler.h"
 #include "core/static_core.h"
 #include "edition/edition_state.h"
 #include "edition/menu_cues.h"
@@ -48,6 +49,19 @@ void apply_volumes(StaticCore* core) {
   trace_player_volume(volume);
   vx2_volume(volume);
   vx3_volume(volume);
+}
+
+// The game instance is never more than a frame behind the core: each frame end catches it up. A
+// longer catch-up (only a damaged state asks for one) fails before it runs, as a catch-up of
+// minutes on the UI thread would not be the game either.
+int catch_up_too_long(StaticCore* core, const char* what, uint64_t master_clock) {
+  const uint64_t at = smp_aot_master_clock_game();
+  if (master_clock <= at || master_clock - at <= kLongFrameClocks) return 0;
+  char text[160];
+  std::snprintf(text, sizeof text, "the game instance is %llu master clocks behind the core, more than one frame",
+                static_cast<unsigned long long>(master_clock - at));
+  apu_report_failure(core, what, text);
+  return 1;
 }
 
 }  // namespace
@@ -95,6 +109,7 @@ int apu_port_read(StaticCore* core, uint64_t master_clock, uint32_t port, uint8_
   if (!out) return apu_report_failure(core, "CPU port read", "no output for the port value");
   if (port > 3) return apu_report_failure(core, "CPU port read", "Invalid static APUIO port.");
   if (!core->audio_acquired) return apu_report_failure(core, "CPU port read", kNotAcquired);
+  if (catch_up_too_long(core, "CPU port read", master_clock)) return 0;
   char text[kInstanceText];
   int ok = 0;
   *out = smp_aot_port_read_game(master_clock, port, &ok, text, sizeof text);
@@ -108,6 +123,7 @@ int apu_port_write(StaticCore* core, uint64_t master_clock, uint32_t port, uint8
   if (!core) return 0;
   if (port > 3) return apu_report_failure(core, "CPU port write", "Invalid static APUIO port.");
   if (!core->audio_acquired) return apu_report_failure(core, "CPU port write", kNotAcquired);
+  if (catch_up_too_long(core, "CPU port write", master_clock)) return 0;
   char text[kInstanceText];
   if (!smp_aot_port_write_game(master_clock, port, value, text, sizeof text))
     return apu_report_failure(core, "CPU port write", text);
@@ -118,6 +134,7 @@ int apu_port_write(StaticCore* core, uint64_t master_clock, uint32_t port, uint8
 int apu_frame_sync(StaticCore* core, uint64_t master_clock) {
   if (!core) return 0;
   if (!core->audio_acquired) return apu_report_failure(core, "synchronization", kNotAcquired);
+  if (catch_up_too_long(core, "synchronization", master_clock)) return 0;
   char text[kInstanceText];
   if (!smp_aot_advance_to_game(master_clock, text, sizeof text))
     return apu_report_failure(core, "synchronization", text);

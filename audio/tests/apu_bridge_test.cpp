@@ -19,6 +19,7 @@
 #include "core/bus.h"
 #include "core/failure.h"
 #include "core/frame_run.h"
+#include "core/scheduler.h"
 #include "edition/edition_state.h"
 #include "testing/bridge_edition_double.h"
 #include "testing/fake_surfaces.h"
@@ -414,6 +415,7 @@ struct FailureRow {
   bool held;        // false: a core that does not hold the instance
   bool backwards;   // the clock goes back behind an earlier access
   const char* text;
+  uint64_t ahead = 0;  // else the clock goes this far past the earlier access
 };
 
 class FailureTest : public BridgeTest, public ::testing::WithParamInterface<FailureRow> {};
@@ -426,7 +428,7 @@ TEST_P(FailureTest, ReportsThroughTheCore) {
     ASSERT_EQ(apu_port_write(target, 10000, 0, 0), 1);
   }
   const uint64_t accesses = apu_instance_game()->port_accesses;
-  const uint64_t clock = row.backwards ? 5000 : 20000;
+  const uint64_t clock = row.backwards ? 5000 : row.ahead ? 10000 + row.ahead : 20000;
   int result;
   if (row.null_out) {
     result = apu_port_read(target, clock, row.port, nullptr);
@@ -469,8 +471,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"WriteBackwards", Call::Write, 1, false, true, true,
                    "Full Static audio CPU port write failed: Static S-SMP AOT master clock moved backwards."},
         FailureRow{"SyncBackwards", Call::Sync, 0, false, true, true,
-                   "Full Static audio synchronization failed: Static S-SMP AOT master clock moved backwards."}),
+                   "Full Static audio synchronization failed: Static S-SMP AOT master clock moved backwards."},
+        // More than a frame to catch up: refused before the instance runs a cycle.
+        FailureRow{"ReadMoreThanAFrameAhead", Call::Read, 1, false, true, false,
+                   "Full Static audio CPU port read failed: the game instance is 357369 master clocks behind the "
+                   "core, more than one frame",
+                   357369},
+        FailureRow{"WriteFarAhead", Call::Write, 1, false, true, false,
+                   "Full Static audio CPU port write failed: the game instance is 1000000000000 master clocks "
+                   "behind the core, more than one frame",
+                   1000000000000ull},
+        FailureRow{"SyncMoreThanAFrameAhead", Call::Sync, 0, false, true, false,
+                   "Full Static audio synchronization failed: the game instance is 357369 master clocks behind the "
+                   "core, more than one frame",
+                   357369}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, CatchUpOfOneFrameRuns) {
+  ASSERT_EQ(apu_port_write(core(), 10000, 0, 0), 1);
+  ASSERT_EQ(apu_frame_sync(core(), 10000 + kLongFrameClocks), 1) << last_error();
+  EXPECT_EQ(apu_instance_game()->last_master_clock, 10000 + kLongFrameClocks);
+}
 
 TEST(BridgeNullCore, EveryRoutineReturnsZeroWithoutAReport) {
   uint8_t out = 0;
@@ -688,14 +709,14 @@ TEST_F(BridgeTest, MenuCueWritesReachTheOverlayOrReport) {
 
 TEST_F(BridgeTest, StatusCopiesTheInstanceAndTheRing) {
   ASSERT_EQ(apu_port_write(core(), 40000, 2, 9), 1);
-  ASSERT_EQ(sync(400000), 1);
+  ASSERT_EQ(sync(350000), 1);
   core()->audio_ring_overruns = 7;
   ApuInstanceStatus s;
   ASSERT_EQ(smp_aot_get_status_game(&s), 1);
   AudioStatusRecord r;
   std::memset(&r, 0xEE, sizeof r);
   ASSERT_EQ(apu_get_status(core(), &r), 1);
-  EXPECT_EQ(r.master_clock, 400000u);
+  EXPECT_EQ(r.master_clock, 350000u);
   EXPECT_EQ(r.smp_cycles, s.smp_cycles_owed);
   EXPECT_EQ(r.fetched_instructions, s.fetched_instructions);
   EXPECT_EQ(r.proved_instructions, s.proved_instructions);

@@ -22,8 +22,6 @@ constexpr uint8_t kNmiEnable = 0x80;
 constexpr uint8_t kVIrqEnable = 0x20;
 constexpr uint8_t kHIrqEnable = 0x10;
 constexpr uint8_t kAutojoyEnable = 0x01;
-constexpr uint16_t kFirstRefreshPosition = 536;
-constexpr uint16_t kRefreshBase = 538;
 
 uint16_t h_irq_position(const StaticCore* core) { return uint16_t((core->htime + 1) * 4); }
 
@@ -272,6 +270,7 @@ int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
 }
 
 uint64_t sched_frame_counter(const StaticCore* core) { return core ? core->sched.frame_counter : 0; }
+
 
 int sched_fps60_step_clocks(const StaticCore* core) { return fps60_cost(core); }
 

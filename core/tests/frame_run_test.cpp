@@ -20,11 +20,6 @@ namespace {
 constexpr ContextKey kMain = fake_key(0, 0, 0, 0x00, 0x8000);
 
 int fail_case(StaticCore* core) { return core_fail(core, "Scripted failure.", nullptr); }
-// Keeps the beam on line 0, so the frame never ends.
-int hold_line_case(StaticCore* core) {
-  core->sched.v = 0;
-  return fake_spin(core);
-}
 int stop_hook(void*, const CoreEvent*) { return 1; }
 
 class FrameRunTest : public ::testing::Test {
@@ -106,9 +101,9 @@ TEST_F(FrameRunTest, ASpentBudgetIsReportedAndLeavesTheCoreRunnable) {
   const Case cases[] = {
       {999, "Frame did not end within 999 instructions."},
       {1000, "Frame did not end within 1,000 instructions."},
-      {12345, "Frame did not end within 12,345 instructions."},
+      {5432, "Frame did not end within 5,432 instructions."},
   };
-  fake_case(kFakeRomWide, kMain, hold_line_case, 4);
+  // The three runs together are shorter than the 240 lines up to the first frame end.
   for (const Case& c : cases) {
     FrameRunResult r;
     const uint64_t start = core()->instructions;
@@ -119,8 +114,7 @@ TEST_F(FrameRunTest, ASpentBudgetIsReportedAndLeavesTheCoreRunnable) {
     EXPECT_EQ(core_has_failed(core()), 0);
     EXPECT_STREQ(core_last_error(core()), "");
   }
-  // The frame goes on where it stopped once the program lets it end.
-  fake_case(kFakeRomWide, kMain, fake_spin, 4);
+  // The frame goes on where it stopped.
   EXPECT_EQ(core_run_frames(core(), 0, 0, 1, nullptr), 1);
   EXPECT_EQ(core_frame_counter(core()), 1u);
 }

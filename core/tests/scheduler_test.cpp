@@ -197,6 +197,10 @@ TEST_F(SchedulerTest, FailedAudioCatchUpKeepsItsCause) {
   EXPECT_EQ(location(), "STATIC-APU");
   EXPECT_EQ(core()->sched.frame_counter, 0u);
   EXPECT_EQ(core()->sched.v, 240);
+  EXPECT_EQ(sched_state_valid(core()), 1);  // a snapshot of it loads, as failed
+  core()->failed = 0;
+  EXPECT_EQ(sched_state_valid(core()), 0);  // uncounted, it is not where a running core stands
+  core()->failed = 1;
   core()->audio_acquired = 1;  // so that destruction gives the claim back
 }
 
@@ -326,6 +330,33 @@ TEST_F(SchedulerTest, AdvanceWithinMatchesTheGeneralAdvance) {
     ASSERT_EQ(std::memcmp(general.get(), core(), sizeof *general), 0) << "trial " << trial;
   }
   EXPECT_GT(fast_steps, 500);
+}
+
+// Wherever the frame loop stops (a budget spent at any instruction, DMA time of any length, the
+// joypad read running, both frame lengths), the scheduler holds a state the snapshot load takes.
+uint32_t stop_random(uint32_t range) {
+  static uint32_t x = 0x1234567u;
+  x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+  return x % range;
+}
+
+TEST_F(SchedulerTest, EveryStopOfTheFrameLoopIsAValidState) {
+  fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x00, 0x8000), [](StaticCore* c) {
+    if (stop_random(400) == 0) c->dma_clock_total += stop_random(60000);
+    return fake_spin(c);
+  }, 3);
+  native(0x00, 0x8000);
+  core()->nmitimen = 0x01;  // the automatic joypad read
+  EXPECT_EQ(sched_state_valid(core()), 1);  // before the set-up
+  int stops = 0;
+  while (core()->sched.frame_counter < 12) {
+    ASSERT_GE(sched_run_until_frame_end(core(), 0, 0, 1 + stop_random(600)), 0);
+    ASSERT_FALSE(core()->failed) << last_error();
+    ASSERT_EQ(sched_state_valid(core()), 1) << "frame " << core()->sched.frame_counter << " line " << core()->sched.v
+                                            << " h " << core()->sched.h;
+    ++stops;
+  }
+  EXPECT_GT(stops, 100);
 }
 
 }  // namespace

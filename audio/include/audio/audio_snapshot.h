@@ -34,3 +34,11 @@ inline int audio_snapshot_header_matches(const uint8_t* data, size_t size, uint3
          words[1] == kAudioSnapshotSmpSize && words[2] == kAudioSnapshotAramSize &&
          words[3] == kAudioSnapshotDspSize;
 }
+
+// The master clock up to which the instance of the snapshot `data` (at least the 160-byte
+// header) had run.
+inline uint64_t audio_snapshot_master_clock(const uint8_t* data) {
+  uint64_t clock;
+  std::memcpy(&clock, data + 40, sizeof clock);
+  return clock;
+}

@@ -17,9 +17,14 @@ constexpr uint16_t kFrameEndLine = 240;
 constexpr uint16_t kRenderPosition = 1080;
 constexpr uint16_t kHdmaPosition = 1104;
 constexpr uint16_t kRefreshClocks = 40;
+constexpr uint16_t kFirstRefreshPosition = 536;  // the set-up's first line
+constexpr uint16_t kRefreshBase = 538;           // less the clock phase at the line's start
 constexpr uint16_t kHdmaLineClocks = 2;
 constexpr uint32_t kAutojoyClocks = 4224;
 constexpr uint64_t kFirstInstructionClock = 186;
+// The longer of the two frames (the other's line 240 is 4 clocks shorter): the most master
+// clocks the game's audio instance is ever behind the core, since every frame end catches it up.
+constexpr uint64_t kLongFrameClocks = uint64_t(kLinesPerFrame) * kLineClocks;
 constexpr uint64_t kTraceHashBasis = 0x14650FB0739D0383ull;
 
 // Runs until the frame counter moves: 1 frame completed; 0 failed, stopped, budget spent or no
@@ -36,6 +41,13 @@ int sched_advance_within(StaticCore* core, uint32_t clocks);
 
 // Charges CPU cycles (0 counts as an unknown 3) at 8 master clocks each; 0 when inactive.
 int sched_charge_cycles(StaticCore* core, uint32_t cycles);
+
+// 1 when the scheduler block holds a state the frame loop reaches (or none yet: before the
+// first-frame set-up, which replaces the positions, only its two flags are checked): the line,
+// the position in it, the line's length, the clock phase, the refresh position and the joypad
+// read keep to the line timing, and the master clock is the one that the frame counter, the
+// line and the position give. A failed core may have stopped at a frame end before counting it.
+int sched_state_valid(const StaticCore* core);
 
 // The frame counter; 0 without a core.
 uint64_t sched_frame_counter(const StaticCore* core);
