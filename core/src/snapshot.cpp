@@ -8,9 +8,11 @@
 #include "audio/audio_snapshot.h"
 #include "core/audio_ring.h"
 #include "core/failure.h"
+#include "core/scheduler.h"
 #include "edition/edition_state.h"
 #include "edition/music_engines.h"
 #include "edition/overlay_sprites.h"
+#include "edition/player_records.h"
 #include "edition/time_trial_result.h"
 #include "platform/files.h"
 
@@ -36,19 +38,24 @@ constexpr const char* kAudioOtherBuild = "Static audio snapshot is from another 
 // Stored core size by version (index 0 unused).
 constexpr size_t kCoreSize[5] = {0, kCoreImageV1, kCoreImageV2, kCoreImageV3, kCoreImageV4};
 
-// Refusal text of a section's header, or null when its restore will accept it.
+// Refusal text of a section, or null when its restore will accept it: the header of another
+// build, or values that no running instance holds.
 const char* check_game_section(const uint8_t* data, size_t size) {
-  return audio_snapshot_header_matches(data, size, 9) ? nullptr : kAudioOtherBuild;
+  if (!audio_snapshot_header_matches(data, size, 9)) return kAudioOtherBuild;
+  return smp_aot_snapshot_values_valid_game(data, size) ? nullptr : kCorrupt;
 }
 
-template <typename Header, int (*Valid)(const Header*), uint32_t Version>
+template <typename Header, int (*Valid)(const Header*), uint32_t Version, int (*Values)(const uint8_t*, size_t)>
 const char* check_engine_section(const uint8_t* data, size_t size) {
   if (size < sizeof(Header)) return kInvalid;
   Header header;
   std::memcpy(&header, data, sizeof header);
   if (!Valid(&header)) return kInvalid;
-  return audio_snapshot_header_matches(data + sizeof header, size - sizeof header, Version) ? nullptr
-                                                                                           : kAudioOtherBuild;
+  const uint8_t* instance = data + sizeof header;
+  const size_t instance_size = size - sizeof header;
+  if (!audio_snapshot_header_matches(instance, instance_size, Version)) return kAudioOtherBuild;
+  if (!Values(instance, instance_size)) return kCorrupt;
+  return engine_time_valid(header.engine_time, audio_snapshot_master_clock(instance)) ? nullptr : kCorrupt;
 }
 
 // The audio block's sections, in file order.
@@ -61,11 +68,12 @@ struct AudioSection {
 const AudioSection kSections[] = {
     {smp_aot_snapshot_size_v9, smp_aot_snapshot_capture_game, smp_aot_snapshot_restore_game, check_game_section},
     {vx2_state_size, vx2_state_save, vx2_state_load,
-     check_engine_section<EngineStateHeader, engine_state_header_valid, 4>},
+     check_engine_section<EngineStateHeader, engine_state_header_valid, 4, smp_aot_snapshot_values_valid_vx2>},
     {vx2_state_size, vx3_state_save, vx3_state_load,
-     check_engine_section<EngineStateHeader, engine_state_header_valid, 4>},
+     check_engine_section<EngineStateHeader, engine_state_header_valid, 4, smp_aot_snapshot_values_valid_vx3>},
     {trace_player_state_size, trace_player_state_save, trace_player_state_load,
-     check_engine_section<TracePlayerStateHeader, trace_player_state_header_valid, 9>},
+     check_engine_section<TracePlayerStateHeader, trace_player_state_header_valid, 9,
+                          smp_aot_snapshot_values_valid_player>},
 };
 constexpr size_t kSectionCount = sizeof kSections / sizeof kSections[0];
 
@@ -145,6 +153,34 @@ void bound_loaded_record(StaticCore* c) {
   }
   clamp_u8_at(c, kTimeTrialResultAt + offsetof(TimeTrialResult, lap_count), kTimeTrialMaxLaps);
   clamp_u8_at(c, kTimeTrialResultAt + offsetof(TimeTrialResult, laps_done), kTimeTrialMaxLaps);
+}
+
+// The edition's staged set-ups and playlists as its routines keep them: every written record
+// of them reads back.
+int edition_records_in_range(const StaticCore* c) {
+  const EditionMenuState& m = c->edition_menu;
+  if (m.staging_initialised &&
+      !(player_setup_block_valid(m.career[0]) && player_setup_block_valid(m.career[1]) &&
+        player_setup_block_valid(m.time_trial)))
+    return 0;
+  for (int slot = 0; slot < 2; ++slot)
+    if ((m.slot_updates >> slot & 1) && !player_setup_block_valid(m.pending_slot[slot])) return 0;
+  if (m.cycle_position >= kMusicLaneSongs) return 0;
+  if (m.playlists_initialised)
+    for (int lane = 0; lane < 3; ++lane)
+      if (!music_lane_valid(m.playlists[lane], m.lane_positions[lane], m.last_tracks[lane], m.lane_states[lane]))
+        return 0;
+  return 1;
+}
+
+// 1 when a loaded record holds what a running game can: its scheduler's positions and master
+// clock keep to the line timing, the game's audio instance (at `audio_clock`) is at most one
+// frame behind the clock it will run from, and the edition's records are in range.
+int record_in_range(const StaticCore* c, uint64_t audio_clock) {
+  if (!sched_state_valid(c)) return 0;
+  const uint64_t clock = c->sched.setup_done ? c->sched.master_clock : kFirstInstructionClock;
+  if (audio_clock > clock || clock - audio_clock > kLongFrameClocks) return 0;
+  return edition_records_in_range(c);
 }
 
 // Writes the file through "<path>.writing"; the text of the failure, or null.
@@ -272,8 +308,10 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
     image.core()->fps60_requested = 1;
   }
 
-  // Every section is checked before any is restored; the live audio state is kept aside so
-  // that a section its instance refuses all the same leaves the earlier ones as they were.
+  // The record and every section are checked before any is restored; the live audio state is
+  // kept aside so that a section its instance refuses all the same leaves the earlier ones as
+  // they were.
+  if (!record_in_range(image.core(), audio_snapshot_master_clock(audio.bytes))) return refuse(msg, cap, kCorrupt);
   uint64_t at = 0;
   for (const AudioSection& s : kSections) {
     const size_t n = s.size();

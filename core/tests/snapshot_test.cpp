@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ void trace_a(void*, const char*) {}
 void trace_b(void*, const char*) {}
 int user_a, user_b;
 
+void set_game_audio_clock(uint64_t clock) { std::memcpy(audio_double().snapshot[kAudioGame].data() + 40, &clock, 8); }
+
 template <typename T>
 void put(std::string& file, size_t at, T value) {
   std::memcpy(&file[at], &value, sizeof value);
@@ -75,6 +78,24 @@ std::string as_version(const std::string& file, uint32_t version, size_t core_si
   put<uint32_t>(old, 12, static_cast<uint32_t>(core_size));
   fix_checksums(old);
   return old;
+}
+
+// The scheduler at line v, position h of the frame after `frames` whole frames, as the frame
+// loop leaves it, and the game's audio instance one line behind it.
+void place_scheduler(StaticCore* core, uint64_t frames, uint16_t v, uint16_t h) {
+  SchedulerBlock& s = core->sched;
+  s.active = s.setup_done = 1;
+  s.parity = uint8_t(frames % 2);
+  s.v = v;
+  s.h = h;
+  s.line_length = s.parity && v == kFrameEndLine ? kShortLineClocks : kLineClocks;
+  s.frame_counter = frames + (v >= kFrameEndLine);
+  s.master_clock = frames * kLongFrameClocks - frames / 2 * 4 + uint64_t(v) * kLineClocks -
+                   (s.parity && v > kFrameEndLine ? 4 : 0) + h;
+  s.phase = uint8_t(s.master_clock % 8);
+  s.refresh_position = uint16_t(538 - s.phase);
+  s.autojoy_clocks_left = 0;
+  set_game_audio_clock(s.master_clock - kLineClocks);
 }
 
 // A machine in the middle of a game: every byte of the record pseudo-random, then the fields
@@ -116,6 +137,19 @@ void fill_running_state(StaticCore* core, uint32_t seed) {
   core->audio_ring_read = 12;
   core->audio_ring_write = 40;
   core->audio_ring_count = 28;
+  place_scheduler(core, 1001, 100, 500);
+  EditionMenuState& m = core->edition_menu;
+  for (PlayerSetupBlock* b : {&m.career[0], &m.career[1], &m.time_trial, &m.pending_slot[0], &m.pending_slot[1]}) {
+    b->car &= 3;
+    b->zero = 0;
+  }
+  m.cycle_position %= 11;
+  for (int lane = 0; lane < 3; ++lane) {
+    for (uint8_t i = 0; i < 11; ++i) m.playlists[lane][i] = uint8_t((i + lane * 4) % 11);
+    m.lane_positions[lane] %= 12;
+    m.last_tracks[lane] = lane == 0 ? 0xFF : m.lane_positions[lane] % 11;
+    m.lane_states[lane] |= 1;
+  }
 }
 
 // The record a load of a file saved from `saved` gives in `live`: the stored fields from the
@@ -449,6 +483,107 @@ TEST_F(SnapshotTest, EverySectionIsCheckedBeforeAnyIsRestored) {
     expect_same_bytes(record(core.get()), before);
     EXPECT_EQ(audio_state(), audio);
     EXPECT_TRUE(restored_instances().empty());
+  }
+}
+
+// Values that no running game holds, in a file with valid checksums: the master clock moved
+// ahead (the game's audio would catch up for minutes), positions off the line timing, the audio
+// more than a frame behind or ahead of the core, the edition's staged records out of range,
+// and sections whose instances (or engines' times) no run leaves so. Each gives the corrupt
+// text before anything is restored.
+TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
+  const std::string good = save();
+  const size_t sched = 40 + offsetof(StaticCore, sched);
+  const size_t menu = 40 + offsetof(StaticCore, edition_menu);
+  const uint64_t clock = core->sched.master_clock;
+  auto at = [](size_t base, size_t field) { return base + field; };
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"master clock 10^12 ahead",
+       [&](std::string& f) { put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, master_clock)), clock + 1000000000000ull); }},
+      {"master clock one frame ahead, phase kept",
+       [&](std::string& f) { put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, master_clock)), clock + 357368); }},
+      {"phase off the clock", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, phase))] ^= 1; }},
+      {"line 262", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, v)), 262); }},
+      {"position past the line", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, h)), 1365); }},
+      {"line length 0", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, line_length)), 0); }},
+      {"parity 2", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, parity))] = 2; }},
+      {"frame counter one ahead",
+       [&](std::string& f) { put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, frame_counter)), 1002); }},
+      {"refresh position 600",
+       [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, refresh_position)), 600); }},
+      {"joypad read 5,000 clocks",
+       [&](std::string& f) { put<uint32_t>(f, at(sched, offsetof(SchedulerBlock, autojoy_clocks_left)), 5000); }},
+      {"active without the set-up", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, setup_done))] = 0; }},
+      {"game audio two frames behind", [&](std::string& f) { put<uint64_t>(f, kAudioAt + 40, clock - 2 * 357368); }},
+      {"game audio ahead of the core", [&](std::string& f) { put<uint64_t>(f, kAudioAt + 40, clock + 1); }},
+      {"staged car 4", [&](std::string& f) { f[menu + offsetof(EditionMenuState, career) + 24] = 4; }},
+      {"staged byte 25", [&](std::string& f) { f[menu + offsetof(EditionMenuState, time_trial) + 25] = 1; }},
+      {"cycle position 11", [&](std::string& f) { f[menu + offsetof(EditionMenuState, cycle_position)] = 11; }},
+      {"lane position 12", [&](std::string& f) {
+         f[menu + offsetof(EditionMenuState, playlists_initialised)] = 1;
+         f[menu + offsetof(EditionMenuState, lane_positions) + 1] = 12;
+       }},
+      {"playlist entry twice", [&](std::string& f) {
+         f[menu + offsetof(EditionMenuState, playlists_initialised)] = 1;
+         f[menu + offsetof(EditionMenuState, playlists) + 2 * 11 + 3] = f[menu + offsetof(EditionMenuState, playlists) + 2 * 11];
+       }},
+      {"game instance values", [&](std::string&) { audio_double().values_refused[kAudioGame] = 1; }},
+      {"VX3 instance values", [&](std::string&) { audio_double().values_refused[kAudioVx3] = 1; }},
+      {"trace player instance values", [&](std::string&) { audio_double().values_refused[kAudioPlayer] = 1; }},
+      {"VX2 engine a frame ahead of its instance", [&](std::string& f) {
+         put<uint64_t>(f, kVx2At, 357369);
+         put<uint64_t>(f, kVx2At + 8, 357369);
+       }},
+      {"trace player behind its instance", [&](std::string& f) { put<uint64_t>(f, kTraceAt + 2072 + 40, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = good;
+    c.damage(file);
+    fix_checksums(file);
+    const auto before = record(core.get());
+    change_audio();
+    const auto audio = audio_state();
+    EXPECT_EQ(load(file), 0);
+    EXPECT_STREQ(msg, kCorrupt);
+    expect_same_bytes(record(core.get()), before);
+    EXPECT_EQ(audio_state(), audio);
+    EXPECT_TRUE(restored_instances().empty());
+    for (int& refused : audio_double().values_refused) refused = 0;
+  }
+  // What a run may leave: the audio a whole frame behind, an engine a frame ahead of its
+  // instance, a core that failed at a frame end before counting it, a core before its set-up.
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> change;
+  } accepted[] = {
+      {"game audio a frame behind", [&](std::string& f) { put<uint64_t>(f, kAudioAt + 40, clock - 357368); }},
+      {"VX3 engine a frame ahead", [&](std::string& f) {
+         put<uint64_t>(f, kVx3At, 357368);
+         put<uint64_t>(f, kVx3At + 8, 357368);
+       }},
+      {"failed at the frame end", [&](std::string& f) {
+         auto placed = std::make_unique<StaticCore>();
+         place_scheduler(placed.get(), 1000, kFrameEndLine, 0);
+         placed->sched.frame_counter = 1000;
+         std::memcpy(&f[sched], &placed->sched, sizeof placed->sched);
+         f[40 + offsetof(StaticCore, failed)] = 1;
+         put<uint64_t>(f, kAudioAt + 40, placed->sched.master_clock - 357368);
+       }},
+      {"before the set-up", [&](std::string& f) {
+         std::memset(&f[sched], 0, sizeof(SchedulerBlock));
+         put<uint64_t>(f, kAudioAt + 40, 0);
+       }},
+  };
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.name);
+    std::string file = good;
+    c.change(file);
+    fix_checksums(file);
+    EXPECT_EQ(load(file), 1) << msg;
   }
 }
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "core/static_core.h"
+#include "edition/player_records.h"
 
-constexpr uint8_t kLaneSongs = 11;  // race songs 0-10; a lane position of 11 is used up
+constexpr uint8_t kLaneSongs = kMusicLaneSongs;  // race songs 0-10; a lane position of 11 is used up
 
 // Sets up the three lanes from the retired-instruction counter unless they are initialised.
 void music_playlists_init(StaticCore* core);

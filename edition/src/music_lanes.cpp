@@ -11,18 +11,9 @@
 namespace {
 
 constexpr uint32_t kLanes = 3;
-constexpr uint8_t kNoTrack = 0xFF;
+constexpr uint8_t kNoTrack = kMusicNoTrack;
 constexpr uint32_t kLaneSalt = 0x9E3779B9u;
 constexpr uint32_t kMusicSalt = 0x56584D55u;  // "VXMU"
-
-int lane_valid(const uint8_t* playlist, uint8_t position, uint8_t last, uint32_t state) {
-  uint32_t seen = 0;
-  for (uint8_t i = 0; i < kLaneSongs; ++i) {
-    if (playlist[i] >= kLaneSongs || (seen >> playlist[i] & 1)) return 0;
-    seen |= 1u << playlist[i];
-  }
-  return position <= kLaneSongs && (last < kLaneSongs || last == kNoTrack) && state != 0;
-}
 
 void lane_fresh(EditionMenuState& m, uint32_t lane, uint32_t state) {
   for (uint8_t i = 0; i < kLaneSongs; ++i) m.playlists[lane][i] = i;
@@ -49,7 +40,7 @@ int record_valid(const MusicPlayerRecord& r, size_t size) {
   if (r.hash != player_record_hash(&r) || r.cycle_position >= kLaneSongs) return 0;
   if (!zero_bytes(r.zero_17, sizeof r.zero_17) || !zero_bytes(r.zero_74, sizeof r.zero_74)) return 0;
   for (const MusicLane& lane : r.lanes) {
-    if (lane.zero != 0 || !lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane))) return 0;
+    if (lane.zero != 0 || !music_lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane))) return 0;
   }
   return 1;
 }
@@ -104,16 +95,13 @@ uint8_t music_lane_next(StaticCore* core, uint32_t lane) {
 int music_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
   if (!core || !out || capacity < kPlayerRecordSize) return 0;
   music_playlists_init(core);
-  EditionMenuState& m = core->edition_menu;
+  const EditionMenuState& m = core->edition_menu;
   MusicPlayerRecord r = {};
   std::memcpy(r.magic, "VXMS", 4);
   r.version = kMusicRecordVersion;
   r.size = kPlayerRecordSize;
-  r.cycle_position = static_cast<uint8_t>(m.cycle_position % kLaneSongs);
+  r.cycle_position = m.cycle_position;
   for (uint32_t i = 0; i < kLanes; ++i) {
-    // A lane that a snapshot left malformed is written fresh, so the file always reads back.
-    if (!lane_valid(m.playlists[i], m.lane_positions[i], m.last_tracks[i], m.lane_states[i]))
-      lane_fresh(m, i, m.lane_states[i]);
     MusicLane& lane = r.lanes[i];
     std::memcpy(lane.playlist, m.playlists[i], sizeof lane.playlist);
     lane.position = m.lane_positions[i];

@@ -27,15 +27,6 @@ void default_staging(StaticCore* core) {
   s.apply_pending = 1;
 }
 
-// A block as the record holds it: the car 0-3 of the game's car word, the byte after it zero,
-// so that every record written here reads back.
-PlayerSetupBlock record_block(const PlayerSetupBlock& block) {
-  PlayerSetupBlock b = block;
-  b.car &= 3;
-  b.zero = 0;
-  return b;
-}
-
 uint8_t option_bits(const StaticCore* core) {
   const EditionMenuState& s = core->edition_menu;
   return static_cast<uint8_t>((s.speed_unit != 0) | (s.mute != 0) << 1 | (s.career_music_mode % 3) << 2 |
@@ -55,7 +46,6 @@ void build_record(StaticCore* core, PlayerProfileRecord* r) {
   r->blocks[2] = s.time_trial;
   if (s.slot_updates & kSlotBit[0]) r->blocks[profile_slot_block(0)] = s.pending_slot[0];
   if (s.slot_updates & kSlotBit[1]) r->blocks[profile_slot_block(1)] = s.pending_slot[1];
-  for (PlayerSetupBlock& block : r->blocks) block = record_block(block);
   r->player_count = s.saved_players != 0;
   r->options = option_bits(core);
   r->hash = player_record_hash(r);

@@ -149,7 +149,9 @@ int trace_player_state_load(const uint8_t* data, size_t size, char* message, siz
   if (data == nullptr || size != trace_player_state_size()) return 0;
   TracePlayerStateHeader h;
   std::memcpy(&h, data, sizeof h);
-  if (!trace_player_state_header_valid(&h)) return 0;
+  if (!trace_player_state_header_valid(&h) ||
+      !engine_time_valid(h.engine_time, audio_snapshot_master_clock(data + sizeof h)))
+    return 0;
   if (!g_tp.acquired) {
     core_copy_text(message, capacity, "The trace player does not hold its audio instance.");
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/audio_snapshot.h"
 #include "audio/smp_aot.h"
 #include "core/failure.h"
 #include "edition/music_engines.h"
@@ -282,7 +283,8 @@ int te_state_load(TransferEngine* e, const uint8_t* data, size_t size, char* mes
   if (data == nullptr || size != vx2_state_size()) return 0;
   EngineStateHeader h;
   std::memcpy(&h, data, sizeof h);
-  if (!engine_state_header_valid(&h)) return 0;
+  if (!engine_state_header_valid(&h) || !engine_time_valid(h.engine_time, audio_snapshot_master_clock(data + sizeof h)))
+    return 0;
   char text[192];
   if (!e->acquired) {
     std::snprintf(text, sizeof text, "The %s music engine does not hold its audio instance.", name);

@@ -171,22 +171,23 @@ struct Fake {
     d()->volume = p;
     return 1;
   }
-  // The snapshot holds the clock and the frame count; a byte $EE at 16 is refused.
+  // The snapshot holds the clock where an AudioSnapshot has it (offset 40) and the frame count
+  // after it; a byte $EE at 16 is refused.
   static int capture(uint8_t* b, size_t n) {
-    if (n < 17) return 0;
+    if (n < 56) return 0;
     d()->captures++;
-    std::memcpy(b, &d()->clock, 8);
-    std::memcpy(b + 8, &d()->frames, 8);
+    std::memcpy(b + 40, &d()->clock, 8);
+    std::memcpy(b + 48, &d()->frames, 8);
     return 1;
   }
   static int restore(const uint8_t* b, size_t n, char* m, size_t c) {
-    if (n < 17 || b[16] == 0xEE) {
+    if (n < 56 || b[16] == 0xEE) {
       std::snprintf(m, c, "fake restore refused");
       return 0;
     }
     d()->restores++;
-    std::memcpy(&d()->clock, b, 8);
-    std::memcpy(&d()->frames, b + 8, 8);
+    std::memcpy(&d()->clock, b + 40, 8);
+    std::memcpy(&d()->frames, b + 48, 8);
     return 1;
   }
   static constexpr TransferInstance transfer = {acquire,   release,    load,    set_sink, set_callbacks, port_read,

@@ -8,6 +8,7 @@
 #include "edition/music_player.h"
 #include "edition/xorshift.h"
 #include "host/player_files.h"
+#include "music_internal.h"
 #include "testing/edition_fixture.h"
 
 namespace {
@@ -80,6 +81,28 @@ TEST_F(MusicRecordTest, ReadRecordWritesBackUnchanged) {
   ASSERT_EQ(read(r), 1);
   EXPECT_EQ(image(written()), image(r));
   EXPECT_EQ(core->edition_menu.cycle_position, 7);
+}
+
+// Once the playlists are set up, writing the record copies the running game's state as it is
+// and changes none of it, even a lane that no running game holds (the snapshot load refuses it).
+TEST_F(MusicRecordTest, WritingLeavesTheRunningStateAsItWas) {
+  ASSERT_EQ(read(sample_record()), 1);
+  for (int i = 0; i < 5; ++i) music_lane_next(core.get(), uint32_t(i % 3));
+  for (const bool malformed : {false, true}) {
+    SCOPED_TRACE(malformed ? "lane position 12" : "as the game keeps it");
+    if (malformed) core->edition_menu.lane_positions[1] = 12;
+    const EditionMenuState before = core->edition_menu;
+    const MusicPlayerRecord r = written();
+    EXPECT_EQ(std::memcmp(&core->edition_menu, &before, sizeof before), 0);
+    EXPECT_EQ(r.cycle_position, before.cycle_position);
+    for (uint32_t n = 0; n < 3; ++n) {
+      EXPECT_EQ(std::memcmp(r.lanes[n].playlist, before.playlists[n], 11), 0) << n;
+      EXPECT_EQ(r.lanes[n].position, before.lane_positions[n]) << n;
+      EXPECT_EQ(r.lanes[n].last_track, before.last_tracks[n]) << n;
+      EXPECT_EQ(music_lane_state(&r.lanes[n]), before.lane_states[n]) << n;
+    }
+    EXPECT_EQ(read(r), malformed ? 0 : 1);
+  }
 }
 
 TEST_F(MusicRecordTest, MalformedRecordsAreRefused) {

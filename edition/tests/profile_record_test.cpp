@@ -48,7 +48,8 @@ TEST_F(ProfileTest, HostDefaultRecordReadsBack) {
 }
 
 TEST_F(ProfileTest, WrittenRecordsPassTheHostsValidator) {
-  // Flags and the car word as a snapshot or the game may leave them: not just 0 and 1.
+  // Flags as a snapshot may leave them: not just 0 and 1. The blocks are the staged ones as they
+  // are (the snapshot load refuses a car above 3 or a non-zero byte 25).
   EditionMenuState& s = core->edition_menu;
   s.staging_initialised = 1;
   s.speed_unit = 7;
@@ -58,14 +59,14 @@ TEST_F(ProfileTest, WrittenRecordsPassTheHostsValidator) {
   s.center_screen = 9;
   s.saved_players = 0x0300;
   core->edition_rivals.disabled = 0x100;
-  s.career[0] = setup(1, "ANY NAME", 0xFE);
-  s.career[0].zero = 0x55;
+  s.career[0] = setup(1, "ANY NAME", 3);
+  const auto staged = core->edition_menu;
   const PlayerProfileRecord r = written();
   EXPECT_EQ(player_settings_valid(&r, sizeof r), 1);
   EXPECT_EQ(r.options, 0x01 | 0x02 | (200 % 3) << 2 | 0x10 | 0x20 | 0x40);
-  EXPECT_EQ(r.blocks[0].car, 0xFE & 3);
-  EXPECT_EQ(r.blocks[0].zero, 0);
+  EXPECT_EQ(std::memcmp(&r.blocks[0], &staged.career[0], sizeof r.blocks[0]), 0);
   EXPECT_EQ(r.player_count, 1);
+  EXPECT_EQ(std::memcmp(&core->edition_menu, &staged, sizeof staged), 0);  // writing changes nothing
 }
 
 struct Accepted {

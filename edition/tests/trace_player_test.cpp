@@ -113,6 +113,9 @@ TEST_F(TraceFake, SectionRoundTripAndRefusals) {
       {"1,025 values", [](TracePlayerStateHeader* x) { x->count = 1025; }},
       {"odd read position", [](TracePlayerStateHeader* x) { x->read_position = 3; }},
       {"active 2", [](TracePlayerStateHeader* x) { x->active = 2; }},
+      // The engine time more than a frame past its instance's clock, or behind it.
+      {"a frame and a clock ahead", [](TracePlayerStateHeader* x) { x->engine_time += kEngineTimeLead + 1; }},
+      {"behind the instance", [](TracePlayerStateHeader* x) { x->engine_time -= 1; }},
   };
   for (const Case& c : cases) {
     section = good;

@@ -451,6 +451,12 @@ TEST_F(TransferSection, RefusesBadSectionsAndChangesNothing) {
       {"read position beyond the values", [](EngineStateHeader* h) { h->read_position = h->count + 2; }},
       {"active 2", [](EngineStateHeader* h) { h->active = 2; }},
       {"next tick before the engine time", [](EngineStateHeader* h) { h->next_tick_time = h->engine_time - 1; }},
+      // The engine time more than a frame past its instance's clock, or behind it.
+      {"a frame and a clock ahead", [](EngineStateHeader* h) {
+         h->engine_time += kEngineTimeLead + 1;
+         h->next_tick_time += kEngineTimeLead + 1;
+       }},
+      {"behind the instance", [](EngineStateHeader* h) { h->engine_time -= 1; }},
   };
   for (const Case& c : cases) {
     section = good;

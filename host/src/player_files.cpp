@@ -90,7 +90,7 @@ int player_settings_valid(const void* data, size_t size) {
   }
   if (r.hash != player_record_hash(&r)) return 0;
   for (const PlayerSetupBlock& block : r.blocks) {
-    if (block.car > 3 || block.zero != 0) return 0;
+    if (!player_setup_block_valid(block)) return 0;
   }
   return 1;
 }

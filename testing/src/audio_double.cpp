@@ -45,6 +45,18 @@ int restore(uint32_t instance, const uint8_t* data, size_t size, char* message, 
   return 1;
 }
 
+// The game instance's master clock in its snapshot header, as a real instance keeps it.
+void note_game_clock(uint64_t master_clock) {
+  auto& blob = audio_double().snapshot[kAudioGame];
+  if (blob.size() >= 48) std::memcpy(blob.data() + 40, &master_clock, 8);
+}
+
+int values_valid(uint32_t instance, const uint8_t* data, size_t size) {
+  const auto& d = audio_double();
+  return data && size == d.snapshot[instance].size() && audio_snapshot_header_matches(data, size, snapshot_version(instance)) &&
+         !d.values_refused[instance];
+}
+
 }  // namespace
 
 AudioDouble::AudioDouble() {
@@ -56,6 +68,7 @@ AudioDouble::AudioDouble() {
     std::memcpy(blob.data(), version == 9 ? "VXAPU009" : "VXAPU004", 8);
     const uint32_t words[4] = {version, kAudioSnapshotSmpSize, kAudioSnapshotAramSize, kAudioSnapshotDspSize};
     std::memcpy(blob.data() + 8, words, sizeof words);
+    std::memset(blob.data() + 40, 0, 8);  // the master clock of an instance just claimed
   }
 }
 
@@ -80,6 +93,7 @@ int apu_acquire(StaticCore* core, char* message, size_t capacity) {
   if (!d.acquire_refusal.empty()) return 0;
   if (!d.acquire_report.empty()) return apu_report_failure(core, "initialization", d.acquire_report.c_str());
   core->apu_last_access_clock = 0;
+  note_game_clock(0);
   // The engines claim their instances as with the bridge (without data they prepare nothing).
   if ((!trace_player_prepare_all() || !vx2_prepare_all() || !vx3_prepare_all()))
     return apu_report_failure(core, "initialization", "imported ROM-derived music preparation failed");
@@ -107,6 +121,7 @@ int apu_port_read(StaticCore* core, uint64_t master_clock, uint32_t port, uint8_
   *out = value;
   core->apu_port_read[port] = value;
   core->apu_last_access_clock = master_clock;
+  note_game_clock(master_clock);
   return 1;
 }
 
@@ -116,6 +131,7 @@ int apu_port_write(StaticCore* core, uint64_t master_clock, uint32_t port, uint8
   auto& d = audio_double();
   if (!d.port_failure.empty()) return apu_report_failure(core, "CPU port write", d.port_failure.c_str());
   core->apu_last_access_clock = master_clock;
+  note_game_clock(master_clock);
   return 1;
 }
 
@@ -125,6 +141,7 @@ int apu_frame_sync(StaticCore* core, uint64_t master_clock) {
   auto& d = audio_double();
   if (!d.sync_failure.empty()) return apu_report_failure(core, "synchronization", d.sync_failure.c_str());
   core->apu_last_access_clock = master_clock;
+  note_game_clock(master_clock);
   return 1;
 }
 
@@ -188,6 +205,13 @@ int smp_aot_snapshot_capture_game(uint8_t* buffer, size_t capacity) { return cap
 int smp_aot_snapshot_capture_player(uint8_t* buffer, size_t capacity) { return capture(kAudioPlayer, buffer, capacity); }
 int smp_aot_snapshot_capture_vx2(uint8_t* buffer, size_t capacity) { return capture(kAudioVx2, buffer, capacity); }
 int smp_aot_snapshot_capture_vx3(uint8_t* buffer, size_t capacity) { return capture(kAudioVx3, buffer, capacity); }
+
+int smp_aot_snapshot_values_valid_game(const uint8_t* data, size_t size) { return values_valid(kAudioGame, data, size); }
+int smp_aot_snapshot_values_valid_player(const uint8_t* data, size_t size) {
+  return values_valid(kAudioPlayer, data, size);
+}
+int smp_aot_snapshot_values_valid_vx2(const uint8_t* data, size_t size) { return values_valid(kAudioVx2, data, size); }
+int smp_aot_snapshot_values_valid_vx3(const uint8_t* data, size_t size) { return values_valid(kAudioVx3, data, size); }
 
 int smp_aot_snapshot_restore_game(const uint8_t* data, size_t size, char* message, size_t capacity) {
   return restore(kAudioGame, data, size, message, capacity);

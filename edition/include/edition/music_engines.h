@@ -52,6 +52,14 @@ inline int trace_player_state_header_valid(const TracePlayerStateHeader* h) {
   return engine_values_valid(h->count, h->read_position, h->active);
 }
 
+// An engine's time is the master clock its instance has run to, or ahead of it by the one
+// advance that failed (a wait's step, a batch: less than a frame). A section whose times are
+// further apart would have the next advance run minutes of sound.
+constexpr uint64_t kEngineTimeLead = 357368;
+inline int engine_time_valid(uint64_t engine_time, uint64_t instance_clock) {
+  return engine_time >= instance_clock && engine_time - instance_clock <= kEngineTimeLead;
+}
+
 // Section size: smp_aot_snapshot_size_v4() + 2,080, shared by VX2 and VX3.
 size_t vx2_state_size();
 // Section size: smp_aot_snapshot_size_v9() + 2,072.
@@ -59,8 +67,9 @@ size_t trace_player_state_size();
 
 // Save: 0 unless `size` is exactly the section size (and at most 1,024 values are collected);
 // writes the header, then the instance's capture into the rest.
-// Load: 0 unless `size` is exactly the section size and the header is valid; then restores the
-// instance (its 0 and message are returned) and takes the engine state from the header.
+// Load: 0 unless `size` is exactly the section size, the header is valid and its engine time
+// keeps to the instance snapshot's clock (engine_time_valid); then restores the instance (its 0
+// and message are returned) and takes the engine state from the header.
 int vx2_state_save(uint8_t* buffer, size_t size);
 int vx2_state_load(const uint8_t* data, size_t size, char* message, size_t capacity);
 int vx3_state_save(uint8_t* buffer, size_t size);

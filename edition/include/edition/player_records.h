@@ -24,6 +24,9 @@ static_assert(sizeof(PlayerSetupBlock) == 26);
 static_assert(offsetof(PlayerSetupBlock, name) == 16 && offsetof(PlayerSetupBlock, car) == 24);
 static_assert(offsetof(PlayerSetupBlock, zero) == 25);
 
+// A set-up block as a record holds it and the staging keeps it: car 0-3, byte 25 zero.
+inline int player_setup_block_valid(const PlayerSetupBlock& block) { return block.car <= 3 && block.zero == 0; }
+
 // Option bits of PlayerProfileRecord::options.
 constexpr uint8_t kProfileOptSpeedUnit = 0x01;      // "SPEED KPH"
 constexpr uint8_t kProfileOptMute = 0x02;
@@ -90,6 +93,20 @@ struct MusicLane {
 static_assert(sizeof(MusicLane) == 18);
 static_assert(offsetof(MusicLane, position) == 11 && offsetof(MusicLane, last_track) == 12);
 static_assert(offsetof(MusicLane, state) == 14);
+
+// Race songs of a lane: 0-10, 11 entries; a position of 11 is used up.
+constexpr uint8_t kMusicLaneSongs = 11;
+constexpr uint8_t kMusicNoTrack = 0xFF;
+
+// A lane as a record holds it and the running game keeps it once its playlists are set up.
+inline int music_lane_valid(const uint8_t* playlist, uint8_t position, uint8_t last_track, uint32_t state) {
+  uint32_t seen = 0;
+  for (uint8_t i = 0; i < kMusicLaneSongs; ++i) {
+    if (playlist[i] >= kMusicLaneSongs || (seen >> playlist[i] & 1)) return 0;
+    seen |= 1u << playlist[i];
+  }
+  return position <= kMusicLaneSongs && (last_track < kMusicLaneSongs || last_track == kMusicNoTrack) && state != 0;
+}
 
 inline uint32_t music_lane_state(const MusicLane* lane) {
   return static_cast<uint32_t>(lane->state[0]) | static_cast<uint32_t>(lane->state[1]) << 8 |

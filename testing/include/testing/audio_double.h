@@ -60,12 +60,15 @@ struct AudioDouble {
   ApuInstanceStatus status = {};
 
   // The AudioSnapshot of each instance: a valid header of its version (9 for game and player,
-  // 4 for vx2 and vx3) and a body of its own pattern. Capture hands it out; restore checks the
-  // size and header as the instances do and takes the data. `capture_fails` and a non-empty
-  // `restore_refusal` make them fail.
+  // 4 for vx2 and vx3) with a master clock of 0 (the game's: that of its last port or frame
+  // call, as the bridge's instance has it), and a body of its own pattern. Capture hands it
+  // out; restore checks the size and header as the instances do and takes the data. The values
+  // check answers 1 for the size and header restore takes, unless `values_refused`.
+  // `capture_fails` and a non-empty `restore_refusal` make them fail.
   std::vector<uint8_t> snapshot[4];
   int capture_fails[4] = {0, 0, 0, 0};
   std::string restore_refusal[4];
+  int values_refused[4] = {0, 0, 0, 0};
 
   size_t count(AudioCallKind kind) const;
 };
