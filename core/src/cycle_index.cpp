@@ -84,8 +84,12 @@ namespace {
 
 }  // namespace
 
+// Bits a key of a context never has: 28-31, and 24 (between the bank and the M, X and E bits),
+// which the index's page slot does not keep.
+constexpr ContextKey kNoContextBits = 0xF1000000u;
+
 uint32_t cycle_table_lookup(const CycleTable* table, ContextKey key) {
-  if (!table || !table->entries || key >> 28) return 0;
+  if (!table || !table->entries || (key & kNoContextBits)) return 0;
   if (!g_ready.load(std::memory_order_acquire) || !g_index.matches(table)) rebuild(table);
   return g_index.find(key);
 }

@@ -347,7 +347,8 @@ TEST_F(StepTest, CycleTableLookup) {
 }
 
 // The direct index answers what the binary search answers, for keys in and beside the entries
-// (a key listed twice included), and again after the entries change in place.
+// (a key listed twice included) under every top byte, and again after the entries change in
+// place.
 TEST(CycleIndex, AnswersAsTheSearch) {
   std::vector<uint32_t> entries;
   uint32_t x = 12345;
@@ -360,12 +361,14 @@ TEST(CycleIndex, AnswersAsTheSearch) {
   entries.push_back(entries[17] >> 4 << 4 | 8);
   std::sort(entries.begin(), entries.end());
   CycleTable table{entries.data(), uint32_t(entries.size())};
+  // Beside every entry, under each value of the top byte (bit 24 and bits 28-31 set included).
   auto check = [&] {
     for (uint32_t entry : entries)
-      for (int d = -2; d <= 2; ++d) {
-        const ContextKey key = (entry >> 4) + uint32_t(d);
-        ASSERT_EQ(cycle_table_lookup(&table, key), cycle_table_search(&table, key)) << std::hex << key;
-      }
+      for (uint32_t top = 0; top < 256; ++top)
+        for (int d = -2; d <= 2; ++d) {
+          const ContextKey key = (((entry >> 4) + uint32_t(d)) & 0xFFFFFF) | top << 24;
+          ASSERT_EQ(cycle_table_lookup(&table, key), cycle_table_search(&table, key)) << std::hex << key;
+        }
   };
   check();
   for (size_t i = 0; i < entries.size(); i += 5) entries[i] = (entries[i] & ~0xFu) | 3;
