@@ -7,6 +7,13 @@
 
 using namespace sdsp_detail;
 
+#ifdef VANTORIX_SDSP_PATH_COUNTS
+SdspPathCounts& sdsp_path_counts() {
+  static SdspPathCounts counts;
+  return counts;
+}
+#endif
+
 namespace {
 
 // Voice 7 uses the ninth record while an overlay is attached.
@@ -667,6 +674,8 @@ int quiet_frame(const SdspState* s) {
 // and the step number only where the frame stops and from step 22 on.
 template <bool Q, bool O>
 int run_frame(SdspState* s) {
+  SDSP_PATH_RAN(whole_frames);
+  if (Q) SDSP_PATH_RAN(quiet_whole_frames);
   const uint64_t done = s->steps_performed;
   Held h(s);
 #pragma GCC unroll 32
@@ -717,6 +726,7 @@ constexpr BitCounts kBitCounts = bit_counts();
 // frame began with; voices 1-7 key off on the latch as the frame found it, voice 0 on the one
 // step 30 leaves.
 int run_quiet_frame(SdspState* s) {
+  SDSP_PATH_RAN(quiet_frames);
   const uint8_t early_key_offs = s->every_other ? static_cast<uint8_t>(s->kof_latch & 0xFE) : 0;
   s->step = 22;  // the echo steps as a frame that cannot stop runs them (B)
   echo_22<true, true>(s);
@@ -729,6 +739,7 @@ int run_quiet_frame(SdspState* s) {
   // Sums of 0, known, as every quiet frame after the first finds them (Z).
   const bool zero_sums = (s->main_out[0] | s->main_out[1] | s->exempt_out[0] | s->exempt_out[1]) == 0 &&
                          (s->main_known[0] & s->main_known[1]);
+  if (zero_sums) SDSP_PATH_RAN(zero_sum_frames);
   s->step = 26;
   if (zero_sums) {
     echo_26<true>(s);

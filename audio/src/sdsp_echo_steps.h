@@ -66,6 +66,7 @@ inline bool reads_at_once(const SdspState* s) {
 // access the reads of steps 22 and 23 leave (run at step 22, when nothing reads audio RAM
 // before step 23's read).
 inline void read_echo_samples_at_once(SdspState* s) {
+  SDSP_PATH_RAN(echo_reads_at_once);
   const uint16_t a = s->echo_pointer;
   const uint32_t e = s->echo_hist_pos;
   const uint32_t bits = static_cast<uint32_t>(s->known[a >> 3] >> (a & 7));
@@ -102,6 +103,7 @@ inline void tap_known(SdspState* s, int tap, int8_t c) {
 // state after step 25 is seen): the same sums, truncation, clamp and known rule as add_taps
 // and echo_25 give, and the last register as fir(s, 7) leaves it.
 inline void fir_whole(SdspState* s) {
+  SDSP_PATH_RAN(fir_whole);
   const uint32_t p = s->echo_hist_pos;
   int32_t sum0 = 0, sum1 = 0;
   uint32_t unknown = 0;
@@ -340,6 +342,7 @@ template <bool B = false>
 // Both channels' words when the pointer is a multiple of 4 (all four known bits in one bitmap
 // byte), as two write_echo_samples leave them.
 inline void write_echo_samples_at_once(SdspState* s) {
+  SDSP_PATH_RAN(echo_writes_at_once);
   const uint16_t a = s->echo_pointer;
   const int32_t l = clamp16_seldom(s->echo_out[0]), r = clamp16_seldom(s->echo_out[1]);
   const uint32_t known = (s->echo_out_known[0] ? 3u : 0u) | (s->echo_out_known[1] ? 12u : 0u);

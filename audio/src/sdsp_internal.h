@@ -2,6 +2,25 @@
 #pragma once
 #include "audio/sdsp.h"
 
+// Test seam: in the tests' own build of the S-DSP (VANTORIX_SDSP_PATH_COUNTS) each fast path
+// counts its runs, so a test comparing it with single steps can tell that it ran. Other builds
+// count nothing.
+struct SdspPathCounts {
+  uint64_t whole_frames;         // run_frame, any kind
+  uint64_t quiet_whole_frames;   // run_frame of a quiet frame (with an overlay)
+  uint64_t quiet_frames;         // run_quiet_frame
+  uint64_t zero_sum_frames;      // run_quiet_frame finding its output sums 0 and known
+  uint64_t fir_whole;            // the FIR formed once at step 25
+  uint64_t echo_reads_at_once;   // both channels' echo words read at step 22
+  uint64_t echo_writes_at_once;  // both channels' echo words written at step 30
+};
+#ifdef VANTORIX_SDSP_PATH_COUNTS
+SdspPathCounts& sdsp_path_counts();
+#define SDSP_PATH_RAN(path) (++sdsp_path_counts().path)
+#else
+#define SDSP_PATH_RAN(path) ((void)0)
+#endif
+
 namespace sdsp_detail {
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sdsp_fixture.h"
+#include "sdsp_internal.h"
 
 namespace {
 
@@ -374,7 +375,15 @@ struct TwinDsp {
   }
 };
 
+// The fast paths' runs since the last call (the tests' build of the S-DSP counts them).
+SdspPathCounts path_runs() {
+  const SdspPathCounts runs = sdsp_path_counts();
+  sdsp_path_counts() = {};
+  return runs;
+}
+
 TEST(SdspRun, WholeFramesMatchSingleSteps) {
+  path_runs();
   uint32_t x = 0xC0FFEE11u;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -399,6 +408,11 @@ TEST(SdspRun, WholeFramesMatchSingleSteps) {
       t.expect_same(trial);
     }
   }
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.whole_frames, 100u);
+  EXPECT_GT(runs.fir_whole, 100u);
+  EXPECT_GT(runs.echo_reads_at_once, 100u);
+  EXPECT_GT(runs.echo_writes_at_once, 20u);
 }
 
 
@@ -406,6 +420,7 @@ TEST(SdspRun, WholeFramesMatchSingleSteps) {
 // unknown byte in the overlay's RAM, a full ring) stop at the same step as single steps, with
 // the same step count and last access.
 TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
+  path_runs();
   uint32_t x = 0xBADC0DE5u;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -454,12 +469,16 @@ TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
     stopped += t.a.dsp->error != 0;
   }
   EXPECT_GE(stopped, 20);
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.whole_frames, 100u);
+  EXPECT_GT(runs.echo_reads_at_once, 20u);
 }
 
 // Frames with no voice ever keyed take a path of their own: with random registers (pitch
 // modulation, noise, echo, soft reset, key-offs) it must match single steps, up to and after
 // the first key-on.
 TEST(SdspRun, QuietFramesMatchSingleSteps) {
+  path_runs();
   uint32_t x = 0x5EED0001u;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -486,11 +505,16 @@ TEST(SdspRun, QuietFramesMatchSingleSteps) {
       t.expect_same(trial);
     }
   }
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.quiet_frames, 100u);
+  EXPECT_GT(runs.zero_sum_frames, 100u);
+  EXPECT_GT(runs.quiet_whole_frames, 20u);  // with an overlay
 }
 
 // Echo offsets that are not multiples of 4, as a restored state may hold them (odd ones, and
 // one whose pointer wraps past $FFFF), read and write as single steps do.
 TEST(SdspRun, WholeFramesMatchSingleStepsAtAnyEchoOffset) {
+  path_runs();
   uint32_t x = 0x0FF5E7u;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -518,6 +542,9 @@ TEST(SdspRun, WholeFramesMatchSingleStepsAtAnyEchoOffset) {
       t.expect_same(offset);
     }
   }
+  const SdspPathCounts runs = path_runs();  // no voice sounds: the quiet frames' echo
+  EXPECT_GT(runs.quiet_frames, 20u);
+  EXPECT_GT(runs.fir_whole, 20u);
 }
 
 // A frame without an overlay that stops at a full ring, with no voice reading audio RAM after
@@ -548,6 +575,7 @@ namespace {
 // voice 7 in the ninth record with no overlay, a ring a few frames from full, sums left in
 // the output) match single steps.
 TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
+  path_runs();
   uint32_t x = 0x0D15EA5Eu;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -604,6 +632,9 @@ TEST(SdspRun, QuietFramesFromRestoredStatesMatchSingleSteps) {
       t.expect_same(trial);
     }
   }
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.quiet_frames, 20u);
+  EXPECT_GT(runs.zero_sum_frames, 10u);
 }
 
 }  // namespace
