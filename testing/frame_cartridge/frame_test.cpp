@@ -2,9 +2,14 @@
 // HDMA line steps per frame, a busy picture, and eight sounding voices with the echo (or none).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "apu_instance.h"
+#include "audio/smp_aot.h"
+#include "core/failure.h"
+#include "core/frame_run.h"
 #include "frame_rig.h"
 
 namespace {
@@ -50,5 +55,84 @@ TEST(FrameCartridge, IdleAudioKeysNoVoice) {
   EXPECT_EQ(dsp.aram_writes, 0u);
   for (int v = 0; v < 8; ++v) EXPECT_EQ(dsp.voices[v].started, 0) << "voice " << v;
 }
+
+// A digest of what frames leave: the record (without its pointers and callbacks and without the
+// event hook's own fields, so that the hook variants can be compared) and the game's audio
+// instance, FNV-1a over 64 bits.
+uint64_t machine_digest(const StaticCore* core) {
+  auto copy = std::make_unique<StaticCore>(*core);
+  copy->rom = nullptr;
+  copy->frame_trace_callback = nullptr;
+  copy->frame_trace_user = nullptr;
+  copy->event_hook = nullptr;
+  copy->event_user = nullptr;
+  copy->event_mask = 0;
+  copy->events_delivered = 0;
+  copy->leaderboard_query = nullptr;
+  copy->leaderboard_user = nullptr;
+  std::vector<uint8_t> audio(smp_aot_snapshot_size_v9());
+  EXPECT_EQ(smp_aot_snapshot_capture_game(audio.data(), audio.size()), 1);
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto fold = [&h](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  };
+  fold(reinterpret_cast<const uint8_t*>(copy.get()), sizeof *copy);
+  fold(audio.data(), audio.size());
+  return h;
+}
+
+int quiet_hook(void*, const CoreEvent*) { return 0; }
+
+struct Variant {
+  const char* name;
+  int sound;
+  uint32_t hook_mask;  // 0xFFFFFFFF: no hook
+  int race_flag;
+  uint64_t whole, random;  // the pinned digests
+};
+
+// The frame cartridge's digests after four whole frames and after thirty runs of pseudo-random
+// instruction budgets, pinned for each variant of the paths its frames take: audio sounding or
+// idle (the S-DSP's quiet frames), the step without an event hook (its fast path) or with one of
+// each mask (the general path, which must leave the same machine), and the race flag set (the
+// rivals' hook no longer idle). A speed-up that changes any byte of the machine fails here.
+class FrameDigests : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(FrameDigests, ArePinned) {
+  const Variant& v = GetParam();
+  FrameRig rig;
+  char message[256];
+  ASSERT_EQ(rig.start(v.sound, message, sizeof message), 1) << message;
+  if (v.hook_mask != 0xFFFFFFFFu) core_set_event_hook(rig.core, quiet_hook, nullptr, v.hook_mask);
+  rig.core->edition_rivals.race_flag = static_cast<uint8_t>(v.race_flag);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.frame(message, sizeof message), 1) << message;
+  const uint64_t whole = machine_digest(rig.core);
+  uint32_t x = 0x5EEDF00Du;
+  for (int i = 0; i < 30; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    FrameRunResult r;
+    core_run_frames_budget(rig.core, 0, 0, 1, 1 + x % 4000, &r);
+    ASSERT_FALSE(rig.core->failed) << rig.core->last_error;
+  }
+  const uint64_t random = machine_digest(rig.core);
+  EXPECT_EQ(whole, v.whole) << std::hex << "whole frames: 0x" << whole;
+  EXPECT_EQ(random, v.random) << std::hex << "random budgets: 0x" << random;
+}
+
+constexpr uint64_t kSoundWhole = 0xEFEA3A12909A64BFull, kSoundRandom = 0x8502D3D4335F187Eull;
+constexpr uint64_t kIdleWhole = 0x32BA281033286D6Full, kIdleRandom = 0x40516C532A12FF32ull;
+constexpr uint64_t kRaceWhole = 0x5D4F9D8F865227FAull, kRaceRandom = 0x9244F155278DEF47ull;
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, FrameDigests,
+    ::testing::Values(Variant{"Sound", 1, 0xFFFFFFFFu, 0, kSoundWhole, kSoundRandom},
+                      Variant{"SoundHookMaskNone", 1, 0, 0, kSoundWhole, kSoundRandom},
+                      Variant{"SoundHookInstructions", 1, kEventMaskInstruction, 0, kSoundWhole, kSoundRandom},
+                      Variant{"SoundHookBus", 1, kEventMaskBus, 0, kSoundWhole, kSoundRandom},
+                      Variant{"SoundHookEverything", 1, 0x1F, 0, kSoundWhole, kSoundRandom},
+                      Variant{"Idle", 0, 0xFFFFFFFFu, 0, kIdleWhole, kIdleRandom},
+                      Variant{"IdleHookEverything", 0, 0x1F, 0, kIdleWhole, kIdleRandom},
+                      Variant{"SoundRaceFlag", 1, 0xFFFFFFFFu, 1, kRaceWhole, kRaceRandom}),
+    [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace
