@@ -1,6 +1,8 @@
 // Career passwords: the table, the country ends, the password shown and checked, the restart
 // standings and START OVER.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "edition/passwords.h"
 #include "edition/retry.h"
@@ -218,6 +220,59 @@ TEST_F(PasswordTest, RestartStandings) {
       std::vector<uint8_t> sorted = cars;
       std::sort(sorted.begin(), sorted.end());
       for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(sorted[i], i);
+    }
+  }
+}
+
+// The restart's table as the Part builds it, step by step: the shuffled computer cars, player 1
+// fifth with 32 points, player 2 sixth with two players, 40 - 2p - (a random bit) points.
+struct RestartTable {
+  uint8_t order[20];
+  uint8_t points[20];
+  uint32_t state;
+};
+RestartTable restart_by_the_part(uint32_t frame, uint32_t state, bool two) {
+  auto step = [](uint32_t& x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  uint32_t x = frame ^ state ^ 0x7A13B9D5u;
+  if (x == 0) x = 1;
+  std::vector<uint8_t> cars;
+  for (uint8_t c = two ? 2 : 1; c <= 19; ++c) cars.push_back(c);
+  for (size_t i = cars.size() - 1; i >= 1; --i) std::swap(cars[i], cars[step(x) % (i + 1)]);
+  RestartTable t{};
+  size_t next = 0;
+  for (uint32_t p = 0; p < 20; ++p) {
+    const uint8_t car = p == 4 ? 0 : (two && p == 5) ? 1 : cars[next++];
+    t.order[p] = car;
+    t.points[car] = p == 4 ? 32 : uint8_t(40 - 2 * p - (step(x) & 1));
+  }
+  t.state = x;
+  return t;
+}
+
+TEST_F(PasswordTest, RestartStandingsAreThePartsRows) {
+  const uint32_t frames[] = {0, 1, 7919, 0x7A13B9D5u, 0xFFFFFFFFu};
+  for (uint16_t players : {0, 1, 2}) {
+    for (uint32_t frame : frames) {
+      for (uint32_t state : {0u, 0x12345678u}) {
+        SCOPED_TRACE(testing::Message() << players << " " << frame << " " << state);
+        core.set_wram16(0x1F04, players);
+        core->sched.frame_counter = 0x500000000ull | frame;  // only the low 32 bits count
+        r().password_rng_state = state;
+        r().standings_armed = 1;
+        password_restart_standings(core.get());
+        const RestartTable want = restart_by_the_part(frame, state, players != 0);
+        EXPECT_EQ(std::vector<uint8_t>(core->wram + 0x1F62, core->wram + 0x1F76),
+                  std::vector<uint8_t>(want.order, want.order + 20));
+        EXPECT_EQ(std::vector<uint8_t>(core->wram + 0x1F4E, core->wram + 0x1F62),
+                  std::vector<uint8_t>(want.points, want.points + 20));
+        EXPECT_EQ(r().password_rng_state, want.state);
+        EXPECT_EQ(r().standings_armed, 0);
+      }
     }
   }
 }

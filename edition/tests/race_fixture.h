@@ -36,15 +36,24 @@ struct RaceTest : ::testing::Test {
     for (uint32_t slot = 2; slot < 20; ++slot) core.set_wram8(0x0212 + kCarRecord * slot, uint8_t(0xE0 | slot));
   }
 
-  // Tile t, row r: plane bytes that differ by tile and row, so that each glyph has its own look.
+  // The synthetic font: plane p of row r of tile t, bytes that differ by tile and row, so that
+  // each glyph has its own look.
+  static uint8_t font_plane(uint32_t t, uint32_t r, uint32_t p) {
+    switch (p) {
+      case 0: return uint8_t(t * 37 + r * 11 + 1);
+      case 1: return uint8_t(t * 5 ^ r * 29);
+      case 2: return uint8_t(t + r * 3);
+      default: return uint8_t(t * 13 + r);
+    }
+  }
   void place_font() const {
     for (uint32_t t = 0; t < 48; ++t) {
       for (uint32_t r = 0; r < 8; ++r) {
         uint8_t* tile = core->vram + 0x2000 + 32 * t;
-        tile[2 * r] = uint8_t(t * 37 + r * 11 + 1);
-        tile[2 * r + 1] = uint8_t(t * 5 ^ r * 29);
-        tile[2 * r + 16] = uint8_t(t + r * 3);
-        tile[2 * r + 17] = uint8_t(t * 13 + r);
+        tile[2 * r] = font_plane(t, r, 0);
+        tile[2 * r + 1] = font_plane(t, r, 1);
+        tile[2 * r + 16] = font_plane(t, r, 2);
+        tile[2 * r + 17] = font_plane(t, r, 3);
       }
     }
     for (uint32_t k = 0; k < 16; ++k) {
@@ -73,12 +82,39 @@ struct RaceTest : ::testing::Test {
     uint32_t x, top;
     std::string text;
   };
-  std::vector<uint16_t> expected_row(uint32_t line, const std::vector<Text>& texts) const {
-    const std::vector<uint16_t> saved = row(line);
-    fill_row(line, 0);
-    for (const Text& t : texts) overlay_draw_text(core.get(), line, t.x, t.top, t.text.c_str());
-    std::vector<uint16_t> out = row(line);
-    for (uint32_t x = 0; x < kFrameWidth; ++x) frame_set_pixel(core.get(), line * kFrameWidth + x, saved[x]);
+  // Built from the synthetic font's tiles and palette by the glyph rules (letters tiles 1-26,
+  // digits 27-36, ':' 37, '.' 40, '-' and '+' bars, colour 0 left out), not by the overlay's own
+  // drawing.
+  static std::vector<uint16_t> expected_row(uint32_t line, const std::vector<Text>& texts) {
+    std::vector<uint16_t> out(kFrameWidth, 0);
+    for (const Text& t : texts) {
+      if (line < t.top || line >= t.top + 8) continue;
+      const uint32_t r = line - t.top;
+      for (size_t i = 0; i < t.text.size(); ++i) {
+        const uint32_t at = t.x + 8 * uint32_t(i);
+        if (at >= kFrameWidth) break;
+        const char c = t.text[i];
+        auto put = [&](uint32_t px, uint16_t colour) {
+          if (at + px < kFrameWidth) out[at + px] = colour;
+        };
+        if (c == '-' || c == '+') {
+          if (r == 3)
+            for (uint32_t px = 1; px <= 5; ++px) put(px, 0x7FFF);
+          if (c == '+' && r >= 1 && r <= 5) put(3, 0x7FFF);
+          continue;
+        }
+        const int tile = c >= 'A' && c <= 'Z' ? c - 'A' + 1 : c >= '0' && c <= '9' ? c - '0' + 27
+                         : c == ':' ? 37 : c == '.' ? 40 : -1;
+        if (tile < 0) continue;
+        for (uint32_t px = 0; px < 8; ++px) {
+          uint32_t k = 0;
+          for (uint32_t p = 0; p < 4; ++p) k |= uint32_t(font_plane(uint32_t(tile), r, p) >> (7 - px) & 1) << p;
+          if (k == 0) continue;
+          const uint16_t colour = uint16_t(palette_colour(k) & 0x7FFF);
+          put(px, colour ? colour : 0x7FFF);
+        }
+      }
+    }
     return out;
   }
   // The first line of each text row of a panel drawn with overlay_draw_line; rows that differ
