@@ -40,7 +40,10 @@ int source_available(uint8_t source) {
   return 1;
 }
 
-int prepare(uint8_t source, uint32_t track) {
+// The engines' instances are the audio of the core that holds them: the rival runner's copy of
+// the machine, which holds none, fails instead of preparing a track.
+int prepare(const StaticCore* core, uint8_t source, uint32_t track) {
+  if (!core->audio_acquired) return 0;
   return source == kSourceVx2 ? vx2_prepare_track(track) : vx3_prepare_track(track);
 }
 
@@ -50,7 +53,7 @@ uint8_t menu_source(const EditionMenuState& m) { return m.menu_music_source <= k
 // Source 1 or 2 prepares that engine's track; an engine without data selects the game's own.
 int select_source(StaticCore* core, uint8_t source, uint32_t track) {
   if (!source_available(source)) source = kSourceNone;
-  if (source != kSourceNone && !prepare(source, track)) return core_fail(core, kMusicFailed, kLocation);
+  if (source != kSourceNone && !prepare(core, source, track)) return core_fail(core, kMusicFailed, kLocation);
   core->edition_menu.game_music_source = source;
   return 1;
 }
@@ -67,7 +70,8 @@ int player_select(StaticCore* core) {
     r.music_player_state = kPlayerStopped;
     return 1;
   }
-  if (row <= 6) ok = trace_player_select(row);
+  if (!core->audio_acquired) ok = 0;  // as prepare
+  else if (row <= 6) ok = trace_player_select(row);
   else if (row <= 12) ok = vx2_prepare_track(row - 7u);
   else ok = vx3_prepare_track(row - 13u);
   if (!ok) return core_fail(core, kPlayerFailed, kLocation);
@@ -131,7 +135,7 @@ int music_career_pick(StaticCore* core) {
     return 1;
   }
   const uint8_t source = song <= 6 ? kSourceVx2 : kSourceVx3;
-  if (!prepare(source, song <= 6 ? song - 3u : song - 6u)) return core_fail(core, kMusicFailed, kLocation);
+  if (!prepare(core, source, song <= 6 ? song - 3u : song - 6u)) return core_fail(core, kMusicFailed, kLocation);
   m.game_music_source = source;
   return 1;
 }

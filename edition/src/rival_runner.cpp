@@ -104,6 +104,11 @@ int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
   StaticCore* clone = static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
   if (!clone) return core_fail(core, "Cannot allocate native rival context.", nullptr);
   std::memcpy(static_cast<void*>(clone), core, sizeof(StaticCore));
+  // The game's audio instances and its frame trace belong to the live core alone: the clone
+  // holds neither, so any use of them fails the run instead of reaching them.
+  clone->audio_acquired = 0;
+  clone->frame_trace_callback = nullptr;
+  clone->frame_trace_user = nullptr;
   clone->event_hook = nullptr;
   clone->stop_requested = 0;
   clone->sched.active = 0;

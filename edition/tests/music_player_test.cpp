@@ -339,4 +339,21 @@ TEST_F(MusicPlayerTest, TheMenuSongBringsBackTheMenuMusicAfterARace) {
   EXPECT_EQ(m->race_music, 1);
 }
 
+// A core that does not hold the audio (the rival runner's copy of the machine) prepares no
+// engine's track: every selection fails it instead.
+TEST_F(MusicPlayerTest, ACoreWithoutTheAudioPreparesNoTrack) {
+  core->audio_acquired = 0;
+  r->music_player_row = 8;
+  music_player_step(core.get(), 0);
+  EXPECT_EQ(failure(), "Music Player selection failed.");
+  core->failed = 0;
+  EXPECT_EQ(music_select_source(core.get(), 2, 0), 0);
+  EXPECT_EQ(failure(), "Imported music transaction failed.");
+  core->failed = 0;
+  m->career_music_mode = 2;  // CLASSIC: a song of the game's own needs no engine
+  EXPECT_EQ(music_career_pick(core.get()), 1);
+  EXPECT_TRUE(calls().empty());
+  core->audio_acquired = 1;
+}
+
 }  // namespace
