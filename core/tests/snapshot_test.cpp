@@ -220,6 +220,18 @@ class SnapshotTest : public ::testing::Test {
   void change_audio() {
     for (auto& blob : audio_double().snapshot) blob[200] ^= 0x5A;
   }
+  // Loading `file` fails with `text` and changes nothing: not the record, not an instance's
+  // state, and no section is restored.
+  void expect_refused(const std::string& file, const char* text) {
+    const auto before = record(core.get());
+    change_audio();
+    const auto audio = audio_state();
+    EXPECT_EQ(load(file), 0);
+    EXPECT_STREQ(msg, text);
+    expect_same_bytes(record(core.get()), before);
+    EXPECT_EQ(audio_state(), audio);
+    EXPECT_TRUE(restored_instances().empty());
+  }
 };
 
 TEST(SnapshotChecksum, IsFnv1aWithTheFileOffsetBasis) {
@@ -440,14 +452,7 @@ TEST_F(SnapshotTest, DamagedFilesAreRefusedAndChangeNothing) {
     SCOPED_TRACE(c.name);
     std::string file = good;
     c.damage(file);
-    const auto before = record(core.get());
-    change_audio();
-    const auto audio = audio_state();
-    EXPECT_EQ(load(file), 0);
-    EXPECT_STREQ(msg, c.text);
-    expect_same_bytes(record(core.get()), before);
-    EXPECT_EQ(audio_state(), audio);
-    EXPECT_TRUE(restored_instances().empty());
+    expect_refused(file, c.text);
   }
 }
 
@@ -475,14 +480,7 @@ TEST_F(SnapshotTest, EverySectionIsCheckedBeforeAnyIsRestored) {
     std::string file = good;
     c.damage(file);
     fix_checksums(file);
-    const auto before = record(core.get());
-    change_audio();
-    const auto audio = audio_state();
-    EXPECT_EQ(load(file), 0);
-    EXPECT_STREQ(msg, c.text);
-    expect_same_bytes(record(core.get()), before);
-    EXPECT_EQ(audio_state(), audio);
-    EXPECT_TRUE(restored_instances().empty());
+    expect_refused(file, c.text);
   }
 }
 
@@ -544,14 +542,7 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
     std::string file = good;
     c.damage(file);
     fix_checksums(file);
-    const auto before = record(core.get());
-    change_audio();
-    const auto audio = audio_state();
-    EXPECT_EQ(load(file), 0);
-    EXPECT_STREQ(msg, kCorrupt);
-    expect_same_bytes(record(core.get()), before);
-    EXPECT_EQ(audio_state(), audio);
-    EXPECT_TRUE(restored_instances().empty());
+    expect_refused(file, kCorrupt);
     for (int& refused : audio_double().values_refused) refused = 0;
   }
   // What a run may leave: the audio a whole frame behind, an engine a frame ahead of its
