@@ -7,7 +7,7 @@
 // count nothing.
 struct SdspPathCounts {
   uint64_t whole_frames;         // run_frame, any kind
-  uint64_t quiet_whole_frames;   // run_frame of a quiet frame (with an overlay)
+  uint64_t quiet_whole_frames;   // run_frame of a quiet frame (an overlay, or a full ring)
   uint64_t quiet_frames;         // run_quiet_frame
   uint64_t zero_sum_frames;      // run_quiet_frame finding its output sums 0 and known
   uint64_t fir_whole;            // the FIR formed once at step 25

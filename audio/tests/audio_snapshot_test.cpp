@@ -11,6 +11,7 @@ using namespace audio_snapshot;
 
 size_t smp_at(size_t field) { return kSmpAt + field; }
 size_t dsp_at(size_t field) { return kDspAt + field; }
+size_t budget_at() { return smp_at(offsetof(SmpState, cycle_budget)); }
 void put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -121,12 +122,13 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
       // instruction under way at a pc the proof never checked; the S-DSP's sums past the 16 bits
       // its steps clamp them to (the main channel would overflow), the FIR's partial sum past six
       // taps, envelopes off their range, a master volume over 100 percent.
-      {"cycle budget -2,000,000,000", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 0x88CA6C00); }, kBuild},
-      {"cycle budget near the lowest", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 0x80000001); }, kBuild},
-      {"cycle budget 12", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, cycle_budget))], 12); }, kBuild},
+      {"cycle budget -2,000,000,000", [](auto& b) { put32(&b[budget_at()], 0x88CA6C00); }, kBuild},
+      {"cycle budget near the lowest", [](auto& b) { put32(&b[budget_at()], 0x80000001); }, kBuild},
+      {"cycle budget 12", [](auto& b) { put32(&b[budget_at()], 12); }, kBuild},
       {"MOV1 bit number 200", [](auto& b) { b[smp_at(offsetof(SmpState, scratch_bit))] = 200; }, kBuild},
       {"stage at an unchecked pc", [](auto& b) {
-         put16(&b[smp_at(offsetof(SmpState, pc))], static_cast<uint16_t>(get16(&b[smp_at(offsetof(SmpState, pc))]) + 1));
+         uint8_t* pc = &b[smp_at(offsetof(SmpState, pc))];
+         put16(pc, static_cast<uint16_t>(get16(pc) + 1));
        }, kBuild},
       {"stage of another instruction", [](auto& b) {
          const uint32_t op = get32(&b[smp_at(offsetof(SmpState, opcode))]);
@@ -137,7 +139,8 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
          b[dsp_at(offsetof(SdspState, step))] = 26;
          put32(&b[dsp_at(offsetof(SdspState, main_out))], 0x7FFFFFFF);
        }, kBuild},
-      {"exempt sum -40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, exempt_out) + 4)], static_cast<uint32_t>(-40000)); }, kBuild},
+      {"exempt sum -40,000",
+       [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, exempt_out) + 4)], static_cast<uint32_t>(-40000)); }, kBuild},
       {"echo output 40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, echo_out))], 40000); }, kBuild},
       {"voice output 40,000", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, voice_out))], 40000); }, kBuild},
       {"FIR sum of 6 taps at step 26", [](auto& b) {
@@ -154,8 +157,10 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
          put32(&b[kOverlayAt + offsetof(SdspState, echo_in)], 40000);
        }, kBuild},
       {"envelope 2048", [&](auto& b) { put32(&b[voice(2, offsetof(SdspVoice, envelope))], 2048); }, kBuild},
-      {"hidden envelope -33", [&](auto& b) { put32(&b[voice(5, offsetof(SdspVoice, hidden_envelope))], static_cast<uint32_t>(-33)); }, kBuild},
-      {"hidden envelope 3072", [&](auto& b) { put32(&b[voice(0, offsetof(SdspVoice, hidden_envelope))], 3072); }, kBuild},
+      {"hidden envelope -33",
+       [&](auto& b) { put32(&b[voice(5, offsetof(SdspVoice, hidden_envelope))], static_cast<uint32_t>(-33)); }, kBuild},
+      {"hidden envelope 3072", [&](auto& b) { put32(&b[voice(0, offsetof(SdspVoice, hidden_envelope))], 3072); },
+       kBuild},
       {"master volume 32769", [](auto& b) { put16(&b[dsp_at(offsetof(SdspState, master_volume))], 32769); }, kBuild},
   };
   std::vector<uint8_t> before(kSizeV9), after(kSizeV9);

@@ -271,7 +271,6 @@ int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
 
 uint64_t sched_frame_counter(const StaticCore* core) { return core ? core->sched.frame_counter : 0; }
 
-
 int sched_fps60_step_clocks(const StaticCore* core) { return fps60_cost(core); }
 
 int sched_poll_interrupts(StaticCore* core) { return poll(core); }

@@ -499,13 +499,15 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
     const char* name;
     std::function<void(std::string&)> damage;
   } cases[] = {
-      {"master clock 10^12 ahead",
-       [&](std::string& f) { put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, master_clock)), clock + 1000000000000ull); }},
+      {"master clock 10^12 ahead", [&](std::string& f) {
+         put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, master_clock)), clock + 1000000000000ull);
+       }},
       {"master clock one frame ahead, phase kept",
        [&](std::string& f) { put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, master_clock)), clock + 357368); }},
       {"phase off the clock", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, phase))] ^= 1; }},
       {"line 262", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, v)), 262); }},
-      {"position past the line", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, h)), 1365); }},
+      {"position past the line",
+       [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, h)), 1365); }},
       {"line length 0", [&](std::string& f) { put<uint16_t>(f, at(sched, offsetof(SchedulerBlock, line_length)), 0); }},
       {"parity 2", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, parity))] = 2; }},
       {"frame counter one ahead",
@@ -526,7 +528,8 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
        }},
       {"playlist entry twice", [&](std::string& f) {
          f[menu + offsetof(EditionMenuState, playlists_initialised)] = 1;
-         f[menu + offsetof(EditionMenuState, playlists) + 2 * 11 + 3] = f[menu + offsetof(EditionMenuState, playlists) + 2 * 11];
+         const size_t lane2 = menu + offsetof(EditionMenuState, playlists) + 2 * 11;
+         f[lane2 + 3] = f[lane2];
        }},
       {"game instance values", [&](std::string&) { audio_double().values_refused[kAudioGame] = 1; }},
       {"VX3 instance values", [&](std::string&) { audio_double().values_refused[kAudioVx3] = 1; }},

@@ -40,7 +40,8 @@ int record_valid(const MusicPlayerRecord& r, size_t size) {
   if (r.hash != player_record_hash(&r) || r.cycle_position >= kLaneSongs) return 0;
   if (!zero_bytes(r.zero_17, sizeof r.zero_17) || !zero_bytes(r.zero_74, sizeof r.zero_74)) return 0;
   for (const MusicLane& lane : r.lanes) {
-    if (lane.zero != 0 || !music_lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane))) return 0;
+    if (lane.zero != 0 || !music_lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane)))
+      return 0;
   }
   return 1;
 }

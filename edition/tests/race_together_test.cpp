@@ -242,10 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReachRow{"Nothing", Reach::Nothing, nullptr},
         ReachRow{"BridgeWrite", Reach::BridgeWrite,
-                 "Native rival 2 failed at 05:ED92: Full Static audio CPU port write failed: static APU is not acquired"},
+                 "Native rival 2 failed at 05:ED92: Full Static audio CPU port write failed: static APU is not "
+                 "acquired"},
         ReachRow{"BridgeSync", Reach::BridgeSync,
-                 "Native rival 2 failed at 05:ED92: Full Static audio synchronization failed: static APU is not acquired"},
-        ReachRow{"OverlayWrite", Reach::OverlayWrite, "Native rival 2 failed at 05:ED92: The overlay refused the write."},
+                 "Native rival 2 failed at 05:ED92: Full Static audio synchronization failed: static APU is not "
+                 "acquired"},
+        ReachRow{"OverlayWrite", Reach::OverlayWrite,
+                 "Native rival 2 failed at 05:ED92: The overlay refused the write."},
         ReachRow{"PortThroughTheBus", Reach::PortThroughTheBus, nullptr},
         ReachRow{"FrameTrace", Reach::FrameTrace, nullptr}),
     [](const ::testing::TestParamInfo<ReachRow>& info) { return std::string(info.param.name); });

@@ -53,8 +53,8 @@ void note_game_clock(uint64_t master_clock) {
 
 int values_valid(uint32_t instance, const uint8_t* data, size_t size) {
   const auto& d = audio_double();
-  return data && size == d.snapshot[instance].size() && audio_snapshot_header_matches(data, size, snapshot_version(instance)) &&
-         !d.values_refused[instance];
+  return data && size == d.snapshot[instance].size() &&
+         audio_snapshot_header_matches(data, size, snapshot_version(instance)) && !d.values_refused[instance];
 }
 
 }  // namespace
@@ -206,7 +206,9 @@ int smp_aot_snapshot_capture_player(uint8_t* buffer, size_t capacity) { return c
 int smp_aot_snapshot_capture_vx2(uint8_t* buffer, size_t capacity) { return capture(kAudioVx2, buffer, capacity); }
 int smp_aot_snapshot_capture_vx3(uint8_t* buffer, size_t capacity) { return capture(kAudioVx3, buffer, capacity); }
 
-int smp_aot_snapshot_values_valid_game(const uint8_t* data, size_t size) { return values_valid(kAudioGame, data, size); }
+int smp_aot_snapshot_values_valid_game(const uint8_t* data, size_t size) {
+  return values_valid(kAudioGame, data, size);
+}
 int smp_aot_snapshot_values_valid_player(const uint8_t* data, size_t size) {
   return values_valid(kAudioPlayer, data, size);
 }

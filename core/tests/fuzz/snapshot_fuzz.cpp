@@ -89,7 +89,8 @@ struct Live {
     char msg[256];
     core->wram[0x100] = 0x42;
     for (int i = 0; i < 3 && core.get(); ++i) core_run_frames_budget(core.get(), 0, 0, 1, kFrameBudget, nullptr);
-    if (!core.get() || core->failed) finding("the fuzz target's own game does not run", core.get() ? core->last_error : "");
+    if (!core.get() || core->failed)
+      finding("the fuzz target's own game does not run", core.get() ? core->last_error : core.message().c_str());
     if (snapshot_save(core.get(), path.c_str(), msg, sizeof msg)) saved = fuzz_read_file(path);
     const auto* bytes = reinterpret_cast<const uint8_t*>(core.get());
     record.assign(bytes, bytes + sizeof(StaticCore));
