@@ -144,6 +144,17 @@ bool te_sequence(TransferEngine* e, const uint8_t steps[4][4]) {
   return true;
 }
 
+bool te_run_ticks(TransferEngine* e, uint64_t target, const uint8_t steps[4][4], bool overrun_line) {
+  while (e->engine_time < target) {
+    if (!te_wait_until(e, std::min(target, e->next_tick_time), overrun_line)) return false;
+    if (e->engine_time == e->next_tick_time) {
+      if (!te_sequence(e, steps)) return false;
+      e->next_tick_time += kFrameClocks;
+    }
+  }
+  return true;
+}
+
 bool te_upload_transfer(TransferEngine* e, const TransferRecord& record) {
   if (!te_write_port(e, e->engine_time, 3, 0xAB) || !te_advance(e, 128) || !te_wait_port(e, 3, 0xCD, 6000000))
     return false;
@@ -212,8 +223,12 @@ int te_prepare_track(TransferEngine* e, uint32_t track) {
     e->collector.active = 1;
     return 1;
   }
+  const TransferData* d = te_data(e);
+  if (!e->inst->load_aram_image(d->aram, d->aram_size, e->kind->load_phase)) return 0;
+  e->engine_time = 0;
   std::vector<TransferRecord> streams;
-  if (!e->kind->prepare_fresh(e, track, &streams)) return 0;
+  if (!e->kind->prepare(e, track, &streams)) return 0;
+  e->next_tick_time = e->engine_time + kFrameClocks;
   std::vector<TransferRecord>().swap(streams);
   std::vector<uint8_t> bytes(smp_aot_snapshot_size_v4(), 0);
   if (!e->inst->snapshot_capture(bytes.data(), bytes.size())) return 0;
@@ -237,14 +252,7 @@ int te_next_sample(TransferEngine* e, int16_t* left, int16_t* right) {
   if (e->read_position == values.size()) {
     values.clear();
     e->read_position = 0;
-    const uint64_t target = e->engine_time + kBatchClocks;
-    while (e->engine_time < target) {
-      if (!te_wait_until(e, std::min(target, e->next_tick_time), !is_vx3(e))) return 0;
-      if (e->engine_time == e->next_tick_time) {
-        if (!te_sequence(e, e->kind->tick)) return 0;
-        e->next_tick_time += kFrameClocks;
-      }
-    }
+    if (!te_run_ticks(e, e->engine_time + kBatchClocks, e->kind->tick, !is_vx3(e))) return 0;
   }
   if (values.size() - e->read_position < 2) return 0;
   if (left != nullptr) *left = static_cast<int16_t>(values[e->read_position]);

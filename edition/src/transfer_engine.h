@@ -1,7 +1,8 @@
-// The transfer engine behind VX2 and VX3: one record per engine, parameterised by its
-// instance table, magic, track count, command values and diagnostics. transfer_engine.cpp
-// holds the port routines, waits, command steps, block upload, sample pump, release and the
-// snapshot section; vx2_engine.cpp and vx3_engine.cpp the preparations and public routines.
+// The transfer engine behind VX2 and VX3: one record per engine, parameterised by its kind
+// (instance table, parser, track count, load phase, the passes that prepare a track, tick
+// steps, diagnostics). transfer_engine.cpp holds the port routines, waits, command steps,
+// block upload, track preparation frame, sample pump, release and the snapshot section;
+// vx_engines.cpp the two kinds, their passes and their public routines.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +34,15 @@ struct TransferEngine;
 
 // The fixed part of an engine.
 struct TransferKind {
+  const char* name;  // "VX2", in messages
   bool (*parse)(const uint8_t* bytes, size_t size, std::vector<TransferRecord>* out);
   uint32_t tracks;
   const TransferInstance* instance;  // the real instance
   const TransferData* (*builtin_data)();
-  // Prepares a track whose cache is empty, up to next tick time; `streams` holds its parsed
-  // transfers (freed by the caller).
-  int (*prepare_fresh)(TransferEngine* e, uint32_t track, std::vector<TransferRecord>* streams);
+  uint32_t load_phase;  // of the audio-RAM image's load
+  // The passes that prepare a track whose cache is empty, after the audio-RAM image's load at
+  // engine time 0; `streams` holds its parsed transfers (freed by the caller).
+  bool (*prepare)(TransferEngine* e, uint32_t track, std::vector<TransferRecord>* streams);
   uint8_t tick[4][4];       // per-frame tick steps (p1, p2, p3, p0)
   uint8_t driver_diagnostics;  // VX3: waits print the driver's state; the pump's overrun is silent
 };
@@ -72,6 +75,9 @@ bool te_wait_port(TransferEngine* e, uint32_t port, uint8_t value, uint64_t limi
 bool te_command_step(TransferEngine* e, uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p0);
 // wait_ready(12,000,000) then the four steps of `steps`.
 bool te_sequence(TransferEngine* e, const uint8_t steps[4][4]);
+// Runs the instance to `target` (te_wait_until), with the sequence `steps` at each tick time on
+// the way, each a frame after the one before.
+bool te_run_ticks(TransferEngine* e, uint64_t target, const uint8_t steps[4][4], bool overrun_line);
 bool te_upload_transfer(TransferEngine* e, const TransferRecord& record);
 
 int te_prepare_track(TransferEngine* e, uint32_t track);
