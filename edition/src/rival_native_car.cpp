@@ -27,7 +27,7 @@ uint16_t next_gear(const StaticCore* core, int32_t speed, uint16_t gear, uint32_
   return gear;
 }
 
-// Top speed by fuel load, less the catch-up limit of a leader in top gear.
+// Top speed by fuel load, less the catch-up limit of a leader in the highest gear.
 uint16_t top_speed(const StaticCore* core, const RivalRecord& r, uint32_t i) {
   uint16_t top = uint16_t(rom16(core, 0x1597 + i) + ((0xA7FF - int32_t(r.fuel)) >> 6));
   const int32_t d = s16(r.laps - wram16(core, 0x1E76u));
