@@ -10,6 +10,7 @@
 #include "core/failure.h"
 #include "core/ppu_ports.h"
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 #include "edition/profile.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr uint32_t kRomMask = 0x7FFFF;
 constexpr uint32_t kRacerNamesStart = 0x6C47B;
 constexpr uint32_t kRacerNamesEnd = 0x6C512;
-constexpr uint32_t kWramPlayers = 0x1F04;  // the game's player-count word
-constexpr uint32_t kWramSecondCar = 0x1FAC;
 
 // Coverage diagnostics inside the record.
 constexpr size_t kCoverageEnable = 0x60FB9;
@@ -64,10 +63,10 @@ void touch(StaticCore* core, uint16_t offset, size_t ppu_mask, size_t apu_mask, 
 // Image byte at the LoROM offset of bank:offset, after the edition's two substitutions.
 uint8_t rom_read(StaticCore* core, uint8_t bank, uint16_t offset) {
   uint32_t rom = ((uint32_t(bank & 0x7F) << 15) | (offset & 0x7FFF)) & kRomMask;
-  if (core->pb == 0x05 && (core->pc == 0xEDEE || core->pc == 0xEDF8) && core->wram[kWramPlayers] == 0) {
+  if (core->pb == 0x05 && (core->pc == 0xEDEE || core->pc == 0xEDF8) && core->wram[game_ram::kPlayers] == 0) {
     const uint32_t first = core->pc == 0xEDEE ? 0x1A4F : 0x1A89;
     if (rom >= first && rom <= first + 9 && !edition_time_trial_active(core))
-      rom = rom - 0x74 + 16 * (core->wram[kWramSecondCar] & 3);
+      rom = rom - 0x74 + 16 * (core->wram[game_ram::kPlayer2Car] & 3);
   }
   if (rom >= kRacerNamesStart && rom <= kRacerNamesEnd) return racer_name_rom_byte(rom - kRacerNamesStart);
   return core->rom[rom];
@@ -201,7 +200,7 @@ void bus_touch_write(StaticCore* core, uint16_t offset) {
 
 uint8_t bus_wram_store(StaticCore* core, uint32_t index, uint8_t value) {
   index &= kWramSize - 1;
-  if ((index == kWramPlayers || index == kWramPlayers + 1) && edition_center_screen(core)) value = 0;
+  if ((index == game_ram::kPlayers || index == game_ram::kPlayers + 1) && edition_center_screen(core)) value = 0;
   core->wram[index] = value;
   return value;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/rom_verify.h"
+#include "edition/game_ram.h"
 #include "edition/overlay_sprites.h"
 #include "rivals_internal.h"
 
@@ -99,20 +100,20 @@ void append_piece(RivalState& s, SpriteListSlot& slot, const CarLook& look, int1
 // View 0's sprites of computer car `car` (2-19) from its metasprite, frame offset `a`.
 void car_sprites_build(StaticCore* core, uint8_t car, uint16_t a, int second) {
   RivalState& s = core->edition_rivals;
-  SpriteListSlot& slot = slot_of_buffer(core, wram16(core, 0x00CC));
-  const uint16_t f = uint16_t(wram16(core, 0x1B76) + a) & 0xFFFE;
+  SpriteListSlot& slot = slot_of_buffer(core, wram16(core, game_ram::kOamBuffer0));
+  const uint16_t f = uint16_t(wram16(core, game_ram::kFrameBase) + a) & 0xFFFE;
   if (f >= kFrameEnd) return;
   const CarLook look = {car, uint8_t(car < 4 && rivals_enabled(core)), uint8_t(s.models[car & 3] & 3)};
-  uint32_t depth = uint32_t(wram16(core, 0x1B92) >> 2) * 2048 + slot.count;
+  uint32_t depth = uint32_t(wram16(core, game_ram::kDepth) >> 2) * 2048 + slot.count;
   const uint16_t p = rom16(core, kFramePointers + f);
   RomWalk walk = {core, kMetasprites + p, 1};
-  const uint16_t bias = wram16(core, 0x1C08 + walk.next());
+  const uint16_t bias = wram16(core, game_ram::kSpriteBiases + walk.next());
   const uint16_t groups = walk.next();
-  const int16_t left = int16_t(wram16(core, 0x00F9)), right = int16_t(wram16(core, 0x00F7));
-  const int limit = second ? int16_t(wram16(core, 0x004E)) : kFirstRoutineLimit;
-  const uint16_t cx = wram16(core, 0x1B88), cy = wram16(core, 0x1B8A);
+  const int16_t left = int16_t(wram16(core, game_ram::kClipLeft)), right = int16_t(wram16(core, game_ram::kClipRight));
+  const int limit = second ? int16_t(wram16(core, game_ram::kLowerClip)) : kFirstRoutineLimit;
+  const uint16_t cx = wram16(core, game_ram::kScreenX), cy = wram16(core, game_ram::kScreenY);
   for (uint32_t g = 0; g < groups && walk.ok; ++g) {
-    const uint16_t base = wram16(core, 0x1B9C + walk.next());
+    const uint16_t base = wram16(core, game_ram::kGroupBases + walk.next());
     for (uint8_t size : {uint8_t(16), uint8_t(8)}) {
       const uint16_t pieces = walk.next();
       for (uint32_t k = 0; k < pieces && walk.ok; ++k) {
@@ -135,7 +136,7 @@ void car_sprites_build(StaticCore* core, uint8_t car, uint16_t a, int second) {
 void draw_car(StaticCore* core, uint32_t view, int second, uint16_t end) {
   RivalState& s = core->edition_rivals;
   const uint8_t car = s.car_drawn;
-  const uint16_t w = wram16(core, 0x1B86);
+  const uint16_t w = wram16(core, game_ram::kFrame);
   if (car < 2 || car >= kCars || w < 0x200 || w > 0x3FF || (w & 0xFF) >= 0x50) return;
   const int rival = car < 4 && rivals_enabled(core);
   if (view == 0 && !(rival && s.rivals[car - 2].in_pits)) car_sprites_build(core, car, rival ? w & 0xFF : w, second);
@@ -181,8 +182,8 @@ int car_sprites_hook(StaticCore* core, uint32_t pc) {
     case 0x0180D3: case 0x018373: case 0x0185E4: case 0x018890: core->edition_rivals.car_drawn = 0; return 1;
     case 0x018202: case 0x018217: case 0x01838A: take_car(core, 0); return 1;
     case 0x01871F: case 0x018734: case 0x0188A7: take_car(core, 1); return 1;
-    case 0x018000: start_slot(core, 0x00CC); return 1;
-    case 0x018568: start_slot(core, 0x00D8); return 1;
+    case 0x018000: start_slot(core, game_ram::kOamBuffer0); return 1;
+    case 0x018568: start_slot(core, game_ram::kOamBuffer1); return 1;
     case 0x018A87: draw_car(core, 0, 0, 0x8C5A); return 1;
     case 0x018C5C: draw_car(core, 0, 1, 0x8E31); return 1;
     case 0x018E33: draw_car(core, 1, 0, 0x9006); return 1;

@@ -6,6 +6,7 @@
 #include "core/surfaces.h"
 #include "edition/edition_state.h"
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "fps60_internal.h"
 
 using fps60::retire;
@@ -53,7 +54,7 @@ int fps60_reentry_hook_00_8400(StaticCore* core) {
       once = 0;
       break;
     case key00(0x87F1):
-      if (fps60::applies(core)) return fps60_scaled_decrement(core, 0x1EE0, 0, 0x87F4);
+      if (fps60::applies(core)) return fps60_scaled_decrement(core, game_ram::kLoopCountdown, 0, 0x87F4);
       break;
     default:
       break;
@@ -81,8 +82,12 @@ int fps60_reentry_hook_00_A000(StaticCore* core) {
     if (car < fps60::kNoCar) {
       FpsRemainderBlock& b = core->fps60_remainders;
       if (key == key00(0xA185))
-        return fps60::scaled_decrement_at(core, uint16_t(0x020E + core->x), &b.ramp_count[car], 0xA187);
-      const int result = scaled_word_around(core, 0x020C + core->x, &b.ramp_step[car], reentry_shard_00_A000);
+        return fps60::scaled_decrement_at(
+            core, uint16_t(game_ram::kCarTable + game_ram::kCarRampCount - game_ram::kCarRecordSize + core->x),
+            &b.ramp_count[car], 0xA187);
+      const int result =
+          scaled_word_around(core, game_ram::kCarTable + game_ram::kCarRampStep - game_ram::kCarRecordSize + core->x,
+                             &b.ramp_step[car], reentry_shard_00_A000);
       ++b.ramp_step_count[car];
       return result;
     }
@@ -97,7 +102,8 @@ int fps60_reentry_hook_00_AC00(StaticCore* core) {
     const uint32_t car = fps60_computer_car_slot(core, core->x);
     if (car < fps60::kNoCar) {
       FpsRemainderBlock& b = core->fps60_remainders;
-      const int result = scaled_word_around(core, 0x0216 + core->x, &b.loop_step[car], reentry_shard_00_AC00);
+      const int result = scaled_word_around(core, game_ram::kCarTable + game_ram::kCarStep + core->x, &b.loop_step[car],
+                                            reentry_shard_00_AC00);
       ++b.loop_step_count[car];
       return result;
     }
@@ -108,7 +114,9 @@ int fps60_reentry_hook_00_AC00(StaticCore* core) {
 int fps60_reentry_hook_00_B000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_00_B000(core);
   const ContextKey key = cpu_context_key(core);
-  if (key == key00(0xB3CA) && fps60::applies(core)) return fps60_scaled_decrement(core, 0x1EFB, 1, 0xB3CD);
-  if (key == key00(0xB3EE) && fps60::applies(core)) return fps60_scaled_decrement(core, 0x1EFC, 2, 0xB3F1);
+  if (key == key00(0xB3CA) && fps60::applies(core))
+    return fps60_scaled_decrement(core, game_ram::kCountdownB, 1, 0xB3CD);
+  if (key == key00(0xB3EE) && fps60::applies(core))
+    return fps60_scaled_decrement(core, game_ram::kCountdownC, 2, 0xB3F1);
   return reentry_shard_00_B000(core);
 }

@@ -4,6 +4,7 @@
 #include "core/cpu.h"
 #include "core/surfaces.h"
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "fps60_internal.h"
 
 using fps60::retire;
@@ -11,8 +12,6 @@ using fps60::retire;
 namespace {
 
 constexpr ContextKey key05(uint16_t pc) { return 0x050000u | pc; }
-
-constexpr uint32_t kSpeed0 = 0x1E5A, kSpeed1 = 0x1E5C;
 
 FpsRemainderBlock& block(StaticCore* core) { return core->fps60_remainders; }
 
@@ -73,7 +72,8 @@ int sbc_scaled_256(StaticCore* core, uint32_t* slot, uint16_t next) {
 
 // The operand of 05:F3A8 and 05:F3B9: (($1EEE + 640) x step + slot) / 3.
 uint32_t lane_push_step(StaticCore* core, uint32_t kind) {
-  return fps60::scale_unsigned(&block(core).lateral[kind], fps60::wram16(core, 0x1EEE) + 640u, fps60::step(core));
+  return fps60::scale_unsigned(&block(core).lateral[kind], fps60::wram16(core, game_ram::kSlot1Push) + 640u,
+                               fps60::step(core));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ int fps60_reentry_hook_05_D000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_D000(core);
   switch (cpu_context_key(core)) {
     case key05(0xD30F):
-      capture(core, 0, kSpeed0);
+      capture(core, 0, game_ram::kSlot0Speed);
       break;
     case key05(0xD31B):
       if (fps60::applies(core)) return sbc(core, 16 * fps60::step(core), 0xD31E);
@@ -100,7 +100,7 @@ int fps60_reentry_hook_05_D400(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_D400(core);
   switch (cpu_context_key(core)) {
     case key05(0xD5E7):
-      rescale(core, 0, kSpeed0);
+      rescale(core, 0, game_ram::kSlot0Speed);
       break;
     case key05(0xD65E):
       fps60_scale_a(core, 0);
@@ -116,10 +116,11 @@ int fps60_reentry_hook_05_D800(StaticCore* core) {
   switch (cpu_context_key(core)) {
     case key05(0xD978):
     case key05(0xD983):
-      if (fps60::applies(core)) return scaled_around(core, 0x1EEC, &block(core).lateral[0], reentry_shard_05_D800);
+      if (fps60::applies(core))
+        return scaled_around(core, game_ram::kSlot0Push, &block(core).lateral[0], reentry_shard_05_D800);
       break;
     case key05(0xDB5F):
-      capture(core, 1, kSpeed1);
+      capture(core, 1, game_ram::kSlot1Speed);
       break;
     case key05(0xDB98):
       if (fps60::applies(core)) return sbc(core, 16 * fps60::step(core), 0xDB9B);
@@ -137,7 +138,7 @@ int fps60_reentry_hook_05_DC00(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_DC00(core);
   switch (cpu_context_key(core)) {
     case key05(0xDE49):
-      rescale(core, 1, kSpeed1);
+      rescale(core, 1, game_ram::kSlot1Speed);
       break;
     case key05(0xDEC4):
       fps60_scale_a(core, 1);
@@ -152,7 +153,7 @@ int fps60_reentry_hook_05_E000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_E000(core);
   const ContextKey key = cpu_context_key(core);
   if ((key == key05(0xE1E1) || key == key05(0xE1EC)) && fps60::applies(core))
-    return scaled_around(core, 0x1EEE, &block(core).lateral[1], reentry_shard_05_E000);
+    return scaled_around(core, game_ram::kSlot1Push, &block(core).lateral[1], reentry_shard_05_E000);
   return reentry_shard_05_E000(core);
 }
 
@@ -160,10 +161,10 @@ int fps60_reentry_hook_05_EC00(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_EC00(core);
   switch (cpu_context_key(core)) {
     case key05(0xED92):
-      capture(core, fps60_car_kind(core), kSpeed1);
+      capture(core, fps60_car_kind(core), game_ram::kSlot1Speed);
       break;
     case key05(0xEF8C):
-      rescale(core, fps60_car_kind(core), kSpeed1);
+      rescale(core, fps60_car_kind(core), game_ram::kSlot1Speed);
       break;
     case key05(0xEFDA):
       fps60_scale_a(core, fps60_car_kind(core));
@@ -198,7 +199,7 @@ int fps60_reentry_hook_05_F000(StaticCore* core) {
     case key05(0xF3B9): return adc(core, lane_push_step(core, k), 0xF3BC);
     case key05(0xF3AE):
     case key05(0xF3BF):
-      return word_around(core, 0x1EEE, 0, reentry_shard_05_F000);
+      return word_around(core, game_ram::kSlot1Push, 0, reentry_shard_05_F000);
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 
 namespace fps60 {
 
@@ -27,8 +28,8 @@ inline void set_wram16(StaticCore* core, uint32_t address, uint16_t value) {
 inline int in_race(const StaticCore* core) {
   return core->fps60_active && core->hdmaen == 0x7F && !core->edition_menu.menu_open;
 }
-// The game's frames per loop, WRAM word $1E90.
-inline uint32_t step(const StaticCore* core) { return wram16(core, 0x1E90); }
+// The game's frames per loop.
+inline uint32_t step(const StaticCore* core) { return wram16(core, game_ram::kLoopFrames); }
 inline int step_valid(const StaticCore* core) { return step(core) - 1 < 255; }
 // Every scaling applies: the race screen and a step of 1-255.
 inline int applies(const StaticCore* core) { return in_race(core) && step_valid(core); }
@@ -56,8 +57,8 @@ int fps60_scaled_decrement(StaticCore* core, uint16_t address, uint32_t slot, ui
 // A = the unsigned-scaled A on remainder index 0-3, with its statistics.
 void fps60_scale_a(StaticCore* core, uint32_t index);
 // Car number 0-19 of the computer car whose car-table record lies at `offset`, or 20 when the
-// offset is not one (360 or more, not a multiple of 18, the $0204 or $0206 car, a rival, or a
+// offset is not one (360 or more, not a multiple of 18, the slot-0 or slot-1 car, a rival, or a
 // car number of 20 or more).
 uint32_t fps60_computer_car_slot(const StaticCore* core, uint32_t offset);
-// Kind 1-3 of the car being run: the car number of the record at the offset in WRAM $0206, or 1.
+// Kind 1-3 of the car being run: the car number of the record at game_ram::kSlot1Offset, or 1.
 uint32_t fps60_car_kind(const StaticCore* core);

@@ -6,6 +6,7 @@
 #include "core/cpu.h"
 #include "edition/edition_state.h"
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "fps60_internal.h"
 
@@ -70,17 +71,17 @@ void fps60_scale_a(StaticCore* core, uint32_t index) {
 }
 
 uint32_t fps60_computer_car_slot(const StaticCore* core, uint32_t offset) {
-  if (offset >= 360 || offset % 18 || offset == fps60::wram16(core, 0x0204) || offset == fps60::wram16(core, 0x0206) ||
-      rival_is_extra_car(core, offset))
+  if (offset >= 360 || offset % 18 || offset == fps60::wram16(core, game_ram::kSlot0Offset) ||
+      offset == fps60::wram16(core, game_ram::kSlot1Offset) || rival_is_extra_car(core, offset))
     return fps60::kNoCar;
-  const uint32_t car = core->wram[0x0212 + offset] & 0x1F;
+  const uint32_t car = core->wram[game_ram::kCarTable + game_ram::kCarNumber + offset] & 0x1F;
   return car < 20 ? car : fps60::kNoCar;
 }
 
 uint32_t fps60_car_kind(const StaticCore* core) {
-  const uint32_t offset = fps60::wram16(core, 0x0206);
+  const uint32_t offset = fps60::wram16(core, game_ram::kSlot1Offset);
   if (offset >= 360 || offset % 18) return 1;
-  const uint32_t car = core->wram[0x0212 + offset] & 0x1F;
+  const uint32_t car = core->wram[game_ram::kCarTable + game_ram::kCarNumber + offset] & 0x1F;
   return car >= 1 && car <= 3 ? car : 1;
 }
 

@@ -47,7 +47,7 @@ uint8_t cursor_from(StaticCore* core, From from, uint8_t value) {
     case kCountry: return menu_country_of(core);
     case kTrackInCountry: return menu_track_in_country_of(core);
     case kBoardTrack: return uint8_t(m.leaderboard_track & 3);
-    case kCar: return uint8_t(menu_game_word(core, kGameCar1) & 3);
+    case kCar: return uint8_t(menu_game_word(core, game_ram::kPlayer1Car) & 3);
     default: return value;
   }
 }
@@ -73,7 +73,7 @@ int rally_start(StaticCore* core, uint8_t, uint16_t*) {
 }
 
 int one_player(StaticCore* core, uint8_t, uint16_t*) {
-  menu_set_game_word(core, kGamePlayers, 0);
+  menu_set_game_word(core, game_ram::kPlayers, 0);
   return 0;
 }
 
@@ -92,8 +92,8 @@ int pick_trial_track(StaticCore* core, uint8_t cursor, uint16_t*) {
   EditionMenuState& m = core->edition_menu;
   m.selected_track = cursor;
   m.tt_track = uint8_t(menu_country_of(core) * 4 + cursor);
-  menu_set_game_word(core, kGameRace, m.tt_track);
-  menu_set_game_word(core, kGameRace2, m.tt_track);
+  menu_set_game_word(core, game_ram::kRace, m.tt_track);
+  menu_set_game_word(core, game_ram::kRace2, m.tt_track);
   m.tt_run_finished = 0;
   return 0;
 }
@@ -109,7 +109,7 @@ int redraw_only(StaticCore* core, uint8_t, uint16_t*) {
 }
 
 int filter_by_car(StaticCore* core, uint8_t, uint16_t*) {
-  core->edition_menu.leaderboard_car = uint8_t(menu_game_word(core, kGameCar1) & 3);
+  core->edition_menu.leaderboard_car = uint8_t(menu_game_word(core, game_ram::kPlayer1Car) & 3);
   return 0;
 }
 
@@ -125,7 +125,7 @@ int board_country(StaticCore* core, uint8_t, uint16_t*) {
 }
 
 int pick_car(StaticCore* core, uint8_t cursor, uint16_t*) {
-  menu_set_game_word(core, kGameCar1, cursor);
+  menu_set_game_word(core, game_ram::kPlayer1Car, cursor);
   return 0;
 }
 
@@ -154,8 +154,8 @@ int checkpoint_row(StaticCore* core, uint8_t cursor, uint16_t* new_cursor) {
   if (cursor >= (passwords ? passwords + 2 : 1)) return 1;
   if (passwords && cursor == passwords) {
     race.career_start_race = 0;
-    menu_set_game_word(core, kGameRace, 0);
-    menu_set_game_word(core, kGameRace2, 0);
+    menu_set_game_word(core, game_ram::kRace, 0);
+    menu_set_game_word(core, game_ram::kRace2, 0);
   }
   race.password_wrong = 0;
   return menu_goto(core, kMenuCareer, 1, new_cursor);
@@ -256,7 +256,7 @@ int one_player_only(StaticCore* core) { return !menu_two_players(core); }
 int bottom_hidden(StaticCore* core) { return core->edition_menu.bottom_hidden != 0; }
 
 void speed_unit(StaticCore* core, int) {
-  menu_set_game_word(core, kGameSpeedUnit, uint16_t(~menu_game_word(core, kGameSpeedUnit)));
+  menu_set_game_word(core, game_ram::kSpeedUnit, uint16_t(~menu_game_word(core, game_ram::kSpeedUnit)));
 }
 void mute(StaticCore* core, int) { core->edition_menu.mute = !core->edition_menu.mute; }
 void career_music(StaticCore* core, int right) {
@@ -277,7 +277,7 @@ void centre_screen(StaticCore* core, int) {
   }
   m.center_screen = 1;
   m.saved_players = 0;
-  menu_set_game_word(core, kGamePlayers, 0);
+  menu_set_game_word(core, game_ram::kPlayers, 0);
 }
 void extra_cpus(StaticCore* core, int) { profile_set_rivals_disabled(core, core->edition_rivals.disabled == 0); }
 

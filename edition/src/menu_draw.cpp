@@ -21,9 +21,9 @@ void standings_name(StaticCore* core, uint32_t b, char* name) {
   for (uint32_t i = 0; i < 8; ++i) {
     char c;
     if (b == 0)
-      c = char(menu_game_byte(core, uint16_t(kGameName1 + i)));
+      c = char(menu_game_byte(core, uint16_t(game_ram::kPlayer1Name + i)));
     else if (b == 1 && menu_two_players(core))
-      c = char(menu_game_byte(core, uint16_t(kGameName2 + i)));
+      c = char(menu_game_byte(core, uint16_t(game_ram::kPlayer2Name + i)));
     else
       c = table[i];
     name[i] = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : ' ';
@@ -36,10 +36,11 @@ void standings_name(StaticCore* core, uint32_t b, char* name) {
 void draw_standings(StaticCore* core) {
   menu_text_small(core, 7, 1, "CURRENT STANDINGS");
   for (uint32_t p = 1; p <= kStandingsPlaces; ++p) {
-    const uint32_t b = menu_game_byte(core, uint16_t(kGameStandingsOrder + p - 1));
+    const uint32_t b = menu_game_byte(core, uint16_t(game_ram::kStandings + p - 1));
     char name[9], line[32];
     standings_name(core, b, name);
-    std::snprintf(line, sizeof line, "%2u %.8s %3u PTS", p, name, unsigned(menu_game_byte(core, uint16_t(kGamePoints + b))));
+    std::snprintf(line, sizeof line, "%2u %.8s %3u PTS", p, name,
+                  unsigned(menu_game_byte(core, uint16_t(game_ram::kPoints + b))));
     menu_text_small(core, 5, p + 3, line);
   }
   menu_text_small(core, 8, 25, "PRESS ANY BUTTON");

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kWramBank = 0x7E0000;
 constexpr uint32_t kBg1VerticalScroll = 0x00210E;
 
 // The time-trial screens, whose player is the time-trial set-up.
@@ -25,27 +24,27 @@ int time_trial_kind(uint8_t kind) { return (kind >= kMenuTimeTrial && kind <= kM
 
 uint16_t menu_game_word(StaticCore* core, uint16_t address) {
   uint16_t value = 0;
-  return bus_read16(core, kWramBank | address, &value) ? value : 0;
+  return bus_read16(core, game_ram::kBank | address, &value) ? value : 0;
 }
 
 void menu_set_game_word(StaticCore* core, uint16_t address, uint16_t value) {
-  bus_write16(core, kWramBank | address, value);
+  bus_write16(core, game_ram::kBank | address, value);
 }
 
 uint8_t menu_game_byte(StaticCore* core, uint16_t address) {
   uint8_t value = 0;
-  return bus_read8(core, kWramBank | address, &value) ? value : 0;
+  return bus_read8(core, game_ram::kBank | address, &value) ? value : 0;
 }
 
 void menu_set_game_cursor(StaticCore* core, uint16_t value) {
-  bus_write16(core, uint16_t(core->d + kGameCursor), value);
+  bus_write16(core, uint16_t(core->d + game_ram::kMenuCursor), value);
 }
 
-int menu_two_players(StaticCore* core) { return menu_game_word(core, kGamePlayers) != 0; }
+int menu_two_players(StaticCore* core) { return menu_game_word(core, game_ram::kPlayers) != 0; }
 
 void menu_draw_and_copy(StaticCore* core) {
   menu_draw(core);
-  std::memcpy(&core->wram[kGameTilemapCopy], core->vram, kTilemapBytes);
+  std::memcpy(&core->wram[game_ram::kTilemapCopy], core->vram, kTilemapBytes);
 }
 
 int menu_goto(StaticCore* core, uint8_t kind, uint8_t cursor, uint16_t* new_cursor) {
@@ -120,7 +119,7 @@ int menu_open_time_trial(StaticCore* core, uint8_t cursor, uint16_t* new_cursor)
   uint16_t local = 0;
   EditionMenuState& m = core->edition_menu;
   menu_player_setup_swap(core, 1);
-  menu_set_game_word(core, kGamePlayers, 0);
+  menu_set_game_word(core, game_ram::kPlayers, 0);
   if (m.tt_track >= kTracks) m.tt_track = 0;
   m.selected_country = uint8_t(m.tt_track / 4);
   m.selected_track = uint8_t(m.tt_track % 4);
@@ -133,8 +132,8 @@ int menu_start_career(StaticCore* core) {
   if (!core) return 0;
   password_skill_sync(core);
   const uint16_t race = core->edition_race.career_start_race;
-  menu_set_game_word(core, kGameRace, race);
-  menu_set_game_word(core, kGameRace2, race);
+  menu_set_game_word(core, game_ram::kRace, race);
+  menu_set_game_word(core, game_ram::kRace2, race);
   core->edition_race.career_check_armed = 0;
   retry_reset_count(core);
   overlay_race_prepare(core);

@@ -105,16 +105,16 @@ int shoulder_press(StaticCore* core, uint8_t kind, uint16_t pad, uint16_t* new_c
     return 2;
   }
   if (r) {
-    menu_set_game_word(core, kGameCar1, uint16_t((menu_game_word(core, kGameCar1) + 1) & 3));
-  } else if (menu_game_word(core, kGameShift1) || menu_game_word(core, kGameShift1b)) {
-    menu_set_game_word(core, kGameShift1, 0);
-    menu_set_game_word(core, kGameShift1b, 0);
+    menu_set_game_word(core, game_ram::kPlayer1Car, uint16_t((menu_game_word(core, game_ram::kPlayer1Car) + 1) & 3));
+  } else if (menu_game_word(core, game_ram::kPlayer1Shift) || menu_game_word(core, game_ram::kPlayer1Shift2)) {
+    menu_set_game_word(core, game_ram::kPlayer1Shift, 0);
+    menu_set_game_word(core, game_ram::kPlayer1Shift2, 0);
   } else {
     int preset = control_preset_index(core, 0);
     if (preset >= 4) preset = 0;
     const uint8_t* words = core->rom + kControlPresetsRom + 16 * uint32_t(preset);
-    menu_set_game_word(core, kGameShift1, uint16_t(words[4] | words[5] << 8));
-    menu_set_game_word(core, kGameShift1b, uint16_t(words[6] | words[7] << 8));
+    menu_set_game_word(core, game_ram::kPlayer1Shift, uint16_t(words[4] | words[5] << 8));
+    menu_set_game_word(core, game_ram::kPlayer1Shift2, uint16_t(words[6] | words[7] << 8));
   }
   cue_request_accept(core);
   m.redraw = 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 
 enum MenuKind : uint8_t {
   kMenuMain,
@@ -40,24 +41,7 @@ constexpr uint16_t kPadConfirm = kPadA | kPadStart;
 constexpr uint16_t kPadDirections = 0x0F00;
 constexpr uint16_t kPadButtons = 0xFFF0;
 
-// The game's work RAM.
-constexpr uint16_t kGameCursor = 0x5A;          // direct page: the game's menu cursor
-constexpr uint16_t kGamePlayers = 0x1F04;       // players word: 0 one player
-constexpr uint16_t kGameRace = 0x1F06;          // race words $1F06 and $1F08
-constexpr uint16_t kGameRace2 = 0x1F08;
-constexpr uint16_t kGameStandingsOrder = 0x1F62;  // 20 racer numbers, leader first
-constexpr uint16_t kGamePoints = 0x1F4E;        // points byte of each racer
-constexpr uint16_t kGameShift1 = 0x1F7A;        // player 1's shift buttons (both 0: automatic)
-constexpr uint16_t kGameShift1b = 0x1F7C;
-constexpr uint16_t kGameName1 = 0x1F86;         // player 1's name, 8 bytes
-constexpr uint16_t kGameCar1 = 0x1F8F;          // player 1's car word
-constexpr uint16_t kGameShift2 = 0x1F97;        // player 2's shift buttons
-constexpr uint16_t kGameShift2b = 0x1F99;
-constexpr uint16_t kGameName2 = 0x1FA3;         // player 2's name
-constexpr uint16_t kGameCar2 = 0x1FAC;          // player 2's car word
-constexpr uint16_t kGameSpeedUnit = 0x1FB0;     // 0 "SPEED MPH", else "SPEED KPH"
-constexpr uint16_t kGameTilemapCopy = 0x0C6C;   // the game's 2,048-byte copy of the BG tilemap
-constexpr uint32_t kTilemapBytes = 2048;
+constexpr uint32_t kTilemapBytes = 2048;  // size of game_ram::kTilemapCopy
 
 constexpr uint32_t kTracks = 32;
 constexpr uint32_t kRallyStartFrames = 300;

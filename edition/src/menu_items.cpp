@@ -108,7 +108,7 @@ const char* menu_item_label(StaticCore* core, uint32_t index) {
     case kMenuResults: return kResultsItems[index];
     case kMenuTopFive: return "FINISH";
     case kMenuSettings:
-      if (index == 0) return menu_game_word(core, kGameSpeedUnit) ? "SPEED KPH" : "SPEED MPH";
+      if (index == 0) return menu_game_word(core, game_ram::kSpeedUnit) ? "SPEED KPH" : "SPEED MPH";
       if (index == 1) return core->edition_menu.mute ? "MUTE: ON" : "MUTE: OFF";
       return kSettingsItems[index];
     case kMenuCheckpoints: return checkpoint_label(core, index);

@@ -59,9 +59,10 @@ void menu_draw_player_panel(StaticCore* core) {
   if (!core) return;
   const int two = menu_two_players(core);
   panel_row(core, 18, "PLAYER 1", "PLAYER 2");
-  panel_row(core, 20, menu_car_name(menu_game_word(core, kGameCar1) & 3u),
-            two ? menu_car_name(menu_game_word(core, kGameCar2) & 3u) : kNone);
-  panel_row(core, 22, gearbox(core, kGameShift1, kGameShift1b), two ? gearbox(core, kGameShift2, kGameShift2b) : kNone);
+  panel_row(core, 20, menu_car_name(menu_game_word(core, game_ram::kPlayer1Car) & 3u),
+            two ? menu_car_name(menu_game_word(core, game_ram::kPlayer2Car) & 3u) : kNone);
+  panel_row(core, 22, gearbox(core, game_ram::kPlayer1Shift, game_ram::kPlayer1Shift2),
+            two ? gearbox(core, game_ram::kPlayer2Shift, game_ram::kPlayer2Shift2) : kNone);
   panel_row(core, 24, menu_preset_name(uint32_t(control_preset_index(core, 0))),
             two ? menu_preset_name(uint32_t(control_preset_index(core, 1))) : kNone);
 }
@@ -72,9 +73,9 @@ void menu_draw_time_trial_panel(StaticCore* core) {
   profile_read_player_name(core, name);
   std::snprintf(line, sizeof line, "NAME: %s", name);
   menu_text_small(core, 4, 17, line);
-  std::snprintf(line, sizeof line, "CAR: %s", menu_car_name(menu_game_word(core, kGameCar1) & 3u));
+  std::snprintf(line, sizeof line, "CAR: %s", menu_car_name(menu_game_word(core, game_ram::kPlayer1Car) & 3u));
   menu_text_small(core, 4, 19, line);
-  std::snprintf(line, sizeof line, "GEARBOX: %s", gearbox(core, kGameShift1, kGameShift1b));
+  std::snprintf(line, sizeof line, "GEARBOX: %s", gearbox(core, game_ram::kPlayer1Shift, game_ram::kPlayer1Shift2));
   menu_text_small(core, 4, 21, line);
   std::snprintf(line, sizeof line, "CONTROLS: %s", menu_preset_name(uint32_t(control_preset_index(core, 0))));
   menu_text_small(core, 4, 23, line);

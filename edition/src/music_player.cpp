@@ -9,6 +9,7 @@
 
 #include "core/cpu.h"
 #include "core/failure.h"
+#include "edition/game_ram.h"
 #include "edition/music_engines.h"
 #include "edition/xorshift.h"
 #include "menu_internal.h"
@@ -94,7 +95,7 @@ uint8_t race_song(StaticCore* core) {
   EditionMenuState& m = core->edition_menu;
   if (m.tt_active) return music_lane_next(core, kTrialLane);
   if (m.rally_active) return rally_song(core);
-  if (m.career_music_mode == kModeClassic) return core->wram[0x1F06] & 3;
+  if (m.career_music_mode == kModeClassic) return core->wram[game_ram::kRace] & 3;
   if (m.career_music_mode == kModeRandom) return music_lane_next(core, kRandomLane);
   const uint8_t song = m.cycle_position % kLaneSongs;
   m.cycle_position = static_cast<uint8_t>((song + 1) % kLaneSongs);

@@ -7,7 +7,7 @@ void overlay_lap_complete(StaticCore* core, uint16_t lap) {
   if (!core || !core->edition_menu.tt_active) return;
   EditionMenuState& m = core->edition_menu;
   if (lap < 1 || lap > kTimeTrialMaxLaps || lap <= m.tt_laps_done) return;
-  const uint16_t frame = race::wram16(core, 0x1EAE);
+  const uint16_t frame = race::wram16(core, game_ram::kRaceClock);
   const uint16_t time = static_cast<uint16_t>(frame - m.tt_lap_start);
   const uint16_t s1 = m.tt_split_flags & 0x01 ? static_cast<uint16_t>(m.tt_s1_frame - m.tt_lap_start) : 0;
   const uint16_t s2 = m.tt_split_flags & 0x02 ? static_cast<uint16_t>(m.tt_s2_frame - m.tt_s1_frame) : 0;

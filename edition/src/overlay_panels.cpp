@@ -24,7 +24,7 @@ int panel_line(const StaticCore* core, uint32_t line) {
 void shown_name(StaticCore* core, uint32_t car, char out[9]) {
   const char* source = car == 0 ? nullptr : racer_name(car);
   for (uint32_t i = 0; i < 8; ++i) {
-    const uint8_t c = source ? static_cast<uint8_t>(source[i]) : race::wram8(core, 0x1F86 + i);
+    const uint8_t c = source ? static_cast<uint8_t>(source[i]) : race::wram8(core, game_ram::kPlayer1Name + i);
     out[i] = c < 0x20 || c > 0x5A || c == '=' ? ' ' : static_cast<char>(c);
   }
   out[8] = '\0';
@@ -81,7 +81,8 @@ void draw_time_trial_line(StaticCore* core, uint32_t line) {
   overlay_draw_text(core, line, 8, 112, text);
 
   const int timing = done != 0 || (m.tt_split_flags & 0x80);
-  const uint16_t running = timing ? static_cast<uint16_t>(race::wram16(core, 0x1EAE) - m.tt_lap_start) : 0;
+  const uint16_t running =
+      timing ? static_cast<uint16_t>(race::wram16(core, game_ram::kRaceClock) - m.tt_lap_start) : 0;
   overlay_format_time(running, value, sizeof value);
   std::snprintf(text, sizeof text, "L: %s", value);
   overlay_draw_text(core, line, 8, 128, text);

@@ -13,7 +13,6 @@ using race::kCars;
 using race::wram16;
 using race::wram8;
 
-constexpr uint32_t kCarRecord = 18;
 constexpr uint8_t kNotFinished = 0xFF;
 constexpr uint32_t kFinishedScore = 65535u * 65536u;
 constexpr uint32_t kLastCheckpoint = kStandingsCheckpoints - 1;
@@ -21,15 +20,15 @@ constexpr uint32_t kLastCheckpoint = kStandingsCheckpoints - 1;
 int standings_followed(const StaticCore* core) {
   return !profile_bottom_view_hidden(core) && core->edition_race.race_prepared && !edition_time_trial_active(core) &&
          !edition_menu_open(core) && !edition_game_menu_active(core) && core->hdmaen == 0x7F &&
-         !race::two_players(core) && wram16(core, 0x0200) >= 3;
+         !race::two_players(core) && wram16(core, game_ram::kTrackLength) >= 3;
 }
 
 // Car number of slot i, or kCars when the slot is skipped.
 uint32_t slot_car(const StaticCore* core, uint32_t slot) {
-  const uint32_t offset = kCarRecord * slot;
-  if (offset == wram16(core, 0x0204)) return 0;
-  if (offset == wram16(core, 0x0206)) return 1;
-  return wram8(core, 0x0212 + offset) & 0x1F;
+  const uint32_t offset = game_ram::kCarRecordSize * slot;
+  if (offset == wram16(core, game_ram::kSlot0Offset)) return 0;
+  if (offset == wram16(core, game_ram::kSlot1Offset)) return 1;
+  return wram8(core, game_ram::kCarTable + game_ram::kCarNumber + offset) & 0x1F;
 }
 
 void note_checkpoint(EditionRaceState& r, uint32_t car, uint32_t lap, uint32_t k, uint16_t frame) {
@@ -69,29 +68,29 @@ void overlay_standings_reset(StaticCore* core) {
 void overlay_standings_track(StaticCore* core) {
   if (!core || !standings_followed(core)) return;
   EditionRaceState& r = core->edition_race;
-  const uint16_t frame = wram16(core, 0x1EAE);
+  const uint16_t frame = wram16(core, game_ram::kRaceClock);
   if (frame < r.standings_last_frame) overlay_standings_reset(core);
   r.standings_last_frame = frame;
 
   uint8_t finish[kCars];
   std::memset(finish, kNotFinished, sizeof finish);
-  const uint32_t finished = wram16(core, 0x1EB0);
+  const uint32_t finished = wram16(core, game_ram::kFinishers);
   for (uint32_t j = 0; j < finished && j < kCars; ++j) {
-    const uint8_t car = wram8(core, 0x1F12 + j);
+    const uint8_t car = wram8(core, game_ram::kFinishOrder + j);
     if (car < kCars) finish[car] = static_cast<uint8_t>(j);
   }
 
-  const uint32_t length = wram16(core, 0x0200);
+  const uint32_t length = wram16(core, game_ram::kTrackLength);
   uint32_t score[kCars] = {};
   for (uint32_t slot = 0; slot < kCars; ++slot) {
     const uint32_t car = slot_car(core, slot);
-    uint32_t position = wram16(core, 0x0219 + kCarRecord * slot);
-    const uint32_t car_lap = wram8(core, 0x021B + kCarRecord * slot);
+    uint32_t position = wram16(core, game_ram::kCarTable + game_ram::kCarDistance + game_ram::kCarRecordSize * slot);
+    const uint32_t car_lap = wram8(core, game_ram::kCarTable + game_ram::kCarLap + game_ram::kCarRecordSize * slot);
     if (car >= kCars || position >= length || car_lap > 9) continue;
     uint32_t lap = car_lap;
     if (finish[car] != kNotFinished) {
       score[car] = kFinishedScore - finish[car];
-      lap = uint32_t{wram16(core, 0x1E56)} + 1;
+      lap = uint32_t{wram16(core, game_ram::kRaceLaps)} + 1;
       position = 0;
     } else {
       score[car] = length * car_lap + position;

@@ -26,8 +26,8 @@ int overlay_time_trial_start(StaticCore* core) {
   std::memset(m.tt_s2_times, 0, sizeof m.tt_s2_times);
   std::memset(m.tt_s3_times, 0, sizeof m.tt_s3_times);
   m.tt_result = TimeTrialResult{};
-  race::write16(core, 0x1F04, 0);
+  race::write16(core, game_ram::kPlayers, 0);
   race::write_race(core, m.tt_track);
-  m.tt_lap_start = m.tt_last_frame = race::wram16(core, 0x1EAE);
+  m.tt_lap_start = m.tt_last_frame = race::wram16(core, game_ram::kRaceClock);
   return 1;
 }

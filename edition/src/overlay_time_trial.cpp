@@ -75,7 +75,7 @@ void overlay_read_player_name(StaticCore* core, char* out) {
   if (!out) return;
   for (uint32_t i = 0; i < 8; ++i) {
     uint8_t c = 0;
-    const int read = core && bus_read8(core, race::kWramBank | (0x1F86 + i), &c);
+    const int read = core && bus_read8(core, game_ram::kBank | (game_ram::kPlayer1Name + i), &c);
     const int kept = read && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
     out[i] = kept ? static_cast<char>(c) : ' ';
   }
@@ -85,10 +85,10 @@ void overlay_read_player_name(StaticCore* core, char* out) {
 void overlay_split_track(StaticCore* core) {
   if (!core || !edition_time_trial_active(core)) return;
   EditionMenuState& m = core->edition_menu;
-  const uint16_t frame = wram16(core, 0x1EAE);
+  const uint16_t frame = wram16(core, game_ram::kRaceClock);
   if (m.tt_laps_done == 0 && frame < m.tt_last_frame) restart_lap(m, frame, 0);
   m.tt_last_frame = frame;
-  const uint32_t length = wram16(core, 0x0200), position = wram16(core, 0x1ED7);
+  const uint32_t length = wram16(core, game_ram::kTrackLength), position = wram16(core, game_ram::kSlot0Distance);
   if (length < 3 || position > length) return;
   const uint32_t third = length / 3, two_thirds = 2 * length / 3;
   arm_timed_lap(m, frame, position, third, two_thirds);
@@ -109,8 +109,8 @@ int overlay_time_trial_finish(StaticCore* core) {
   char name[9];
   overlay_read_player_name(core, name);
   std::memcpy(run.name, name, sizeof run.name);
-  run.car = race::wram8(core, 0x1F8F) & 3;
-  run.gearbox = wram16(core, 0x1F7A) || wram16(core, 0x1F7C) ? 1 : 0;
+  run.car = race::wram8(core, game_ram::kPlayer1Car) & 3;
+  run.gearbox = wram16(core, game_ram::kPlayer1Shift) || wram16(core, game_ram::kPlayer1Shift2) ? 1 : 0;
   run.track = m.tt_track;
   run.lap_count = m.tt_lap_count;
   run.laps_done = m.tt_laps_done;

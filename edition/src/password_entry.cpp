@@ -31,7 +31,7 @@ constexpr uint32_t kRestartSalt = 0x7A13B9D5;
 constexpr uint32_t kPlayerPlace = 4, kPlayer2Place = 5;
 
 uint32_t skill_level(const StaticCore* core) {
-  const uint16_t s = wram16(core, 0x1F10);
+  const uint16_t s = wram16(core, game_ram::kSkill);
   return s < 2 ? s : 2;
 }
 
@@ -89,7 +89,7 @@ void password_check(StaticCore* core) {
   const uint32_t skill = skill_level(core);
   const uint32_t race = uint32_t{r.password_chosen_checkpoint} * 4;
   const char* password = password_for(core, skill, race);
-  if (password && std::memcmp(core->wram + 0x0068, password, 8) == 0) {
+  if (password && std::memcmp(core->wram + game_ram::kText, password, 8) == 0) {
     r.password_wrong = 0;
     r.career_start_race = static_cast<uint8_t>(race);
     r.career_start_skill = static_cast<uint8_t>(skill);
@@ -128,8 +128,8 @@ void password_restart_standings(StaticCore* core) {
       car = two && place == kPlayer2Place ? 1 : rivals[next++];
       points = static_cast<uint8_t>(40 - 2 * place - (edition_xorshift32(&x) & 1));
     }
-    race::write8(core, 0x1F62 + place, car);
-    race::write8(core, 0x1F4E + car, points);
+    race::write8(core, game_ram::kStandings + place, car);
+    race::write8(core, game_ram::kPoints + car, points);
   }
   r.password_rng_state = x;
   r.standings_armed = 0;

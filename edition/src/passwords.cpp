@@ -24,7 +24,7 @@ uint32_t required_places(uint32_t race) {
 int within_places(const StaticCore* core, uint32_t places) {
   int player1 = 0, player2 = 0;
   for (uint32_t p = 0; p < places; ++p) {
-    const uint8_t car = race::wram8(core, 0x1F62 + p);
+    const uint8_t car = race::wram8(core, game_ram::kStandings + p);
     player1 |= car == 0;
     player2 |= car == 1;
   }
@@ -32,7 +32,7 @@ int within_places(const StaticCore* core, uint32_t places) {
 }
 
 uint32_t skill_level(const StaticCore* core) {
-  const uint16_t s = wram16(core, 0x1F10);
+  const uint16_t s = wram16(core, game_ram::kSkill);
   return s < 2 ? s : 2;
 }
 
@@ -42,16 +42,16 @@ int password_country_end(StaticCore* core) {
   if (!core) return 0;
   EditionRaceState& r = core->edition_race;
   r.password_show_armed = 0;
-  const uint16_t race = wram16(core, 0x1F06);
+  const uint16_t race = wram16(core, game_ram::kRace);
   const uint32_t places = required_places(race);
   if (places && !within_places(core, places)) {
     r.retry_state = 5;
     r.retry_mode = 0;
-    race::write16(core, 0x1F06, static_cast<uint16_t>(race - 1));
+    race::write16(core, game_ram::kRace, static_cast<uint16_t>(race - 1));
     return 0;
   }
   if (race % 8 == 0)
-    for (uint32_t car = 0; car < race::kCars; ++car) race::write8(core, 0x1F4E + car, 0);
+    for (uint32_t car = 0; car < race::kCars; ++car) race::write8(core, game_ram::kPoints + car, 0);
   r.password_show_armed = 1;
   return 1;
 }
@@ -61,15 +61,15 @@ int password_show(StaticCore* core) {
   EditionRaceState& r = core->edition_race;
   if (!r.password_show_armed) return 0;
   r.password_show_armed = 0;
-  const char* password = password_for(core, skill_level(core), wram16(core, 0x1F06));
+  const char* password = password_for(core, skill_level(core), wram16(core, game_ram::kRace));
   if (!password) return 0;
-  std::memcpy(core->wram + 0x0068, password, 8);
+  std::memcpy(core->wram + game_ram::kText, password, 8);
   return 1;
 }
 
 uint16_t password_start_over_race(StaticCore* core) {
   if (!core) return 0;
-  const uint16_t race = wram16(core, 0x1F06);
+  const uint16_t race = wram16(core, game_ram::kRace);
   if (race > 31) return 0;
   switch (skill_level(core)) {
     case 0: return static_cast<uint16_t>(race & ~7u);

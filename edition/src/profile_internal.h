@@ -4,15 +4,13 @@
 #include <cstdint>
 
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 #include "edition/player_records.h"
 
-constexpr uint16_t kWramPlayers = 0x1F04;      // players word: 0 one player
-constexpr uint16_t kWramRace = 0x1F06;         // race words $1F06 and $1F08
-constexpr uint16_t kWramRace2 = 0x1F08;
-constexpr uint16_t kWramPlayerSetup[2] = {0x1F76, 0x1F93};
-constexpr uint16_t kWramPlayerName = 0x1F86;   // player 1's name, 8 bytes
-constexpr uint16_t kWramSpeedUnit = 0x1FB0;    // 0 "SPEED MPH", else "SPEED KPH"
+constexpr uint16_t kWramPlayerSetup[2] = {game_ram::kPlayer1Setup, game_ram::kPlayer2Setup};
 constexpr uint16_t kSetupCarWord = 25;         // the car word, 25 bytes after a set-up's start
+static_assert(game_ram::kPlayer1Setup + kSetupCarWord == game_ram::kPlayer1Car &&
+              game_ram::kPlayer2Setup + kSetupCarWord == game_ram::kPlayer2Car);
 constexpr uint32_t kPresetBytes = 16;
 
 // WRAM word $address through the bus (0 when the read fails).
@@ -27,7 +25,7 @@ void profile_write_game_player(StaticCore* core, uint32_t player, const PlayerSe
 const uint8_t* profile_rom_preset(const StaticCore* core, uint32_t n);
 
 // The live set-up into the staging: the career players and players word while the career
-// set-up is in work RAM, else the time-trial player; the speed unit from $1FB0.
+// set-up is in work RAM, else the time-trial player; the speed unit from game_ram::kSpeedUnit.
 void profile_capture_live(StaticCore* core);
 
 // The extra rivals' disable flag (0/1); a change clears the rivals' race flag.

@@ -9,7 +9,9 @@ namespace {
 constexpr uint32_t kBottomFirstLine = 108;
 constexpr uint32_t kRaceDisplayHdmaen = 0x7F;
 
-int one_player(const StaticCore* core) { return core->wram[kWramPlayers] == 0 && core->wram[kWramPlayers + 1] == 0; }
+int one_player(const StaticCore* core) {
+  return core->wram[game_ram::kPlayers] == 0 && core->wram[game_ram::kPlayers + 1] == 0;
+}
 
 // The conditions under which the renderer blanks the bottom half, less the hidden flag itself.
 int race_view_shown(const StaticCore* core) {
@@ -46,7 +48,7 @@ void profile_set_center_screen(StaticCore* core, int value) {
   if (value && s.bottom_hidden) {
     s.center_screen = 1;
     s.saved_players = 0;
-    profile_set_game_word(core, kWramPlayers, 0);
+    profile_set_game_word(core, game_ram::kPlayers, 0);
   } else {
     s.center_screen = 0;
   }

@@ -90,7 +90,7 @@ int profile_record_read(StaticCore* core, const uint8_t* data, size_t size) {
   s.center_screen = r.version >= 7 && (r.options & kProfileOptCenterScreen) && s.bottom_hidden;
   if (s.center_screen) {
     s.saved_players = 0;
-    profile_set_game_word(core, kWramPlayers, 0);
+    profile_set_game_word(core, game_ram::kPlayers, 0);
   }
   s.redraw = 1;
   profile_set_rivals_disabled(core, r.version >= 8 && (r.options & kProfileOptExtraRivalsOff));

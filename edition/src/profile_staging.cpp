@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kWramBank = 0x7E0000;
 constexpr uint32_t kSetupWords = 12;  // block bytes 0-23
 
 EditionMenuState& staging(StaticCore* core) { return core->edition_menu; }
@@ -20,11 +19,11 @@ void bytes_of(const PlayerSetupBlock* block, uint8_t* bytes) { std::memcpy(bytes
 
 uint16_t profile_game_word(StaticCore* core, uint16_t address) {
   uint16_t value = 0;
-  return bus_read16(core, kWramBank | address, &value) ? value : 0;
+  return bus_read16(core, game_ram::kBank | address, &value) ? value : 0;
 }
 
 void profile_set_game_word(StaticCore* core, uint16_t address, uint16_t value) {
-  bus_write16(core, kWramBank | address, value);
+  bus_write16(core, game_ram::kBank | address, value);
 }
 
 void profile_read_game_player(StaticCore* core, uint32_t player, PlayerSetupBlock* block) {
@@ -61,11 +60,11 @@ void profile_capture_live(StaticCore* core) {
   if (!s.tt_swapped) {
     profile_read_game_player(core, 0, &s.career[0]);
     profile_read_game_player(core, 1, &s.career[1]);
-    s.saved_players = profile_game_word(core, kWramPlayers);
+    s.saved_players = profile_game_word(core, game_ram::kPlayers);
   } else {
     profile_read_game_player(core, 0, &s.time_trial);
   }
-  s.speed_unit = profile_game_word(core, kWramSpeedUnit) != 0;
+  s.speed_unit = profile_game_word(core, game_ram::kSpeedUnit) != 0;
 }
 
 void menu_player_setup_swap(StaticCore* core, int time_trial) {
@@ -75,14 +74,14 @@ void menu_player_setup_swap(StaticCore* core, int time_trial) {
   if (s.apply_pending) {
     profile_write_game_player(core, 0, &s.career[0]);
     profile_write_game_player(core, 1, &s.career[1]);
-    profile_set_game_word(core, kWramPlayers, s.saved_players);
-    profile_set_game_word(core, kWramSpeedUnit, s.speed_unit ? 0xFFFF : 0);
+    profile_set_game_word(core, game_ram::kPlayers, s.saved_players);
+    profile_set_game_word(core, game_ram::kSpeedUnit, s.speed_unit ? 0xFFFF : 0);
     s.tt_swapped = 0;
     s.apply_pending = 0;
   }
   if (!s.staging_initialised) {
     s.speed_unit = 1;
-    profile_set_game_word(core, kWramSpeedUnit, 0xFFFF);
+    profile_set_game_word(core, game_ram::kSpeedUnit, 0xFFFF);
     profile_read_game_player(core, 0, &s.career[0]);
     profile_read_game_player(core, 1, &s.career[1]);
     s.time_trial = s.career[0];
@@ -91,18 +90,18 @@ void menu_player_setup_swap(StaticCore* core, int time_trial) {
   if (time_trial && !s.tt_swapped) {
     profile_read_game_player(core, 0, &s.career[0]);
     profile_read_game_player(core, 1, &s.career[1]);
-    s.saved_players = profile_game_word(core, kWramPlayers);
-    s.saved_race_1f06 = profile_game_word(core, kWramRace);
-    s.saved_race_1f08 = profile_game_word(core, kWramRace2);
+    s.saved_players = profile_game_word(core, game_ram::kPlayers);
+    s.saved_race_1f06 = profile_game_word(core, game_ram::kRace);
+    s.saved_race_1f08 = profile_game_word(core, game_ram::kRace2);
     profile_write_game_player(core, 0, &s.time_trial);
     s.tt_swapped = 1;
   } else if (!time_trial && s.tt_swapped) {
     profile_read_game_player(core, 0, &s.time_trial);
     profile_write_game_player(core, 0, &s.career[0]);
     profile_write_game_player(core, 1, &s.career[1]);
-    profile_set_game_word(core, kWramPlayers, s.saved_players);
-    profile_set_game_word(core, kWramRace, s.saved_race_1f06);
-    profile_set_game_word(core, kWramRace2, s.saved_race_1f08);
+    profile_set_game_word(core, game_ram::kPlayers, s.saved_players);
+    profile_set_game_word(core, game_ram::kRace, s.saved_race_1f06);
+    profile_set_game_word(core, game_ram::kRace2, s.saved_race_1f08);
     s.tt_swapped = 0;
   }
   if (s.slot_updates) {
@@ -112,14 +111,14 @@ void menu_player_setup_swap(StaticCore* core, int time_trial) {
     if (s.slot_updates & live_bit) profile_write_game_player(core, 0, time_trial ? &s.time_trial : &s.career[0]);
     s.slot_updates = 0;
   }
-  if (time_trial) profile_set_game_word(core, kWramPlayers, 0);
+  if (time_trial) profile_set_game_word(core, game_ram::kPlayers, 0);
 }
 
 int control_preset_index(StaticCore* core, uint32_t player) {
   if (!core) return kControlPresets;
   const uint16_t base = kWramPlayerSetup[player ? 1 : 0];
   uint16_t first = 0, second = 0;
-  if (!bus_read16(core, kWramBank | base, &first) || !bus_read16(core, kWramBank | (base + 2u), &second))
+  if (!bus_read16(core, game_ram::kBank | base, &first) || !bus_read16(core, game_ram::kBank | (base + 2u), &second))
     return kControlPresets;
   for (uint32_t n = 0; n < kControlPresets; ++n) {
     const uint8_t* p = profile_rom_preset(core, n);
@@ -132,7 +131,7 @@ void profile_read_player_name(StaticCore* core, char name[9]) {
   if (!name) return;
   for (uint32_t i = 0; i < 8; ++i) {
     uint8_t c = 0;
-    const int read = core && bus_read8(core, kWramBank | (kWramPlayerName + i), &c);
+    const int read = core && bus_read8(core, game_ram::kBank | (game_ram::kPlayer1Name + i), &c);
     name[i] = read && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ? static_cast<char>(c) : ' ';
   }
   name[8] = 0;

@@ -15,10 +15,10 @@
 
 #include "core/bus.h"
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 
 namespace race {
 
-constexpr uint32_t kWramBank = 0x7E0000;
 constexpr uint32_t kCars = 20;
 constexpr uint16_t kPadA = 0x0080, kPadStart = 0x1000, kPadB = 0x8000, kPadLeft = 0x0200, kPadRight = 0x0100;
 
@@ -28,14 +28,18 @@ inline uint16_t wram16(const StaticCore* core, uint32_t address) {
   return static_cast<uint16_t>(core->wram[address] | core->wram[address + 1] << 8);
 }
 // The game's variables are written through the bus.
-inline void write8(StaticCore* core, uint32_t address, uint8_t value) { bus_write8(core, kWramBank | address, value); }
-inline void write16(StaticCore* core, uint32_t address, uint16_t value) { bus_write16(core, kWramBank | address, value); }
-// The race number (or track) words $1F06 and $1F08.
-inline void write_race(StaticCore* core, uint16_t race) {
-  write16(core, 0x1F06, race);
-  write16(core, 0x1F08, race);
+inline void write8(StaticCore* core, uint32_t address, uint8_t value) {
+  bus_write8(core, game_ram::kBank | address, value);
 }
-inline int two_players(const StaticCore* core) { return wram16(core, 0x1F04) != 0; }
+inline void write16(StaticCore* core, uint32_t address, uint16_t value) {
+  bus_write16(core, game_ram::kBank | address, value);
+}
+// The race number (or track) words.
+inline void write_race(StaticCore* core, uint16_t race) {
+  write16(core, game_ram::kRace, race);
+  write16(core, game_ram::kRace2, race);
+}
+inline int two_players(const StaticCore* core) { return wram16(core, game_ram::kPlayers) != 0; }
 
 // The next menu entry opens `kind` at `cursor`.
 inline void menu_reopen_at(StaticCore* core, uint8_t kind, uint8_t cursor) {
@@ -63,7 +67,7 @@ void clear_row(StaticCore* core, uint32_t line);
 }  // namespace race
 
 // Internal routines, named as the rest of the overlay.
-// `out` (at least 9 bytes): player 1's name from $1F86-$1F8D, 'A'-'Z' and '0'-'9' kept, any
+// `out` (at least 9 bytes): player 1's name (game_ram::kPlayer1Name), 'A'-'Z' and '0'-'9' kept, any
 // other or unreadable byte a space; terminated.
 void overlay_read_player_name(StaticCore* core, char* out);
 // Frame count `frames` as "M:SS.hh" (60 frames a second) into `capacity` bytes; "999:59.99"

@@ -37,7 +37,7 @@ int rally_race_qualified(StaticCore* core) {
   int player1 = 0, player2 = 0;
   for (uint32_t j = 0; j < places; ++j) {
     uint8_t car = 0;
-    if (!bus_read8(core, race::kWramBank | (0x1F12 + j), &car)) return 0;
+    if (!bus_read8(core, game_ram::kBank | (game_ram::kFinishOrder + j), &car)) return 0;
     player1 |= car == 0;
     player2 |= car == 1;
   }

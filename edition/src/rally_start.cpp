@@ -29,6 +29,6 @@ void rally_pick_tracks(StaticCore* core) {
   m.rally_active = m.rally_started = 1;
   m.rally_race_index = 0;
   m.rally_race_done = 0;
-  for (uint32_t car = 0; car < race::kCars; ++car) race::write8(core, 0x1F4E + car, 0);
+  for (uint32_t car = 0; car < race::kCars; ++car) race::write8(core, game_ram::kPoints + car, 0);
   race::write_race(core, m.rally_tracks[0]);
 }

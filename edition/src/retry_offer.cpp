@@ -45,7 +45,7 @@ void retry_reset_count(StaticCore* core) {
 int retry_menu_input(StaticCore* core) {
   if (!core) return 0;
   EditionRaceState& r = core->edition_race;
-  const uint16_t pad = static_cast<uint16_t>(race::wram16(core, 0x000A) | race::wram16(core, 0x000C));
+  const uint16_t pad = static_cast<uint16_t>(race::wram16(core, game_ram::kPad1) | race::wram16(core, game_ram::kPad2));
   const uint16_t pressed = static_cast<uint16_t>(pad & ~r.retry_prev_pad);
   r.retry_prev_pad = pad;
   if (pad == 0) r.retry_release_seen = 1;

@@ -1,5 +1,6 @@
 // Contacts between the extra rivals and the other cars: a rival running into a slower car
 // ahead, a computer car running into a rival, a player-physics car running into a rival.
+#include "edition/game_ram.h"
 #include "rivals_internal.h"
 
 namespace rivals {
@@ -15,8 +16,10 @@ struct SlotWords {
   uint32_t speed, lateral_velocity, lateral, distance, shielded;
 };
 constexpr SlotWords kSlots[2] = {
-    {kSlot0Speed, kSlot0LateralVelocity, kSlot0Lateral, kSlot0Distance, kSlot0Shielded},
-    {kSlot1Speed, kSlot1LateralVelocity, kSlot1Lateral, kSlot1Distance, kSlot1Shielded},
+    {game_ram::kSlot0Speed, game_ram::kSlot0LateralVelocity, game_ram::kSlot0Lateral, game_ram::kSlot0Distance,
+     game_ram::kSlot0Shielded},
+    {game_ram::kSlot1Speed, game_ram::kSlot1LateralVelocity, game_ram::kSlot1Lateral, game_ram::kSlot1Distance,
+     game_ram::kSlot1Shielded},
 };
 
 RivalRecord& other_rival(StaticCore* core, const RivalRecord& rival) {
@@ -27,9 +30,9 @@ RivalRecord& other_rival(StaticCore* core, const RivalRecord& rival) {
 }  // namespace
 
 void computer_car_slowed(StaticCore* core, uint32_t o, int16_t speed) {
-  const int16_t step = s16(wram16(core, record_at(o, kFieldRampStep)));
-  const uint8_t count = wram8(core, record_at(o, kFieldRampCount));
-  const uint16_t v = uint16_t(step * count + wram16(core, record_at(o, kFieldHalfSpeed)));
+  const int16_t step = s16(wram16(core, record_at(o, game_ram::kCarRampStep)));
+  const uint8_t count = wram8(core, record_at(o, game_ram::kCarRampCount));
+  const uint16_t v = uint16_t(step * count + wram16(core, record_at(o, game_ram::kCarHalfSpeed)));
   const uint16_t e = uint16_t((speed >> 1) - v) & 0xFFC0;
   uint16_t half = uint16_t(v + e);
   const int16_t new_step = int16_t(-s16(e) / 64);
@@ -38,20 +41,20 @@ void computer_car_slowed(StaticCore* core, uint32_t o, int16_t speed) {
     half = uint16_t(new_step);
     new_count = 63;
   }
-  set16(core, record_at(o, kFieldHalfSpeed), half);
-  set16(core, record_at(o, kFieldRampStep), uint16_t(new_step));
-  set8(core, record_at(o, kFieldRampCount), new_count);
-  set8(core, record_at(o, kFieldRampZero), 0);
+  set16(core, record_at(o, game_ram::kCarHalfSpeed), half);
+  set16(core, record_at(o, game_ram::kCarRampStep), uint16_t(new_step));
+  set8(core, record_at(o, game_ram::kCarRampCount), new_count);
+  set8(core, record_at(o, game_ram::kCarRampZero), 0);
 }
 
 void rival_collide_ahead(StaticCore* core, RivalRecord& rival, uint32_t offset) {
   if (rival.finish_place != 0xFFFF || rival.in_pits) return;
   const uint16_t distance = distance_of(rival);
   RivalRecord& other = other_rival(core, rival);
-  for (uint32_t o = 0; o < kNoRecord; o += kRecordSize) {
+  for (uint32_t o = 0; o < kNoRecord; o += game_ram::kCarRecordSize) {
     if (o == offset) continue;
-    const uint16_t p = wram16(core, record_at(o, kFieldPosition + 1));
-    const int d = (rival.lateral >> 1) - (s16(wram16(core, record_at(o, kFieldLateral))) >> 1);
+    const uint16_t p = wram16(core, record_at(o, game_ram::kCarDistance));
+    const int d = (rival.lateral >> 1) - (s16(wram16(core, record_at(o, game_ram::kCarLateral))) >> 1);
     if (uint16_t(p - distance) >= kAhead || d < -kLateralReach || d >= kLateralReach) continue;
     const uint8_t car = car_number_at(core, o);
     int32_t speed;
@@ -62,7 +65,7 @@ void rival_collide_ahead(StaticCore* core, RivalRecord& rival, uint32_t offset) 
       if (other.in_pits) continue;
       speed = other.speed;
     } else {
-      speed = 2 * int32_t(wram16(core, record_at(o, kFieldHalfSpeed)));
+      speed = 2 * int32_t(wram16(core, record_at(o, game_ram::kCarHalfSpeed)));
     }
     if (speed >= rival.speed) continue;
     const uint16_t push = uint16_t(-8 * d);
@@ -86,12 +89,12 @@ void rival_collide_ahead(StaticCore* core, RivalRecord& rival, uint32_t offset) 
 
 void rival_bumped_from_behind(StaticCore* core, RivalRecord& rival, uint32_t offset) {
   if (rival.in_pits) return;
-  const uint32_t c = offset - kRecordSize;
-  const int16_t d = int16_t(wram16(core, record_at(c, kFieldLateral)) - uint16_t(rival.lateral));
+  const uint32_t c = offset - game_ram::kCarRecordSize;
+  const int16_t d = int16_t(wram16(core, record_at(c, game_ram::kCarLateral)) - uint16_t(rival.lateral));
   if (d < -kLateralReach || d >= kLateralReach || rival.speed < 0) return;
-  const uint16_t old_half = wram16(core, record_at(c, kFieldHalfSpeed));
+  const uint16_t old_half = wram16(core, record_at(c, game_ram::kCarHalfSpeed));
   computer_car_slowed(core, c, rival.speed);
-  set16(core, record_at(c, kFieldPosition + 1), distance_of(rival));
+  set16(core, record_at(c, game_ram::kCarDistance), distance_of(rival));
   ++rival.bumps;
   rival.flags |= kFlagBumped;
   rival.speed = int16_t(2 * old_half);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rivals_internal.h"
 
@@ -31,21 +32,22 @@ void race_reset(StaticCore* core) {
 void force_slot1_model(StaticCore* core) {
   RivalState& s = core->edition_rivals;
   if (!s.slot1_choice_saved) {
-    s.saved_slot1_choice = wram16(core, kSlot1Choice);
+    s.saved_slot1_choice = wram16(core, game_ram::kPlayer2Car);
     s.slot1_choice_saved = 1;
   }
-  set8(core, kSlot1Choice + 1, 0);
-  set8(core, kSlot1Choice, (wram8(core, kPlayerCar) & 3) == 0 ? 1 : 0);
+  set8(core, game_ram::kPlayer2Car + 1, 0);
+  set8(core, game_ram::kPlayer2Car, (wram8(core, game_ram::kPlayer1Car) & 3) == 0 ? 1 : 0);
 }
 
 // 00:A175 in time trial: no car ramps or moves by the computer-car code.
 void zero_car_speeds(StaticCore* core) {
-  for (uint32_t o = 0; o < kNoRecord; o += kRecordSize) std::memset(&core->wram[record_at(o, kFieldHalfSpeed)], 0, 6);
+  for (uint32_t o = 0; o < kNoRecord; o += game_ram::kCarRecordSize)
+    std::memset(&core->wram[record_at(o, game_ram::kCarHalfSpeed)], 0, 6);
 }
 
 // The bank-05 points of every one-player race; 1 when `pc` was one of them.
 int slot1_car_points(StaticCore* core, uint32_t pc) {
-  const uint8_t m = wram8(core, kSlot1Choice) & 3;
+  const uint8_t m = wram8(core, game_ram::kPlayer2Car) & 3;
   switch (pc) {
     case 0x05E3CB:
       ++core->edition_rivals.setup_passes;
@@ -53,8 +55,8 @@ int slot1_car_points(StaticCore* core, uint32_t pc) {
       if (rivals_enabled(core)) rivals_loop(core);
       return 1;
     case 0x05ED92:
-      set8(core, 0x1EFE, core->rom[0x17DB + m]);
-      set8(core, 0x1EFF, core->rom[0x17DC + m]);
+      set8(core, game_ram::kSlot1ModelBytes, core->rom[0x17DB + m]);
+      set8(core, game_ram::kSlot1ModelBytes + 1, core->rom[0x17DC + m]);
       return 1;
     case 0x05EE05:
       core->y = uint16_t(core->y + (m << 4));
@@ -83,14 +85,15 @@ void race_hooks(StaticCore* core, uint32_t pc) {
           if (r.state < 0) rival_pit_stop(core, r);
       return;
     case 0x00A17C:
-      if (enabled && x >= kRecordSize && rival_at(core, x - kRecordSize)) move_pc(core, 0xA1B5);
+      if (enabled && x >= game_ram::kCarRecordSize && rival_at(core, x - game_ram::kCarRecordSize))
+        move_pc(core, 0xA1B5);
       return;
     case 0x00ACA1:
     case 0x00AE1E:
       if (enabled && rival_at(core, x)) move_pc(core, pc == 0x00ACA1 ? 0xACD6 : 0xAE53);
       return;
     case 0x00A2C4:
-      if (enabled && x >= kRecordSize)
+      if (enabled && x >= game_ram::kCarRecordSize)
         if (RivalRecord* r = rival_at(core, x)) rival_bumped_from_behind(core, *r, x);
       return;
     case 0x05E4AA:

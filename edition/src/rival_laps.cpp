@@ -1,5 +1,6 @@
 // The extra rivals' laps and finishing places, and their native pit stop.
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "rivals_internal.h"
 
 namespace rivals {
@@ -15,8 +16,8 @@ uint32_t position24(const RivalRecord& r) { return r.position & 0xFFFFFF; }
 // The lane bounds of the track segment under the rival.
 void lane_bytes(const StaticCore* core, const RivalRecord& r, int* b0, int* b1) {
   const uint32_t idx = (position24(r) >> 12) & 0xFFFE;
-  *b0 = int8_t(wram8(core, kLaneBounds + idx));
-  *b1 = int8_t(wram8(core, kLaneBounds + idx + 1));
+  *b0 = int8_t(wram8(core, game_ram::kLaneBounds + idx));
+  *b1 = int8_t(wram8(core, game_ram::kLaneBounds + idx + 1));
 }
 
 void slow_into_lane(StaticCore* core, RivalRecord& r, uint32_t kind) {
@@ -27,7 +28,7 @@ void slow_into_lane(StaticCore* core, RivalRecord& r, uint32_t kind) {
 }  // namespace
 
 void rival_lap_update(StaticCore* core, RivalRecord& r, uint8_t lap_byte) {
-  const uint16_t length = wram16(core, kTrackLength);
+  const uint16_t length = wram16(core, game_ram::kTrackLength);
   const uint16_t d = distance_of(r);
   if (d >= kBackOverLine) {
     --r.laps;
@@ -37,25 +38,25 @@ void rival_lap_update(StaticCore* core, RivalRecord& r, uint8_t lap_byte) {
   if (d < length) return;
   ++r.laps;
   set_distance(r, uint16_t(d - length));
-  const uint16_t n = wram16(core, kFinishers);
-  if (lap_byte != wram16(core, kRaceLaps) || r.finish_place != 0xFFFF || n >= kMaxFinishers) return;
-  uint16_t t = wram16(core, kRaceClock);
+  const uint16_t n = wram16(core, game_ram::kFinishers);
+  if (lap_byte != wram16(core, game_ram::kRaceLaps) || r.finish_place != 0xFFFF || n >= kMaxFinishers) return;
+  uint16_t t = wram16(core, game_ram::kRaceClock);
   if (n > 0) {
-    const uint16_t previous = wram16(core, kFinishTimes + 2 * wram8(core, kFinishOrder + n - 1));
+    const uint16_t previous = wram16(core, game_ram::kFinishTimes + 2 * wram8(core, game_ram::kFinishOrder + n - 1));
     if (t <= previous) {
       t = uint16_t(previous + 1);
-      set16(core, kRaceClock, t);
+      set16(core, game_ram::kRaceClock, t);
     }
   }
   r.finish_place = n;
-  set8(core, kFinishOrder + n, r.car);
-  set16(core, kFinishTimes + 2 * r.car, t);
-  set16(core, kFinishers, uint16_t(n + 1));
+  set8(core, game_ram::kFinishOrder + n, r.car);
+  set16(core, game_ram::kFinishTimes + 2 * r.car, t);
+  set16(core, game_ram::kFinishers, uint16_t(n + 1));
 }
 
 uint16_t rival_refuel_target(const StaticCore* core, const RivalRecord& r, uint32_t factor) {
-  const int64_t laps_left = int64_t(wram16(core, kRaceLaps)) - int16_t(r.laps);
-  const int64_t rest = laps_left * (wram16(core, kTrackLength) >> 1) - (position24(r) >> 9);
+  const int64_t laps_left = int64_t(wram16(core, game_ram::kRaceLaps)) - int16_t(r.laps);
+  const int64_t rest = laps_left * (wram16(core, game_ram::kTrackLength) >> 1) - (position24(r) >> 9);
   const int64_t quarter = rest >= 0 ? rest / 256 : -((-rest + 255) / 256);
   return uint16_t(int64_t(factor) * quarter * 2);
 }
@@ -64,7 +65,7 @@ void rival_pit_stop(StaticCore* core, RivalRecord& r) {
   const uint32_t kind = r.car;
   switch (r.state) {
     case -1:
-      if (uint16_t(distance_of(r) - wram16(core, kPitZone)) >= kPitLaneZone) {
+      if (uint16_t(distance_of(r) - wram16(core, game_ram::kPitZone)) >= kPitLaneZone) {
         r.in_pits = 1;
         r.speed = 0x1700;
         r.gear = 4;

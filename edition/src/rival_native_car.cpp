@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "rival_runner_internal.h"
 
 namespace {
@@ -30,9 +31,10 @@ uint16_t next_gear(const StaticCore* core, int32_t speed, uint16_t gear, uint32_
 // Top speed by fuel load, less the catch-up limit of a leader in the highest gear.
 uint16_t top_speed(const StaticCore* core, const RivalRecord& r, uint32_t i) {
   uint16_t top = uint16_t(rom16(core, 0x1597 + i) + ((0xA7FF - int32_t(r.fuel)) >> 6));
-  const int32_t d = s16(r.laps - wram16(core, 0x1E76u));
-  int32_t v = int32_t(wram16(core, 0x0200)) * d + (int32_t(wram16(core, 0x0059)) - int32_t(wram16(core, 0x0046)));
-  const uint16_t mode = wram16(core, 0x1F10);
+  const int32_t d = s16(r.laps - wram16(core, game_ram::kSlot0Laps));
+  int32_t v = int32_t(wram16(core, game_ram::kTrackLength)) * d +
+              (int32_t(wram16(core, game_ram::kSlot1Progress)) - int32_t(wram16(core, game_ram::kSlot0Progress)));
+  const uint16_t mode = wram16(core, game_ram::kSkill);
   if (mode != 3 && r.gear == 4 && d >= 0 && v >= 0) {
     v = std::min(v, 0x400);
     if (mode == 0) v = 2 * v + 1;
@@ -62,14 +64,14 @@ void native_gear_speed(StaticCore* core, RivalRecord* r, uint32_t) {
   const uint16_t top = top_speed(core, *r, i);
   r->top_speed = top;
 
-  int32_t slope = -s16(wram16(core, 0x4000 + ((r->position >> 12) & 0xFFFE)));
+  int32_t slope = -s16(wram16(core, game_ram::kTrackSlopes + ((r->position >> 12) & 0xFFFE)));
   if (slope < 0) slope >>= 2;
   const int32_t climb = (rom_s8(core, 0x16F3 + i) * slope) >> 8;
   int32_t s2 = std::clamp(speed + (slope >> 4), -int32_t(top), int32_t(top));
   s2 = drag(s2, rom16(core, 0x160B + i));
 
   int32_t next = s2;
-  if (r->fuel != 0 && wram16(core, 0x1EB0) < 10) {
+  if (r->fuel != 0 && wram16(core, game_ram::kFinishers) < 10) {
     const int32_t e = s16(((((rom_s8(core, 0x167F + i) * (int32_t(top) - s2)) >> 8) >> 2) & 0x3FFF) + climb);
     if (e >= 0) next = s2 + e;
   } else {
@@ -94,10 +96,11 @@ void native_gear_speed(StaticCore* core, RivalRecord* r, uint32_t) {
 
 int native_wants_pit(const StaticCore* core, const RivalRecord* r) {
   if (!core || !r) return 0;
-  if (r->car == 1 && (core->wram[0x1EF2] & 1)) return 1;
-  if (wram16(core, 0x1EF0) == 0xFFFE || r->fuel >= 0x3000) return 0;
-  const int64_t laps_left = s16(wram16(core, 0x1E56) - uint32_t(r->laps));
-  const int64_t remaining = laps_left * (wram16(core, 0x0200) >> 1) - int64_t((r->position & 0xFFFFFF) >> 9);
+  if (r->car == 1 && (core->wram[game_ram::kPitBits] & 1)) return 1;
+  if (wram16(core, game_ram::kPitZone) == 0xFFFE || r->fuel >= 0x3000) return 0;
+  const int64_t laps_left = s16(wram16(core, game_ram::kRaceLaps) - uint32_t(r->laps));
+  const int64_t remaining =
+      laps_left * (wram16(core, game_ram::kTrackLength) >> 1) - int64_t((r->position & 0xFFFFFF) >> 9);
   return r->fuel <= ((122 * (remaining >> 8)) & 0xFFFF);
 }
 
@@ -108,12 +111,12 @@ int pass_car_ahead(const StaticCore* core, const RivalRecord& r, uint32_t n, uin
                    int32_t* lower, int32_t* upper) {
   const int32_t flag = r.passing_below != 0;
   const uint16_t distance = uint16_t(r.position >> 8);
-  const uint16_t ahead = uint16_t(wram16(core, 0x0219 + n) + wrap);
-  const int32_t a = s16(wram16(core, 0x0214 + n_full)) >> 1;
+  const uint16_t ahead = uint16_t(wram16(core, game_ram::kCarTable + game_ram::kCarDistance + n) + wrap);
+  const int32_t a = s16(wram16(core, game_ram::kCarTable + game_ram::kCarLateral + n_full)) >> 1;
   const int32_t m = int32_t(r.lateral) >> 1;
   if (!(ahead < distance || u16(ahead - distance) < 0x200)) return flag;
   if (s16(u16(a - *lower)) < 0 || s16(u16(*upper - a)) <= 0) return flag;
-  const int ahead_backwards = s16(wram16(core, 0x0216 + n)) < 0;
+  const int ahead_backwards = s16(wram16(core, game_ram::kCarTable + game_ram::kCarStep + n)) < 0;
   int above;
   if (!flag) {
     above = u16(*upper - a) >= 0xF00 &&
@@ -144,8 +147,8 @@ int32_t approach(int32_t old, int32_t target, int32_t toward, int32_t away, int3
 void native_steering(StaticCore* core, RivalRecord* r, uint32_t offset) {
   if (!core || !r) return;
   const uint32_t n_full = (offset + 18) % 360;
-  const uint16_t wrap = n_full == 0 ? wram16(core, 0x0200) : 0;
-  const uint8_t pit_bits = core->wram[0x1EF2];
+  const uint16_t wrap = n_full == 0 ? wram16(core, game_ram::kTrackLength) : 0;
+  const uint8_t pit_bits = core->wram[game_ram::kPitBits];
   uint32_t n = n_full;
   if (r->fuel < 0x3000 && !(pit_bits & 1)) n &= 0xFF;
 
@@ -159,8 +162,8 @@ void native_steering(StaticCore* core, RivalRecord* r, uint32_t offset) {
   }
 
   uint32_t idx = (r->position >> 12) & 0xFFFE;
-  int32_t b0 = wram_s8(core, 0x7002 + idx), b1 = wram_s8(core, 0x7003 + idx);
-  const uint32_t z = u16(int32_t(uint16_t(r->position >> 8)) - wram16(core, 0x1EF0));
+  int32_t b0 = wram_s8(core, game_ram::kLaneBounds + idx), b1 = wram_s8(core, game_ram::kLaneBounds + 1 + idx);
+  const uint32_t z = u16(int32_t(uint16_t(r->position >> 8)) - wram16(core, game_ram::kPitZone));
   const int pit_zone = native_wants_pit(core, r) && z < 0x4A0;
   if (pit_zone) {
     idx = (std::min<uint32_t>(z, 0x300) >> 4) & 0xFFFE;
@@ -185,7 +188,7 @@ void native_steering(StaticCore* core, RivalRecord* r, uint32_t offset) {
   r->passing_below = uint8_t(flag);
 
   const int32_t m = int32_t(r->lateral) >> 1;
-  const int32_t lean = (wram_s8(core, 0x4C08 + idx) * int32_t(r->speed)) >> 8;
+  const int32_t lean = (wram_s8(core, game_ram::kTrackLean + idx) * int32_t(r->speed)) >> 8;
   const int32_t t = std::clamp(r->upper_bound + ((r->lower_bound - r->upper_bound) >> 1) - 3 * lean - m, -0x1000, 0x1FFF);
   r->lateral_velocity = int16_t(u16(t * 4));
 }

@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/step.h"
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rival_runner_internal.h"
 
@@ -16,7 +17,7 @@ constexpr uint32_t kRunStart = 0x05ED92;
 constexpr uint32_t kRunEnd = 0x05E3B9;
 constexpr uint32_t kModelAdjust = 0x05EE05;  // rival_step_hook's Y adjustment, made here instead
 constexpr uint32_t kMaxInstructions = 12000;
-constexpr uint16_t kRunStack = 0x1B00;
+constexpr uint16_t kRunStack = 0x1B00;  // S during a run on the clone
 
 RivalCloneAlloc g_alloc = std::malloc;
 RivalCloneFree g_free = std::free;
@@ -32,54 +33,54 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
 
 // The rival stands in the slot-1 car's place.
 void write_rival(StaticCore* clone, const RivalRecord& r, uint32_t offset) {
-  set_word(clone, 0x0206, uint16_t(offset));
-  set_word(clone, 0x0053, 0);
-  clone->wram[0x1FAC] = r.model;
-  clone->wram[0x1FAD] = 0;
-  set_word(clone, 0x1E5C, uint16_t(r.speed));
-  set_word(clone, 0x1E64, r.fuel);
-  set_word(clone, 0x1E74, r.gear);
-  set_word(clone, 0x1E60, uint16_t(r.engine_output));
-  set_word(clone, 0x1E78, r.laps);
-  clone->wram[0x1ED9] = uint8_t(r.position);
-  set_word(clone, 0x1EDA, uint16_t(r.position >> 8));
-  set_word(clone, 0x0059, uint16_t(r.position >> 8));
-  set_word(clone, 0x1E8C, uint16_t(r.lateral));
-  set_word(clone, 0x1E80, uint16_t(r.lateral_velocity));
-  set_word(clone, 0x1EEE, r.push);
-  set_word(clone, 0x1E84, r.push);
-  set_word(clone, 0x1EC4, uint16_t(r.upper_bound));
-  set_word(clone, 0x1EC6, uint16_t(r.lower_bound));
-  set_word(clone, 0x1EC8, r.passing_below ? 0xFF : 0);
-  clone->wram[0x1EBE] = 0;
-  clone->wram[0x1EBF] = r.byte_1ebf ? 0xFF : 0;
-  set_word(clone, 0x1EF6, r.flags);
-  set_word(clone, 0x1E88, uint16_t(r.state));
-  clone->wram[0x1EF2] = uint8_t((clone->wram[0x1EF2] & ~1u) | (r.pit_request & 1u));
-  set_word(clone, 0x1F02, 0xFFFF);
-  set_word(clone, 0x1EE0, 3);
-  clone->wram[0x1EFE] = clone->rom[0x17DB + r.model];
-  clone->wram[0x1EFF] = clone->rom[0x17DC + r.model];
+  set_word(clone, game_ram::kSlot1Offset, uint16_t(offset));
+  set_word(clone, game_ram::kSlot1Shielded, 0);
+  clone->wram[game_ram::kPlayer2Car] = r.model;
+  clone->wram[game_ram::kPlayer2Car + 1] = 0;
+  set_word(clone, game_ram::kSlot1Speed, uint16_t(r.speed));
+  set_word(clone, game_ram::kSlot1Fuel, r.fuel);
+  set_word(clone, game_ram::kSlot1Gear, r.gear);
+  set_word(clone, game_ram::kSlot1EngineOutput, uint16_t(r.engine_output));
+  set_word(clone, game_ram::kSlot1Laps, r.laps);
+  clone->wram[game_ram::kSlot1Position] = uint8_t(r.position);
+  set_word(clone, game_ram::kSlot1Distance, uint16_t(r.position >> 8));
+  set_word(clone, game_ram::kSlot1Progress, uint16_t(r.position >> 8));
+  set_word(clone, game_ram::kSlot1Lateral, uint16_t(r.lateral));
+  set_word(clone, game_ram::kSlot1LateralVelocity, uint16_t(r.lateral_velocity));
+  set_word(clone, game_ram::kSlot1Push, r.push);
+  set_word(clone, game_ram::kSlot1PushCopy, r.push);
+  set_word(clone, game_ram::kSlot1UpperBound, uint16_t(r.upper_bound));
+  set_word(clone, game_ram::kSlot1LowerBound, uint16_t(r.lower_bound));
+  set_word(clone, game_ram::kSlot1PassingBelow, r.passing_below ? 0xFF : 0);
+  clone->wram[game_ram::kSlot1RunFlags] = 0;
+  clone->wram[game_ram::kSlot1RunFlags + 1] = r.byte_1ebf ? 0xFF : 0;
+  set_word(clone, game_ram::kSlot1Flags, r.flags);
+  set_word(clone, game_ram::kSlot1State, uint16_t(r.state));
+  clone->wram[game_ram::kPitBits] = uint8_t((clone->wram[game_ram::kPitBits] & ~1u) | (r.pit_request & 1u));
+  set_word(clone, game_ram::kPlayer2Slot, 0xFFFF);
+  set_word(clone, game_ram::kLoopCountdown, 3);
+  clone->wram[game_ram::kSlot1ModelBytes] = clone->rom[0x17DB + r.model];
+  clone->wram[game_ram::kSlot1ModelBytes + 1] = clone->rom[0x17DC + r.model];
 }
 
 void read_rival(const StaticCore* clone, RivalRecord* r) {
-  r->speed = int16_t(word(clone, 0x1E5C));
-  r->fuel = word(clone, 0x1E64);
-  r->gear = word(clone, 0x1E74);
-  r->engine_output = int16_t(word(clone, 0x1E60));
-  r->top_speed = word(clone, 0x1EE2);
-  r->position = uint32_t(clone->wram[0x1ED9]) | uint32_t(word(clone, 0x1EDA)) << 8;
-  r->lateral = int16_t(word(clone, 0x1E8C));
-  r->lateral_velocity = int16_t(word(clone, 0x1E80));
-  r->push = word(clone, 0x1EEE);
-  r->upper_bound = int16_t(word(clone, 0x1EC4));
-  r->lower_bound = int16_t(word(clone, 0x1EC6));
-  r->passing_below = clone->wram[0x1EC8] != 0;
-  r->word_1e8e = word(clone, 0x1E8E);
-  r->byte_1ebf = clone->wram[0x1EBF] != 0;
-  r->flags = word(clone, 0x1EF6);
-  r->state = int16_t(word(clone, 0x1E88));
-  r->pit_request = clone->wram[0x1EF2] & 1;
+  r->speed = int16_t(word(clone, game_ram::kSlot1Speed));
+  r->fuel = word(clone, game_ram::kSlot1Fuel);
+  r->gear = word(clone, game_ram::kSlot1Gear);
+  r->engine_output = int16_t(word(clone, game_ram::kSlot1EngineOutput));
+  r->top_speed = word(clone, game_ram::kSlot1TopSpeed);
+  r->position = uint32_t(clone->wram[game_ram::kSlot1Position]) | uint32_t(word(clone, game_ram::kSlot1Distance)) << 8;
+  r->lateral = int16_t(word(clone, game_ram::kSlot1Lateral));
+  r->lateral_velocity = int16_t(word(clone, game_ram::kSlot1LateralVelocity));
+  r->push = word(clone, game_ram::kSlot1Push);
+  r->upper_bound = int16_t(word(clone, game_ram::kSlot1UpperBound));
+  r->lower_bound = int16_t(word(clone, game_ram::kSlot1LowerBound));
+  r->passing_below = clone->wram[game_ram::kSlot1PassingBelow] != 0;
+  r->word_1e8e = word(clone, game_ram::kSlot1RunWord);
+  r->byte_1ebf = clone->wram[game_ram::kSlot1RunFlags + 1] != 0;
+  r->flags = word(clone, game_ram::kSlot1Flags);
+  r->state = int16_t(word(clone, game_ram::kSlot1State));
+  r->pit_request = clone->wram[game_ram::kPitBits] & 1;
 }
 
 // Dispatches the clone from 05:ED92 until 05:E3B9, a failure or the instruction bound.
@@ -136,10 +137,10 @@ int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
 }
 
 int rival_is_extra_car(const StaticCore* core, uint32_t offset) {
-  if (!core || edition_time_trial_active(core) || word(core, 0x1F04) != 0 || !edition_race_flag(core) ||
-      core->edition_rivals.disabled != 0 || offset >= 360 || offset == word(core, 0x0204) ||
-      offset == word(core, 0x0206))
+  if (!core || edition_time_trial_active(core) || word(core, game_ram::kPlayers) != 0 || !edition_race_flag(core) ||
+      core->edition_rivals.disabled != 0 || offset >= 360 || offset == word(core, game_ram::kSlot0Offset) ||
+      offset == word(core, game_ram::kSlot1Offset))
     return 0;
-  const uint32_t car = core->wram[0x0212 + offset] & 0x1F;
+  const uint32_t car = core->wram[game_ram::kCarTable + game_ram::kCarNumber + offset] & 0x1F;
   return car == 2 || car == 3;
 }

@@ -19,7 +19,7 @@ void rival_set_clone_allocator(RivalCloneAlloc alloc, RivalCloneFree release);
 // checks); the port does not depend on it.
 void native_gear_speed(StaticCore* core, RivalRecord* record, uint32_t flag);
 // The slot-1 car's lane bounds, passing flag and lateral velocity for one loop, on `record`;
-// `offset` is the car-table offset of the slot-1 car (WRAM $0206).
+// `offset` is the car-table offset of the slot-1 car (game_ram::kSlot1Offset).
 void native_steering(StaticCore* core, RivalRecord* record, uint32_t offset);
 // 1 when the car of `record` heads for the pits.
 int native_wants_pit(const StaticCore* core, const RivalRecord* record);

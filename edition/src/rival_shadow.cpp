@@ -2,6 +2,7 @@
 // their results compared with the game's and counted (nothing reads the counters).
 #include <cstring>
 
+#include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rival_runner_internal.h"
 
@@ -16,10 +17,10 @@ RivalRecord& fresh_scratch(StaticCore* core) {
   RivalRecord& r = core->edition_rivals.shadow;
   std::memset(&r, 0, sizeof r);
   r.car = 1;
-  r.speed = int16_t(word(core, 0x1E5C));
-  r.fuel = word(core, 0x1E64);
-  r.position = uint32_t(word(core, 0x1EDA)) << 8;
-  r.laps = word(core, 0x1E78);
+  r.speed = int16_t(word(core, game_ram::kSlot1Speed));
+  r.fuel = word(core, game_ram::kSlot1Fuel);
+  r.position = uint32_t(word(core, game_ram::kSlot1Distance)) << 8;
+  r.laps = word(core, game_ram::kSlot1Laps);
   return r;
 }
 
@@ -37,28 +38,30 @@ void rival_shadow_check(StaticCore* core, uint32_t pc) {
   switch (pc) {
     case 0x05EDDE: {
       RivalRecord& r = fresh_scratch(core);
-      r.model = core->wram[0x1FAC] & 3;
-      r.gear = word(core, 0x1E74);
+      r.model = core->wram[game_ram::kPlayer2Car] & 3;
+      r.gear = word(core, game_ram::kSlot1Gear);
       native_gear_speed(core, &r, 1);
       break;
     }
     case 0x05F002:
-      count(core, uint16_t(s.speed) != word(core, 0x1E5C) || s.fuel != word(core, 0x1E64) ||
-                      s.gear != word(core, 0x1E74) || uint16_t(s.engine_output) != word(core, 0x1E60));
+      count(core, uint16_t(s.speed) != word(core, game_ram::kSlot1Speed) ||
+                      s.fuel != word(core, game_ram::kSlot1Fuel) || s.gear != word(core, game_ram::kSlot1Gear) ||
+                      uint16_t(s.engine_output) != word(core, game_ram::kSlot1EngineOutput));
       break;
     case 0x05F17D: {
       RivalRecord& r = fresh_scratch(core);
-      r.lateral = int16_t(word(core, 0x1E8C));
-      r.upper_bound = int16_t(word(core, 0x1EC4));
-      r.lower_bound = int16_t(word(core, 0x1EC6));
-      r.passing_below = core->wram[0x1EC8];
-      native_steering(core, &r, word(core, 0x0206));
+      r.lateral = int16_t(word(core, game_ram::kSlot1Lateral));
+      r.upper_bound = int16_t(word(core, game_ram::kSlot1UpperBound));
+      r.lower_bound = int16_t(word(core, game_ram::kSlot1LowerBound));
+      r.passing_below = core->wram[game_ram::kSlot1PassingBelow];
+      native_steering(core, &r, word(core, game_ram::kSlot1Offset));
       break;
     }
     case 0x05F395:
-      count(core, uint16_t(s.lateral_velocity) != word(core, 0x1E80) || uint16_t(s.upper_bound) != word(core, 0x1EC4) ||
-                      uint16_t(s.lower_bound) != word(core, 0x1EC6) ||
-                      (s.passing_below != 0) != (core->wram[0x1EC8] != 0));
+      count(core, uint16_t(s.lateral_velocity) != word(core, game_ram::kSlot1LateralVelocity) ||
+                      uint16_t(s.upper_bound) != word(core, game_ram::kSlot1UpperBound) ||
+                      uint16_t(s.lower_bound) != word(core, game_ram::kSlot1LowerBound) ||
+                      (s.passing_below != 0) != (core->wram[game_ram::kSlot1PassingBelow] != 0));
       break;
     default:
       break;

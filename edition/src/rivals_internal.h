@@ -1,5 +1,5 @@
-// What the extra rivals' files share: the game's variables they use, the car table, and the
-// routines behind rival_step_hook.
+// What the extra rivals' files share: the car table's helpers and the routines behind
+// rival_step_hook.
 //
 // Files: rival_hook.cpp (the hook's checks in order, the race reset, the slot-1 car's model),
 // rival_cars.cpp (car numbers, car records, the restore of the slot-1 choice; nothing in it
@@ -12,37 +12,12 @@
 
 #include "core/static_core.h"
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 
 namespace rivals {
 
 constexpr uint32_t kCars = 20;
-constexpr uint32_t kRecordSize = 18;
-constexpr uint32_t kNoRecord = kCars * kRecordSize;  // 360: no record has the car number
-constexpr uint32_t kCarTable = 0x0212;
-
-// The game's work-RAM variables.
-constexpr uint32_t kTrackLength = 0x0200;
-constexpr uint32_t kSlot0Offset = 0x0204, kSlot1Offset = 0x0206;
-constexpr uint32_t kSlot0Shielded = 0x0040, kSlot1Shielded = 0x0053;
-constexpr uint32_t kRaceLaps = 0x1E56;
-constexpr uint32_t kSlot0Speed = 0x1E5A, kSlot1Speed = 0x1E5C;
-constexpr uint32_t kSlot0LateralVelocity = 0x1E7E, kSlot1LateralVelocity = 0x1E80;
-constexpr uint32_t kSlot0Lateral = 0x1E8A, kSlot1Lateral = 0x1E8C;
-constexpr uint32_t kSlot0Distance = 0x1ED7, kSlot1Distance = 0x1EDA;
-constexpr uint32_t kRaceClock = 0x1EAE;
-constexpr uint32_t kFinishers = 0x1EB0;
-constexpr uint32_t kPitZone = 0x1EF0;
-constexpr uint32_t kPlayers = 0x1F04;
-constexpr uint32_t kRaceNumber = 0x1F06;
-constexpr uint32_t kFinishOrder = 0x1F12;
-constexpr uint32_t kFinishTimes = 0x1F26;
-constexpr uint32_t kPlayerCar = 0x1F8F;
-constexpr uint32_t kSlot1Choice = 0x1FAC;
-constexpr uint32_t kLaneBounds = 0x7002;
-
-// Record fields, by offset from the record's start.
-constexpr uint32_t kFieldCar = 0, kFieldLateral = 2, kFieldStep = 4, kFieldPosition = 6, kFieldLap = 9;
-constexpr uint32_t kFieldHalfSpeed = 10, kFieldRampStep = 12, kFieldRampCount = 14, kFieldRampZero = 15;
+constexpr uint32_t kNoRecord = kCars * game_ram::kCarRecordSize;  // 360: no record has the car number
 
 constexpr uint16_t kFullFuel = 0xA7FF;
 constexpr uint16_t kFlagOutOfFuel = 0x20, kFlagBumped = 0x80;
@@ -56,10 +31,11 @@ inline void set16(StaticCore* core, uint32_t address, uint16_t value) {
   core->wram[address & 0x1FFFF] = uint8_t(value);
   core->wram[(address + 1) & 0x1FFFF] = uint8_t(value >> 8);
 }
-inline uint32_t record_at(uint32_t offset, uint32_t field) { return kCarTable + offset + field; }
+inline uint32_t record_at(uint32_t offset, uint32_t field) { return game_ram::kCarTable + offset + field; }
 
 inline int one_player_race(const StaticCore* core) {
-  return !edition_time_trial_active(core) && core->wram[kPlayers] == 0 && core->wram[kPlayers + 1] == 0;
+  return !edition_time_trial_active(core) && core->wram[game_ram::kPlayers] == 0 &&
+         core->wram[game_ram::kPlayers + 1] == 0;
 }
 inline int rivals_enabled(const StaticCore* core) { return core->edition_rivals.disabled == 0; }
 inline uint16_t distance_of(const RivalRecord& r) { return uint16_t(r.position >> 8); }

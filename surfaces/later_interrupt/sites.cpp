@@ -1,6 +1,7 @@
 // The hand-written case of the later-interrupt surface. The manifest checks the game's instruction
 // bytes at its address.
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 #include "surface_case.h"
 #include "surface_sites.h"
 
@@ -10,7 +11,7 @@
 // replaced A.
 int later_interrupt_site_00_B959(StaticCore* core) {
   const unsigned command = cpu_a_low(core);
-  const int one_player = core->wram[0x1F04] == 0 && core->wram[0x1F05] == 0;
+  const int one_player = core->wram[game_ram::kPlayers] == 0 && core->wram[game_ram::kPlayers + 1] == 0;
   if ((edition_time_trial_active(core) || one_player) && command >= 13 && command <= 22) cpu_set_a8(core, 0);
   return plain_00_B959_M1X1(core);
 }

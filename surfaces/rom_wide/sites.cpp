@@ -3,6 +3,7 @@
 // first overtaking lists and the lap-count hook. The manifests check the game's instruction bytes
 // at each address.
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 #include "edition/music_player.h"
 #include "edition/overlay.h"
 #include "edition/retry.h"
@@ -25,7 +26,7 @@ int bank00_site_81A0(StaticCore* core) {
 // 00:81B3 M1X0 STA $2141: 0 instead of the game's $0D in a time trial or when the player-count
 // word $1F04 is zero.
 int bank00_site_81B3(StaticCore* core) {
-  const int one_player = core->wram[0x1F04] == 0 && core->wram[0x1F05] == 0;
+  const int one_player = core->wram[game_ram::kPlayers] == 0 && core->wram[game_ram::kPlayers + 1] == 0;
   if (edition_time_trial_active(core) || one_player) cpu_set_a8(core, 0);
   return plain_00_81B3_M1X0(core);
 }
@@ -37,8 +38,8 @@ int bank00_site_A569(StaticCore* core) {
   overlay_standings_reset(core);
   retry_save_standings(core);
   if (edition_time_trial_active(core)) {
-    if (!bus_write16(core, 0x001F00, 0x0013)) return 0;
-    if (!bus_write16(core, 0x001F02, 0x0000)) return 0;
+    if (!bus_write16(core, game_ram::kPlayer1Slot, 0x0013)) return 0;
+    if (!bus_write16(core, game_ram::kPlayer2Slot, 0x0000)) return 0;
   }
   return plain_00_A569_M0X0(core);
 }
@@ -47,14 +48,14 @@ int bank00_site_A569(StaticCore* core) {
 // record other than the one at the word $0204 is passed over without an entry. The word is read
 // from work RAM directly, not through the bus.
 int bank00_first_list(const StaticCore* core) {
-  const uint16_t player = uint16_t(core->wram[0x0204] | core->wram[0x0205] << 8);
+  const uint16_t player = uint16_t(core->wram[game_ram::kSlot0Offset] | core->wram[game_ram::kSlot0Offset + 1] << 8);
   return edition_time_trial_active(core) && core->x != player;
 }
 
 // 00:BF40 M0X0 STA $1E56: the game's store, then the stored lap count to the time trial, then
 // the instruction retires. A failing store calls nothing.
 int bank00_site_BF40(StaticCore* core) {
-  if (!bus_write16(core, sc_abs(core, 0x1E56), core->a)) return 0;
+  if (!bus_write16(core, sc_abs(core, game_ram::kRaceLaps), core->a)) return 0;
   overlay_time_trial_set_laps(core, core->a);
   return sc_retire(core, 0xBF43);
 }

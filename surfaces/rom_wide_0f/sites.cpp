@@ -8,6 +8,7 @@
 // keep their values and no further step runs.
 #include "core/failure.h"
 #include "edition/edition_state.h"
+#include "edition/game_ram.h"
 #include "edition/menu.h"
 #include "edition/menu_cues.h"
 #include "edition/music_player.h"
@@ -105,9 +106,9 @@ int bank0f_site_85F2(StaticCore* core) {
 // $0066-$006F (no bus access), then the load.
 int bank0f_site_8635(StaticCore* core) {
   static constexpr uint8_t kLabel[8] = {'P', 'A', 'S', 'S', 'W', 'O', 'R', 'D'};
-  for (unsigned i = 0; i < sizeof kLabel; ++i) core->wram[0x68 + i] = kLabel[i];
-  core->wram[0x66] = 0x07;
-  core->wram[0x67] = 0x01;
+  for (unsigned i = 0; i < sizeof kLabel; ++i) core->wram[game_ram::kText + i] = kLabel[i];
+  core->wram[game_ram::kTextHead] = 0x07;
+  core->wram[game_ram::kTextHead + 1] = 0x01;
   return plain_0F_8635_M0X0(core);
 }
 
@@ -175,7 +176,7 @@ int bank0f_site_888A(StaticCore* core) {
 int bank0f_site_8B7B(StaticCore* core) {
   if (edition_time_trial_active(core)) return plain_0F_8B7B_M0X0(core);
   const unsigned v = core->a & 0xFFu;
-  uint8_t* text = core->wram + 0x68;
+  uint8_t* text = core->wram + game_ram::kText;
   text[0] = uint8_t(v >= 100 ? '0' + v / 100 : ' ');
   text[1] = uint8_t(v >= 10 ? '0' + v / 10 % 10 : ' ');
   text[2] = uint8_t('0' + v % 10);
@@ -201,8 +202,8 @@ using CursorHook = uint16_t (*)(StaticCore*, uint16_t, uint16_t);
 int menu_open(const StaticCore* core) { return core->edition_menu.menu_open != 0; }
 
 // The 16-bit store of `value` to the direct-page word $5A, then on to `pc`.
-int store_dp_5a(StaticCore* core, uint16_t value, uint16_t pc) {
-  if (!bus_write16(core, sc_dp(core, 0x5A), value)) return 0;
+int store_menu_cursor(StaticCore* core, uint16_t value, uint16_t pc) {
+  if (!bus_write16(core, sc_dp(core, game_ram::kMenuCursor), value)) return 0;
   return sc_retire(core, pc);
 }
 
@@ -262,7 +263,7 @@ int accept_then(StaticCore* core, Plain plain) {
 // 0F:91A0 M0X0 STZ $5A, the game's menu entry: the store, the cues' install, then the edition
 // menu opens and puts its cursor row into $5A.
 int bank0f_site_91A0(StaticCore* core) {
-  if (!bus_write16(core, sc_dp(core, 0x5A), 0)) return 0;
+  if (!bus_write16(core, sc_dp(core, game_ram::kMenuCursor), 0)) return 0;
   if (!cue_install(core) || core_has_failed(core)) return 0;
   if (!menu_enter(core) || core_has_failed(core)) return 0;
   return sc_retire(core, 0x91A2);
@@ -313,7 +314,7 @@ int bank0f_site_91D8(StaticCore* core) {
 // 0F:91FC M0X0 STA $5A, the game's cursor row: the store, then the change cue of the game's own
 // menus (an edition menu requests its cues itself).
 int bank0f_site_91FC(StaticCore* core) {
-  if (!bus_write16(core, sc_dp(core, 0x5A), core->a)) return 0;
+  if (!bus_write16(core, sc_dp(core, game_ram::kMenuCursor), core->a)) return 0;
   if (!menu_open(core)) {
     cue_request_on_change(core, uint8_t(core->a));
     if (core_has_failed(core)) return 0;
@@ -334,7 +335,7 @@ int bank0f_site_9239(StaticCore* core) {
 }
 
 // 0F:924C M0X0 STA $1F04, the number of players: a new value is a menu move.
-int bank0f_site_924C(StaticCore* core) { return cue_on_new_value(core, 0x1F04, plain_0F_924C_M0X0); }
+int bank0f_site_924C(StaticCore* core) { return cue_on_new_value(core, game_ram::kPlayers, plain_0F_924C_M0X0); }
 
 // 0F:9294 M0X0 RTS, the end of the game's menu routine: entered by a jump from a race exit, it
 // goes on at 818E without touching the stack.
@@ -349,7 +350,7 @@ int bank0f_site_9294(StaticCore* core) {
 int bank0f_site_92B5(StaticCore* core) {
   const EditionRaceState& race = core->edition_race;
   if (race.password_entry_state != 1) return plain_0F_92B5_M0X0(core);
-  return store_dp_5a(core, race.password_chosen_checkpoint, 0x933B);
+  return store_menu_cursor(core, race.password_chosen_checkpoint, 0x933B);
 }
 
 // 0F:930A, 0F:96A1, 0F:9744, 0F:995F M0X0 STA $5A: the menu-move cue, then the store.
@@ -382,15 +383,17 @@ int bank0f_site_93DC(StaticCore* core) {
 // started from the edition menu and leaves the entry screen at 9546.
 int bank0f_site_943D(StaticCore* core) {
   EditionRaceState& race = core->edition_race;
-  if (race.password_entry_state != 1 || !(core->wram[0x000B] & 0x80)) return plain_0F_943D_M0X0(core);
+  if (race.password_entry_state != 1 || !(core->wram[game_ram::kPad1 + 1] & 0x80)) return plain_0F_943D_M0X0(core);
   race.password_entry_state = 3;
   return sc_retire(core, 0x9546);
 }
 
 // 0F:9500 M0X0 STA $48, 0F:986C and 0F:9A7B M0X0 STA $5A: a new value is a menu move.
-int bank0f_site_9500(StaticCore* core) { return cue_on_new_dp_value(core, 0x48, plain_0F_9500_M0X0); }
-int bank0f_site_986C(StaticCore* core) { return cue_on_new_dp_value(core, 0x5A, plain_0F_986C_M0X0); }
-int bank0f_site_9A7B(StaticCore* core) { return cue_on_new_dp_value(core, 0x5A, plain_0F_9A7B_M0X0); }
+int bank0f_site_9500(StaticCore* core) {
+  return cue_on_new_dp_value(core, game_ram::kPasswordCursor, plain_0F_9500_M0X0);
+}
+int bank0f_site_986C(StaticCore* core) { return cue_on_new_dp_value(core, game_ram::kMenuCursor, plain_0F_986C_M0X0); }
+int bank0f_site_9A7B(StaticCore* core) { return cue_on_new_dp_value(core, game_ram::kMenuCursor, plain_0F_9A7B_M0X0); }
 
 // 0F:9583 M1X0 STA $0068,Y, a password letter, and the seven calls of $9DC5 (M0X0): the accept
 // cue, then the game's instruction.
