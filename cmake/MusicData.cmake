@@ -81,7 +81,7 @@ endif()
 # vantorix_music_data_library(NAME): the library behind music_data.h with the sets built in.
 function(vantorix_music_data_library name)
   set(defines)
-  set(sources ${PROJECT_SOURCE_DIR}/edition/src/music_data_builtin.cpp)
+  set(sources ${PROJECT_SOURCE_DIR}/edition/music_data/music_data_builtin.cpp)
   if(VANTORIX_MUSIC_SETS)
     set(files)
     foreach(set IN LISTS VANTORIX_MUSIC_SETS)

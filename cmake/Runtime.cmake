@@ -17,7 +17,7 @@ endfunction()
 # its stand-in. Executables that run a core link them all in the runtime group: tests and tools
 # without the music data sets, the product (VANTORIX_PRODUCT_EDITION_LIBRARIES) with the sets
 # built in.
-set(VANTORIX_EDITION_LIBRARIES edition_profile edition_menus edition_music edition_music_engines edition_race
+set(VANTORIX_EDITION_LIBRARIES edition_profile edition_menus edition_music edition_engines edition_race
     edition_rivals edition_rival_runner edition_fps60 edition_common music_data_none)
 set(VANTORIX_PRODUCT_EDITION_LIBRARIES ${VANTORIX_EDITION_LIBRARIES})
 list(TRANSFORM VANTORIX_PRODUCT_EDITION_LIBRARIES REPLACE "^music_data_none$" "music_data")

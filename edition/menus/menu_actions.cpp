@@ -9,7 +9,7 @@
 #include "edition/rally.h"
 #include "edition/retry.h"
 #include "menu_internal.h"
-#include "profile_internal.h"
+#include "profile/profile_internal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "edition/game_ram.h"
 #include "edition/music_engines.h"
 #include "edition/xorshift.h"
-#include "menu_internal.h"
+#include "menus/menu_internal.h"
 #include "music_internal.h"
 
 namespace {
