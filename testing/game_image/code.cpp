@@ -1,0 +1,172 @@
+#include "code.h"
+
+#include <algorithm>
+
+#include "assemble.h"
+#include "recomp/hex.h"
+
+namespace game_image {
+
+std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver) {
+  // Blocks of at most 240 bytes from $0800 to $1340, then the jump to $0800; the decompressor's
+  // stream ends with $FF, a byte that the blocks never hold.
+  std::vector<uint8_t> out;
+  for (uint32_t a = 0x0800; a <= 0x1340;) {
+    const uint32_t n = std::min<uint32_t>(240, 0x1341 - a);
+    out.insert(out.end(), {uint8_t(a), uint8_t(a >> 8), uint8_t(n), uint8_t(n >> 8), 1});
+    for (uint32_t i = 0; i < n; ++i) out.push_back(driver[a + i]);
+    a += n;
+  }
+  out.insert(out.end(), {0x00, 0x08, 0x00, 0x00, 0x00, 0xFF});
+  return out;
+}
+
+namespace {
+
+// 00:8000-00:81B7: the power-on code (Part 6.103's steps) and the start of the re-entry code.
+void power_on(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x00, 0x8000, Context::E, "power-on");
+  // Emulation mode: interrupts off, native mode with 8-bit registers.
+  c("CLD")("SEI")("LDA #$00")("STA $4200")("CLC")("XCE");
+  c.ctx(Context::M1X1)("REP #$30");
+  // S = $01FE, D = 0, the word $1FF2 cleared.
+  c.ctx(Context::M0X0)("LDA #$01FE")("TCS")("LDA #$0000")("TCD")("STZ $1FF2")("SEP #$20");
+  // Forced blank; the pointer 0D:E000 at $23-$25; the stream unpacked into 7E:2000 byte by byte.
+  c.ctx(Context::M1X0)("LDA #$8F")("STA $2100")("STZ $23")("LDA #$E0")("STA $24")("LDA #$0D")("STA $25");
+  c("LDX #$0000")("CLC")("PHX")("JSR $EA8E")("PLX")("BCS $803E");
+  c("STA $7E2000,X")("INX")("PHX")("JSR $EA9B")("PLX")("BCC $8032");
+  // The pointer 7E:2000 at $3A-$3C, and the upload to the boot loader.
+  c("STZ $3A")("LDA #$20")("STA $3B")("LDA #$7E")("STA $3C")("LDA #$00")("JSR $EBB6");
+  c.ctx(Context::M0X0)("SEP #$20");
+  // Port 0 = 0, a wait, $18 to port 1, then the sound upload of bank 07 with A = 0.
+  c.ctx(Context::M1X0)("LDA #$00")("STA $2140")("LDX #$0000")("INX")("BNE $8057")("LDA #$18")("STA $2141")("REP #$20");
+  c.ctx(Context::M0X0)("LDA #$0000")("JSL $078000")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA #$00")("STA $2140")("LDX #$0000")("INX")("BNE $8072")("LDA #$01")("STA $2140")("REP #$20");
+  // $1F06 = $1F08 & $1C; with $1FF6 set, the bytes $1F8F and $1FAC from $013C (X is 0 after the
+  // wait loop).
+  c.ctx(Context::M0X0)("LDA $1F08")("AND #$001C")("STA $1F06")("LDA $1FF6")("BEQ $80A6")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA $00013C,X")("AND #$03")("STA $7E1F8F,X")("LDA $00013C,X")("LSR A")("LSR A")("AND #$03");
+  c("STA $1FAC")("STZ $1F90")("REP #$20");
+  // The words $0000-$1EFF and $1F4E-$1F61 cleared.
+  c.ctx(Context::M0X0)("LDX #$1EFE")("STZ $00,X")("DEX")("DEX")("BPL $80A9");
+  c("LDX #$0012")("STZ $1F4E,X")("DEX")("DEX")("BPL $80B2");
+  // The two name fields ($1F86 and $1FA3): each character $20, $31, $32 or $41-$5A.
+  c("LDY #$0000");
+  for (const char* field : {"$1F86", "$1FA3"}) {
+    const uint16_t next = field[3] == '8' ? 0x80DB : 0x80FA;
+    c(std::string("LDA ") + field + ",Y")("AND #$00FF")("CMP #$0020")("BEQ $" + recomp::hex(next, 4));
+    c("CMP #$0031")("BEQ $" + recomp::hex(next, 4))("CMP #$0032")("BEQ $" + recomp::hex(next, 4));
+    c("CMP #$0041")("BCC $810C")("CMP #$005B")("BCS $810C");
+  }
+  c("INY")("CPY #$0008")("BNE $80BC");
+  // Their check word: $1F91 + $1FAE = $7543, else the words $1F00-$1FFF cleared and seeded.
+  c("LDA $1F91")("CLC")("ADC $1FAE")("CMP #$7543")("BEQ $8122");
+  c("LDX #$00FE")("STZ $1F00,X")("DEX")("DEX")("BPL $810F");
+  c("LDA #$1956")("STA $1F91")("LDA #$5BED")("STA $1FAE");
+  c("LDA #$0000")("CLC")("JSL $0F806D");
+  // From 00:812A (the re-entry surface): DB = 0, the words $0000-$1EFF cleared again.
+  c("PHK")("PLB")("LDA #$0000")("LDX #$0000")("STA $00,X")("INX")("INX")("CPX #$1F00")("BNE $8132");
+  c("LDA $1FF6")("STA $E0")("SEP #$20");
+  c.ctx(Context::M1X0)("BEQ $8175");
+  // $013C from $1F8F & 3 and ($1FAC & 3) << 2.
+  c("LDA $1FAC")("AND #$03")("ASL A")("ASL A")("STA $013C")("LDA $1F8F")("AND #$03")("ORA $013C")("STA $013C");
+  c("REP #$20");
+  // Two results of 00:A89E masked to 0-3, then on at 00:81B8.
+  c.ctx(Context::M0X0)("LDA #$0000")("JSR $A89E")("AND #$0003")("STA $1F8F")("LDA #$0000")("JSR $A89E");
+  c("AND #$0003")("STA $1FAC")("BRA $81B8");
+  // 00:8175: $18 to port 1, the race song, port 0 with waits, $02 and $0D to port 1.
+  c.ctx(Context::M1X0)("LDA #$18")("STA $2141")("REP #$20");
+  c.ctx(Context::M0X0)("LDA $1F06")("AND #$0003")("EOR #$0003")("INC A")("JSL $078000")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA #$00")("STA $2140")("LDX #$0000")("INX")("BNE $8194");
+  c("LDA $1F06")("AND #$03")("EOR #$03")("INC A")("INC A")("STA $2140")("LDX #$0000")("INX")("BNE $81A6");
+  c("LDA #$02")("STA $2141")("INX")("BNE $81AE")("LDA #$0D")("STA $2141")("REP #$20");
+}
+
+// 00:EA8E and 00:EA9B: the decompressor. Y walks the stream at [$23]; each call returns its next
+// byte with the carry clear, or the carry set at the closing $FF.
+void decompressor(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x00, 0xEA8E, Context::M0X0, "decompressor");
+  c.also(Context::M1X0)("REP #$20");
+  c.ctx(Context::M0X0)("LDY #$0000")("STZ $22")("STZ $1A")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA #$00")("SEP #$20")("REP #$10")("LDA $22")("STA $22")("LDA #$00");
+  c("LDA [$23],Y")("INY")("CMP #$FF")("RTS");
+}
+
+// 00:EBB6-00:EC0D: the upload of the unpacked block list at [$3A] to the boot loader: the ready
+// signal $BBAA, then per block its address to ports 2-3, its flag to port 1 and the command token
+// to port 0, and its bytes, each to port 1 with its index to port 0 once the last one is echoed.
+// A block of length 0 (flag 0) is the jump to its address, and the routine returns.
+void boot_loader(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x00, 0xEBB6, Context::M1X0, "boot-loader upload");
+  c("REP #$20");
+  c.ctx(Context::M0X0)("LDY #$0000")("LDA #$BBAA")("CMP $2140")("BNE $EBBE")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA #$CC")("PHA")("REP #$20");
+  c.ctx(Context::M0X0)("LDA [$3A],Y")("STA $2142")("INY")("INY")("LDA [$3A],Y")("TAX")("INY")("INY")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA [$3A],Y")("STA $2141")("INY")("PLA")("STA $2140")("CMP $2140")("BNE $EBE2");
+  c("CPX #$0000")("BEQ $EC0B")("INX")("DEX");
+  c("LDA [$3A],Y")("STA $2141")("XBA")("INY")("REP #$20");
+  c.ctx(Context::M0X0)("STA $2140")("SEP #$20");
+  c.ctx(Context::M1X0)("CMP $2140")("BNE $EBFC");
+  c("INC A")("XBA")("DEX")("BNE $EBEE")("JMP $EBC5")("LDA #$00")("REP #$20");
+  c.ctx(Context::M0X0)("RTS");
+}
+
+// 7E:2000-200A, the two skip paths and the exit of the executable-WRAM program (Part 9.103).
+void wram_frame(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x7E, 0x2000, Context::M0X0, "work-RAM program");
+  c("SEP #$30");
+  c.ctx(Context::M1X1)("PHB")("PHK")("PLB")("REP #$30");
+  c.ctx(Context::M0X0)("LDA $53")("BPL $2030");
+  // Skip path of pass 1: $94 = $011B, $63 = 0, $B4 = $E9 + $011D, the entry $74 and the word at
+  // DB:$0104 through ($B4),Y, $B6 = $B511; on to the choice before pass 2.
+  c("LDA #$011B")("STA $94")("STZ $63")("LDA $E9")("CLC")("ADC #$011D")("STA $B4")("LDY #$0000")("LDA #$0074");
+  c("STA ($B4),Y")("INY")("LDA $0104")("STA ($B4),Y")("LDA #$B511")("STA $B6")("JMP $2A6D");
+  c.at(0x2A6D)("LDA $40")("BPL $2A90");
+  // Skip path of pass 2: $50 = 0, $A0 = $B4 - 3, the entry $6C and the word, $A2 = $B3FE.
+  c("STZ $50")("LDA $B4")("DEC A")("DEC A")("DEC A")("STA $A0")("LDY #$0000")("LDA #$006C")("STA ($A0),Y")("INY");
+  c("LDA $0104")("STA ($A0),Y")("LDA #$B3FE")("STA $A2")("JMP $34AC");
+  c.at(0x34AC)("PLB")("RTL");
+  // Pass 1's twin of 7E:2C0F (ROL $80), seven cycles in the cycle table.
+  c.at(0x21B8)("ROL $80");
+}
+
+// The main loop of window 00:8400 calls the routines that the window's description names (Part
+// 11.105): the name fields and car records of window 00:8800, the two routines of window
+// 00:9000, the countdowns, the name-field stream of 00:DA75, the race display's numbers at
+// 00:CE61, the wait routine and the object lists of bank 01.
+void main_loop(FixedMap* f, std::vector<std::string>* p) {
+  const struct {
+    uint16_t at;
+    const char* call;
+  } calls[] = {{0x84D1, "JSR $8878"}, {0x84D4, "JSR $8910"}, {0x84D7, "JSL $018000"}, {0x84DB, "JSR $90CC"},
+               {0x85E8, "JSR $CE61"}, {0x8600, "JSR $9381"}, {0x8603, "JSR $B18C"}, {0x8606, "JSR $B33B"},
+               {0x8609, "JSR $DA75"}, {0x8667, "JSR $CE61"}, {0x86C9, "JSR $EC0E"}, {0x86FC, "JSR $CE61"}};
+  for (const auto& c : calls) Code(f, p, 0x00, c.at, Context::M0X0, "main loop")(c.call);
+}
+
+// Instructions that the counts ask for and that the solver keeps out of the gaps: the data bank
+// set from the program bank, the direct page of the interrupt code.
+void kept(FixedMap* f, std::vector<std::string>* p) {
+  // Bank 0F's code sets DB to its own bank; 00:8873 sets it back before the jump to 00:812A.
+  Code(f, p, 0x0F, 0x806D, Context::M0X0, "bank-0F entry")("PHK")("PLB");
+  // The block move at 00:C059 runs with X and DB saved (PLB and PLX at 00:C05C).
+  Code(f, p, 0x00, 0xC054, Context::M0X0, "block move of 00:C059")("PHX")("PHB");
+  // The HDMA set-up at 00:B631 sets DB from PB.
+  Code(f, p, 0x00, 0xB631, Context::M0X0, "HDMA set-up")("PHK")("PLB");
+  // The interrupt code sets the direct page to $0000 or $2100 (eight TCD).
+  for (uint16_t a : {0xB9B7, 0xBA19, 0xBA3E, 0xBA82, 0xBAA7, 0xBCD6, 0xBD28, 0xBD84})
+    Code(f, p, 0x00, a, Context::M0X0, "interrupt code's direct page")("TCD");
+}
+
+}  // namespace
+
+void code_routines(FixedMap* fixed, std::vector<std::string>* problems) {
+  power_on(fixed, problems);
+  decompressor(fixed, problems);
+  boot_loader(fixed, problems);
+  wram_frame(fixed, problems);
+  main_loop(fixed, problems);
+  kept(fixed, problems);
+}
+
+}  // namespace game_image

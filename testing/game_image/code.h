@@ -1,0 +1,23 @@
+// The routines of the generated image that run as written: the power-on code up to its long call
+// into bank 0F, the decompressor it calls, the boot-loader upload that hands sound driver A to
+// the sound processor, and the frame of the executable-WRAM program with its two skip paths.
+// Their instructions follow the Parts' descriptions of the game's code, laid out on the keys that
+// the manifests state; the solver fills every other key.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "plan.h"
+
+namespace game_image {
+
+// The image's data: the compressed stream at 0D:E000 that the power-on code unpacks into work
+// RAM (the upload's block list: length, ARAM address, a flag that is 0 for the closing jump, and
+// the bytes), built around the driver's audio-RAM bytes $0800-$1340.
+std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver);
+constexpr uint32_t kStreamOffset = 0x0D * 0x8000 + (0xE000 - 0x8000);
+
+// Adds the routines' instructions to `fixed`.
+void code_routines(FixedMap* fixed, std::vector<std::string>* problems);
+
+}  // namespace game_image

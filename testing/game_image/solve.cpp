@@ -1,0 +1,1163 @@
+#include "solve.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <cstdlib>
+#include <random>
+
+#include "recomp/hex.h"
+#include "recomp/walk.h"
+
+namespace game_image {
+
+using recomp::addr_text;
+
+namespace {
+
+bool falls_into(const uint8_t* b, Context c, int next) {
+  const uint32_t s = recomp::successor_contexts(b, c);
+  return s == (1u << unsigned(next));
+}
+
+}  // namespace
+
+// The categories a fixed instruction may be: its opcode (or one of the listed ones, or any when
+// open) with its immediate value, or with any catalogued value where that is open.
+std::vector<int> pinned_candidates(const Fixed& f, Catalog& catalog, Context c) {
+  std::vector<int> out;
+  std::vector<uint8_t> ops;
+  if (f.open & 1) {
+    for (int op = 0; op < 256; ++op) ops.push_back(uint8_t(op));
+  } else {
+    ops.push_back(f.bytes[0]);
+    if (!f.alternatives.empty())
+      for (uint8_t v : f.alternatives[0]) ops.push_back(v);
+  }
+  for (uint8_t op : ops) {
+    const recomp::Mode m = recomp::opcode_info(op).mode;
+    const bool imm = m == recomp::Mode::ImmM || m == recomp::Mode::ImmX || m == recomp::Mode::Imm8;
+    if (!imm) {
+      out.push_back(catalog.intern(op, 0));
+      continue;
+    }
+    const unsigned n = recomp::instruction_length(op, c);
+    if (f.open & 2) {
+      for (uint16_t v : {0x10, 0x20, 0x30, 0x21, 0xFFFF, 0x0003}) out.push_back(catalog.intern(op, n >= 3 ? v : uint16_t(v & 0xFF)));
+      continue;
+    }
+    uint16_t v = f.bytes.size() > 1 ? f.bytes[1] : 0;
+    if (n >= 3 && f.bytes.size() > 2) v = uint16_t(v | f.bytes[2] << 8);
+    out.push_back(catalog.intern(op, v));
+  }
+  return out;
+}
+
+std::vector<int> single_choices(const Gap& g, Catalog& catalog) {
+  std::vector<int> out;
+  const int bytes = g.end >= 0 ? g.end - g.start : -1;
+  const Context first_ctx = Context(__builtin_ctz(g.ctxs));
+  const std::vector<int> candidates =
+      g.first.role == Role::Pinned ? pinned_candidates(g.first, catalog, first_ctx) : catalog.all();
+  for (int id : candidates) {
+    const Category& cat = catalog.at(id);
+    uint8_t b[4];
+    catalog.bytes(id, b);
+    const Fixed& f = g.first;
+    if (f.role == Role::Branch) {
+      if (!kind_branches(cat.kind)) continue;
+    } else if (f.role == Role::Call) {
+      if (cat.kind != Kind::JSR || cat.mode != recomp::Mode::Abs) continue;
+    }
+    bool ok = true;
+    int len = -1;
+    for (Context c : kContextList) {
+      if (!(g.ctxs & ctx_bit(c))) continue;
+      const int n = int(catalog.length(id, c));
+      if ((len >= 0 && n != len) || (bytes >= 0 && n != bytes)) ok = false;
+      len = n;
+      std::string why;
+      const bool site = f.role == Role::Pinned;  // a site's bytes need no translation rule here
+      if (!site && !recomp::translatable(b, c, nullptr, &why)) ok = false;
+      if (!ok) break;
+      if (f.role == Role::Pinned || f.role == Role::Branch || f.role == Role::Call) continue;
+      const int next = g.next[int(c)];
+      if (next == kTransfer) {
+        // RTS, or a jump to its target (the next start where the role fixes one).
+        const bool ret = cat.kind == Kind::RTS;
+        const bool jump = (cat.kind == Kind::JMP && cat.mode == recomp::Mode::Abs) || cat.kind == Kind::BRA ||
+                          cat.kind == Kind::BRL;
+        if (!(ret || jump) || (f.way == Way::Return && !ret) || (f.way == Way::Jump && !jump)) ok = false;
+        if (cat.kind == Kind::BRA && f.target >= 0 && std::abs(f.target - (g.start + 2)) > 127) ok = false;
+      } else if (next == int(c)) {
+        // Falls through and keeps the context: a category that may stand inside a gap.
+        const std::vector<int>& mid = catalog.middle(ctx_bit(c));
+        if (!std::binary_search(mid.begin(), mid.end(), id)) ok = false;
+      } else if (next >= 0) {
+        const bool change = (cat.kind == Kind::REP || cat.kind == Kind::SEP) && falls_into(b, c, next);
+        // Where nothing that the trace reaches runs, the code may leave by a jump instead.
+        const bool jump = f.way == Way::Either && f.target >= 0 &&
+                          ((cat.kind == Kind::JMP && cat.mode == recomp::Mode::Abs) || cat.kind == Kind::BRL ||
+                           (cat.kind == Kind::BRA && std::abs(f.target - (g.start + 2)) <= 127));
+        if (!change && !jump) ok = false;
+      }
+    }
+    if (ok) out.push_back(id);
+  }
+  return out;
+}
+
+namespace {
+
+struct Counter {
+  int want = 0;
+  int have = 0;
+  std::string what;
+};
+
+using Contribution = std::vector<std::pair<int, int>>;  // counter, keys
+
+class Annealer {
+ public:
+  Annealer(const Layout& l, Catalog& c, Solution* out, uint32_t seed) : l_(l), cat_(c), sol_(*out), rng_(seed) {}
+
+  int run(std::string* report) {
+    if (!setup(report)) return 0;
+    initial();
+    anneal();
+    return finish(report);
+  }
+
+ private:
+  // ---- Counters ----
+  int setup(std::string* report) {
+    for (const OccursLine& o : l_.occurs)
+      counters_.push_back({int(o.line->count), 0, "occurs " + o.line->text + " (" + o.where + ")"});
+    scope_base_ = int(counters_.size());
+    for (const Scope& s : l_.scopes) counters_.push_back({s.want, 0, "keys (" + s.where + ")"});
+    // The cycle table's counts, as the manifest that states them gives them.
+    cycle_base_ = int(counters_.size());
+    for (size_t s = 0; s < l_.run->manifests.size(); ++s) {
+      const recomp::CycleCounts& t = l_.run->at(int(s)).cycles;
+      if (!t.given()) continue;
+      const std::string where = l_.run->at(int(s)).path;
+      if (t.entries.given()) cycle_total_ = add_counter(int(t.entries.value), "cycle entries (" + where + ")");
+      for (const auto& [bank, st] : t.banks) cycle_bank_[bank] = add_counter(int(st.value), "cycle entries of bank");
+      for (const auto& [bank, arr] : t.bank_contexts)
+        for (int c = 0; c < recomp::kContexts; ++c)
+          if (arr[c].given()) cycle_bank_ctx_[bank * 8 + c] = add_counter(int(arr[c].value), "cycle entries of bank, context");
+      for (const auto& [v, st] : t.values) cycle_value_[int(v)] = add_counter(int(st.value), "cycle value " + std::to_string(v));
+      for (int v = 0; v < 16; ++v)
+        if (!cycle_value_.count(v)) cycle_value_[v] = add_counter(0, "cycle value " + std::to_string(v));
+    }
+    // What each signature's keys count, whatever their category.
+    sig_fixed_.resize(l_.signatures.size());
+    for (size_t i = 0; i < l_.signatures.size(); ++i) {
+      const Signature& sig = l_.signatures[i];
+      Contribution& c = sig_fixed_[i];
+      for (int sc : sig.scopes) {
+        const Scope& s = l_.scopes[size_t(sc)];
+        int n = 0;
+        for (const Member& m : sig.members)
+          if (m.surface == s.surface && (s.ctx < 0 || s.ctx == int(m.ctx)) && (!s.cycles_only || !m.cycles)) ++n;
+        if (n) c.push_back({scope_base_ + sc, n});
+      }
+      for (Context x : kContextList) {
+        if (!cycle_key(sig, x)) continue;
+        if (cycle_total_ >= 0) c.push_back({cycle_total_, 1});
+        if (auto b = cycle_bank_.find(sig.bank); b != cycle_bank_.end()) c.push_back({b->second, 1});
+        if (auto b = cycle_bank_ctx_.find(sig.bank * 8 + int(x)); b != cycle_bank_ctx_.end()) c.push_back({b->second, 1});
+      }
+    }
+    cache_.assign(l_.signatures.size(), std::vector<int>(size_t(cat_.size()) + 512, -1));
+    // The choices of each gap.
+    choices_.resize(l_.gaps.size());
+    for (size_t i = 0; i < l_.gaps.size(); ++i) {
+      const Gap& g = l_.gaps[i];
+      if (!g.single) continue;
+      choices_[i] = single_choices(g, cat_);
+      if (choices_[i].empty()) {
+        *report += addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + ": no instruction fits its place (" +
+                   g.first.why + ")\n";
+      }
+    }
+    // Which gaps can change each counter.
+    by_counter_.resize(counters_.size());
+    for (size_t i = 0; i < l_.gaps.size(); ++i) {
+      const Signature& sig = l_.signatures[size_t(l_.gaps[i].signature)];
+      for (int o : sig.occurs) by_counter_[size_t(o)].push_back(int(i));
+      for (int s : sig.scopes) by_counter_[size_t(scope_base_ + s)].push_back(int(i));
+      for (auto [v, c] : cycle_value_) by_counter_[size_t(c)].push_back(int(i));
+    }
+    return report->empty();
+  }
+
+  int add_counter(int want, const std::string& what) {
+    counters_.push_back({want, 0, what});
+    return int(counters_.size()) - 1;
+  }
+
+  static bool cycle_key(const Signature& sig, Context x) {
+    for (const Member& m : sig.members)
+      if (m.ctx == x && m.cycles) return true;
+    return false;
+  }
+
+  // What one instruction of category k adds in a gap of signature s.
+  const Contribution& contribution(int s, int k) {
+    if (size_t(k) >= cache_[size_t(s)].size()) cache_[size_t(s)].resize(size_t(k) + 512, -1);
+    int& slot = cache_[size_t(s)][size_t(k)];
+    if (slot >= 0) return contributions_[size_t(slot)];
+    const Signature& sig = l_.signatures[size_t(s)];
+    Contribution c = sig_fixed_[size_t(s)];
+    uint8_t b[4];
+    cat_.bytes(k, b);
+    for (int o : sig.occurs) {
+      const OccursLine& line = l_.occurs[size_t(o)];
+      int n = 0;
+      for (const Member& m : sig.members)
+        if (m.surface == line.surface && recomp::filter_counts(line.line->filter, b, m.ctx)) ++n;
+      if (n) c.push_back({o, n});
+    }
+    for (Context x : kContextList)
+      if (cycle_key(sig, x)) {
+        const unsigned v = std::min(15u, cat_.cycles(k, x));
+        if (auto it = cycle_value_.find(int(v)); it != cycle_value_.end()) c.push_back({it->second, 1});
+      }
+    slot = int(contributions_.size());
+    contributions_.push_back(c);
+    return contributions_.back();
+  }
+
+  // ---- The state ----
+  std::vector<int>& pool(uint8_t ctxs, unsigned len) {
+    auto& by = pools_[ctxs];
+    if (by.empty()) {
+      by.resize(5);
+      for (int id : cat_.middle(ctxs)) {
+        const unsigned n = cat_.length(id, Context(__builtin_ctz(ctxs)));
+        if (n <= 4) by[n].push_back(id);
+      }
+    }
+    return by[len];
+  }
+
+  unsigned len(const Gap& g, int k) const { return cat_.length(k, Context(__builtin_ctz(g.ctxs))); }
+
+  void apply(int gap, int k, int sign) {
+    for (auto [c, n] : contribution(l_.gaps[size_t(gap)].signature, k)) counters_[size_t(c)].have += sign * n;
+  }
+
+  int pick(const std::vector<int>& v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng_)]; }
+  int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  // What adding category k to a gap of signature s does to the cost.
+  long gain(int s, int k) {
+    long d = 0;
+    for (auto [c, n] : contribution(s, k)) {
+      const Counter& ctr = counters_[size_t(c)];
+      d += std::abs(ctr.have + n - ctr.want) - std::abs(ctr.have - ctr.want);
+    }
+    return d;
+  }
+
+  // The category of one of the lengths in `lengths` that adds least to the cost, among a sample.
+  int best_of(int s, uint8_t ctxs, const std::vector<unsigned>& lengths, int samples) {
+    int best = -1;
+    long best_d = 0;
+    for (int i = 0; i < samples; ++i) {
+      const unsigned l = lengths[size_t(rnd(0, int(lengths.size()) - 1))];
+      const std::vector<int>& p = pool(ctxs, l);
+      if (p.empty()) continue;
+      const int k = pick(p);
+      const long d = gain(s, k);
+      if (best < 0 || d < best_d) {
+        best = k;
+        best_d = d;
+      }
+    }
+    return best;
+  }
+
+  // Greedy start: single gaps take their best choice; the regions whose 'occurs' lines state every
+  // key are packed exactly (pack); the other gaps are filled instruction by instruction with the
+  // categories that bring the counts nearest, ending exactly on their bytes.
+  void initial() {
+    sol_.units.assign(l_.gaps.size(), {});
+    std::vector<int> order(l_.gaps.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), rng_);
+    for (int i : order) {
+      const Gap& g = l_.gaps[size_t(i)];
+      if (!g.single || choices_[size_t(i)].empty()) continue;
+      int best = -1;
+      long best_d = 0;
+      for (int k : choices_[size_t(i)]) {
+        const long d = gain(g.signature, k);
+        if (best < 0 || d < best_d) best = k, best_d = d;
+      }
+      sol_.units[size_t(i)].push_back(best);
+      apply(i, best, +1);
+    }
+    pack_regions();
+    for (int i : order) {
+      const Gap& g = l_.gaps[size_t(i)];
+      std::vector<int>& u = sol_.units[size_t(i)];
+      if (g.single || !u.empty()) continue;
+      int left = g.end - g.start;
+      while (left > 0) {
+        std::vector<unsigned> lengths;
+        for (unsigned l = 1; l <= 4; ++l)
+          if (int(l) <= left && !pool(g.ctxs, l).empty()) lengths.push_back(l);
+        if (lengths.empty()) break;
+        const int k = best_of(g.signature, g.ctxs, lengths, 24);
+        if (k < 0) break;
+        u.push_back(k);
+        apply(i, k, +1);
+        left -= int(len(g, k));
+      }
+    }
+    cost_ = 0;
+    for (const Counter& c : counters_) cost_ += std::abs(c.have - c.want);
+  }
+
+  // ---- Exact regions: where disjoint 'occurs' lines count every key ----
+
+  struct Region {
+    int surface = 0;
+    std::string group;
+    std::vector<int> leaves;  // layout occurs indices
+    std::vector<int> gaps;
+  };
+
+  std::vector<Region> exact_regions() {
+    std::vector<Region> out;
+    size_t base = 0;
+    for (size_t s = 0; s < l_.run->manifests.size(); ++s) {
+      const Manifest& m = l_.run->at(int(s));
+      const size_t n = m.occurs.size();
+      std::map<std::string, std::vector<size_t>> tops;
+      for (size_t i = 0; i < n; ++i)
+        if (m.occurs[i].parent < 0) tops[m.occurs[i].group].push_back(i);
+      for (const auto& [group, lines] : tops) {
+        std::vector<size_t> chosen;
+        bool all = false;
+        long sum = 0;
+        for (size_t i : lines) {
+          const recomp::Occurs& o = m.occurs[i];
+          bool clash = false;
+          for (size_t j : chosen) clash = clash || recomp::filters_overlap(o.filter, m.occurs[j].filter);
+          if (clash) continue;
+          chosen.push_back(i);
+          sum += o.count;
+          if (o.filter == recomp::CaseFilter()) all = true;
+        }
+        long keys = -1;
+        if (group.empty() && m.keys.given()) keys = long(m.keys.value);
+        if (!(all || sum == keys)) continue;
+        Region r;
+        r.surface = int(s);
+        r.group = group;
+        for (size_t i : chosen) {
+          bool children = false;
+          for (size_t j = 0; j < n; ++j)
+            if (m.occurs[j].parent == int(i)) {
+              r.leaves.push_back(int(base + j));
+              children = true;
+            }
+          if (!children) r.leaves.push_back(int(base + i));
+        }
+        for (size_t gi = 0; gi < l_.gaps.size(); ++gi) {
+          const Gap& g = l_.gaps[gi];
+          bool member = false;
+          for (const Member& mb : l_.signatures[size_t(g.signature)].members) member = member || mb.surface == int(s);
+          if (!member) continue;
+          if (!group.empty()) {
+            bool inside = false;
+            for (const recomp::Block& w : m.windows)
+              inside = inside || (w.group == group && w.bank == g.bank && g.start >= w.lo && g.start <= w.hi);
+            if (!inside) continue;
+          }
+          r.gaps.push_back(int(gi));
+        }
+        out.push_back(r);
+      }
+      base += n;
+    }
+    // The strictest regions first: those whose lines name forms, not only classes of kinds.
+    auto loose = [&](const Region& r) {
+      long all = 0, open = 0;
+      for (int leaf : r.leaves) {
+        const recomp::Occurs& o = *l_.occurs[size_t(leaf)].line;
+        all += o.count;
+        if (!o.filter.forms && !o.filter.has_value && o.filter.kinds.count() > 1) open += o.count;
+      }
+      return all ? double(open) / double(all) : 1.0;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const Region& a, const Region& b) {
+      const double x = loose(a), y = loose(b);
+      return x != y ? x < y : a.gaps.size() < b.gaps.size();
+    });
+    return out;
+  }
+
+  // How many of a gap's placed instructions the leaf counts, for the region's surface.
+  int leaf_count(const Region& r, int leaf, int gap, int k) {
+    const Signature& sig = l_.signatures[size_t(l_.gaps[size_t(gap)].signature)];
+    uint8_t b[4];
+    cat_.bytes(k, b);
+    int n = 0;
+    for (const Member& m : sig.members)
+      if (m.surface == r.surface && recomp::filter_counts(l_.occurs[size_t(leaf)].line->filter, b, m.ctx)) ++n;
+    return n;
+  }
+
+  void pack_regions() {
+    for (const Region& r : exact_regions()) pack(r);
+  }
+
+  void pack(const Region& r) {
+    // The items still to place: each leaf's count less what the region's gaps hold already.
+    std::vector<int> left(r.leaves.size());
+    for (size_t t = 0; t < r.leaves.size(); ++t) {
+      left[t] = int(l_.occurs[size_t(r.leaves[t])].line->count);
+      for (int gi : r.gaps)
+        for (int k : sol_.units[size_t(gi)]) left[t] -= leaf_count(r, r.leaves[t], gi, k);
+    }
+    // The free gaps to pack: empty, of one context.
+    std::vector<int> free;
+    for (int gi : r.gaps) {
+      const Gap& g = l_.gaps[size_t(gi)];
+      if (!g.single && sol_.units[size_t(gi)].empty() && __builtin_popcount(g.ctxs) == 1 && g.end > g.start)
+        free.push_back(gi);
+    }
+    if (free.empty()) return;
+    // Each leaf's places: (context, length) with the categories that fill them.
+    struct Option {
+      int ctx;
+      unsigned length;
+      std::vector<int> cats;
+    };
+    std::vector<std::vector<Option>> options(r.leaves.size());
+    std::set<int> ctxs;
+    for (int gi : free) ctxs.insert(__builtin_ctz(l_.gaps[size_t(gi)].ctxs));
+    for (size_t t = 0; t < r.leaves.size(); ++t) {
+      if (left[t] <= 0) continue;
+      const recomp::CaseFilter& f = l_.occurs[size_t(r.leaves[t])].line->filter;
+      for (int c : ctxs)
+        for (unsigned l = 1; l <= 4; ++l) {
+          Option o{c, l, {}};
+          for (int k : pool(uint8_t(1u << c), l)) {
+            uint8_t b[4];
+            cat_.bytes(k, b);
+            if (recomp::filter_counts(f, b, Context(c))) o.cats.push_back(k);
+          }
+          if (!o.cats.empty()) options[t].push_back(o);
+        }
+    }
+    // Compositions: the number of instructions of each length in each free gap, so that each
+    // context's lengths are those of the items and the counted ranges hold their keys.
+    const size_t nf = free.size();
+    std::vector<std::array<int, 5>> x(nf);
+    std::map<int, std::array<int, 5>> have;  // by context
+    // Scopes whose free gaps all lie in this packing: how many keys they still need.
+    std::map<int, std::vector<size_t>> scope_gaps;
+    std::set<int> free_set(free.begin(), free.end());
+    for (size_t i = 0; i < nf; ++i)
+      for (int sc : l_.signatures[size_t(l_.gaps[size_t(free[i])].signature)].scopes) scope_gaps[sc].push_back(i);
+    std::map<int, int> scope_want;
+    for (auto& [sc, list] : scope_gaps) {
+      bool inside = true;
+      for (int gi : by_counter_[size_t(scope_base_ + sc)]) {
+        const Gap& g = l_.gaps[size_t(gi)];
+        if (!g.single && sol_.units[size_t(gi)].empty() && !free_set.count(gi)) inside = false;
+      }
+      if (!inside) continue;
+      int mult = 0;
+      for (auto [c, n] : sig_fixed_[size_t(l_.gaps[size_t(free[list[0]])].signature)])
+        if (c == scope_base_ + sc) mult = n;
+      if (mult != 1) continue;
+      const Counter& ctr = counters_[size_t(scope_base_ + sc)];
+      scope_want[sc] = ctr.want - ctr.have;
+    }
+    // The items' places: each item of a leaf takes one of the leaf's options; a leaf with one
+    // option fixes them, the others are moved between options by the annealing below.
+    std::map<int, std::array<int, 5>> target;
+    for (int c : ctxs) target[c] = {0, 0, 0, 0, 0};
+    struct Flex {
+      size_t leaf;
+      std::vector<int> at;  // per option: items there
+    };
+    std::vector<Flex> flex;
+    for (size_t t = 0; t < r.leaves.size(); ++t) {
+      if (left[t] <= 0 || options[t].empty()) continue;
+      if (options[t].size() == 1) {
+        target[options[t][0].ctx][options[t][0].length] += left[t];
+        continue;
+      }
+      Flex f{t, std::vector<int>(options[t].size(), 0)};
+      for (int n = 0; n < left[t]; ++n) {
+        const size_t o = size_t(rnd(0, int(options[t].size()) - 1));
+        ++f.at[o];
+        ++target[options[t][o].ctx][options[t][o].length];
+      }
+      flex.push_back(f);
+    }
+    std::map<size_t, std::vector<std::pair<int, unsigned>>> flex_choice;  // filled after the annealing
+    if (std::getenv("GAME_IMAGE_PACK_DEBUG")) {
+      long gap_bytes = 0, item_min = 0, item_max = 0, items_n = 0;
+      for (int gi : free) gap_bytes += l_.gaps[size_t(gi)].end - l_.gaps[size_t(gi)].start;
+      for (size_t t = 0; t < r.leaves.size(); ++t) {
+        if (left[t] <= 0) continue;
+        unsigned lo = 9, hi = 0;
+        for (const Option& o : options[t]) lo = std::min(lo, o.length), hi = std::max(hi, o.length);
+        if (options[t].empty()) {
+          std::fprintf(stderr, "  leaf %s: %d items with no place\n", l_.occurs[size_t(r.leaves[t])].where.c_str(), left[t]);
+          continue;
+        }
+        item_min += long(lo) * left[t];
+        item_max += long(hi) * left[t];
+        items_n += left[t];
+      }
+      for (size_t t = 0; t < r.leaves.size(); ++t)
+        if (left[t] < 0)
+          std::fprintf(stderr, "  leaf %s: %d too many placed\n", l_.occurs[size_t(r.leaves[t])].where.c_str(), -left[t]);
+      std::fprintf(stderr, "  %s: %zu free gaps of %ld bytes; %ld items of %ld-%ld bytes\n", l_.run->at(r.surface).name.c_str(),
+                   free.size(), gap_bytes, items_n, item_min, item_max);
+      std::map<int, int> sizes;
+      for (int gi : free) ++sizes[l_.gaps[size_t(gi)].end - l_.gaps[size_t(gi)].start];
+      std::string line;
+      for (auto [b, n] : sizes) line += " " + std::to_string(b) + "x" + std::to_string(n);
+      std::fprintf(stderr, "   sizes:%s\n", line.substr(0, 300).c_str());
+    }
+    // The compositions' annealing, with its cost kept as it goes.
+    std::vector<int> in_scope_count;  // per scope (scope_want order)
+    std::vector<int> scope_ids;
+    for (const auto& [sc, want] : scope_want) scope_ids.push_back(sc);
+    std::vector<std::vector<int>> gap_scopes(nf);
+    for (size_t k = 0; k < scope_ids.size(); ++k)
+      for (size_t i : scope_gaps[scope_ids[k]]) gap_scopes[i].push_back(int(k));
+    in_scope_count.assign(scope_ids.size(), 0);
+    for (int c : ctxs) have[c] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < nf; ++i) {
+      const Gap& g = l_.gaps[size_t(free[i])];
+      int bytes = g.end - g.start;
+      x[i] = {0, 0, 0, 0, 0};
+      while (bytes > 0) {
+        const int l = std::min(bytes, bytes >= 5 ? rnd(1, 3) : bytes);
+        ++x[i][size_t(l)];
+        bytes -= l;
+      }
+      const int c = __builtin_ctz(g.ctxs);
+      for (unsigned l = 1; l <= 4; ++l) have[c][l] += x[i][l];
+      for (int k : gap_scopes[i]) in_scope_count[size_t(k)] += x[i][1] + x[i][2] + x[i][3] + x[i][4];
+    }
+    auto total_cost = [&]() {
+      long cost = 0;
+      for (int c : ctxs)
+        for (unsigned l = 1; l <= 4; ++l) cost += std::abs(have[c][l] - target[c][l]);
+      for (size_t k = 0; k < scope_ids.size(); ++k) cost += 2 * std::abs(in_scope_count[k] - scope_want[scope_ids[k]]);
+      return cost;
+    };
+    long cost = total_cost();
+    const long rounds = std::getenv("GAME_IMAGE_PACK_ROUNDS") ? std::atol(std::getenv("GAME_IMAGE_PACK_ROUNDS")) : 20'000'000;
+    double temp = 1.5;
+    for (long it = 0; it < rounds && cost > 0; ++it) {
+      if (it % 1000 == 0) temp = 1.5 * std::pow(0.03, double(it) / double(rounds));
+      if (!flex.empty() && rnd(0, 2) == 0) {
+        // One item of a leaf with several options moves to another option: preferably from a
+        // place with more items than slots to one with fewer.
+        Flex& f = flex[size_t(rnd(0, int(flex.size()) - 1))];
+        size_t from = size_t(rnd(0, int(f.at.size()) - 1));
+        size_t to = size_t(rnd(0, int(f.at.size()) - 2));
+        if (to >= from) ++to;
+        for (int tries = 0; tries < 4; ++tries) {
+          const size_t a3 = size_t(rnd(0, int(f.at.size()) - 1)), b3 = size_t(rnd(0, int(f.at.size()) - 1));
+          const Option& oa = options[f.leaf][a3];
+          const Option& ob = options[f.leaf][b3];
+          if (a3 != b3 && f.at[a3] && target[oa.ctx][oa.length] > have[oa.ctx][oa.length] &&
+              target[ob.ctx][ob.length] < have[ob.ctx][ob.length]) {
+            from = a3;
+            to = b3;
+            break;
+          }
+        }
+        if (!f.at[from]) continue;
+        const Option& a2 = options[f.leaf][from];
+        const Option& b2 = options[f.leaf][to];
+        auto term = [&](int c, unsigned l, int dt) {
+          return long(std::abs(have[c][l] - target[c][l] - dt) - std::abs(have[c][l] - target[c][l]));
+        };
+        long d = 0;
+        if (a2.ctx == b2.ctx && a2.length == b2.length) continue;
+        d += term(a2.ctx, a2.length, -1);
+        target[a2.ctx][a2.length] -= 1;
+        d += term(b2.ctx, b2.length, +1);
+        target[b2.ctx][b2.length] += 1;
+        if (d <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d) / temp)) {
+          --f.at[from];
+          ++f.at[to];
+          cost += d;
+        } else {
+          target[a2.ctx][a2.length] += 1;
+          target[b2.ctx][b2.length] -= 1;
+        }
+        continue;
+      }
+      const size_t i = size_t(rnd(0, int(nf) - 1));
+      const int c = __builtin_ctz(l_.gaps[size_t(free[i])].ctxs);
+      std::array<int, 5> nx = x[i];
+      int units[64];
+      int nu = 0;
+      for (unsigned l = 1; l <= 4; ++l)
+        for (int k = 0; k < x[i][l] && nu < 64; ++k) units[nu++] = int(l);
+      if (nu == 0) continue;
+      const int kind = rnd(0, 3);
+      if (kind == 3) {
+        // Three instructions become three others over the same bytes: (4, 4, 1) to (3, 3, 3).
+        if (nu < 3) continue;
+        int pick3[3];
+        pick3[0] = rnd(0, nu - 1);
+        do pick3[1] = rnd(0, nu - 1); while (pick3[1] == pick3[0]);
+        do pick3[2] = rnd(0, nu - 1); while (pick3[2] == pick3[0] || pick3[2] == pick3[1]);
+        const int sum = units[pick3[0]] + units[pick3[1]] + units[pick3[2]];
+        const int p1 = rnd(std::max(1, sum - 8), std::min(4, sum - 2));
+        const int rest = sum - p1;
+        const int p2 = rnd(std::max(1, rest - 4), std::min(4, rest - 1));
+        for (int q = 0; q < 3; ++q) --nx[size_t(units[pick3[q]])];
+        ++nx[size_t(p1)];
+        ++nx[size_t(p2)];
+        ++nx[size_t(rest - p2)];
+      } else if (kind == 0 && nu >= 2) {
+        const int a2 = rnd(0, nu - 1);
+        int b2 = rnd(0, nu - 2);
+        if (b2 >= a2) ++b2;
+        const int sum = units[a2] + units[b2];
+        const int na = rnd(std::max(1, sum - 4), std::min(4, sum - 1));
+        --nx[size_t(units[a2])];
+        --nx[size_t(units[b2])];
+        ++nx[size_t(na)];
+        ++nx[size_t(sum - na)];
+      } else if (kind == 1) {
+        const int a2 = units[rnd(0, nu - 1)];
+        if (a2 < 2) continue;
+        const int na = rnd(1, a2 - 1);
+        --nx[size_t(a2)];
+        ++nx[size_t(na)];
+        ++nx[size_t(a2 - na)];
+      } else {
+        if (nu < 2) continue;
+        const int a2 = rnd(0, nu - 1);
+        int b2 = rnd(0, nu - 2);
+        if (b2 >= a2) ++b2;
+        const int sum = units[a2] + units[b2];
+        if (sum > 4) continue;
+        --nx[size_t(units[a2])];
+        --nx[size_t(units[b2])];
+        ++nx[size_t(sum)];
+      }
+      long d = 0;
+      for (unsigned l = 1; l <= 4; ++l) {
+        const int dl = nx[l] - x[i][l];
+        if (dl) d += std::abs(have[c][l] + dl - target[c][l]) - std::abs(have[c][l] - target[c][l]);
+      }
+      const int dn = (nx[1] + nx[2] + nx[3] + nx[4]) - (x[i][1] + x[i][2] + x[i][3] + x[i][4]);
+      if (dn)
+        for (int k : gap_scopes[i]) {
+          const int w = scope_want[scope_ids[size_t(k)]];
+          d += 2 * (std::abs(in_scope_count[size_t(k)] + dn - w) - std::abs(in_scope_count[size_t(k)] - w));
+        }
+      if (d <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d) / temp)) {
+        for (unsigned l = 1; l <= 4; ++l) have[c][l] += nx[l] - x[i][l];
+        for (int k : gap_scopes[i]) in_scope_count[size_t(k)] += dn;
+        x[i] = nx;
+        cost += d;
+      }
+    }
+    for (const Flex& f : flex)
+      for (size_t o = 0; o < f.at.size(); ++o)
+        for (int n = 0; n < f.at[o]; ++n) flex_choice[f.leaf].push_back({options[f.leaf][o].ctx, options[f.leaf][o].length});
+    // Deal the items out: per context and length, the leaves' items over the slots of the gaps.
+    std::map<std::pair<int, unsigned>, std::vector<size_t>> items;  // (ctx, length) -> leaf per item
+    for (size_t t = 0; t < r.leaves.size(); ++t) {
+      if (left[t] <= 0 || options[t].empty()) continue;
+      if (options[t].size() == 1)
+        for (int n = 0; n < left[t]; ++n) items[{options[t][0].ctx, options[t][0].length}].push_back(t);
+      else
+        for (auto [c, l] : flex_choice[t]) items[{c, l}].push_back(t);
+    }
+    for (auto& [key, list] : items) std::shuffle(list.begin(), list.end(), rng_);
+    std::map<std::pair<int, unsigned>, size_t> next_item;
+    for (size_t i = 0; i < nf; ++i) {
+      const int gi = free[i];
+      const Gap& g = l_.gaps[size_t(gi)];
+      const int c = __builtin_ctz(g.ctxs);
+      std::vector<int>& u = sol_.units[size_t(gi)];
+      for (unsigned l = 1; l <= 4; ++l)
+        for (int n = 0; n < x[i][l]; ++n) {
+          const auto key = std::make_pair(c, l);
+          size_t& at = next_item[key];
+          int k = -1;
+          if (at < items[key].size()) {
+            // The item's category: among its leaf's of this length, the one that suits the other
+            // surfaces' counts best.
+            const size_t t = items[key][at++];
+            for (const Option& o : options[t])
+              if (o.ctx == c && o.length == l) {
+                long best_d = 0;
+                for (int tries = 0; tries < 6; ++tries) {
+                  const int cand = o.cats[size_t(rnd(0, int(o.cats.size()) - 1))];
+                  const long d = gain(g.signature, cand);
+                  if (k < 0 || d < best_d) k = cand, best_d = d;
+                }
+              }
+          }
+          if (k < 0) k = best_of(g.signature, g.ctxs, {l}, 12);
+          if (k < 0) continue;
+          u.push_back(k);
+          apply(gi, k, +1);
+        }
+      std::shuffle(u.begin(), u.end(), rng_);
+    }
+    std::string detail;
+    for (int c : ctxs)
+      for (unsigned l = 1; l <= 4; ++l)
+        if (have[c][l] != target[c][l])
+          detail += " " + std::string(recomp::context_name(Context(c))) + "/" + std::to_string(l) + ":" +
+                    std::to_string(have[c][l]) + "-" + std::to_string(target[c][l]);
+    for (size_t k = 0; k < scope_ids.size(); ++k)
+      if (in_scope_count[k] != scope_want[scope_ids[k]])
+        detail += " [" + l_.scopes[size_t(scope_ids[k])].where + " " + std::to_string(in_scope_count[k]) + "-" +
+                  std::to_string(scope_want[scope_ids[k]]) + "]";
+    std::fprintf(stderr, "packed %s %s: %zu gaps, composition cost %ld:%s\n", l_.run->at(r.surface).name.c_str(),
+                 r.group.empty() ? "(all)" : r.group.c_str(), nf, cost, detail.c_str());
+  }
+
+  // A proposed change of one gap: categories removed and added.
+  struct Move {
+    int gap = -1;
+    std::vector<int> remove_at;  // unit indices, descending
+    std::vector<int> add;
+  };
+
+  long delta(const Move& m) {
+    scratch_.clear();
+    const Gap& g = l_.gaps[size_t(m.gap)];
+    const std::vector<int>& u = sol_.units[size_t(m.gap)];
+    for (int i : m.remove_at)
+      for (auto [c, n] : contribution(g.signature, u[size_t(i)])) scratch_.push_back({c, -n});
+    for (int k : m.add)
+      for (auto [c, n] : contribution(g.signature, k)) scratch_.push_back({c, n});
+    std::sort(scratch_.begin(), scratch_.end());
+    long d = 0;
+    for (size_t i = 0; i < scratch_.size();) {
+      const int c = scratch_[i].first;
+      int sum = 0;
+      for (; i < scratch_.size() && scratch_[i].first == c; ++i) sum += scratch_[i].second;
+      if (!sum) continue;
+      const Counter& ctr = counters_[size_t(c)];
+      d += std::abs(ctr.have + sum - ctr.want) - std::abs(ctr.have - ctr.want);
+    }
+    return d;
+  }
+
+  void commit(const Move& m, long d) {
+    std::vector<int>& u = sol_.units[size_t(m.gap)];
+    for (int i : m.remove_at) {
+      apply(m.gap, u[size_t(i)], -1);
+      u.erase(u.begin() + i);
+    }
+    for (int k : m.add) {
+      apply(m.gap, k, +1);
+      u.insert(u.begin() + rnd(0, int(u.size())), k);
+    }
+    cost_ += d;
+  }
+
+  bool propose(int gap, Move* m) {
+    const Gap& g = l_.gaps[size_t(gap)];
+    std::vector<int>& u = sol_.units[size_t(gap)];
+    m->gap = gap;
+    m->remove_at.clear();
+    m->add.clear();
+    if (u.empty()) return false;
+    if (g.single) {
+      if (choices_[size_t(gap)].size() < 2) return false;
+      m->remove_at = {0};
+      m->add = {pick(choices_[size_t(gap)])};
+      return m->add[0] != u[0];
+    }
+    const int n = int(u.size());
+    switch (rnd(0, 5)) {
+      case 0: case 1: case 2: {  // recolor
+        const int i = rnd(0, n - 1);
+        const std::vector<int>& p = pool(g.ctxs, len(g, u[size_t(i)]));
+        m->remove_at = {i};
+        m->add = {pick(p)};
+        return true;
+      }
+      case 3: {  // two instructions of other lengths
+        if (n < 2) return false;
+        int i = rnd(0, n - 1), j = rnd(0, n - 2);
+        if (j >= i) ++j;
+        const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
+        const int a = rnd(std::max(1, sum - 4), std::min(4, sum - 1));
+        if (pool(g.ctxs, unsigned(a)).empty() || pool(g.ctxs, unsigned(sum - a)).empty()) return false;
+        m->remove_at = {std::max(i, j), std::min(i, j)};
+        m->add = {best_of(g.signature, g.ctxs, {unsigned(a)}, 3), best_of(g.signature, g.ctxs, {unsigned(sum - a)}, 3)};
+        return true;
+      }
+      case 4: {  // split
+        const int i = rnd(0, n - 1);
+        const int l = int(len(g, u[size_t(i)]));
+        if (l < 2) return false;
+        const int a = rnd(1, l - 1);
+        if (pool(g.ctxs, unsigned(a)).empty() || pool(g.ctxs, unsigned(l - a)).empty()) return false;
+        m->remove_at = {i};
+        m->add = {best_of(g.signature, g.ctxs, {unsigned(a)}, 3), best_of(g.signature, g.ctxs, {unsigned(l - a)}, 3)};
+        return true;
+      }
+      default: {  // merge
+        if (n < 2) return false;
+        int i = rnd(0, n - 1), j = rnd(0, n - 2);
+        if (j >= i) ++j;
+        const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
+        if (sum > 4 || pool(g.ctxs, unsigned(sum)).empty()) return false;
+        m->remove_at = {std::max(i, j), std::min(i, j)};
+        m->add = {best_of(g.signature, g.ctxs, {unsigned(sum)}, 3)};
+        return true;
+      }
+    }
+  }
+
+  // The categories of one length that count towards counter c in a gap of signature s.
+  const std::vector<int>& counting(int s, uint8_t ctxs, int c, unsigned length) {
+    const uint64_t key = uint64_t(s) << 40 | uint64_t(c) << 8 | length;
+    auto it = counting_.find(key);
+    if (it != counting_.end()) return it->second;
+    std::vector<int>& out = counting_[key];
+    for (int k : pool(ctxs, length))
+      for (auto [x, n] : contribution(s, k))
+        if (x == c && n > 0) {
+          out.push_back(k);
+          break;
+        }
+    return out;
+  }
+
+  static bool counts_for(const Contribution& con, int c) {
+    for (auto [x, n] : con)
+      if (x == c) return true;
+    return false;
+  }
+
+  // A move that brings counter c nearer to its count: an instruction of a gap that can change it
+  // takes or leaves a category that counts towards it.
+  bool targeted(int c, Move* m) {
+    const bool more = counters_[size_t(c)].have < counters_[size_t(c)].want;
+    const int gap = pick(by_counter_[size_t(c)]);
+    const Gap& g = l_.gaps[size_t(gap)];
+    const std::vector<int>& u = sol_.units[size_t(gap)];
+    m->gap = gap;
+    m->remove_at.clear();
+    m->add.clear();
+    if (u.empty()) return false;
+    const int s = g.signature;
+    if (g.single) {
+      const std::vector<int>& ch = choices_[size_t(gap)];
+      if (ch.size() < 2) return false;
+      for (int tries = 0; tries < 8; ++tries) {
+        const int k = pick(ch);
+        if (counts_for(contribution(s, k), c) == more && k != u[0]) {
+          m->remove_at = {0};
+          m->add = {k};
+          return true;
+        }
+      }
+      return false;
+    }
+    const int n = int(u.size());
+    // A count of keys changes only with the number of instructions: a split or a merge.
+    if (c >= scope_base_ && c < cycle_base_ && rnd(0, 3) != 0) {
+      if (more) {
+        const int i = rnd(0, n - 1);
+        const int l = int(len(g, u[size_t(i)]));
+        if (l < 2) return false;
+        const int a = rnd(1, l - 1);
+        const int x = best_of(s, g.ctxs, {unsigned(a)}, 4), y = best_of(s, g.ctxs, {unsigned(l - a)}, 4);
+        if (x < 0 || y < 0) return false;
+        m->remove_at = {i};
+        m->add = {x, y};
+        return true;
+      }
+      if (n < 2) return false;
+      int i = rnd(0, n - 1), j = rnd(0, n - 2);
+      if (j >= i) ++j;
+      const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
+      if (sum > 4) return false;
+      const int x = best_of(s, g.ctxs, {unsigned(sum)}, 4);
+      if (x < 0) return false;
+      m->remove_at = {std::max(i, j), std::min(i, j)};
+      m->add = {x};
+      return true;
+    }
+    if (more) {
+      const int i = rnd(0, n - 1);
+      const unsigned l = len(g, u[size_t(i)]);
+      const std::vector<int>& same = counting(s, g.ctxs, c, l);
+      if (!same.empty() && rnd(0, 2) != 0) {
+        m->remove_at = {i};
+        m->add = {pick(same)};
+        return true;
+      }
+      // Another length, with a neighbour taking up the difference.
+      if (n < 2) return false;
+      int j = rnd(0, n - 2);
+      if (j >= i) ++j;
+      const int sum = int(l + len(g, u[size_t(j)]));
+      const int a = rnd(1, 4);
+      if (sum - a < 1 || sum - a > 4) return false;
+      const std::vector<int>& want = counting(s, g.ctxs, c, unsigned(a));
+      const int rest = best_of(s, g.ctxs, {unsigned(sum - a)}, 6);
+      if (want.empty() || rest < 0) return false;
+      m->remove_at = {std::max(i, j), std::min(i, j)};
+      m->add = {pick(want), rest};
+      return true;
+    }
+    // Fewer: an instruction that counts towards c takes another category of its length.
+    for (int tries = 0; tries < 6; ++tries) {
+      const int i = rnd(0, n - 1);
+      if (!counts_for(contribution(s, u[size_t(i)]), c)) continue;
+      const unsigned l = len(g, u[size_t(i)]);
+      if (rnd(0, 1) == 0 || n < 2) {
+        m->remove_at = {i};
+        m->add = {pick(pool(g.ctxs, l))};
+        return true;
+      }
+      int j = rnd(0, n - 2);
+      if (j >= i) ++j;
+      const int sum = int(l + len(g, u[size_t(j)]));
+      const int a = rnd(std::max(1, sum - 4), std::min(4, sum - 1));
+      const int x = best_of(s, g.ctxs, {unsigned(a)}, 6), y = best_of(s, g.ctxs, {unsigned(sum - a)}, 6);
+      if (x < 0 || y < 0) return false;
+      m->remove_at = {std::max(i, j), std::min(i, j)};
+      m->add = {x, y};
+      return true;
+    }
+    return false;
+  }
+
+  // Applies one instruction (sign +1) or removes it (-1), keeping the cost; the cost's change.
+  long applyd(int gap, int k, int sign) {
+    long d = 0;
+    for (auto [c, n] : contribution(l_.gaps[size_t(gap)].signature, k)) {
+      Counter& ctr = counters_[size_t(c)];
+      const long before = std::abs(ctr.have - ctr.want);
+      ctr.have += sign * n;
+      d += std::abs(ctr.have - ctr.want) - before;
+    }
+    cost_ += d;
+    return d;
+  }
+
+  // The cheapest category of one length for a gap, as the counts stand.
+  int cheapest(int gap, unsigned length, long* d) {
+    const Gap& g = l_.gaps[size_t(gap)];
+    const std::vector<int>& p = pool(g.ctxs, length);
+    int best = -1;
+    long best_d = 0;
+    for (int k : p) {
+      const long x = gain(g.signature, k);
+      if (best < 0 || x < best_d || (x == best_d && rnd(0, 3) == 0)) {
+        best = k;
+        best_d = x;
+      }
+    }
+    *d = best_d;
+    return best;
+  }
+
+  // Takes out the instructions `at` of a free gap and puts in `count` others over their bytes,
+  // the best that each length split allows; keeps the change when it does not raise the cost
+  // (or by the Metropolis rule at temperature t).
+  bool refill(int gap, std::vector<int> at, int count, double t) {
+    std::vector<int>& u = sol_.units[size_t(gap)];
+    const Gap& g = l_.gaps[size_t(gap)];
+    std::sort(at.rbegin(), at.rend());
+    int bytes = 0;
+    std::vector<int> old;
+    long d0 = 0;
+    for (int i : at) {
+      bytes += int(len(g, u[size_t(i)]));
+      old.push_back(u[size_t(i)]);
+      d0 += applyd(gap, u[size_t(i)], -1);
+      u.erase(u.begin() + i);
+    }
+    std::vector<int> best_seq;
+    long best = 0;
+    bool have = false;
+    // Every split of the bytes into `count` lengths, longest first.
+    std::vector<int> split(size_t(count), 1);
+    std::function<void(int, int, int)> each = [&](int i, int left, int max) {
+      if (i == count) {
+        if (left != 0) return;
+        std::vector<int> seq;
+        long tot = 0;
+        bool ok = true;
+        for (int l : split) {
+          long d;
+          const int k = cheapest(gap, unsigned(l), &d);
+          if (k < 0) {
+            ok = false;
+            break;
+          }
+          tot += applyd(gap, k, +1);
+          seq.push_back(k);
+        }
+        for (int k : seq) applyd(gap, k, -1);
+        if (ok && (!have || tot < best)) {
+          have = true;
+          best = tot;
+          best_seq = seq;
+        }
+        return;
+      }
+      for (int l = std::min(max, left - (count - i - 1)); l >= 1; --l) {
+        if (left - l > 4 * (count - i - 1)) break;
+        split[size_t(i)] = l;
+        each(i + 1, left - l, l);
+      }
+    };
+    if (count >= 1 && bytes <= 4 * count) each(0, bytes, 4);
+    const bool take = have && (d0 + best <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d0 + best) / t));
+    const std::vector<int>& put = take ? best_seq : old;
+    for (int k : put) {
+      applyd(gap, k, +1);
+      u.insert(u.begin() + rnd(0, int(u.size())), k);
+    }
+    return take;
+  }
+
+  // A best-response move near an off counter: one or two instructions of a gap that can change
+  // it refilled, with one more or one less where it counts keys.
+  void respond(int c, double t) {
+    const int gap = pick(by_counter_[size_t(c)]);
+    const Gap& g = l_.gaps[size_t(gap)];
+    std::vector<int>& u = sol_.units[size_t(gap)];
+    if (u.empty()) return;
+    if (g.single) {
+      const std::vector<int>& ch = choices_[size_t(gap)];
+      if (ch.size() < 2) return;
+      const int old = u[0];
+      long d0 = applyd(gap, old, -1);
+      int best = old;
+      long best_d = 0;
+      bool first = true;
+      for (int k : ch) {
+        const long x = gain(g.signature, k);
+        if (first || x < best_d) best = k, best_d = x, first = false;
+      }
+      const bool take = d0 + best_d <= 0;
+      u[0] = take ? best : old;
+      applyd(gap, u[0], +1);
+      return;
+    }
+    const int n = int(u.size());
+    const bool keys = c >= scope_base_ && c < cycle_base_;
+    const int r = std::min(n, rnd(1, 2));
+    std::vector<int> at;
+    while (int(at.size()) < r) {
+      const int i = rnd(0, n - 1);
+      if (std::find(at.begin(), at.end(), i) == at.end()) at.push_back(i);
+    }
+    int count = r;
+    if (keys) count += counters_[size_t(c)].have < counters_[size_t(c)].want ? 1 : -1;
+    else if (rnd(0, 3) == 0) count += rnd(0, 1) ? 1 : -1;
+    if (count < 1) return;
+    refill(gap, at, count, t);
+  }
+
+  void anneal() {
+    const long limit = std::getenv("GAME_IMAGE_ITERATIONS") ? std::atol(std::getenv("GAME_IMAGE_ITERATIONS")) : 12'000'000;
+    auto param = [](const char* name, double fallback) {
+      const char* v = std::getenv(name);
+      return v ? std::atof(v) : fallback;
+    };
+    const double t0 = param("GAME_IMAGE_T0", 1.0), tmin = param("GAME_IMAGE_TMIN", 0.08), cool = param("GAME_IMAGE_COOL", 0.996);
+    const int respond_rate = int(param("GAME_IMAGE_RESPOND", 7));
+    double t = t0;
+    std::vector<int> off;
+    Move m, trial;
+    for (long it = 0; it < limit && cost_ > 0; ++it) {
+      if (it % 20000 == 0) {
+        off.clear();
+        for (size_t c = 0; c < counters_.size(); ++c)
+          if (counters_[c].have != counters_[c].want && !by_counter_[c].empty()) off.push_back(int(c));
+        t = std::max(tmin, t * cool);
+        if (it % 2'000'000 == 0) std::fprintf(stderr, "anneal %ld: cost %ld, %zu counts off, t %.3f\n", it, cost_, off.size(), t);
+      }
+      if (!off.empty() && rnd(0, respond_rate) == 0) {
+        respond(pick(off), t);
+        continue;
+      }
+      // The best of a few proposals, accepted by the Metropolis rule.
+      long d = 0;
+      bool ok = false;
+      for (int k = 0; k < 4; ++k) {
+        bool made;
+        if (!off.empty() && rnd(0, 1) == 0) made = targeted(pick(off), &trial);
+        else made = propose(rnd(0, int(l_.gaps.size()) - 1), &trial);
+        if (!made) continue;
+        const long dt = delta(trial);
+        if (!ok || dt < d) {
+          ok = true;
+          d = dt;
+          m = trial;
+        }
+      }
+      if (!ok) continue;
+      if (d <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d) / t)) commit(m, d);
+    }
+  }
+
+  int finish(std::string* report) {
+    if (cost_ == 0) return 1;
+    int shown = 0;
+    for (const Counter& c : counters_)
+      if (c.have != c.want && shown++ < 400)
+        *report += c.what + ": " + std::to_string(c.have) + " found, " + std::to_string(c.want) + " stated\n";
+    *report += "cost " + std::to_string(cost_) + "\n";
+    return 0;
+  }
+
+  const Layout& l_;
+  Catalog& cat_;
+  Solution& sol_;
+  std::mt19937 rng_;
+  std::vector<Counter> counters_;
+  int scope_base_ = 0, cycle_base_ = 0, cycle_total_ = -1;
+  std::map<uint8_t, int> cycle_bank_;
+  std::map<int, int> cycle_bank_ctx_;
+  std::map<int, int> cycle_value_;
+  std::vector<Contribution> sig_fixed_;
+  std::vector<std::vector<int>> cache_;
+  std::vector<Contribution> contributions_;
+  std::vector<std::vector<int>> choices_;
+  std::vector<std::vector<int>> by_counter_;
+  std::map<uint8_t, std::vector<std::vector<int>>> pools_;
+  std::vector<std::pair<int, int>> scratch_;
+  std::map<uint64_t, std::vector<int>> counting_;
+  long cost_ = 0;
+};
+
+}  // namespace
+
+int solve(const Layout& layout, Catalog& catalog, Solution* out, std::string* report, uint32_t seed) {
+  Annealer a(layout, catalog, out, seed);
+  return a.run(report);
+}
+
+}  // namespace game_image
