@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64
   wine64 xvfb cc65
   clang libfuzzer-14-dev
+  libglpk-dev
 )
 
 missing=()

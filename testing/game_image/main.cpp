@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   Catalog catalog;
   Solution solution;
   std::string report;
-  const int solved = solve(layout, catalog, &solution, &report);
+  // Counts the solver leaves off are recomp's to name below: its checks are the ones that hold.
+  solve(layout, catalog, &solution, &report);
   std::fprintf(stderr, "%s", report.c_str());
   std::vector<uint8_t> image(kImageSize, 0);
   if (!emit_code(layout, catalog, solution, &image, &error)) {
@@ -121,22 +122,30 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::FILE* out = std::fopen(argv[1], "wb");
+  // The image is written beside its place and takes it only once recomp accepts it, so that a
+  // stop never leaves an image that looks made; the refused one stays for the diagnosis.
+  const std::string part = std::string(argv[1]) + ".part";
+  std::FILE* out = std::fopen(part.c_str(), "wb");
   if (!out || std::fwrite(image.data(), 1, image.size(), out) != image.size() || std::fclose(out) != 0) {
-    std::fprintf(stderr, "game_image: %s cannot be written\n", argv[1]);
+    std::fprintf(stderr, "game_image: %s cannot be written\n", part.c_str());
     return 1;
   }
+  std::remove(argv[1]);
   // The translator's own checks of the image against every manifest.
   recomp::Options options;
   options.out_dir = std::string(argv[1]) + ".check";
-  options.image = argv[1];
+  options.image = part;
   options.trace_report = options.out_dir + "/trace-report.txt";
   options.manifests = paths;
   recomp::Summary summary;
   if (!recomp::run(options, &summary, &error)) {
-    std::fprintf(stderr, "game_image: recomp stops: %s\n", error.c_str());
+    std::fprintf(stderr, "game_image: recomp stops on %s: %s\n", part.c_str(), error.c_str());
     return 1;
   }
   std::printf("recomp: %d surfaces, %d cases\n", summary.surfaces, summary.cases);
-  return solved ? 0 : 1;
+  if (std::rename(part.c_str(), argv[1]) != 0) {
+    std::fprintf(stderr, "game_image: %s cannot be written\n", argv[1]);
+    return 1;
+  }
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "compose.h"
 #include "recomp/hex.h"
 #include "recomp/walk.h"
 
@@ -419,33 +420,44 @@ class Annealer {
     for (const Region& r : exact_regions()) pack(r);
   }
 
+  // Packs a region exactly: the integer program (compose.h) chooses every free gap's lengths,
+  // where each leaf's items go, and the item each one-instruction gap takes; the categories are
+  // then dealt out. Without a composition the gaps are left to the greedy fill.
   void pack(const Region& r) {
-    // The items still to place: each leaf's count less what the region's gaps hold already.
-    std::vector<int> left(r.leaves.size());
-    for (size_t t = 0; t < r.leaves.size(); ++t) {
+    // The free gaps to pack (empty, of one context), and the one-instruction gaps, whose greedy
+    // choices are taken back.
+    std::vector<int> free, singles;
+    for (int gi : r.gaps) {
+      const Gap& g = l_.gaps[size_t(gi)];
+      if (g.single && sol_.units[size_t(gi)].size() == 1 && choices_[size_t(gi)].size() > 1) singles.push_back(gi);
+      else if (!g.single && sol_.units[size_t(gi)].empty() && __builtin_popcount(g.ctxs) == 1 && g.end > g.start)
+        free.push_back(gi);
+    }
+    if (free.empty()) return;
+    std::vector<int> taken;
+    for (int gi : singles) {
+      taken.push_back(sol_.units[size_t(gi)][0]);
+      apply(gi, taken.back(), -1);
+      sol_.units[size_t(gi)].clear();
+    }
+    // Each leaf's items still to place, and its places in the free gaps: (context, length) with
+    // the categories that fill them.
+    const size_t nl = r.leaves.size();
+    std::vector<int> left(nl);
+    for (size_t t = 0; t < nl; ++t) {
       left[t] = int(l_.occurs[size_t(r.leaves[t])].line->count);
       for (int gi : r.gaps)
         for (int k : sol_.units[size_t(gi)]) left[t] -= leaf_count(r, r.leaves[t], gi, k);
     }
-    // The free gaps to pack: empty, of one context.
-    std::vector<int> free;
-    for (int gi : r.gaps) {
-      const Gap& g = l_.gaps[size_t(gi)];
-      if (!g.single && sol_.units[size_t(gi)].empty() && __builtin_popcount(g.ctxs) == 1 && g.end > g.start)
-        free.push_back(gi);
-    }
-    if (free.empty()) return;
-    // Each leaf's places: (context, length) with the categories that fill them.
     struct Option {
       int ctx;
       unsigned length;
       std::vector<int> cats;
     };
-    std::vector<std::vector<Option>> options(r.leaves.size());
+    std::vector<std::vector<Option>> options(nl);
     std::set<int> ctxs;
     for (int gi : free) ctxs.insert(__builtin_ctz(l_.gaps[size_t(gi)].ctxs));
-    for (size_t t = 0; t < r.leaves.size(); ++t) {
-      if (left[t] <= 0) continue;
+    for (size_t t = 0; t < nl; ++t) {
       const recomp::CaseFilter& f = l_.occurs[size_t(r.leaves[t])].line->filter;
       for (int c : ctxs)
         for (unsigned l = 1; l <= 4; ++l) {
@@ -458,262 +470,115 @@ class Annealer {
           if (!o.cats.empty()) options[t].push_back(o);
         }
     }
-    // Compositions: the number of instructions of each length in each free gap, so that each
-    // context's lengths are those of the items and the counted ranges hold their keys.
+    // The program's inputs.
     const size_t nf = free.size();
-    std::vector<std::array<int, 5>> x(nf);
-    std::map<int, std::array<int, 5>> have;  // by context
-    // Scopes whose free gaps all lie in this packing: how many keys they still need.
-    std::map<int, std::vector<size_t>> scope_gaps;
+    std::vector<ComposeGap> cg(nf);
+    for (size_t i = 0; i < nf; ++i) {
+      const Gap& g = l_.gaps[size_t(free[i])];
+      cg[i].ctx = __builtin_ctz(g.ctxs);
+      cg[i].bytes = g.end - g.start;
+      for (unsigned l = 1; l <= 4; ++l)
+        if (!pool(g.ctxs, l).empty()) cg[i].lengths |= uint8_t(1u << l);
+    }
+    std::vector<ComposeItems> ci(nl);
+    for (size_t t = 0; t < nl; ++t) {
+      ci[t].items = left[t];
+      for (const Option& o : options[t]) ci[t].options.push_back({o.ctx, int(o.length)});
+    }
+    // A single's choices: the distinct sets of leaves its categories count in.
+    std::vector<ComposeSingle> cs(singles.size());
+    std::vector<std::vector<std::vector<int>>> single_cats(singles.size());
+    for (size_t g = 0; g < singles.size(); ++g) {
+      std::map<std::vector<std::pair<int, int>>, size_t> seen;
+      for (int k : choices_[size_t(singles[g])]) {
+        std::vector<std::pair<int, int>> takes;
+        for (size_t t = 0; t < nl; ++t)
+          if (const int n = leaf_count(r, r.leaves[t], singles[g], k)) takes.push_back({int(t), n});
+        auto [it, fresh] = seen.insert({takes, cs[g].choices.size()});
+        if (fresh) {
+          cs[g].choices.push_back(takes);
+          single_cats[g].emplace_back();
+        }
+        single_cats[g][it->second].push_back(k);
+      }
+    }
+    // Ranges whose free gaps all lie in this packing and whose keys count once each: the keys
+    // they still need.
     std::set<int> free_set(free.begin(), free.end());
+    std::map<int, std::vector<int>> scope_gaps;
     for (size_t i = 0; i < nf; ++i)
-      for (int sc : l_.signatures[size_t(l_.gaps[size_t(free[i])].signature)].scopes) scope_gaps[sc].push_back(i);
-    std::map<int, int> scope_want;
+      for (int sc : l_.signatures[size_t(l_.gaps[size_t(free[i])].signature)].scopes) scope_gaps[sc].push_back(int(i));
+    std::vector<ComposeScope> cscopes;
+    std::vector<int> scope_ids;
     for (auto& [sc, list] : scope_gaps) {
       bool inside = true;
       for (int gi : by_counter_[size_t(scope_base_ + sc)]) {
         const Gap& g = l_.gaps[size_t(gi)];
         if (!g.single && sol_.units[size_t(gi)].empty() && !free_set.count(gi)) inside = false;
       }
-      if (!inside) continue;
       int mult = 0;
-      for (auto [c, n] : sig_fixed_[size_t(l_.gaps[size_t(free[list[0]])].signature)])
+      for (auto [c, n] : sig_fixed_[size_t(l_.gaps[size_t(free[size_t(list[0])])].signature)])
         if (c == scope_base_ + sc) mult = n;
-      if (mult != 1) continue;
+      if (!inside || mult != 1) continue;
+      // The singles in it hold one key each whatever they choose.
+      int singles_in = 0;
+      for (int gi : singles)
+        for (int sc2 : l_.signatures[size_t(l_.gaps[size_t(gi)].signature)].scopes) singles_in += sc2 == sc;
       const Counter& ctr = counters_[size_t(scope_base_ + sc)];
-      scope_want[sc] = ctr.want - ctr.have;
+      cscopes.push_back({list, ctr.want - ctr.have - singles_in});
+      scope_ids.push_back(sc);
     }
-    // The items' places: each item of a leaf takes one of the leaf's options; a leaf with one
-    // option fixes them, the others are moved between options by the annealing below.
-    std::map<int, std::array<int, 5>> target;
-    for (int c : ctxs) target[c] = {0, 0, 0, 0, 0};
-    struct Flex {
-      size_t leaf;
-      std::vector<int> at;  // per option: items there
-    };
-    std::vector<Flex> flex;
-    for (size_t t = 0; t < r.leaves.size(); ++t) {
-      if (left[t] <= 0 || options[t].empty()) continue;
-      if (options[t].size() == 1) {
-        target[options[t][0].ctx][options[t][0].length] += left[t];
-        continue;
+    Composition comp;
+    const bool composed = compose(cg, ci, cs, cscopes, &comp);
+    if (!composed) {
+      for (size_t g = 0; g < singles.size(); ++g) {
+        sol_.units[size_t(singles[g])].push_back(taken[g]);
+        apply(singles[g], taken[g], +1);
       }
-      Flex f{t, std::vector<int>(options[t].size(), 0)};
-      for (int n = 0; n < left[t]; ++n) {
-        const size_t o = size_t(rnd(0, int(options[t].size()) - 1));
-        ++f.at[o];
-        ++target[options[t][o].ctx][options[t][o].length];
-      }
-      flex.push_back(f);
+      std::fprintf(stderr, "packed %s %s: no composition found\n", l_.run->at(r.surface).name.c_str(),
+                   r.group.empty() ? "(all)" : r.group.c_str());
+      return;
     }
-    std::map<size_t, std::vector<std::pair<int, unsigned>>> flex_choice;  // filled after the annealing
-    if (std::getenv("GAME_IMAGE_PACK_DEBUG")) {
-      long gap_bytes = 0, item_min = 0, item_max = 0, items_n = 0;
-      for (int gi : free) gap_bytes += l_.gaps[size_t(gi)].end - l_.gaps[size_t(gi)].start;
-      for (size_t t = 0; t < r.leaves.size(); ++t) {
-        if (left[t] <= 0) continue;
-        unsigned lo = 9, hi = 0;
-        for (const Option& o : options[t]) lo = std::min(lo, o.length), hi = std::max(hi, o.length);
-        if (options[t].empty()) {
-          std::fprintf(stderr, "  leaf %s: %d items with no place\n", l_.occurs[size_t(r.leaves[t])].where.c_str(), left[t]);
-          continue;
-        }
-        item_min += long(lo) * left[t];
-        item_max += long(hi) * left[t];
-        items_n += left[t];
+    // Deal out: the singles take the best category of their choice; per context and length, the
+    // leaves' items go over the gaps' slots.
+    for (size_t g = 0; g < singles.size(); ++g) {
+      const std::vector<int>& cats = single_cats[g][size_t(comp.chosen[g])];
+      int k = -1;
+      long best_d = 0;
+      for (int cand : cats) {
+        const long d = gain(l_.gaps[size_t(singles[g])].signature, cand);
+        if (k < 0 || d < best_d) k = cand, best_d = d;
       }
-      for (size_t t = 0; t < r.leaves.size(); ++t)
-        if (left[t] < 0)
-          std::fprintf(stderr, "  leaf %s: %d too many placed\n", l_.occurs[size_t(r.leaves[t])].where.c_str(), -left[t]);
-      std::fprintf(stderr, "  %s: %zu free gaps of %ld bytes; %ld items of %ld-%ld bytes\n", l_.run->at(r.surface).name.c_str(),
-                   free.size(), gap_bytes, items_n, item_min, item_max);
-      std::map<int, int> sizes;
-      for (int gi : free) ++sizes[l_.gaps[size_t(gi)].end - l_.gaps[size_t(gi)].start];
-      std::string line;
-      for (auto [b, n] : sizes) line += " " + std::to_string(b) + "x" + std::to_string(n);
-      std::fprintf(stderr, "   sizes:%s\n", line.substr(0, 300).c_str());
+      sol_.units[size_t(singles[g])].push_back(k);
+      apply(singles[g], k, +1);
     }
-    // The compositions' annealing, with its cost kept as it goes.
-    std::vector<int> in_scope_count;  // per scope (scope_want order)
-    std::vector<int> scope_ids;
-    for (const auto& [sc, want] : scope_want) scope_ids.push_back(sc);
-    std::vector<std::vector<int>> gap_scopes(nf);
-    for (size_t k = 0; k < scope_ids.size(); ++k)
-      for (size_t i : scope_gaps[scope_ids[k]]) gap_scopes[i].push_back(int(k));
-    in_scope_count.assign(scope_ids.size(), 0);
-    for (int c : ctxs) have[c] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < nf; ++i) {
-      const Gap& g = l_.gaps[size_t(free[i])];
-      int bytes = g.end - g.start;
-      x[i] = {0, 0, 0, 0, 0};
-      while (bytes > 0) {
-        const int l = std::min(bytes, bytes >= 5 ? rnd(1, 3) : bytes);
-        ++x[i][size_t(l)];
-        bytes -= l;
-      }
-      const int c = __builtin_ctz(g.ctxs);
-      for (unsigned l = 1; l <= 4; ++l) have[c][l] += x[i][l];
-      for (int k : gap_scopes[i]) in_scope_count[size_t(k)] += x[i][1] + x[i][2] + x[i][3] + x[i][4];
-    }
-    auto total_cost = [&]() {
-      long cost = 0;
-      for (int c : ctxs)
-        for (unsigned l = 1; l <= 4; ++l) cost += std::abs(have[c][l] - target[c][l]);
-      for (size_t k = 0; k < scope_ids.size(); ++k) cost += 2 * std::abs(in_scope_count[k] - scope_want[scope_ids[k]]);
-      return cost;
-    };
-    long cost = total_cost();
-    const long rounds = std::getenv("GAME_IMAGE_PACK_ROUNDS") ? std::atol(std::getenv("GAME_IMAGE_PACK_ROUNDS")) : 20'000'000;
-    double temp = 1.5;
-    for (long it = 0; it < rounds && cost > 0; ++it) {
-      if (it % 1000 == 0) temp = 1.5 * std::pow(0.03, double(it) / double(rounds));
-      if (!flex.empty() && rnd(0, 2) == 0) {
-        // One item of a leaf with several options moves to another option: preferably from a
-        // place with more items than slots to one with fewer.
-        Flex& f = flex[size_t(rnd(0, int(flex.size()) - 1))];
-        size_t from = size_t(rnd(0, int(f.at.size()) - 1));
-        size_t to = size_t(rnd(0, int(f.at.size()) - 2));
-        if (to >= from) ++to;
-        for (int tries = 0; tries < 4; ++tries) {
-          const size_t a3 = size_t(rnd(0, int(f.at.size()) - 1)), b3 = size_t(rnd(0, int(f.at.size()) - 1));
-          const Option& oa = options[f.leaf][a3];
-          const Option& ob = options[f.leaf][b3];
-          if (a3 != b3 && f.at[a3] && target[oa.ctx][oa.length] > have[oa.ctx][oa.length] &&
-              target[ob.ctx][ob.length] < have[ob.ctx][ob.length]) {
-            from = a3;
-            to = b3;
-            break;
-          }
-        }
-        if (!f.at[from]) continue;
-        const Option& a2 = options[f.leaf][from];
-        const Option& b2 = options[f.leaf][to];
-        auto term = [&](int c, unsigned l, int dt) {
-          return long(std::abs(have[c][l] - target[c][l] - dt) - std::abs(have[c][l] - target[c][l]));
-        };
-        long d = 0;
-        if (a2.ctx == b2.ctx && a2.length == b2.length) continue;
-        d += term(a2.ctx, a2.length, -1);
-        target[a2.ctx][a2.length] -= 1;
-        d += term(b2.ctx, b2.length, +1);
-        target[b2.ctx][b2.length] += 1;
-        if (d <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d) / temp)) {
-          --f.at[from];
-          ++f.at[to];
-          cost += d;
-        } else {
-          target[a2.ctx][a2.length] += 1;
-          target[b2.ctx][b2.length] -= 1;
-        }
-        continue;
-      }
-      const size_t i = size_t(rnd(0, int(nf) - 1));
-      const int c = __builtin_ctz(l_.gaps[size_t(free[i])].ctxs);
-      std::array<int, 5> nx = x[i];
-      int units[64];
-      int nu = 0;
-      for (unsigned l = 1; l <= 4; ++l)
-        for (int k = 0; k < x[i][l] && nu < 64; ++k) units[nu++] = int(l);
-      if (nu == 0) continue;
-      const int kind = rnd(0, 3);
-      if (kind == 3) {
-        // Three instructions become three others over the same bytes: (4, 4, 1) to (3, 3, 3).
-        if (nu < 3) continue;
-        int pick3[3];
-        pick3[0] = rnd(0, nu - 1);
-        do pick3[1] = rnd(0, nu - 1); while (pick3[1] == pick3[0]);
-        do pick3[2] = rnd(0, nu - 1); while (pick3[2] == pick3[0] || pick3[2] == pick3[1]);
-        const int sum = units[pick3[0]] + units[pick3[1]] + units[pick3[2]];
-        const int p1 = rnd(std::max(1, sum - 8), std::min(4, sum - 2));
-        const int rest = sum - p1;
-        const int p2 = rnd(std::max(1, rest - 4), std::min(4, rest - 1));
-        for (int q = 0; q < 3; ++q) --nx[size_t(units[pick3[q]])];
-        ++nx[size_t(p1)];
-        ++nx[size_t(p2)];
-        ++nx[size_t(rest - p2)];
-      } else if (kind == 0 && nu >= 2) {
-        const int a2 = rnd(0, nu - 1);
-        int b2 = rnd(0, nu - 2);
-        if (b2 >= a2) ++b2;
-        const int sum = units[a2] + units[b2];
-        const int na = rnd(std::max(1, sum - 4), std::min(4, sum - 1));
-        --nx[size_t(units[a2])];
-        --nx[size_t(units[b2])];
-        ++nx[size_t(na)];
-        ++nx[size_t(sum - na)];
-      } else if (kind == 1) {
-        const int a2 = units[rnd(0, nu - 1)];
-        if (a2 < 2) continue;
-        const int na = rnd(1, a2 - 1);
-        --nx[size_t(a2)];
-        ++nx[size_t(na)];
-        ++nx[size_t(a2 - na)];
-      } else {
-        if (nu < 2) continue;
-        const int a2 = rnd(0, nu - 1);
-        int b2 = rnd(0, nu - 2);
-        if (b2 >= a2) ++b2;
-        const int sum = units[a2] + units[b2];
-        if (sum > 4) continue;
-        --nx[size_t(units[a2])];
-        --nx[size_t(units[b2])];
-        ++nx[size_t(sum)];
-      }
-      long d = 0;
-      for (unsigned l = 1; l <= 4; ++l) {
-        const int dl = nx[l] - x[i][l];
-        if (dl) d += std::abs(have[c][l] + dl - target[c][l]) - std::abs(have[c][l] - target[c][l]);
-      }
-      const int dn = (nx[1] + nx[2] + nx[3] + nx[4]) - (x[i][1] + x[i][2] + x[i][3] + x[i][4]);
-      if (dn)
-        for (int k : gap_scopes[i]) {
-          const int w = scope_want[scope_ids[size_t(k)]];
-          d += 2 * (std::abs(in_scope_count[size_t(k)] + dn - w) - std::abs(in_scope_count[size_t(k)] - w));
-        }
-      if (d <= 0 || std::uniform_real_distribution<double>(0, 1)(rng_) < std::exp(-double(d) / temp)) {
-        for (unsigned l = 1; l <= 4; ++l) have[c][l] += nx[l] - x[i][l];
-        for (int k : gap_scopes[i]) in_scope_count[size_t(k)] += dn;
-        x[i] = nx;
-        cost += d;
-      }
-    }
-    for (const Flex& f : flex)
-      for (size_t o = 0; o < f.at.size(); ++o)
-        for (int n = 0; n < f.at[o]; ++n) flex_choice[f.leaf].push_back({options[f.leaf][o].ctx, options[f.leaf][o].length});
-    // Deal the items out: per context and length, the leaves' items over the slots of the gaps.
-    std::map<std::pair<int, unsigned>, std::vector<size_t>> items;  // (ctx, length) -> leaf per item
-    for (size_t t = 0; t < r.leaves.size(); ++t) {
-      if (left[t] <= 0 || options[t].empty()) continue;
-      if (options[t].size() == 1)
-        for (int n = 0; n < left[t]; ++n) items[{options[t][0].ctx, options[t][0].length}].push_back(t);
-      else
-        for (auto [c, l] : flex_choice[t]) items[{c, l}].push_back(t);
-    }
+    std::map<std::pair<int, unsigned>, std::vector<std::pair<size_t, size_t>>> items;  // -> (leaf, option)
+    for (size_t t = 0; t < nl; ++t)
+      for (size_t o = 0; o < options[t].size(); ++o)
+        for (int n = 0; n < comp.placed[t][o]; ++n) items[{options[t][o].ctx, options[t][o].length}].push_back({t, o});
     for (auto& [key, list] : items) std::shuffle(list.begin(), list.end(), rng_);
     std::map<std::pair<int, unsigned>, size_t> next_item;
     for (size_t i = 0; i < nf; ++i) {
       const int gi = free[i];
       const Gap& g = l_.gaps[size_t(gi)];
-      const int c = __builtin_ctz(g.ctxs);
+      const int c = cg[i].ctx;
       std::vector<int>& u = sol_.units[size_t(gi)];
       for (unsigned l = 1; l <= 4; ++l)
-        for (int n = 0; n < x[i][l]; ++n) {
+        for (int n = 0; n < comp.counts[i][l]; ++n) {
           const auto key = std::make_pair(c, l);
           size_t& at = next_item[key];
           int k = -1;
           if (at < items[key].size()) {
-            // The item's category: among its leaf's of this length, the one that suits the other
-            // surfaces' counts best.
-            const size_t t = items[key][at++];
-            for (const Option& o : options[t])
-              if (o.ctx == c && o.length == l) {
-                long best_d = 0;
-                for (int tries = 0; tries < 6; ++tries) {
-                  const int cand = o.cats[size_t(rnd(0, int(o.cats.size()) - 1))];
-                  const long d = gain(g.signature, cand);
-                  if (k < 0 || d < best_d) k = cand, best_d = d;
-                }
-              }
+            // Among its leaf's categories of this length, the one that suits the other surfaces'
+            // counts best.
+            const Option& o = options[items[key][at].first][items[key][at].second];
+            ++at;
+            long best_d = 0;
+            for (int tries = 0; tries < 6; ++tries) {
+              const int cand = o.cats[size_t(rnd(0, int(o.cats.size()) - 1))];
+              const long d = gain(g.signature, cand);
+              if (k < 0 || d < best_d) k = cand, best_d = d;
+            }
           }
           if (k < 0) k = best_of(g.signature, g.ctxs, {l}, 12);
           if (k < 0) continue;
@@ -723,17 +588,12 @@ class Annealer {
       std::shuffle(u.begin(), u.end(), rng_);
     }
     std::string detail;
-    for (int c : ctxs)
-      for (unsigned l = 1; l <= 4; ++l)
-        if (have[c][l] != target[c][l])
-          detail += " " + std::string(recomp::context_name(Context(c))) + "/" + std::to_string(l) + ":" +
-                    std::to_string(have[c][l]) + "-" + std::to_string(target[c][l]);
-    for (size_t k = 0; k < scope_ids.size(); ++k)
-      if (in_scope_count[k] != scope_want[scope_ids[k]])
-        detail += " [" + l_.scopes[size_t(scope_ids[k])].where + " " + std::to_string(in_scope_count[k]) + "-" +
-                  std::to_string(scope_want[scope_ids[k]]) + "]";
-    std::fprintf(stderr, "packed %s %s: %zu gaps, composition cost %ld:%s\n", l_.run->at(r.surface).name.c_str(),
-                 r.group.empty() ? "(all)" : r.group.c_str(), nf, cost, detail.c_str());
+    for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(r.leaves[size_t(t)])].where + " " + std::to_string(d) + "]";
+    for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
+    for (auto [c, d] : comp.class_off)
+      detail += " " + std::string(recomp::context_name(Context(c / 8))) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
+    std::fprintf(stderr, "packed %s %s: %zu gaps, %zu single, %ld misses%s\n", l_.run->at(r.surface).name.c_str(),
+                 r.group.empty() ? "(all)" : r.group.c_str(), nf, singles.size(), comp.misses, detail.c_str());
   }
 
   // A proposed change of one gap: categories removed and added.
@@ -1098,6 +958,14 @@ class Annealer {
           if (counters_[c].have != counters_[c].want && !by_counter_[c].empty()) off.push_back(int(c));
         t = std::max(tmin, t * cool);
         if (it % 2'000'000 == 0) std::fprintf(stderr, "anneal %ld: cost %ld, %zu counts off, t %.3f\n", it, cost_, off.size(), t);
+        if (it == 0 && std::getenv("GAME_IMAGE_PACK_DEBUG")) {
+          std::vector<int> worst = off;
+          auto miss = [&](int c) { return std::abs(counters_[size_t(c)].have - counters_[size_t(c)].want); };
+          std::sort(worst.begin(), worst.end(), [&](int a, int b) { return miss(a) > miss(b); });
+          for (size_t i = 0; i < worst.size() && i < 25; ++i)
+            std::fprintf(stderr, "  off: %s: %d found, %d stated\n", counters_[size_t(worst[i])].what.c_str(),
+                         counters_[size_t(worst[i])].have, counters_[size_t(worst[i])].want);
+        }
       }
       if (!off.empty() && rnd(0, respond_rate) == 0) {
         respond(pick(off), t);
