@@ -3,6 +3,7 @@
 #include <glpk.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace game_image {
@@ -45,13 +46,19 @@ class Program {
     }
     const int r = glp_add_rows(lp_, 1);
     glp_set_row_bnds(lp_, r, GLP_FX, value, value);
+    std::map<int, double> merged;  // a column named twice counts with both coefficients
+    for (size_t i = 0; i < row.cols.size(); ++i) merged[row.cols[i]] += row.vals[i];
     std::vector<int> ind(1, 0);
     std::vector<double> val(1, 0);
-    ind.insert(ind.end(), row.cols.begin(), row.cols.end());
-    val.insert(val.end(), row.vals.begin(), row.vals.end());
-    glp_set_mat_row(lp_, r, int(row.cols.size()), ind.data(), val.data());
+    for (auto [c, v] : merged) {
+      ind.push_back(c);
+      val.push_back(v);
+    }
+    glp_set_mat_row(lp_, r, int(ind.size()) - 1, ind.data(), val.data());
   }
+  // Solves within the time limit (GAME_IMAGE_MIP_SECONDS overrides it).
   bool solve(int seconds) {
+    if (const char* v = std::getenv("GAME_IMAGE_MIP_SECONDS")) seconds = std::atoi(v);
     glp_iocp p;
     glp_init_iocp(&p);
     p.presolve = GLP_ON;
@@ -69,33 +76,43 @@ class Program {
   glp_prob* lp_;
 };
 
+// Whether instructions of the gap's lengths can fill its bytes exactly.
+bool fillable(const ComposeGap& g) {
+  std::vector<bool> can(size_t(g.bytes) + 1, false);
+  can[0] = true;
+  for (int b = 1; b <= g.bytes; ++b)
+    for (int l = 1; l <= 4 && !can[size_t(b)]; ++l)
+      can[size_t(b)] = l <= b && (g.lengths & (1u << l)) && can[size_t(b - l)];
+  return can[size_t(g.bytes)];
+}
+
 }  // namespace
 
-int compose(const std::vector<ComposeGap>& gaps, const std::vector<ComposeItems>& items,
-            const std::vector<ComposeSingle>& singles, const std::vector<ComposeScope>& scopes, Composition* out) {
+int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
+            const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
+            const std::vector<ComposeScope>& scopes, Composition* out) {
   glp_term_out(GLP_OFF);
   Program p;
   std::vector<std::array<int, 5>> x(gaps.size(), {0, 0, 0, 0, 0});
-  std::map<std::pair<int, int>, Row> classes;  // (context, length): its slots less its items
+  std::map<std::pair<int, int>, Row> classes;  // (kind, length): its slots less its instructions
   for (size_t i = 0; i < gaps.size(); ++i) {
+    if (!fillable(gaps[i])) continue;  // left to the fill, which says so
     Row bytes;
     for (int l = 1; l <= 4; ++l) {
       if (!(gaps[i].lengths & (1u << l))) continue;
       x[i][size_t(l)] = p.integer(0, gaps[i].bytes / l);
       bytes.add(x[i][size_t(l)], l);
-      classes[{gaps[i].ctx, l}].add(x[i][size_t(l)], 1);
+      classes[{gaps[i].kind, l}].add(x[i][size_t(l)], 1);
     }
     p.equal(bytes, gaps[i].bytes, 0);
   }
   std::vector<Row> lists(items.size());
-  std::vector<std::vector<int>> y(items.size());
-  for (size_t t = 0; t < items.size(); ++t)
-    for (auto [c, l] : items[t].options) {
-      const int col = p.integer(0, items[t].items);
-      y[t].push_back(col);
-      lists[t].add(col, 1);
-      classes[{c, l}].add(col, -1);
-    }
+  std::vector<int> y(combos.size());
+  for (size_t k = 0; k < combos.size(); ++k) {
+    y[k] = p.integer(0);
+    classes[{combos[k].kind, combos[k].length}].add(y[k], -1);
+    for (auto [t, n] : combos[k].takes) lists[size_t(t)].add(y[k], n);
+  }
   std::vector<std::vector<int>> z(singles.size());
   for (size_t g = 0; g < singles.size(); ++g) {
     Row one;
@@ -108,24 +125,23 @@ int compose(const std::vector<ComposeGap>& gaps, const std::vector<ComposeItems>
     p.equal(one, 1, 0);
   }
   std::vector<std::pair<int, int>> list_slack(items.size()), scope_slack(scopes.size());
-  for (size_t t = 0; t < items.size(); ++t) p.equal(lists[t], items[t].items, 1, &list_slack[t]);
+  for (size_t t = 0; t < items.size(); ++t) p.equal(lists[t], items[t], 1, &list_slack[t]);
   std::map<std::pair<int, int>, std::pair<int, int>> class_slack;
   for (auto& [key, row] : classes) p.equal(row, 0, 1, &class_slack[key]);
-  for (const ComposeScope& s : scopes) {
+  for (size_t k = 0; k < scopes.size(); ++k) {
     Row row;
-    for (int i : s.gaps)
+    for (int i : scopes[k].gaps)
       for (int l = 1; l <= 4; ++l)
         if (x[size_t(i)][size_t(l)]) row.add(x[size_t(i)][size_t(l)], 1);
-    p.equal(row, s.want, 2, &scope_slack[size_t(&s - scopes.data())]);
+    p.equal(row, scopes[k].want, 2, &scope_slack[k]);
   }
   if (!p.solve(60)) return 0;
   out->counts.assign(gaps.size(), {0, 0, 0, 0, 0});
   for (size_t i = 0; i < gaps.size(); ++i)
     for (int l = 1; l <= 4; ++l)
       if (x[i][size_t(l)]) out->counts[i][size_t(l)] = p.value(x[i][size_t(l)]);
-  out->placed.assign(items.size(), {});
-  for (size_t t = 0; t < items.size(); ++t)
-    for (int col : y[t]) out->placed[t].push_back(p.value(col));
+  out->combos.assign(combos.size(), 0);
+  for (size_t k = 0; k < combos.size(); ++k) out->combos[k] = p.value(y[k]);
   out->chosen.assign(singles.size(), 0);
   for (size_t g = 0; g < singles.size(); ++g)
     for (size_t k = 0; k < z[g].size(); ++k)

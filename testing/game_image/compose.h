@@ -11,17 +11,19 @@
 namespace game_image {
 
 struct ComposeGap {
-  int ctx = 0;
+  int kind = 0;  // gaps of one kind count the same instructions in the same leaves
   int bytes = 0;
-  uint8_t lengths = 0;  // bit l: instructions of length l exist in its context
+  uint8_t lengths = 0;  // bit l: instructions of length l exist for its kind
 };
 
-struct ComposeItems {
-  int items = 0;
-  std::vector<std::pair<int, int>> options;  // (context, length) in the free gaps
+// What one instruction of a kind and length may be: the items it takes (item list, how many).
+struct ComposeCombo {
+  int kind = 0;
+  int length = 0;
+  std::vector<std::pair<int, int>> takes;
 };
 
-// A one-instruction gap: its choices, each the items it takes (item list, how many).
+// A one-instruction gap: its choices, each the items it takes.
 struct ComposeSingle {
   std::vector<std::vector<std::pair<int, int>>> choices;
 };
@@ -33,16 +35,18 @@ struct ComposeScope {
 
 struct Composition {
   std::vector<std::array<int, 5>> counts;  // per free gap, by length
-  std::vector<std::vector<int>> placed;    // per item list: per option, its items
+  std::vector<int> combos;                 // per combo: its instructions
   std::vector<int> chosen;                 // per single gap: its choice
   long misses = 0;  // the sum of every count's distance from its target, a range's keys twice
-  // The counts missed: item lists (placed less stated), ranges (keys less stated) and context
-  // and length classes (ctx * 8 + length: slots less items).
+  // The counts missed: item lists (placed less stated), ranges (keys less stated) and kinds
+  // and lengths (kind * 8 + length: slots less instructions).
   std::vector<std::pair<int, int>> list_off, scope_off, class_off;
 };
 
-// 1 with the composition, 0 when the solver found none in its time.
-int compose(const std::vector<ComposeGap>& gaps, const std::vector<ComposeItems>& items,
-            const std::vector<ComposeSingle>& singles, const std::vector<ComposeScope>& scopes, Composition* out);
+// `items`: each item list's count. 1 with the composition, 0 when the solver found none in its
+// time.
+int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
+            const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
+            const std::vector<ComposeScope>& scopes, Composition* out);
 
 }  // namespace game_image

@@ -416,93 +416,113 @@ class Annealer {
     return n;
   }
 
+  // Each region in turn. Regions that share gaps (the epoch-3 keys are executable-WRAM keys) are
+  // packed one after the other: the later one takes the earlier one's instructions as given. One
+  // program for both finds no better composition in the same time.
   void pack_regions() {
-    for (const Region& r : exact_regions()) pack(r);
+    for (const Region& r : exact_regions()) pack({&r});
   }
 
-  // Packs a region exactly: the integer program (compose.h) chooses every free gap's lengths,
-  // where each leaf's items go, and the item each one-instruction gap takes; the categories are
-  // then dealt out. Without a composition the gaps are left to the greedy fill.
-  void pack(const Region& r) {
-    // The free gaps to pack (empty, of one context), and the one-instruction gaps, whose greedy
-    // choices are taken back.
+  // Packs regions exactly (several at once where they share gaps): the integer program
+  // (compose.h) chooses every free gap's lengths, how many instructions of each combination of
+  // the regions' leaves they hold, and the item each one-instruction gap takes; the categories
+  // are then dealt out. Without a composition the gaps are left as they were: 0.
+  bool pack(const std::vector<const Region*>& rs) {
+    std::set<int> all;
+    for (const Region* r : rs) all.insert(r->gaps.begin(), r->gaps.end());
     std::vector<int> free, singles;
-    for (int gi : r.gaps) {
+    for (int gi : all) {
       const Gap& g = l_.gaps[size_t(gi)];
       if (g.single && sol_.units[size_t(gi)].size() == 1 && choices_[size_t(gi)].size() > 1) singles.push_back(gi);
-      else if (!g.single && sol_.units[size_t(gi)].empty() && __builtin_popcount(g.ctxs) == 1 && g.end > g.start)
-        free.push_back(gi);
+      else if (!g.single && sol_.units[size_t(gi)].empty() && g.end > g.start) free.push_back(gi);
     }
-    if (free.empty()) return;
+    if (free.empty()) return true;
     std::vector<int> taken;
     for (int gi : singles) {
       taken.push_back(sol_.units[size_t(gi)][0]);
       apply(gi, taken.back(), -1);
       sol_.units[size_t(gi)].clear();
     }
-    // Each leaf's items still to place, and its places in the free gaps: (context, length) with
-    // the categories that fill them.
-    const size_t nl = r.leaves.size();
-    std::vector<int> left(nl);
-    for (size_t t = 0; t < nl; ++t) {
-      left[t] = int(l_.occurs[size_t(r.leaves[t])].line->count);
-      for (int gi : r.gaps)
-        for (int k : sol_.units[size_t(gi)]) left[t] -= leaf_count(r, r.leaves[t], gi, k);
-    }
-    struct Option {
-      int ctx;
-      unsigned length;
-      std::vector<int> cats;
+    // Every region's leaves in one list, with the items still to place.
+    struct Leaf {
+      const Region* region;
+      int occurs;
     };
-    std::vector<std::vector<Option>> options(nl);
-    std::set<int> ctxs;
-    for (int gi : free) ctxs.insert(__builtin_ctz(l_.gaps[size_t(gi)].ctxs));
-    for (size_t t = 0; t < nl; ++t) {
-      const recomp::CaseFilter& f = l_.occurs[size_t(r.leaves[t])].line->filter;
-      for (int c : ctxs)
-        for (unsigned l = 1; l <= 4; ++l) {
-          Option o{c, l, {}};
-          for (int k : pool(uint8_t(1u << c), l)) {
-            uint8_t b[4];
-            cat_.bytes(k, b);
-            if (recomp::filter_counts(f, b, Context(c))) o.cats.push_back(k);
-          }
-          if (!o.cats.empty()) options[t].push_back(o);
-        }
+    std::vector<Leaf> leaves;
+    std::vector<int> left;
+    std::vector<std::set<int>> region_gaps;
+    for (const Region* r : rs) {
+      region_gaps.emplace_back(r->gaps.begin(), r->gaps.end());
+      for (int leaf : r->leaves) {
+        int n = int(l_.occurs[size_t(leaf)].line->count);
+        for (int gi : r->gaps)
+          for (int k : sol_.units[size_t(gi)]) n -= leaf_count(*r, leaf, gi, k);
+        leaves.push_back({r, leaf});
+        left.push_back(n);
+      }
     }
-    // The program's inputs.
+    // What an instruction of category k takes in gap gi: (leaf, keys) for each region holding it.
+    auto takes = [&](int gi, int k) {
+      std::vector<std::pair<int, int>> out;
+      for (size_t t = 0; t < leaves.size(); ++t) {
+        const size_t ri = size_t(std::find(rs.begin(), rs.end(), leaves[t].region) - rs.begin());
+        if (!region_gaps[ri].count(gi)) continue;
+        if (const int n = leaf_count(*leaves[t].region, leaves[t].occurs, gi, k)) out.push_back({int(t), n});
+      }
+      return out;
+    };
+    // The free gaps by kind: their contexts and, for each region that holds them, the contexts
+    // of its surface's keys there (what a category's leaves depend on). Each kind's combinations
+    // of leaves per length.
     const size_t nf = free.size();
     std::vector<ComposeGap> cg(nf);
+    std::map<int, int> first_of_kind;
+    std::map<std::vector<int>, int> kinds;
     for (size_t i = 0; i < nf; ++i) {
       const Gap& g = l_.gaps[size_t(free[i])];
-      cg[i].ctx = __builtin_ctz(g.ctxs);
+      std::vector<int> key{g.ctxs};
+      for (size_t ri = 0; ri < rs.size(); ++ri) {
+        if (!region_gaps[ri].count(free[i])) continue;
+        int mask = 0;
+        for (const Member& m : l_.signatures[size_t(g.signature)].members)
+          if (m.surface == rs[ri]->surface) mask += 1 << (2 * int(m.ctx));  // a context held twice counts twice
+        key.push_back(int(ri) << 16 | mask);
+      }
+      cg[i].kind = kinds.insert({key, int(kinds.size())}).first->second;
       cg[i].bytes = g.end - g.start;
       for (unsigned l = 1; l <= 4; ++l)
         if (!pool(g.ctxs, l).empty()) cg[i].lengths |= uint8_t(1u << l);
+      first_of_kind.insert({cg[i].kind, free[i]});
     }
-    std::vector<ComposeItems> ci(nl);
-    for (size_t t = 0; t < nl; ++t) {
-      ci[t].items = left[t];
-      for (const Option& o : options[t]) ci[t].options.push_back({o.ctx, int(o.length)});
-    }
-    // A single's choices: the distinct sets of leaves its categories count in.
+    std::vector<ComposeCombo> combos;
+    std::vector<std::vector<int>> combo_cats;
+    for (auto [kind, gi] : first_of_kind)
+      for (unsigned l = 1; l <= 4; ++l) {
+        std::map<std::vector<std::pair<int, int>>, size_t> seen;
+        for (int k : pool(l_.gaps[size_t(gi)].ctxs, l)) {
+          auto [it, fresh] = seen.insert({takes(gi, k), combos.size()});
+          if (fresh) {
+            combos.push_back({kind, int(l), it->first});
+            combo_cats.emplace_back();
+          }
+          combo_cats[it->second].push_back(k);
+        }
+      }
+    // A single's choices: the distinct sets of leaves its categories take.
     std::vector<ComposeSingle> cs(singles.size());
     std::vector<std::vector<std::vector<int>>> single_cats(singles.size());
     for (size_t g = 0; g < singles.size(); ++g) {
       std::map<std::vector<std::pair<int, int>>, size_t> seen;
       for (int k : choices_[size_t(singles[g])]) {
-        std::vector<std::pair<int, int>> takes;
-        for (size_t t = 0; t < nl; ++t)
-          if (const int n = leaf_count(r, r.leaves[t], singles[g], k)) takes.push_back({int(t), n});
-        auto [it, fresh] = seen.insert({takes, cs[g].choices.size()});
+        auto [it, fresh] = seen.insert({takes(singles[g], k), cs[g].choices.size()});
         if (fresh) {
-          cs[g].choices.push_back(takes);
+          cs[g].choices.push_back(it->first);
           single_cats[g].emplace_back();
         }
         single_cats[g][it->second].push_back(k);
       }
     }
-    // Ranges whose free gaps all lie in this packing and whose keys count once each: the keys
+    // Ranges whose open gaps all lie in this packing and whose keys count once each: the keys
     // they still need.
     std::set<int> free_set(free.begin(), free.end());
     std::map<int, std::vector<int>> scope_gaps;
@@ -528,59 +548,51 @@ class Annealer {
       cscopes.push_back({list, ctr.want - ctr.have - singles_in});
       scope_ids.push_back(sc);
     }
+    std::string name;
+    for (const Region* r : rs) name += " " + l_.run->at(r->surface).name + (r->group.empty() ? "" : "/" + r->group);
     Composition comp;
-    const bool composed = compose(cg, ci, cs, cscopes, &comp);
-    if (!composed) {
+    if (!compose(cg, left, combos, cs, cscopes, &comp)) {
       for (size_t g = 0; g < singles.size(); ++g) {
         sol_.units[size_t(singles[g])].push_back(taken[g]);
         apply(singles[g], taken[g], +1);
       }
-      std::fprintf(stderr, "packed %s %s: no composition found\n", l_.run->at(r.surface).name.c_str(),
-                   r.group.empty() ? "(all)" : r.group.c_str());
-      return;
+      std::fprintf(stderr, "packed%s: no composition found\n", name.c_str());
+      return false;
     }
-    // Deal out: the singles take the best category of their choice; per context and length, the
-    // leaves' items go over the gaps' slots.
-    for (size_t g = 0; g < singles.size(); ++g) {
-      const std::vector<int>& cats = single_cats[g][size_t(comp.chosen[g])];
+    // Deal out: the singles take the best category of their choice, the free gaps' slots the
+    // combinations' instructions, each the category among its combination's that suits the
+    // other counts best.
+    auto best_among = [&](int gi, const std::vector<int>& cats, int samples) {
       int k = -1;
       long best_d = 0;
-      for (int cand : cats) {
-        const long d = gain(l_.gaps[size_t(singles[g])].signature, cand);
+      for (int i = 0; i < samples; ++i) {
+        const int cand = samples >= int(cats.size()) ? cats[size_t(i % int(cats.size()))] : cats[size_t(rnd(0, int(cats.size()) - 1))];
+        const long d = gain(l_.gaps[size_t(gi)].signature, cand);
         if (k < 0 || d < best_d) k = cand, best_d = d;
+        if (samples >= int(cats.size()) && i + 1 >= int(cats.size())) break;
       }
+      return k;
+    };
+    for (size_t g = 0; g < singles.size(); ++g) {
+      const int k = best_among(singles[g], single_cats[g][size_t(comp.chosen[g])], 64);
       sol_.units[size_t(singles[g])].push_back(k);
       apply(singles[g], k, +1);
     }
-    std::map<std::pair<int, unsigned>, std::vector<std::pair<size_t, size_t>>> items;  // -> (leaf, option)
-    for (size_t t = 0; t < nl; ++t)
-      for (size_t o = 0; o < options[t].size(); ++o)
-        for (int n = 0; n < comp.placed[t][o]; ++n) items[{options[t][o].ctx, options[t][o].length}].push_back({t, o});
-    for (auto& [key, list] : items) std::shuffle(list.begin(), list.end(), rng_);
-    std::map<std::pair<int, unsigned>, size_t> next_item;
+    std::map<std::pair<int, int>, std::vector<size_t>> slots;  // (kind, length) -> combo per instruction
+    for (size_t k = 0; k < combos.size(); ++k)
+      for (int n = 0; n < comp.combos[k]; ++n) slots[{combos[k].kind, combos[k].length}].push_back(k);
+    for (auto& [key, list] : slots) std::shuffle(list.begin(), list.end(), rng_);
+    std::map<std::pair<int, int>, size_t> next;
     for (size_t i = 0; i < nf; ++i) {
       const int gi = free[i];
       const Gap& g = l_.gaps[size_t(gi)];
-      const int c = cg[i].ctx;
       std::vector<int>& u = sol_.units[size_t(gi)];
       for (unsigned l = 1; l <= 4; ++l)
         for (int n = 0; n < comp.counts[i][l]; ++n) {
-          const auto key = std::make_pair(c, l);
-          size_t& at = next_item[key];
-          int k = -1;
-          if (at < items[key].size()) {
-            // Among its leaf's categories of this length, the one that suits the other surfaces'
-            // counts best.
-            const Option& o = options[items[key][at].first][items[key][at].second];
-            ++at;
-            long best_d = 0;
-            for (int tries = 0; tries < 6; ++tries) {
-              const int cand = o.cats[size_t(rnd(0, int(o.cats.size()) - 1))];
-              const long d = gain(g.signature, cand);
-              if (k < 0 || d < best_d) k = cand, best_d = d;
-            }
-          }
-          if (k < 0) k = best_of(g.signature, g.ctxs, {l}, 12);
+          const auto key = std::make_pair(cg[i].kind, int(l));
+          size_t& at = next[key];
+          const int k = at < slots[key].size() ? best_among(gi, combo_cats[slots[key][at++]], 6)
+                                               : best_of(g.signature, g.ctxs, {l}, 12);
           if (k < 0) continue;
           u.push_back(k);
           apply(gi, k, +1);
@@ -588,12 +600,12 @@ class Annealer {
       std::shuffle(u.begin(), u.end(), rng_);
     }
     std::string detail;
-    for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(r.leaves[size_t(t)])].where + " " + std::to_string(d) + "]";
+    for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(leaves[size_t(t)].occurs)].where + " " + std::to_string(d) + "]";
     for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
-    for (auto [c, d] : comp.class_off)
-      detail += " " + std::string(recomp::context_name(Context(c / 8))) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
-    std::fprintf(stderr, "packed %s %s: %zu gaps, %zu single, %ld misses%s\n", l_.run->at(r.surface).name.c_str(),
-                 r.group.empty() ? "(all)" : r.group.c_str(), nf, singles.size(), comp.misses, detail.c_str());
+    for (auto [c, d] : comp.class_off) detail += " kind " + std::to_string(c / 8) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
+    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses%s\n", name.c_str(), nf,
+                 singles.size(), combos.size(), comp.misses, detail.c_str());
+    return true;
   }
 
   // A proposed change of one gap: categories removed and added.
