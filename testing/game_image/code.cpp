@@ -23,7 +23,7 @@ std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver) {
 
 namespace {
 
-// 00:8000-00:81B7: the power-on code (Part 6.103's steps) and the start of the re-entry code.
+// 00:8000-00:81B7: the power-on code's steps and the start of the re-entry code.
 void power_on(FixedMap* f, std::vector<std::string>* p) {
   Code c(f, p, 0x00, 0x8000, Context::E, "power-on");
   // Emulation mode: interrupts off, native mode with 8-bit registers.
@@ -111,7 +111,7 @@ void boot_loader(FixedMap* f, std::vector<std::string>* p) {
   c.ctx(Context::M0X0)("RTS");
 }
 
-// 7E:2000-200A, the two skip paths and the exit of the executable-WRAM program (Part 9.103).
+// 7E:2000-200A, the two skip paths and the exit of the executable-WRAM program.
 void wram_frame(FixedMap* f, std::vector<std::string>* p) {
   Code c(f, p, 0x7E, 0x2000, Context::M0X0, "work-RAM program");
   c("SEP #$30");
@@ -130,8 +130,8 @@ void wram_frame(FixedMap* f, std::vector<std::string>* p) {
   c.at(0x21B8)("ROL $80");
 }
 
-// The main loop of window 00:8400 calls the routines that the window's description names (Part
-// 11.105): the name fields and car records of window 00:8800, the two routines of window
+// The main loop of window 00:8400 calls the routines that the window's description names: the
+// name fields and car records of window 00:8800, the two routines of window
 // 00:9000, the countdowns, the name-field stream of 00:DA75, the race display's numbers at
 // 00:CE61, the wait routine and the object lists of bank 01.
 void main_loop(FixedMap* f, std::vector<std::string>* p) {

@@ -1,7 +1,7 @@
 // The routines of the generated image that run as written: the power-on code up to its long call
 // into bank 0F, the decompressor it calls, the boot-loader upload that hands sound driver A to
 // the sound processor, and the frame of the executable-WRAM program with its two skip paths.
-// Their instructions follow the Parts' descriptions of the game's code, laid out on the keys that
+// Their instructions follow the descriptions of the game's code, laid out on the keys that
 // the manifests state; the solver fills every other key.
 #pragma once
 #include <string>
