@@ -289,8 +289,8 @@ int flow_repair(const Run& run, Layout* layout, FixedMap* fixed, std::vector<std
     if (flipped) continue;
     break;
   }
-  // Every traced key reached: a branch into each piece that nothing reaches, from the nearest
-  // reached gap of free instructions before it.
+  // Every traced key reached: a branch into each piece that nothing reaches, from the roomiest
+  // reached gap of free instructions in a branch's reach.
   int added = 0;
   std::set<int> donors;
   std::set<std::pair<int, int>> reached = report.reached;
@@ -312,7 +312,11 @@ int flow_repair(const Run& run, Layout* layout, FixedMap* fixed, std::vector<std
       if (d.bank != g.bank || d.single || d.ctxs != ctx_bit(Context(c)) || d.end - d.start < 2 || donors.count(gj)) continue;
       const int dist = g.start - (d.start + 2);
       if (dist < -128 || dist > 127) continue;
-      if (donor < 0 || std::abs(dist) < std::abs(g.start - (layout->gaps[size_t(donor)].start + 2))) donor = gj;
+      // The roomiest gap in reach, so that the branch leaves the most choice to the solver.
+      const int room = d.end - d.start;
+      const int best = donor < 0 ? -1 : layout->gaps[size_t(donor)].end - layout->gaps[size_t(donor)].start;
+      if (room > best || (room == best && std::abs(dist) < std::abs(g.start - (layout->gaps[size_t(donor)].start + 2))))
+        donor = gj;
     }
     if (donor < 0) {
       problems->push_back(addr_text(g.bank, g.start) + " " + recomp::context_name(Context(c)) +
