@@ -117,6 +117,7 @@ struct Counter {
   int want = 0;
   int have = 0;
   std::string what;
+  int weight = 1;  // what one key off costs
 };
 
 using Contribution = std::vector<std::pair<int, int>>;  // counter, keys
@@ -260,7 +261,7 @@ class Annealer {
     long d = 0;
     for (auto [c, n] : contribution(s, k)) {
       const Counter& ctr = counters_[size_t(c)];
-      d += std::abs(ctr.have + n - ctr.want) - std::abs(ctr.have - ctr.want);
+      d += ctr.weight * (std::abs(ctr.have + n - ctr.want) - std::abs(ctr.have - ctr.want));
     }
     return d;
   }
@@ -322,7 +323,7 @@ class Annealer {
       }
     }
     cost_ = 0;
-    for (const Counter& c : counters_) cost_ += std::abs(c.have - c.want);
+    for (const Counter& c : counters_) cost_ += c.weight * std::abs(c.have - c.want);
   }
 
   // ---- Exact regions: where disjoint 'occurs' lines count every key ----
@@ -599,6 +600,10 @@ class Annealer {
         }
       std::shuffle(u.begin(), u.end(), rng_);
     }
+    // The annealing that follows keeps what the program placed before it trades other counts.
+    const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 3;
+    for (const Leaf& leaf : leaves) counters_[size_t(leaf.occurs)].weight = weight;
+    for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = weight;
     std::string detail;
     for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(leaves[size_t(t)].occurs)].where + " " + std::to_string(d) + "]";
     for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
@@ -631,7 +636,7 @@ class Annealer {
       for (; i < scratch_.size() && scratch_[i].first == c; ++i) sum += scratch_[i].second;
       if (!sum) continue;
       const Counter& ctr = counters_[size_t(c)];
-      d += std::abs(ctr.have + sum - ctr.want) - std::abs(ctr.have - ctr.want);
+      d += ctr.weight * (std::abs(ctr.have + sum - ctr.want) - std::abs(ctr.have - ctr.want));
     }
     return d;
   }
@@ -829,7 +834,7 @@ class Annealer {
       Counter& ctr = counters_[size_t(c)];
       const long before = std::abs(ctr.have - ctr.want);
       ctr.have += sign * n;
-      d += std::abs(ctr.have - ctr.want) - before;
+      d += ctr.weight * (std::abs(ctr.have - ctr.want) - before);
     }
     cost_ += d;
     return d;
