@@ -601,7 +601,7 @@ class Annealer {
       std::shuffle(u.begin(), u.end(), rng_);
     }
     // The annealing that follows keeps what the program placed before it trades other counts.
-    const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 3;
+    const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 2;
     for (const Leaf& leaf : leaves) counters_[size_t(leaf.occurs)].weight = weight;
     for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = weight;
     std::string detail;
