@@ -268,95 +268,9 @@ hdma_window:
   .byte $00
 
 ; ---------------------------------------------------------------------------------------------
-; 00:A000 the S-SMP sound driver as uploaded to $0800: it waits for $A5 on port 0, reads the
-; sound mode from port 1, writes its register table unless the mode is 0, then counts timer-0
-; steps into port 1, echoes port 0 and bends one voice's pitch per step.
+; 00:A000 the sound driver.
 .segment "DRIVER"
-.define ARAM(l) (l - driver + $0800)
-.macro rel target
-  .byte <(target - (* + 1))
-.endmacro
-driver:
-  .byte $20                     ; CLRP
-  .byte $CD, $EF, $BD           ; MOV X,#$EF; MOV SP,X
-drv_wait:
-  .byte $E4, $F4                ; MOV A,$F4
-  .byte $68, $A5                ; CMP A,#$A5
-  .byte $D0                     ; BNE drv_wait
-  rel drv_wait
-  .byte $E4, $F5                ; MOV A,$F5
-  .byte $F0                     ; BEQ drv_timer
-  rel drv_timer
-  .byte $CD, $00                ; MOV X,#0
-drv_regs:
-  .byte $F5, <ARAM(drv_table), >ARAM(drv_table)  ; MOV A,!table+X
-  .byte $C4, $F2                ; MOV $F2,A
-  .byte $3D                     ; INC X
-  .byte $F5, <ARAM(drv_table), >ARAM(drv_table)
-  .byte $C4, $F3                ; MOV $F3,A
-  .byte $3D
-  .byte $C8, drv_table_end - drv_table  ; CMP X,#n
-  .byte $D0                     ; BNE drv_regs
-  rel drv_regs
-drv_timer:
-  .byte $8F, $20, $FA           ; MOV $FA,#$20: timer 0 at 250 Hz
-  .byte $8F, $01, $F1           ; MOV $F1,#$01: timer 0 on, boot program hidden
-drv_loop:
-  .byte $E4, $FD                ; MOV A,$FD
-  .byte $F0                     ; BEQ drv_loop
-  rel drv_loop
-  .byte $AB, $10                ; INC $10
-  .byte $E4, $10                ; MOV A,$10
-  .byte $C4, $F5                ; MOV $F5,A
-  .byte $E4, $F4                ; MOV A,$F4
-  .byte $C4, $F4                ; MOV $F4,A
-  .byte $E4, $10                ; MOV A,$10
-  .byte $28, $07                ; AND A,#$07
-  .byte $9F                     ; XCN A: the voice's registers
-  .byte $08, $03                ; OR A,#$03: its PITCHH
-  .byte $C4, $F2                ; MOV $F2,A
-  .byte $E4, $10                ; MOV A,$10
-  .byte $28, $07                ; AND A,#$07
-  .byte $08, $08                ; OR A,#$08
-  .byte $C4, $F3                ; MOV $F3,A
-  .byte $2F                     ; BRA drv_loop
-  rel drv_loop
-; DSP register, value.
-drv_table:
-  .byte $6C, $20                ; FLG: out of reset, echo writes off
-  .byte $5D, >ARAM(drv_dir)     ; DIR
-  .byte $6D, $80                ; ESA: echo buffer at $8000
-  .byte $7D, $04                ; EDL: 8 KB
-  .byte $0D, $40                ; EFB
-  .byte $0F, $50, $1F, $20, $2F, $10, $3F, $08, $4F, $00, $5F, $00, $6F, $00, $7F, $00
-  .byte $0C, $60, $1C, $60      ; MVOL
-  .byte $2C, $30, $3C, $30      ; EVOL
-  .byte $4D, $FF                ; EON: every voice
-  .byte $2D, $00, $3D, $00      ; PMON, NON
-.repeat 8, v
-  .byte v * 16 + 0, $30 - 2 * v, v * 16 + 1, $20 + 2 * v, v * 16 + 2, v * $13, v * 16 + 3, $08 + v
-  .byte v * 16 + 4, v & 1, v * 16 + 5, $8F, v * 16 + 6, $E0
-.endrepeat
-  .byte $5C, $00                ; KOF
-  .byte $6C, $00                ; FLG: echo writes on
-  .byte $4C, $FF                ; KON: all eight voices
-drv_table_end:
-  .res $0200 - (drv_table_end - driver)
-drv_dir:                        ; $0A00: two looping samples
-  .word ARAM(drv_sample0), ARAM(drv_sample0), ARAM(drv_sample1), ARAM(drv_sample1)
-drv_sample0:
-  .byte $B4, $17, $9F, $35, $7C, $E1, $20, $6B, $D4
-  .byte $B4, $F1, $3A, $C5, $0E, $97, $62, $48, $BD
-  .byte $B4, $2C, $D3, $8A, $51, $F6, $0B, $E4, $79
-  .byte $B7, $63, $0F, $AE, $95, $1C, $D8, $47, $B2
-drv_sample1:
-  .byte $C8, $21, $43, $65, $87, $A9, $CB, $ED, $0F
-  .byte $C8, $F0, $DE, $BC, $9A, $78, $56, $34, $12
-  .byte $C8, $0F, $1E, $2D, $3C, $4B, $5A, $69, $78
-  .byte $CB, $87, $96, $A5, $B4, $C3, $D2, $E1, $F0
-driver_end:
-.assert drv_table_end - drv_table < 256, error, "driver register table too long"
-.assert ((driver_end - driver + 1) & $FF) <> $A5, error, "the driver's jump value would read as its start signal"
+.include "sound_driver.inc"
 
 ; ---------------------------------------------------------------------------------------------
 ; 00:FFE4 the native vectors: NMI and IRQ through the trampolines at $0000 and $0004.

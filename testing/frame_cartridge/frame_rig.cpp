@@ -37,10 +37,9 @@ FrameRig::~FrameRig() {
   smp_aot_use_driver_game(nullptr);
 }
 
-int FrameRig::start(int sound, char* message, size_t capacity) {
-  const std::vector<uint8_t>& image = frame_cartridge_image();
+int FrameRig::create(const std::vector<uint8_t>& image, char* message, size_t capacity) {
   if (image.size() != 524288) {
-    core_copy_text(message, capacity, "The frame cartridge cannot be read.");
+    core_copy_text(message, capacity, "The cartridge image cannot be read.");
     return 0;
   }
   std::vector<uint8_t> aram(65536, 0);
@@ -48,17 +47,17 @@ int FrameRig::start(int sound, char* message, size_t capacity) {
   const uint16_t entries[] = {0xFFC0, 0x0800};
   smp_proof_derive(*driver, aram.data(), entries, 2);
   if (driver->error != kProofOk) {
-    std::snprintf(message, capacity, "The frame cartridge's driver has no proof (PC %04X).", driver->error_pc);
+    std::snprintf(message, capacity, "The cartridge's driver has no proof (PC %04X).", driver->error_pc);
     return 0;
   }
   smp_aot_use_driver_game(driver.get());
-  if (!static_core_create(&core, image.data(), image.size(), message, capacity)) return 0;
+  return static_core_create(&core, image.data(), image.size(), message, capacity);
+}
+
+int FrameRig::start(int sound, char* message, size_t capacity) {
+  if (!create(frame_cartridge_image(), message, capacity)) return 0;
   core->wram[kWramSoundMode] = sound ? 1 : 0;
-  FrameRunResult result;
-  if (!core_run_frames(core, 0, 0, kPowerOnFrames, &result)) {
-    core_copy_text(message, capacity, result.error);
-    return 0;
-  }
+  if (!frames(kPowerOnFrames, message, capacity)) return 0;
   if (core->pb != kMainBank && core->pb != 0x07 && core->pb != 0x0F) {
     std::snprintf(message, capacity, "The power-on code has not reached the main loop (PC %02X:%04X).", core->pb,
                   core->pc);
@@ -67,9 +66,10 @@ int FrameRig::start(int sound, char* message, size_t capacity) {
   return 1;
 }
 
-int FrameRig::frame(char* message, size_t capacity) {
+int FrameRig::frames(uint32_t count, char* message, size_t capacity) {
   FrameRunResult result;
-  if (core_run_frames(core, 0, 0, 1, &result)) return 1;
-  core_copy_text(message, capacity, result.error);
+  if (core_run_frames(core, 0, 0, count, &result)) return 1;
+  if (core->failure.present) std::snprintf(message, capacity, "%s (at %s)", result.error, core->failure.location);
+  else core_copy_text(message, capacity, result.error);
   return 0;
 }

@@ -1,6 +1,7 @@
-// The frame cartridge in a running core, created from its image as the game host creates a
-// game: the game's audio instance runs the cartridge's sound driver on a proof table derived
-// from the driver's bytes in the image, and the power-on code has run into the main loop.
+// A synthetic cartridge in a running core, created from its image as the game host creates a
+// game: the game's audio instance runs the cartridge's sound driver (at 00:A000, uploaded to
+// $0800) on a proof table derived from the driver's bytes in the image. For the frame
+// cartridge, the power-on code has run into the main loop.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,14 @@ struct FrameRig {
   FrameRig& operator=(const FrameRig&) = delete;
   ~FrameRig();
 
-  // Creates the core (the sound driver keys eight voices with echo when `sound` is set, else
-  // it stays idle) and runs frames until the main loop runs; 0 with a reason in `message`.
+  // Creates the core of the frame cartridge (the sound driver keys eight voices with echo when
+  // `sound` is set, else it stays idle) and runs frames until the main loop runs; 0 with a
+  // reason in `message`.
   int start(int sound, char* message, size_t capacity);
+  // Creates the core of `image` with the proof table of its driver; 0 with a reason.
+  int create(const std::vector<uint8_t>& image, char* message, size_t capacity);
+  // Frame runs of `count` frames; 0 with the reason in `message`.
+  int frames(uint32_t count, char* message, size_t capacity);
   // One frame run of one frame; 0 with the reason in `message`.
-  int frame(char* message, size_t capacity);
+  int frame(char* message, size_t capacity) { return frames(1, message, capacity); }
 };

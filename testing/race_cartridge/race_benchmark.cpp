@@ -1,0 +1,101 @@
+// Race frames of the race cartridge as a player runs them: translated code of banks 00, 01 and
+// 05 and of work RAM with the race flag set and the two extra rivals live, the later NMI, seven
+// HDMA channels, the race picture with 64 overlay sprites and the race overlay, and the game's
+// audio instance with eight voices and the echo; with the 60 FPS mode off and on. And cpu_step
+// alone on the race loop (60 FPS on, so that it skips the frame wait). The first run of each
+// checks what it produced against digests pinned from the runtime's general paths.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "apu_instance.h"
+#include "core/digest.h"
+#include "core/step.h"
+#include "race_rig.h"
+
+namespace {
+
+constexpr uint32_t kCheckedFrames = 8;
+constexpr uint32_t kCheckedSteps = 200000;
+
+// The first 16 hex digits of the frame's digest, the S-DSP's output hash and the retired count.
+std::string frame_outcome(const StaticCore* core) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.16s %016llx %llu", core->sched.frame_digest,
+                static_cast<unsigned long long>(apu_instance_game()->sync.dsp.output_hash),
+                static_cast<unsigned long long>(core->instructions));
+  return text;
+}
+
+// The first 16 hex digits of the SHA-256 of work RAM, then PB:PC and the retired count.
+std::string step_outcome(const StaticCore* core) {
+  char hex[65], text[96];
+  sha256_hex(core->wram, sizeof core->wram, hex);
+  std::snprintf(text, sizeof text, "%.16s %02X:%04X %llu", hex, core->pb, core->pc,
+                static_cast<unsigned long long>(core->instructions));
+  return text;
+}
+
+// 1 when `got` is what the general paths produced; else the benchmark fails.
+int pinned(benchmark::State& state, const std::string& got, const char* expected) {
+  if (got == expected) return 1;
+  state.SkipWithError(("produced \"" + got + "\", pinned \"" + expected + "\"").c_str());
+  return 0;
+}
+
+void run_frames(benchmark::State& state, int fps60, const char* expected) {
+  RaceRig rig;
+  char message[256];
+  if (!rig.start_race(fps60, message, sizeof message) || !rig.frames(kCheckedFrames, message, sizeof message)) {
+    state.SkipWithError(message);
+    return;
+  }
+  if (!pinned(state, frame_outcome(rig.core), expected)) return;
+  const uint64_t start = rig.core->instructions;
+  for (auto _ : state)
+    if (!rig.frame(message, sizeof message)) {
+      state.SkipWithError(message);
+      return;
+    }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["instructions/frame"] =
+      benchmark::Counter(double(rig.core->instructions - start) / double(state.iterations()));
+}
+
+void BM_RaceFrame(benchmark::State& state) { run_frames(state, 0, "2ccb2f387367cc4a b0c09e65958d1abe 366883"); }
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RaceFrame60Fps(benchmark::State& state) { run_frames(state, 1, "e4085e77b54ad10b b0c09e65958d1abe 563056"); }
+BENCHMARK(BM_RaceFrame60Fps)->Unit(benchmark::kMicrosecond);
+
+int steps(StaticCore* core, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (!cpu_step(core)) return 0;
+  return 1;
+}
+
+void BM_CpuStepRace(benchmark::State& state) {
+  RaceRig rig;
+  char message[256];
+  if (!rig.start_race(1, message, sizeof message)) {
+    state.SkipWithError(message);
+    return;
+  }
+  if (!steps(rig.core, kCheckedSteps)) {
+    state.SkipWithError(rig.core->failure.reason);
+    return;
+  }
+  if (!pinned(state, step_outcome(rig.core), "b7326abba50fbfbd 05:F409 611580")) return;
+  const uint64_t start = rig.core->instructions;
+  for (auto _ : state)
+    if (!steps(rig.core, 1024)) {
+      state.SkipWithError(rig.core->failure.reason);
+      return;
+    }
+  state.counters["instructions"] =
+      benchmark::Counter(double(rig.core->instructions - start), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CpuStepRace);
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The race cartridge runs what its benchmarks claim: the race loop with the race flag and live
+// rivals, code of bank 05 and of work RAM, the later NMI, seven HDMA channels, 64 overlay
+// sprites and the race overlay, and eight voices with the echo; in the 60 FPS mode its loop runs
+// more often than once a frame.
+#include <gtest/gtest.h>
+
+#include "apu_instance.h"
+#include "edition/fps60.h"
+#include "edition/overlay_sprites.h"
+#include "race_rig.h"
+
+namespace {
+
+TEST(RaceCartridge, RaceFrameRunsEveryPart) {
+  RaceRig rig;
+  char message[256];
+  ASSERT_EQ(rig.start_race(0, message, sizeof message), 1) << message;
+  StaticCore* core = rig.core;
+  const SdspState& dsp = apu_instance_game()->sync.dsp;
+  const uint64_t nmis = core->sched.nmi_completed, lines = core->hdma_line_steps, echo = dsp.aram_writes;
+  const uint64_t reentry = core->surface_steps[1], wram = core->surface_steps[2];
+  const uint32_t runs = core->edition_rivals.rivals[0].motion_runs;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.frame(message, sizeof message), 1) << message;
+  EXPECT_EQ(core->sched.nmi_completed - nmis, 4u);
+  EXPECT_EQ(core->hdma_line_steps - lines, 4u * 224);
+  EXPECT_EQ(core->hdmaen, 0x7F);
+  EXPECT_EQ(fps60_active(core), 0);
+  EXPECT_EQ(core->edition_rivals.rivals[0].motion_runs - runs, 4u);
+  EXPECT_EQ(core->edition_rivals.rivals[1].motion_runs - runs, 4u);
+  EXPECT_EQ(live_sprite_count(core), kRaceOverlaySprites);
+  EXPECT_GT(core->surface_steps[1] - reentry, 4u * 5000);
+  EXPECT_GT(core->surface_steps[2] - wram, 4u * 200);
+  EXPECT_TRUE(core->edition_race.race_prepared);
+  EXPECT_TRUE(core->edition_font.captured);
+  EXPECT_GT(dsp.aram_writes, echo);
+  for (int v = 0; v < 8; ++v) EXPECT_GT(dsp.voices[v].envelope, 0) << "voice " << v;
+}
+
+TEST(RaceCartridge, SixtyFpsRunsTheLoopMoreThanOnceAFrame) {
+  RaceRig rig;
+  char message[256];
+  ASSERT_EQ(rig.start_race(1, message, sizeof message), 1) << message;
+  StaticCore* core = rig.core;
+  EXPECT_EQ(fps60_active(core), 1);
+  const uint32_t runs = core->edition_rivals.rivals[0].motion_runs;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.frame(message, sizeof message), 1) << message;
+  EXPECT_GT(core->edition_rivals.rivals[0].motion_runs - runs, 4u);
+}
+
+}  // namespace
