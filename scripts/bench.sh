@@ -28,6 +28,7 @@ run() {
     --benchmark_out="$results/$(basename "$exe").json" --benchmark_out_format=json >/dev/null
 }
 run testing/frame_cartridge/frame_benchmark
+run testing/race_cartridge/race_benchmark
 run testing/cartridge/cartridge_step_benchmark
 run core/core_render_bench
 run audio/sdsp_benchmark
@@ -68,12 +69,19 @@ row() {
 echo
 printf '| %-46s | %18s | %18s | %5s |\n' benchmark median goal ratio
 printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..48})" "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..20})" "-------"
-row "whole frame, eight voices with echo" "$(median frame_benchmark BM_WholeFrame frames/s)" frames/s 1 1200
+row "whole frame, eight voices with echo" "$(median frame_benchmark BM_WholeFrame frames/s)" frames/s 1 3000
 row "whole frame, audio idle" "$(median frame_benchmark BM_WholeFrameAudioIdle frames/s)" frames/s 1 1200
+row "race frame, 60 FPS off" "$(median race_benchmark BM_RaceFrame frames/s)" frames/s 1 2000
+row "race frame, 60 FPS on" "$(median race_benchmark BM_RaceFrame60Fps frames/s)" frames/s 1 1200
+row "cpu_step, race code" "$(median race_benchmark BM_CpuStepRace instructions)" "M instr/s" 1e6 150
 row "cpu_step, test-cartridge loop" "$(median cartridge_step_benchmark BM_CpuStepLoop instructions)" "M instr/s" 1e6 150
-row "renderer, busy mode 1" "$(median core_render_bench BM_FrameMode1Busy frames_per_second)" frames/s 1 3000
-row "renderer, mode 7" "$(median core_render_bench BM_FrameMode7 frames_per_second)" frames/s 1 3000
-row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 4
+row "renderer, busy mode 1" "$(median core_render_bench BM_FrameMode1Busy frames_per_second)" frames/s 1 6000
+row "renderer, mode 7" "$(median core_render_bench BM_FrameMode7 frames_per_second)" frames/s 1 6000
+row "renderer, offset-per-tile, mode 2" "$(median core_render_bench BM_FrameOffsetPerTileMode2 frames_per_second)" frames/s 1 6000
+row "renderer, offset-per-tile, mode 4" "$(median core_render_bench BM_FrameOffsetPerTileMode4 frames_per_second)" frames/s 1 6000
+row "renderer, mosaic on every layer" "$(median core_render_bench BM_FrameMosaic frames_per_second)" frames/s 1 6000
+row "renderer, 128 objects" "$(median core_render_bench BM_FrameObjects128 frames_per_second)" frames/s 1 6000
+row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 8
 row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding samples_per_second)" "M samples/s" 1e6 30
 row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
 row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""

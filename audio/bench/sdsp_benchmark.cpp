@@ -1,14 +1,30 @@
 // One S-DSP with eight looping voices keyed on and the echo running, and one with no voice
-// sounding: output frames per second.
+// sounding: output frames per second. The first run of each checks the output hash of its first
+// 16,384 samples against the one pinned from the general paths (single steps).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/sdsp.h"
+#include "testing/bench_pinned.h"
 
 namespace {
+
+// The output hash after 512 x `blocks` more samples, drained as they are made.
+std::string hash_after(SdspState* dsp, uint32_t blocks) {
+  std::vector<int16_t> frames(2 * 512);
+  for (uint32_t i = 0; i < blocks; ++i) {
+    if (sdsp_run(dsp, 32 * 512) != 0) return "S-DSP error";
+    sdsp_drain_frames(dsp, frames.data(), nullptr, 512);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(dsp->output_hash));
+  return text;
+}
 
 void BM_SdspEightVoicesWithEcho(benchmark::State& st) {
   std::vector<uint8_t> aram(65536, 0), known(8192, 0xFF);
@@ -36,6 +52,7 @@ void BM_SdspEightVoicesWithEcho(benchmark::State& st) {
     w(v * 16 + kDspAdsr1, 0x8F); w(v * 16 + kDspAdsr2, 0xE0);
   }
   w(kDspKon, 0xFF);
+  if (!bench_pinned(st, hash_after(dsp.get(), 32), "acbe808a55b79365")) return;
   std::vector<int16_t> frames(2 * 512);
   uint64_t produced = 0;
   for (auto _ : st) {
@@ -66,6 +83,7 @@ void BM_SdspNoVoiceSounding(benchmark::State& st) {
     w(v * 16 + kDspVolL, 0x30); w(v * 16 + kDspVolR, 0x30);
     w(v * 16 + kDspPitchH, 0x10);
   }
+  if (!bench_pinned(st, hash_after(dsp.get(), 32), "eb05052ea5b62325")) return;
   std::vector<int16_t> frames(2 * 512);
   uint64_t produced = 0;
   for (auto _ : st) {

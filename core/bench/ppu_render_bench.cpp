@@ -11,6 +11,7 @@
 #include "core/digest.h"
 #include "core/ppu_render.h"
 #include "core/static_core.h"
+#include "testing/bench_pinned.h"
 
 namespace {
 
@@ -142,16 +143,8 @@ std::string frame_digest(StaticCore* core) {
   return std::string(hex, 16);
 }
 
-// 1 when the scene renders the frame its digest pins; else the benchmark fails.
-int pinned(benchmark::State& state, StaticCore* core, const char* expected) {
-  const std::string got = frame_digest(core);
-  if (got == expected) return 1;
-  state.SkipWithError(("frame digest " + got + ", pinned " + expected).c_str());
-  return 0;
-}
-
 void render_frames(benchmark::State& state, StaticCore* core, const char* digest) {
-  if (!pinned(state, core, digest)) return;
+  if (!bench_pinned(state, frame_digest(core), digest)) return;
   for (auto _ : state) {
     for (uint32_t line = 0; line < kFrameHeight; ++line) ppu_render_scanline(core, line);
     benchmark::DoNotOptimize(core->frame_buffer[0]);

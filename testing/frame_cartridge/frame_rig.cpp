@@ -22,6 +22,8 @@ constexpr uint32_t kWramSoundMode = 0x40;
 constexpr uint8_t kMainBank = 0x01;
 constexpr int kPowerOnFrames = 20;
 
+int take_no_event(void*, const CoreEvent*) { return 0; }
+
 }  // namespace
 
 const std::vector<uint8_t>& frame_cartridge_image() {
@@ -51,7 +53,9 @@ int FrameRig::create(const std::vector<uint8_t>& image, char* message, size_t ca
     return 0;
   }
   smp_aot_use_driver_game(driver.get());
-  return static_core_create(&core, image.data(), image.size(), message, capacity);
+  if (!static_core_create(&core, image.data(), image.size(), message, capacity)) return 0;
+  if (general_paths) core_set_event_hook(core, take_no_event, nullptr, 0);
+  return 1;
 }
 
 int FrameRig::start(int sound, char* message, size_t capacity) {

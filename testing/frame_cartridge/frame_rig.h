@@ -16,6 +16,9 @@ const std::vector<uint8_t>& frame_cartridge_image();
 
 struct FrameRig {
   StaticCore* core = nullptr;
+  // Set before create: an event hook that takes no event is installed, so that the instruction
+  // step and the bus take their general paths throughout.
+  int general_paths = 0;
   std::unique_ptr<SmpProofTable> driver = std::make_unique<SmpProofTable>();
   FrameRig() = default;
   FrameRig(const FrameRig&) = delete;

@@ -13,6 +13,7 @@
 #include "core/digest.h"
 #include "core/step.h"
 #include "race_rig.h"
+#include "testing/bench_pinned.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ std::string step_outcome(const StaticCore* core) {
   return text;
 }
 
-// 1 when `got` is what the general paths produced; else the benchmark fails.
-int pinned(benchmark::State& state, const std::string& got, const char* expected) {
-  if (got == expected) return 1;
-  state.SkipWithError(("produced \"" + got + "\", pinned \"" + expected + "\"").c_str());
-  return 0;
-}
-
 void run_frames(benchmark::State& state, int fps60, const char* expected) {
   RaceRig rig;
   char message[256];
@@ -51,7 +45,7 @@ void run_frames(benchmark::State& state, int fps60, const char* expected) {
     state.SkipWithError(message);
     return;
   }
-  if (!pinned(state, frame_outcome(rig.core), expected)) return;
+  if (!bench_pinned(state, frame_outcome(rig.core), expected)) return;
   const uint64_t start = rig.core->instructions;
   for (auto _ : state)
     if (!rig.frame(message, sizeof message)) {
@@ -86,7 +80,7 @@ void BM_CpuStepRace(benchmark::State& state) {
     state.SkipWithError(rig.core->failure.reason);
     return;
   }
-  if (!pinned(state, step_outcome(rig.core), "b7326abba50fbfbd 05:F409 611580")) return;
+  if (!bench_pinned(state, step_outcome(rig.core), "b7326abba50fbfbd 05:F409 611580")) return;
   const uint64_t start = rig.core->instructions;
   for (auto _ : state)
     if (!steps(rig.core, 1024)) {

@@ -4,7 +4,11 @@
 // more often than once a frame.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "apu_instance.h"
+#include "core/digest.h"
 #include "edition/fps60.h"
 #include "edition/overlay_sprites.h"
 #include "race_rig.h"
@@ -45,6 +49,31 @@ TEST(RaceCartridge, SixtyFpsRunsTheLoopMoreThanOnceAFrame) {
   const uint32_t runs = core->edition_rivals.rivals[0].motion_runs;
   for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.frame(message, sizeof message), 1) << message;
   EXPECT_GT(core->edition_rivals.rivals[0].motion_runs - runs, 4u);
+}
+
+// Per frame: the frame's digest, the S-DSP's output hash, the retired count and the digest of
+// work RAM.
+std::vector<std::string> race_outcomes(int fps60, int general_paths) {
+  RaceRig rig;
+  rig.general_paths = general_paths;
+  char message[256];
+  std::vector<std::string> out;
+  if (!rig.start_race(fps60, message, sizeof message)) return {message};
+  for (int i = 0; i < 6; ++i) {
+    if (!rig.frame(message, sizeof message)) return {message};
+    char wram[65];
+    sha256_hex(rig.core->wram, sizeof rig.core->wram, wram);
+    out.push_back(std::string(rig.core->sched.frame_digest) + " " +
+                  std::to_string(apu_instance_game()->sync.dsp.output_hash) + " " +
+                  std::to_string(rig.core->instructions) + " " + wram);
+  }
+  return out;
+}
+
+// The step's and the bus's fast paths leave every frame, sample and work-RAM byte of the race as
+// their general paths (an event hook installed) leave them.
+TEST(RaceCartridge, FastPathsMatchTheGeneralPaths) {
+  for (int fps60 = 0; fps60 < 2; ++fps60) EXPECT_EQ(race_outcomes(fps60, 0), race_outcomes(fps60, 1)) << "60 FPS " << fps60;
 }
 
 }  // namespace
