@@ -46,6 +46,7 @@ void gap_text(const StaticCore* core, uint32_t car, uint32_t leader, char out[kT
 }
 
 void draw_standings_row(StaticCore* core, uint32_t line, uint32_t place) {
+  if (!race::text_on_line(line, 132 + 17 * place)) return;
   const EditionRaceState& r = core->edition_race;
   const uint32_t car = r.standings_order[place], leader = r.standings_order[0];
   if (car >= kCars) return;
@@ -64,6 +65,7 @@ void draw_standings_row(StaticCore* core, uint32_t line, uint32_t place) {
 
 // A split: its time, or "--.--" when it is 0.
 void draw_split(StaticCore* core, uint32_t line, uint32_t top, const char* label, uint32_t frames) {
+  if (!race::text_on_line(line, top)) return;
   char value[kTextSize], text[32];
   if (frames) overlay_format_time(frames, value, sizeof value);
   else std::snprintf(value, sizeof value, "--.--");
@@ -77,15 +79,18 @@ void draw_time_trial_line(StaticCore* core, uint32_t line) {
   const EditionMenuState& m = core->edition_menu;
   char text[32], value[kTextSize];
   const uint32_t done = m.tt_laps_done;
-  std::snprintf(text, sizeof text, "LAP %u", done + 1 < kTimeTrialMaxLaps ? done + 1 : kTimeTrialMaxLaps);
-  overlay_draw_text(core, line, 8, 112, text);
-
-  const int timing = done != 0 || (m.tt_split_flags & 0x80);
-  const uint16_t running =
-      timing ? static_cast<uint16_t>(race::wram16(core, game_ram::kRaceClock) - m.tt_lap_start) : 0;
-  overlay_format_time(running, value, sizeof value);
-  std::snprintf(text, sizeof text, "L: %s", value);
-  overlay_draw_text(core, line, 8, 128, text);
+  if (race::text_on_line(line, 112)) {
+    std::snprintf(text, sizeof text, "LAP %u", done + 1 < kTimeTrialMaxLaps ? done + 1 : kTimeTrialMaxLaps);
+    overlay_draw_text(core, line, 8, 112, text);
+  }
+  if (race::text_on_line(line, 128)) {
+    const int timing = done != 0 || (m.tt_split_flags & 0x80);
+    const uint16_t running =
+        timing ? static_cast<uint16_t>(race::wram16(core, game_ram::kRaceClock) - m.tt_lap_start) : 0;
+    overlay_format_time(running, value, sizeof value);
+    std::snprintf(text, sizeof text, "L: %s", value);
+    overlay_draw_text(core, line, 8, 128, text);
+  }
 
   uint32_t s1 = 0, s2 = 0, s3 = 0;
   if (!(m.tt_split_flags & 0x03) && done != 0) {
@@ -102,6 +107,7 @@ void draw_time_trial_line(StaticCore* core, uint32_t line) {
   draw_split(core, line, 180, "S3", s3);
 
   for (uint32_t i = 0; i < kTimeTrialMaxLaps; ++i) {
+    if (!race::text_on_line(line, 112 + 13 * i)) continue;
     if (m.tt_lap_times[i]) overlay_format_time(m.tt_lap_times[i], value, sizeof value);
     else std::snprintf(value, sizeof value, "--.--");
     std::snprintf(text, sizeof text, "L%u: %s", i + 1, value);

@@ -175,6 +175,19 @@ TEST_F(StandingsPanelTest, LeaderLapTimeAndGaps) {
   });
 }
 
+TEST_F(StandingsPanelTest, EveryLineOfItsRows) {
+  core->edition_race.standings_lap_times[3] = 3600;
+  core->edition_race.standings_checkpoint_index[0] = 4;
+  checkpoints(3)[4] = 400;
+  checkpoints(0)[4] = 401;
+  expect_panel({{8, 112, "TOP 5  CHECKPOINT GAPS"},
+                {8, 132, "1 CEDAR    1:00.00"},
+                {8, 149, "2 AB C 9   +0.016"},
+                {8, 166, "3 GALE     +--.---"},
+                {8, 183, "4 LARCH    +--.---"},
+                {8, 200, "5 INLET    +--.---"}});
+}
+
 TEST_F(StandingsPanelTest, SnapshotIndexesAreBounded) {
   core->edition_race.standings_order[2] = 20;
   core->edition_race.standings_checkpoint_index[0] = 91;

@@ -117,6 +117,16 @@ struct RaceTest : ::testing::Test {
     }
     return out;
   }
+  // Every line of the panel (108-223) drawn with overlay_draw_line: each must show what `texts`
+  // draw on it, and nothing where none of them lies.
+  void expect_panel(const std::vector<Text>& texts) const {
+    for (uint32_t line = 108; line < kFrameHeight; ++line) {
+      const std::vector<uint16_t> want = expected_row(line, texts);
+      fill_row(line, 0x1234);
+      overlay_draw_line(core.get(), line);
+      EXPECT_EQ(row(line), want) << "line " << line;
+    }
+  }
   // The first line of each text row of a panel drawn with overlay_draw_line; rows that differ
   // from the expected texts are reported by their line.
   void expect_lines(const std::vector<std::pair<uint32_t, std::vector<Text>>>& lines) const {

@@ -40,6 +40,9 @@ inline void write_race(StaticCore* core, uint16_t race) {
   write16(core, game_ram::kRace2, race);
 }
 inline int two_players(const StaticCore* core) { return wram16(core, game_ram::kPlayers) != 0; }
+// 1 when `line` is one of the eight lines of a text drawn from line `top` (overlay_draw_text
+// draws nothing on the others, so a panel need not format that text).
+inline int text_on_line(uint32_t line, uint32_t top) { return line >= top && line - top < 8; }
 
 // The next menu entry opens `kind` at `cursor`.
 inline void menu_reopen_at(StaticCore* core, uint8_t kind, uint8_t cursor) {

@@ -241,6 +241,17 @@ TEST_F(TimeTrialTest, PanelShowsTheLapAndTheSplits) {
   });
 }
 
+TEST_F(TimeTrialTest, PanelDrawsEveryLineOfItsTexts) {
+  overlay_time_trial_set_laps(core.get(), 3);
+  first_crossing(1002);
+  timed_lap(1002, 1, 100, 150, 200);
+  expect_panel({{8, 112, "LAP 2"},        {8, 128, "L: 0:00.00"},    {8, 148, "S1: 0:01.67"},
+                {8, 164, "S2: 0:02.50"},  {8, 180, "S3: 0:03.33"},   {136, 112, "L1: 0:07.50"},
+                {136, 125, "L2: --.--"},  {136, 138, "L3: --.--"},   {136, 151, "L4: --.--"},
+                {136, 164, "L5: --.--"},  {136, 177, "L6: --.--"},   {136, 190, "L7: --.--"},
+                {136, 203, "L8: --.--"}});
+}
+
 TEST_F(TimeTrialTest, PanelBeforeTheFirstTimedLap) {
   set_frame(1500);
   expect_lines({

@@ -77,3 +77,5 @@ int FrameRig::frames(uint32_t count, char* message, size_t capacity) {
   else core_copy_text(message, capacity, result.error);
   return 0;
 }
+
+int FrameRig::frame(char* message, size_t capacity) { return frames(1, message, capacity); }

@@ -33,6 +33,7 @@ struct FrameRig {
   int create(const std::vector<uint8_t>& image, char* message, size_t capacity);
   // Frame runs of `count` frames; 0 with the reason in `message`.
   int frames(uint32_t count, char* message, size_t capacity);
-  // One frame run of one frame; 0 with the reason in `message`.
-  int frame(char* message, size_t capacity) { return frames(1, message, capacity); }
+  // One frame run of one frame; 0 with the reason in `message`. (Out of line, so that a profile
+  // can collect the benchmarks' frames alone.)
+  int frame(char* message, size_t capacity);
 };

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "apu_instance.h"
 #include "core/digest.h"
 #include "core/step.h"
 #include "race_rig.h"
@@ -17,17 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kCheckedFrames = 8;
 constexpr uint32_t kCheckedSteps = 200000;
-
-// The first 16 hex digits of the frame's digest, the S-DSP's output hash and the retired count.
-std::string frame_outcome(const StaticCore* core) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.16s %016llx %llu", core->sched.frame_digest,
-                static_cast<unsigned long long>(apu_instance_game()->sync.dsp.output_hash),
-                static_cast<unsigned long long>(core->instructions));
-  return text;
-}
 
 // The first 16 hex digits of the SHA-256 of work RAM, then PB:PC and the retired count.
 std::string step_outcome(const StaticCore* core) {
@@ -38,14 +27,14 @@ std::string step_outcome(const StaticCore* core) {
   return text;
 }
 
-void run_frames(benchmark::State& state, int fps60, const char* expected) {
+void run_frames(benchmark::State& state, int fps60) {
   RaceRig rig;
   char message[256];
-  if (!rig.start_race(fps60, message, sizeof message) || !rig.frames(kCheckedFrames, message, sizeof message)) {
+  if (!rig.start_race(fps60, message, sizeof message) || !rig.frames(kRaceCheckedFrames, message, sizeof message)) {
     state.SkipWithError(message);
     return;
   }
-  if (!bench_pinned(state, frame_outcome(rig.core), expected)) return;
+  if (!bench_pinned(state, race_frame_outcome(rig.core), kRacePinnedOutcome[fps60])) return;
   const uint64_t start = rig.core->instructions;
   for (auto _ : state)
     if (!rig.frame(message, sizeof message)) {
@@ -57,10 +46,10 @@ void run_frames(benchmark::State& state, int fps60, const char* expected) {
       benchmark::Counter(double(rig.core->instructions - start) / double(state.iterations()));
 }
 
-void BM_RaceFrame(benchmark::State& state) { run_frames(state, 0, "2ccb2f387367cc4a b0c09e65958d1abe 366883"); }
+void BM_RaceFrame(benchmark::State& state) { run_frames(state, 0); }
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_RaceFrame60Fps(benchmark::State& state) { run_frames(state, 1, "e4085e77b54ad10b b0c09e65958d1abe 563056"); }
+void BM_RaceFrame60Fps(benchmark::State& state) { run_frames(state, 1); }
 BENCHMARK(BM_RaceFrame60Fps)->Unit(benchmark::kMicrosecond);
 
 int steps(StaticCore* core, uint32_t count) {

@@ -51,6 +51,18 @@ TEST(RaceCartridge, SixtyFpsRunsTheLoopMoreThanOnceAFrame) {
   EXPECT_GT(core->edition_rivals.rivals[0].motion_runs - runs, 4u);
 }
 
+// What the first frames of the race produce, with the 60 FPS mode off and on, stays as the
+// general paths made it when it was pinned.
+TEST(RaceCartridge, RaceFramesKeepTheirOutcome) {
+  for (int fps60 = 0; fps60 < 2; ++fps60) {
+    RaceRig rig;
+    char message[256];
+    ASSERT_EQ(rig.start_race(fps60, message, sizeof message), 1) << message;
+    ASSERT_EQ(rig.frames(kRaceCheckedFrames, message, sizeof message), 1) << message;
+    EXPECT_EQ(race_frame_outcome(rig.core), kRacePinnedOutcome[fps60]) << "60 FPS " << fps60;
+  }
+}
+
 // Per frame: the frame's digest, the S-DSP's output hash, the retired count and the digest of
 // work RAM.
 std::vector<std::string> race_outcomes(int fps60, int general_paths) {
