@@ -51,14 +51,20 @@ uint64_t planar_colours(uint32_t planes01, uint32_t planes23) {
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
 
-// A sliver wholly on the line: its non-zero pixels replace what lies under them. Without kAll
-// only the packed pixels are kept.
-template <bool kAll>
+// The fields of an ObjectLine that an evaluation fills: the packed pixels alone (the
+// compositor), with their depths (the compositor under overlay sprites), or all of them.
+constexpr int kPackedOnly = 0;
+constexpr int kPackedDepth = 1;
+constexpr int kAllFields = 2;
+
+// A sliver wholly on the line: its non-zero pixels replace what lies under them, in the fields
+// of kFields.
+template <int kFields>
 void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint32_t packed_base, uint32_t depth,
                   uint32_t sx, ObjectLine* out) {
   // 0xFF in every byte whose colour is not 0 (colours are 4 bits).
   const uint64_t mask = (((colours + 0x7F * kLowBits) & 0x80 * kLowBits) >> 7) * 0xFF;
-  if (kAll) {
+  if (kFields == kAllFields) {
     uint64_t index, prio;
     std::memcpy(&index, out->index + sx, 8);
     std::memcpy(&prio, out->priority + sx, 8);
@@ -79,7 +85,7 @@ void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint3
     __m128i* depths = reinterpret_cast<__m128i*>(out->depth + sx + 4 * half);
     _mm_storeu_si128(packed, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(packed)),
                                           _mm_andnot_si128(clear, _mm_add_epi32(c, base))));
-    if (kAll)
+    if (kFields >= kPackedDepth)
       _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(depths)),
                                             _mm_andnot_si128(clear, deep)));
   }
@@ -88,7 +94,7 @@ void merge_sliver(uint64_t colours, uint32_t index_base, uint8_t priority, uint3
   ppu::pack_group(colours, packed_base, packed);
   for (uint32_t p = 0; p < 8; ++p)
     if ((mask >> (8 * p)) & 1) {
-      if (kAll) out->depth[sx + p] = depth;
+      if (kFields >= kPackedDepth) out->depth[sx + p] = depth;
       out->packed[sx + p] = packed[p];
     }
 #endif
@@ -102,7 +108,7 @@ struct SliverStyle {
   uint32_t depth;
 };
 
-template <bool kAll>
+template <int kFields>
 void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, const uint64_t* spread, uint32_t sx,
                  ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
@@ -110,23 +116,23 @@ void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
   if (!colours) return;
   if (sx + 7 < 256)
-    return merge_sliver<kAll>(colours, style.index_base, style.priority, style.packed_base, style.depth, sx, out);
+    return merge_sliver<kFields>(colours, style.index_base, style.priority, style.packed_base, style.depth, sx, out);
   for (uint32_t p = 0; p < 8; ++p) {
     const uint32_t pos = (sx + p) & 511;
     const uint32_t colour = static_cast<uint32_t>(colours >> (8 * p)) & 0xFF;
     if (pos >= 256 || colour == 0) continue;
-    if (kAll) {
+    if (kFields == kAllFields) {
       out->index[pos] = static_cast<uint8_t>(style.index_base + colour);
       out->priority[pos] = style.priority;
-      out->depth[pos] = style.depth;
     }
+    if (kFields >= kPackedDepth) out->depth[pos] = style.depth;
     out->packed[pos] = style.packed_base + colour;
   }
 }
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
 // `name_base` holds the tile sheet bases of the two name tables.
-template <bool kAll>
+template <int kFields>
 int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
                    const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
@@ -150,7 +156,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kAll>(core, style, word, spread, sx, out);
+    draw_sliver<kFields>(core, style, word, spread, sx, out);
   }
   return 1;
 }
@@ -160,9 +166,8 @@ int overlay_sprites_visible(const StaticCore* core) {
          core->hdmaen == 0x7F;  // the race display
 }
 
-// 4-bit colour of column `column` (0-7) of tile row `row` of an overlay sprite tile.
-uint32_t overlay_tile_colour(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row,
-                             uint32_t column) {
+// The 4-bit colours of columns 0-7 (byte i: column i) of tile row `row` of an overlay sprite tile.
+uint64_t overlay_tile_row(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
   uint32_t planes01, planes23;
   if (r.tile_bank < 4) {
     const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset +
@@ -174,7 +179,13 @@ uint32_t overlay_tile_colour(const StaticCore* core, const OverlaySpriteRecord& 
     planes01 = ppu::vram_word(core, word);
     planes23 = ppu::vram_word(core, word + 8);
   }
-  return static_cast<uint32_t>(planar_colours(planes01, planes23) >> (8 * column)) & 0xFF;
+  return planar_colours(planes01, planes23);
+}
+
+// 4-bit colour of column `column` (0-7) of tile row `row` of an overlay sprite tile.
+uint32_t overlay_tile_colour(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row,
+                             uint32_t column) {
+  return static_cast<uint32_t>(overlay_tile_row(core, r, tile, row) >> (8 * column)) & 0xFF;
 }
 
 uint16_t overlay_palette_colour(const StaticCore* core, uint32_t palette, uint32_t colour) {
@@ -199,6 +210,42 @@ void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, i
     out->priority[pos] = r.priority & 3;
     out->depth[pos] = r.depth;
     out->packed[pos] = ppu::pack_overlay(levels[r.priority & 3], out->direct[pos], r.colour_math);
+  }
+}
+
+// draw_overlay_record for the compositor: the record's pixels go into `packed` and `depth` only,
+// each tile row decoded once for its eight columns.
+void compose_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, int32_t row,
+                            const uint8_t levels[4], ObjectLine* out) {
+  const int32_t n = r.size;
+  if (r.vflip) row = n - 1 - row;
+  const uint32_t level = levels[r.priority & 3];
+  for (int32_t first = 0; first < n; first += 8) {
+    const uint32_t tile = ((r.tile + first / 8) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
+    uint64_t colours = overlay_tile_row(core, r, tile, static_cast<uint32_t>(row));
+    for (int32_t column = first; colours && column < n && column < first + 8; ++column, colours >>= 8) {
+      const uint32_t colour = static_cast<uint32_t>(colours) & 0xFF;
+      const int32_t pos = r.x + (r.hflip ? n - 1 - column : column);
+      if (colour == 0 || pos < 0 || pos > 255 || !(r.depth < out->depth[pos])) continue;
+      out->depth[pos] = r.depth;
+      out->packed[pos] = ppu::pack_overlay(level, overlay_palette_colour(core, r.palette, colour), r.colour_math);
+    }
+  }
+}
+
+// The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
+void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  const uint32_t count = live_sprite_count(core);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* bytes = live_sprite_record_bytes(core, i);
+    const int32_t y = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
+    const int32_t row = static_cast<int32_t>(line) - y;
+    if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
+    OverlaySpriteRecord r;
+    live_sprite_record(core, i, &r);
+    compose_overlay_record(core, r, row, levels, out);
   }
 }
 
@@ -227,14 +274,14 @@ void rows_near_line(const uint8_t* oam, uint32_t line, uint32_t tallest, uint64_
 #endif
 }
 
-// The objects of OAM on `line`; without kAll only `packed` is filled.
-template <bool kAll>
+// The objects of OAM on `line`, in the fields of kFields.
+template <int kFields>
 void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  if (kAll) {
+  if (kFields == kAllFields) {
     std::memset(out->index, 0, sizeof out->index);
     std::memset(out->priority, 0, sizeof out->priority);
-    std::memset(out->depth, 0xFF, sizeof out->depth);
   }
+  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
   std::memset(out->packed, 0, sizeof out->packed);
   uint8_t levels[4];
   ppu::object_levels(core, levels);
@@ -266,23 +313,23 @@ void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kAll>(core, listed[k], line, levels, name_base, &made, out)) break;
+    if (!object_slivers<kFields>(core, listed[k], line, levels, name_base, &made, out)) break;
   }
 }
 
 }  // namespace
 
 void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects<true>(core, line, out);
+  evaluate_objects<kAllFields>(core, line, out);
 }
 
 int ppu::compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   if (overlay_sprites_visible(core)) {
-    ppu_evaluate_objects(core, line, out);
-    ppu_draw_overlay_sprites(core, line, out);
+    evaluate_objects<kPackedDepth>(core, line, out);
+    compose_overlay_sprites(core, line, out);
     return 1;
   }
-  evaluate_objects<false>(core, line, out);
+  evaluate_objects<kPackedOnly>(core, line, out);
   return 0;
 }
 

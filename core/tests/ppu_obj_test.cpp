@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "edition/overlay_sprites.h"
 #include "ppu_render_internal.h"
@@ -29,13 +31,42 @@ void object_tile(PpuScene& s, uint32_t t, F fn) {
 
 // The compositor's objects (packed pixels alone, away from the race display) are those of the
 // full evaluation on random OAM in every mode.
+// Random overlay sprites on the race display: positions across the edges, sizes 8 and 16 (and
+// now and then another), every tile bank, palette, priority, flip and colour-math flag, depths
+// around the objects' own; random sprite tiles and palettes.
+void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) {
+  uint8_t* base = reinterpret_cast<uint8_t*>(s.core);
+  for (uint32_t i = 0; i < 4 * kSpriteTileBlockSize + 0x400; ++i) base[kSpriteTilesOffset + i] = uint8_t(next());
+  base[0x7595C] = 1;  // race flag
+  s.core->hdmaen = 0x7F;
+  const uint16_t count = static_cast<uint16_t>(next() % 3 == 0 ? next() % 257 : next() % 80);
+  std::vector<OverlaySpriteRecord> records(count);
+  for (OverlaySpriteRecord& r : records) {
+    r.x = static_cast<int16_t>(static_cast<int32_t>(next() % 300) - 24);
+    r.y = static_cast<int16_t>(static_cast<int32_t>(next() % 260) - 20);
+    r.depth = next() % 4 == 0 ? next() : (next() % 128) * 2048 + next() % 4096;
+    r.tile = static_cast<uint16_t>(next());
+    r.size = next() % 8 == 0 ? static_cast<uint8_t>(next() % 40) : (next() & 1 ? 16 : 8);
+    const uint32_t bank = next() % 6;
+    r.tile_bank = bank < 4 ? static_cast<uint8_t>(bank) : bank == 4 ? 0xFF : static_cast<uint8_t>(next());
+    r.palette = static_cast<uint8_t>(next() % 8 == 0 ? next() % 64 : next() % 22);
+    r.priority = static_cast<uint8_t>(next() % 8);
+    r.hflip = static_cast<uint8_t>(next() & 1);
+    r.vflip = static_cast<uint8_t>(next() & 1);
+    r.colour_math = static_cast<uint8_t>(next() % 3);
+    r.car = static_cast<uint8_t>(next() % 20);
+  }
+  std::memcpy(base + kLiveSpriteListOffset, records.data(), sizeof(OverlaySpriteRecord) * count);
+  std::memcpy(base + kLiveSpriteListOffset + offsetof(SpriteListSlot, count), &count, 2);
+}
+
 TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
   uint32_t seed = 77;
-  auto next = [&] {
+  std::function<uint32_t()> next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
     return seed;
   };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     PpuScene s;
     for (auto& b : s.core->vram) b = static_cast<uint8_t>(next());
     for (auto& b : s.core->oam) b = static_cast<uint8_t>(next());
@@ -44,6 +75,7 @@ TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
     s.set(0x2133, static_cast<uint8_t>(next() & 0x40));
     s.core->obj_priority_rotation = next() & 1;
     s.core->oam_address = static_cast<uint16_t>(next() & 0x3FF);
+    if (round & 1) random_overlay_sprites(s, next);
     for (uint32_t line = 0; line < 224; line += 1 + next() % 8) {
       ObjectLine full, composed;
       ppu_evaluate_objects(s.core, line, &full);
