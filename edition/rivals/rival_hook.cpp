@@ -131,6 +131,7 @@ void race_hooks(StaticCore* core, uint32_t pc) {
     s.live_list.count = 0;
     return;
   }
+  if (!rival_hook_pc_named(pc)) return;
   if ((pc >> 16) == 0x05 && slot1_car_points(core, pc)) return;
   if (!s.race_flag) return;
   race_hooks(core, pc);

@@ -13,6 +13,7 @@
 #include "core/static_core.h"
 #include "edition/edition_state.h"
 #include "edition/game_ram.h"
+#include "edition/rivals.h"
 
 namespace rivals {
 
@@ -33,10 +34,7 @@ inline void set16(StaticCore* core, uint32_t address, uint16_t value) {
 }
 inline uint32_t record_at(uint32_t offset, uint32_t field) { return game_ram::kCarTable + offset + field; }
 
-inline int one_player_race(const StaticCore* core) {
-  return !edition_time_trial_active(core) && core->wram[game_ram::kPlayers] == 0 &&
-         core->wram[game_ram::kPlayers + 1] == 0;
-}
+inline int one_player_race(const StaticCore* core) { return rival_one_player_race(core); }
 inline int rivals_enabled(const StaticCore* core) { return core->edition_rivals.disabled == 0; }
 inline uint16_t distance_of(const RivalRecord& r) { return uint16_t(r.position >> 8); }
 inline void set_distance(RivalRecord& r, uint16_t distance) {
