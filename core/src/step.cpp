@@ -43,8 +43,8 @@ int moved_since(const StaticCore* core, uint32_t value, uint8_t e, uint8_t p) {
 }
 
 // The routers' pages, indexed by page number: the re-entry page's membership test and the
-// function reentry_dispatch calls for it, the shard's cases on a key (none on a 60 FPS page),
-// and the ROM-wide shard.
+// function reentry_dispatch calls for it, the shard's cases on a key (apart for the 60 FPS
+// pages, whose entries come first at the keys they act on), and the ROM-wide shard.
 struct ReentryRoute {
   int (*has_context)(ContextKey key);
   StepFunction run;
@@ -59,6 +59,12 @@ constexpr KeyedCases kReentryCases[] = {
     nullptr,
 #define REENTRY_PAGE(bank, page) reentry_cases_##bank##_##page,
 #define REENTRY_PAGE_FPS60(bank, page) nullptr,
+#include "core/surfaces.def"
+};
+constexpr KeyedCases kFps60PageCases[] = {
+    nullptr,
+#define REENTRY_PAGE(bank, page) nullptr,
+#define REENTRY_PAGE_FPS60(bank, page) reentry_cases_##bank##_##page,
 #include "core/surfaces.def"
 };
 constexpr StepFunction kRomWideShards[] = {
@@ -82,7 +88,7 @@ struct PageSlots {
 };
 constexpr PageSlots kPageSlots;
 static_assert(sizeof kReentryRoutes / sizeof kReentryRoutes[0] < 256 && sizeof kRomWideShards / sizeof kRomWideShards[0] < 256);
-static_assert(std::size(kReentryCases) == std::size(kReentryRoutes));
+static_assert(std::size(kReentryCases) == std::size(kReentryRoutes) && std::size(kFps60PageCases) == std::size(kReentryRoutes));
 
 template <typename T>
 T load(const StaticCore* core, size_t offset) {
@@ -221,17 +227,23 @@ static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x1
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
 }
 
-// cpu_step_key, inlined into cpu_step: one dispatch on a re-entry page with keyed cases while
-// no event hook is installed and the core is neither failed nor stopping, else the general
-// path. While the rivals' hook is idle (it would change nothing) one dispatch needs neither the
+// cpu_step_key, inlined into cpu_step: one dispatch on a re-entry page with keyed cases (on a
+// 60 FPS page, at a key its entry does not act on) while no event hook is installed and the
+// core is neither failed nor stopping, else the general path. While the rivals' hook is idle (it would change nothing) one dispatch needs neither the
 // hook's call nor the moved test: the shard's cases run at once on `key` (PB << 16 | PC is its
 // low 24 bits).
 [[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) [[unlikely]] record_coverage(core);
   const uint8_t bank = core->pb;
   if (bank == 0x7E) return step_wram(core);
-  const KeyedCases cases = kReentryCases[kPageSlots.reentry[context_key_page(key)]];
-  if (!cases || core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
+  const uint8_t slot = kPageSlots.reentry[context_key_page(key)];
+  KeyedCases cases = kReentryCases[slot];
+  if (!cases) [[unlikely]] {
+    // A 60 FPS page: its entry would run the shard at once for a key it does not act on.
+    cases = kFps60PageCases[slot];
+    if (!cases || fps60_entry_key(key)) return step_routed(core, key);
+  }
+  if (core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
   if (!rival_step_hook_idle(core, uint32_t(bank) << 16 | core->pc)) return one_dispatch(core, key, cases);
   const int done = cases(core, key);
   if (done == kNoCase) [[unlikely]] return no_case(core, key);

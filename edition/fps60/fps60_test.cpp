@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/cpu.h"
 #include "core/failure.h"
@@ -442,6 +445,87 @@ TEST_F(Fps60Test, SwitchingClearsTheBlock) {
   EXPECT_EQ(block().once_per_loop, 0u);
   EXPECT_EQ(fps60_active(nullptr), 0);
   EXPECT_EQ(fps60_requested(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int no_event(void*, const CoreEvent*) { return 0; }
+int failing_case(StaticCore* c) { return core_fail(c, "Case failed.", nullptr); }
+
+// Without an event hook the step runs a 60 FPS page's cases at once for the keys its entry does
+// not act on; with one, every key goes through the entry. Random states (the mode on or off,
+// the race screen or not, a menu, steps that turn the scaling off), the sites and random pcs of
+// every 60 FPS page in every context, random cases at the pc and where the entries move it:
+// both ways leave the same record (beside the event fields), result and calls.
+TEST_F(Fps60Test, StepLeavesTheEntryOutWhereItDoesNotAct) {
+  std::vector<uint32_t> pages;
+#define REENTRY_PAGE(bank, page)
+#define REENTRY_PAGE_FPS60(bank, page) pages.push_back(0x##bank << 16 | 0x##page);
+#include "core/surfaces.def"
+  constexpr size_t kEventsFrom = offsetof(StaticCore, events_delivered), kEventsTo = offsetof(StaticCore, stop_requested);
+  const FakeCaseFn fns[] = {shard_case, fake_nop1, fake_nop2, failing_case};
+  const uint16_t steps[] = {0, 1, 2, 3, 7, 255, 256};
+  const std::vector<uint8_t> fresh(core.bytes(), core.bytes() + sizeof(StaticCore));
+  std::mt19937 random(61);
+  int plain = 0;
+  const int site_rounds = 8 * int(std::size(kSites));
+  for (int round = 0; round < site_rounds + 200; ++round) {
+    std::memcpy(core.bytes(), fresh.data(), fresh.size());
+    fake_surfaces_reset();
+    core->fps60_active = random() % 8 != 0;
+    core->fps60_requested = random() % 2;
+    core->hdmaen = random() % 8 ? 0x7F : uint8_t(random());
+    core->edition_menu.menu_open = random() % 8 == 0;
+    set_step(steps[random() % 6 ? 1 + random() % 4 : random() % std::size(steps)]);
+    core.set_wram16(0x0206, uint16_t(18 * (random() % 21)));
+    core.set_x(uint16_t(random() % 4 ? 18 * (1 + random() % 20) : random() % 400));  // mostly a computer car's
+    core->a = uint16_t(random());
+    for (uint32_t word : {0x1EECu, 0x1EEEu, 0x1E5Au, 0x1E5Cu, 0x0216u + core->x, 0x021Eu + core->x - 18u})
+      core.set_wram16(word & 0x1FFF, uint16_t(random()));
+    const Site& site = kSites[round < site_rounds ? round % std::size(kSites) : random() % std::size(kSites)];
+    const uint32_t pc = round < site_rounds ? uint32_t(site.bank) << 16 | site.pc : pages[random() % pages.size()] + random() % 0x400;
+    // The word the shard is to see: the one the site's entry scales (or captures) for it.
+    const uint32_t watched[] = {0x1EEC, 0x1EEE, 0x0216 + core->x, 0x021E + core->x - 18u, 0x1E5A, 0x1E5C};
+    const uint32_t by_site = site.pc == 0xA181 ? 3 : site.pc == 0xACA5 || site.pc == 0xAE22 ? 2
+                             : site.pc == 0xD978 || site.pc == 0xD983 ? 0 : site.pc >= 0xE1E1 && site.pc <= 0xE1EC ? 1
+                             : site.pc >= 0xF3A8 ? 1 : uint32_t(random() % std::size(watched));
+    g_watch = watched[by_site] & 0x1FFF;
+    const uint32_t context = random() % 3 ? 0 : random() % 4;  // mostly M0X0
+    core->e = 0;
+    core->p = uint8_t((context & 2 ? kM : 0) | (context & 1 ? 0x10 : 0) | (random() & 0xC3));
+    core.set_pc(uint8_t(pc >> 16), uint16_t(pc));
+    const ContextKey key = cpu_context_key(core.get());
+    plain += !fps60_entry_key(key);
+    if (random() % 8) fake_case(kFakeReentry, key, random() % 4 ? shard_case : fns[random() % std::size(fns)]);
+    if (random() % 2) fake_case(kFakeRomWide, key, fake_nop1);
+    if (site.next && random() % 2) fake_case(kFakeReentry, fake_key(0, 0, 0, site.bank, site.next), fake_nop1);
+    SCOPED_TRACE(testing::Message() << "round " << round << " pc 0x" << std::hex << pc << " p 0x" << int(core->p));
+    const std::vector<uint8_t> before(core.bytes(), core.bytes() + sizeof(StaticCore));
+    g_shard_calls = g_watched = g_a_seen = 0;
+    const uint32_t calls = fake_calls(kFakeReentry) + fake_calls(kFakeRomWide);
+    const int done = cpu_step(core.get());
+    const std::vector<uint8_t> fast(core.bytes(), core.bytes() + sizeof(StaticCore));
+    const std::string fast_call = fake_last_call();
+    const uint32_t fast_calls = fake_calls(kFakeReentry) + fake_calls(kFakeRomWide) - calls, fast_shard = g_shard_calls;
+    const uint16_t fast_watched = g_watched, fast_a = g_a_seen;
+
+    std::memcpy(core.bytes(), before.data(), before.size());
+    g_shard_calls = g_watched = g_a_seen = 0;
+    const uint32_t general_from = fake_calls(kFakeReentry) + fake_calls(kFakeRomWide);
+    core_set_event_hook(core.get(), no_event, nullptr, 0);
+    ASSERT_EQ(cpu_step(core.get()), done);
+    core_set_event_hook(core.get(), nullptr, nullptr, 0);
+    ASSERT_TRUE(std::memcmp(core.bytes(), fast.data(), kEventsFrom) == 0);
+    ASSERT_TRUE(std::memcmp(core.bytes() + kEventsTo, fast.data() + kEventsTo, sizeof(StaticCore) - kEventsTo) == 0);
+    EXPECT_EQ(fake_last_call(), fast_call);
+    EXPECT_EQ(fake_calls(kFakeReentry) + fake_calls(kFakeRomWide) - general_from, fast_calls);
+    EXPECT_EQ(g_shard_calls, fast_shard);
+    EXPECT_EQ(g_watched, fast_watched);  // what the shard saw of the words the entries scale
+    EXPECT_EQ(g_a_seen, fast_a);
+  }
+  EXPECT_GT(plain, 150);  // the entries left out often
 }
 
 }  // namespace
