@@ -487,7 +487,7 @@ TEST_F(Fps60Test, StepLeavesTheEntryOutWhereItDoesNotAct) {
     const Site& site = kSites[round < site_rounds ? round % std::size(kSites) : random() % std::size(kSites)];
     const uint32_t pc = round < site_rounds ? uint32_t(site.bank) << 16 | site.pc : pages[random() % pages.size()] + random() % 0x400;
     // The word the shard is to see: the one the site's entry scales (or captures) for it.
-    const uint32_t watched[] = {0x1EEC, 0x1EEE, 0x0216 + core->x, 0x021E + core->x - 18u, 0x1E5A, 0x1E5C};
+    const uint32_t watched[] = {0x1EECu, 0x1EEEu, 0x0216u + core->x, 0x021Eu + core->x - 18u, 0x1E5Au, 0x1E5Cu};
     const uint32_t by_site = site.pc == 0xA181 ? 3 : site.pc == 0xACA5 || site.pc == 0xAE22 ? 2
                              : site.pc == 0xD978 || site.pc == 0xD983 ? 0 : site.pc >= 0xE1E1 && site.pc <= 0xE1EC ? 1
                              : site.pc >= 0xF3A8 ? 1 : uint32_t(random() % std::size(watched));

@@ -1,5 +1,6 @@
 // The native rival runner: one rival driven by the game's slot-1 car-motion code on a byte copy
-// of the whole core, its results copied back, and the test of whether a record is a rival.
+// of the core (all of it that a run can read), its results copied back, and the test of whether
+// a record is a rival.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,34 @@ void set_word(StaticCore* core, uint32_t address, uint16_t value) {
   core->wram[address + 1] = uint8_t(value >> 8);
 }
 uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
+
+// The parts of the record that nothing a clone runs reads, in order: the legacy IPL model's
+// audio RAM (only ever written), the frame buffer and the sample ring (the renderer, the frame
+// end and the host read them, and none of them runs on a clone) and the bitmaps of executed
+// code (cpu_step's coverage; a clone is stepped through reentry_dispatch). The clone keeps
+// whatever its allocation held there; every other byte is the live core's.
+struct Span {
+  size_t from, to;
+};
+constexpr Span kNotRead[] = {
+    {offsetof(StaticCore, ipl_aram), offsetof(StaticCore, ipl_aram) + sizeof(StaticCore::ipl_aram)},
+    {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + sizeof(StaticCore::frame_buffer)},
+    {offsetof(StaticCore, audio_ring_samples),
+     offsetof(StaticCore, audio_ring_samples) + sizeof(StaticCore::audio_ring_samples)},
+    {kCoverageRomBitmap, kCoverageWramBitmap + 0x10000 / 8},
+};
+static_assert(kCoverageWramBitmap + 0x10000 / 8 == offsetof(StaticCore, coverage) + sizeof(StaticCore::coverage));
+
+void copy_core(StaticCore* clone, const StaticCore* core) {
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(core);
+  uint8_t* to = reinterpret_cast<uint8_t*>(clone);
+  size_t at = 0;
+  for (const Span& gap : kNotRead) {
+    std::memcpy(to + at, from + at, gap.from - at);
+    at = gap.to;
+  }
+  std::memcpy(to + at, from + at, sizeof(StaticCore) - at);
+}
 
 // The rival stands in the slot-1 car's place.
 void write_rival(StaticCore* clone, const RivalRecord& r, uint32_t offset) {
@@ -104,7 +133,7 @@ int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
   if (!core || !rival) return 0;
   StaticCore* clone = static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
   if (!clone) return core_fail(core, "Cannot allocate native rival context.", nullptr);
-  std::memcpy(static_cast<void*>(clone), core, sizeof(StaticCore));
+  copy_core(clone, core);
   // The game's audio instances and its frame trace belong to the live core alone: the clone
   // holds neither, so any use of them fails the run instead of reaching them.
   clone->audio_acquired = 0;

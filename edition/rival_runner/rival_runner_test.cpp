@@ -73,6 +73,19 @@ int bad_stack(StaticCore* core) {
   return fake_retire(core, kEnd);
 }
 
+// The clone's bytes as the car code found them.
+std::vector<uint8_t> g_clone;
+int copy_of_clone(StaticCore* core) {
+  g_clone.assign(reinterpret_cast<const uint8_t*>(core), reinterpret_cast<const uint8_t*>(core) + sizeof(StaticCore));
+  return fake_retire(core, kEnd);
+}
+// Clones whose memory holds 0xA5 before the copy.
+void* patterned_alloc(size_t size) {
+  void* p = std::malloc(size);
+  if (p) std::memset(p, 0xA5, size);
+  return p;
+}
+
 int g_failing_allocs;
 void* failing_alloc(size_t) {
   ++g_failing_allocs;
@@ -156,6 +169,51 @@ TEST_F(RunnerTest, TheRivalStandsInTheSlotOneCarsPlace) {
   EXPECT_EQ(g_seen.y, 0x0100) << "A, X and Y as in the live core";
   EXPECT_TRUE(g_seen.hook_cleared && g_seen.stop_cleared && g_seen.sched_cleared);
   EXPECT_EQ(core.wram16(0x0206), 18) << "the live core is not touched";
+}
+
+// The clone is the live core but for the run's own registers and work-RAM words and what no
+// run reads (left as the allocation held it): the IPL model's audio RAM, the frame buffer, the
+// sample ring and the coverage bitmaps of executed code.
+TEST_F(RunnerTest, TheCloneCopiesAllThatARunCanRead) {
+  rival_set_clone_allocator(patterned_alloc, std::free);
+  uint8_t* live = reinterpret_cast<uint8_t*>(core.get());
+  const size_t pointers[][2] = {{offsetof(StaticCore, frame_trace_callback), 16}, {offsetof(StaticCore, event_hook), 16},
+                                {offsetof(StaticCore, leaderboard_user), 8}};
+  for (size_t i = offsetof(StaticCore, wram); i < sizeof(StaticCore); i += 7) {  // every part non-uniform
+    int pointer = 0;
+    for (const auto& p : pointers) pointer |= i >= p[0] && i < p[0] + p[1];
+    if (!pointer) live[i] = uint8_t(i * 13 + 1);
+  }
+  core->event_hook = nullptr;
+  core->failed = 0;
+  core->stop_requested = 0;
+  core->sched.active = 1;
+  fake_case(kFakeReentry, kStart, copy_of_clone);
+  const std::vector<uint8_t> before(live, live + sizeof(StaticCore));
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  ASSERT_EQ(g_clone.size(), sizeof(StaticCore));
+  const struct {
+    size_t from, to;
+  } not_read[] = {{offsetof(StaticCore, ipl_aram), offsetof(StaticCore, bbus_registers)},
+                  {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + 256 * 224 * 2},
+                  {offsetof(StaticCore, audio_ring_samples), offsetof(StaticCore, audio_ring_samples) + 4096 * 4},
+                  {0x610A8, 0x730A8}};
+  const size_t own_from = offsetof(StaticCore, s), own_to = offsetof(StaticCore, wram) + sizeof core->wram;
+  size_t skipped = 0;
+  for (size_t i = 0; i < sizeof(StaticCore); ++i) {
+    int in_gap = 0;
+    for (const auto& gap : not_read) in_gap |= i >= gap.from && i < gap.to;
+    if (in_gap) {
+      skipped += g_clone[i] == 0xA5;
+      continue;
+    }
+    // The clone's own registers and work RAM, and the flags it clears (the scheduler's and the audio's).
+    if ((i >= own_from && i < own_to) || i == offsetof(StaticCore, sched) + offsetof(SchedulerBlock, active) ||
+        i == offsetof(StaticCore, audio_acquired))
+      continue;
+    ASSERT_EQ(g_clone[i], before[i]) << "byte 0x" << std::hex << i;
+  }
+  EXPECT_EQ(skipped, size_t(65536 + 114688 + 16384 + 73728));
 }
 
 TEST_F(RunnerTest, TheResultsComeBackFieldByField) {

@@ -4,6 +4,8 @@
 // more often than once a frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "edition/fps60.h"
 #include "edition/overlay_sprites.h"
 #include "race_rig.h"
+#include "rival_runner/rival_runner_internal.h"
 
 namespace {
 
@@ -61,6 +64,27 @@ TEST(RaceCartridge, RaceFramesKeepTheirOutcome) {
     ASSERT_EQ(rig.frames(kRaceCheckedFrames, message, sizeof message), 1) << message;
     EXPECT_EQ(race_frame_outcome(rig.core), kRacePinnedOutcome[fps60]) << "60 FPS " << fps60;
   }
+}
+
+template <int kFill>
+void* filled_alloc(size_t size) {
+  void* p = std::malloc(size);
+  if (p) std::memset(p, kFill, size);
+  return p;
+}
+
+// The rivals' runs read nothing of their clone that the copy leaves out: with clones whose
+// memory held zeros or ones before the copy, the race produces what the general paths did.
+TEST(RaceCartridge, RivalRunsReadNothingTheirCopyLeavesOut) {
+  for (RivalCloneAlloc alloc : {filled_alloc<0x00>, filled_alloc<0xFF>}) {
+    rival_set_clone_allocator(alloc, std::free);
+    RaceRig rig;
+    char message[256];
+    ASSERT_EQ(rig.start_race(1, message, sizeof message), 1) << message;
+    ASSERT_EQ(rig.frames(kRaceCheckedFrames, message, sizeof message), 1) << message;
+    EXPECT_EQ(race_frame_outcome(rig.core), kRacePinnedOutcome[1]);
+  }
+  rival_set_clone_allocator(nullptr, nullptr);
 }
 
 // Per frame: the frame's digest, the S-DSP's output hash, the retired count and the digest of
