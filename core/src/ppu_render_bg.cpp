@@ -370,6 +370,106 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[
   }
 }
 
+// The address of the map entry at (column, row) of a map (map_entry's), even.
+inline uint32_t map_entry_address(const MapGeometry& map, uint32_t column, uint32_t row) {
+  const uint32_t screen = (column >= 32 ? 1u : 0u) + (row >= 32 ? (map.wide ? 2u : 1u) : 0u);
+  return (map.base + 2 * (screen * 1024 + (row & 31) * 32 + (column & 31))) & 0xFFFEu;
+}
+inline uint16_t vram_word_at(const StaticCore* core, uint32_t even_address) {
+  uint16_t word;
+  std::memcpy(&word, core->vram + even_address, 2);  // little-endian, as VRAM is
+  return word;
+}
+
+// Offset-per-tile without mosaic: the 8 pixels of a screen column group take one horizontal and
+// one vertical map position from the BG3 entries, so they are 8 consecutive pixels of one map
+// line, inside at most two tile-row groups (each decoded once, and kept while the next column
+// group starts in it).
+template <uint32_t kBits, uint32_t kSize>
+void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  // The BG3 entries of the line: rows 0 and 8 below its scroll, by screen column group.
+  const MapGeometry& om = s.opt_map;
+  const uint32_t opt_row[2] = {((s.opt_vscroll + 0u) & om.height_mask) >> om.shift,
+                               ((s.opt_vscroll + 8u) & om.height_mask) >> om.shift};
+  // By the entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
+  uint32_t first_of[16];
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t palette = k & 7;
+    const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
+    first_of[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
+  }
+  const int direct = kBits == 8 && s.direct;
+  uint32_t held_key[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  uint32_t held[2][8];
+  // The map rows of the line's own map line in the left and right screens (map_entry_address's,
+  // column 0), for the column groups that keep it.
+  const uint32_t line_sy = (s.y + s.vscroll) & s.map.height_mask;
+  const uint32_t line_row[2] = {map_entry_address(s.map, 0, line_sy / kSize), map_entry_address(s.map, 32, line_sy / kSize)};
+  // The 8 pixels of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's).
+  const auto decode = [&](uint32_t sx, uint32_t sy, uint32_t* dest) {
+    const uint32_t column = sx / kSize;
+    const uint32_t at = sy == line_sy ? (line_row[column >= 32] + 2 * (column & 31)) & 0xFFFEu
+                                      : map_entry_address(s.map, column, sy / kSize);
+    const uint16_t entry = vram_word_at(core, at);
+    if (direct) {
+      uint64_t colours;
+      uint32_t palette_base;
+      decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, dest, &colours, &palette_base);
+      return;
+    }
+    uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
+    if (entry & 0x8000) py = kSize - 1 - py;
+    uint32_t tile = entry & 0x3FFu;
+    if constexpr (kSize == 16) {
+      if (entry & 0x4000) px = 8 - px;
+      tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
+    }
+    const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
+    const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
+    uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1;
+    if constexpr (kBits >= 4) colours |= spread[planes[16]] << 2 | spread[planes[17]] << 3;
+    if constexpr (kBits == 8) {
+      colours |= spread[planes[32]] << 4 | spread[planes[33]] << 5;
+      colours |= spread[planes[48]] << 6 | spread[planes[49]] << 7;
+    }
+    pack_group(colours, first_of[(entry >> 10) & 15], dest);
+  };
+  const auto group = [&](uint32_t sx, uint32_t sy, uint32_t slot) -> const uint32_t* {
+    const uint32_t key = (sx >> 3) | (sy << 16);
+    if (held_key[slot ^ 1] == key) return held[slot ^ 1];
+    if (held_key[slot] != key) {
+      decode(sx, sy, held[slot]);
+      held_key[slot] = key;
+    }
+    return held[slot];
+  };
+  const uint32_t opt_base[2][2] = {{map_entry_address(om, 0, opt_row[0]), map_entry_address(om, 32, opt_row[0])},
+                                   {map_entry_address(om, 0, opt_row[1]), map_entry_address(om, 32, opt_row[1])}};
+  for (uint32_t x = 0, slot = 0; x < 256; x += 8, slot ^= 1) {
+    const uint32_t column = ((x + (s.opt_hscroll & 0xFFF8u)) & om.width_mask) >> om.shift;
+    const uint32_t right = column >= 32, step = 2 * (column & 31);
+    const uint16_t u = vram_word_at(core, (opt_base[0][right] + step) & 0xFFFEu);
+    const uint16_t v = vram_word_at(core, (opt_base[1][right] + step) & 0xFFFEu);
+    uint32_t sx = x + s.hscroll, sy = s.y + s.vscroll;
+    const uint32_t shifted_x = x + (u & 0xFFF8u) + (s.hscroll & 7u);
+    if (s.opt == 1) {
+      if (u & s.apply_bit) sx = shifted_x;
+      if (v & s.apply_bit) sy = s.y + v;
+    } else if (u & s.apply_bit) {
+      if (u & 0x8000) sy = s.y + v;
+      else sx = shifted_x;
+    }
+    sx &= s.map.width_mask;
+    sy &= s.map.height_mask;
+    // The group's pixels from `first` on in the two tile-row groups, copied as eight.
+    const uint32_t first = sx & 7;
+    uint32_t pair[16];
+    std::memcpy(pair, group(sx & ~7u, sy, slot), 32);
+    if (first) std::memcpy(pair + 8, group((sx + 8) & s.map.width_mask & ~7u, sy, slot ^ 1), 32);
+    std::memcpy(out + x, pair + first, 32);
+  }
+}
+
 // The packed pixel of mode-7 pixel byte `pixel` on BG1 or BG2 (0 transparent).
 inline uint32_t mode7_packed(const Mode7Setup& s, uint32_t bg, uint32_t pixel) {
   uint32_t index, level;
@@ -464,6 +564,69 @@ void object_levels(const StaticCore* core, uint8_t out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = row[i];
 }
 
+namespace {
+
+// The line pixel by pixel, each located as ppu_fetch_bg_pixel locates it.
+void fetch_line_by_pixel(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  BgMemo memo;
+  for (uint32_t x = 0; x < 256; ++x) out[x] = memo.packed[bg_locate(core, s, memo, x)];
+}
+
+template <template <uint32_t, uint32_t> class Fetch>
+void by_format(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  switch (s.bpp * 2 + (s.map.shift == 4)) {
+    case 4: return Fetch<2, 8>::run(core, s, out);
+    case 5: return Fetch<2, 16>::run(core, s, out);
+    case 8: return Fetch<4, 8>::run(core, s, out);
+    case 9: return Fetch<4, 16>::run(core, s, out);
+    case 16: return Fetch<8, 8>::run(core, s, out);
+    default: return Fetch<8, 16>::run(core, s, out);
+  }
+}
+template <uint32_t kBits, uint32_t kSize>
+struct InOrder {
+  static void run(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+    fetch_line_in_order<kBits, kSize>(core, s, out);
+  }
+};
+template <uint32_t kBits, uint32_t kSize>
+struct OffsetPerTile {
+  static void run(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+    fetch_line_offset_per_tile<kBits, kSize>(core, s, out);
+  }
+};
+
+// Mosaic without offset-per-tile: the line's own pixels (of its mosaic line), each block
+// showing the pixel at its left edge.
+void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  uint32_t whole[256];
+  by_format<InOrder>(core, s, whole);
+#if VANTORIX_PPU_SSE2
+  // Each block is filled four pixels at a time from its left edge; the next block's fill
+  // overwrites what a block's last store puts beyond its end, and the spare lanes catch the last.
+  uint32_t blocks[256 + 16];
+  for (uint32_t x = 0; x < 256; x += s.mosaic) {
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(whole[x]));
+    for (uint32_t i = 0; i < s.mosaic; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + x + i), v);
+  }
+  std::memcpy(out, blocks, 256 * sizeof *out);
+#else
+  for (uint32_t x = 0; x < 256; x += s.mosaic) {
+    const uint32_t end = x + s.mosaic < 256 ? x + s.mosaic : 256;
+    for (uint32_t i = x; i < end; ++i) out[i] = whole[x];
+  }
+#endif
+}
+
+}  // namespace
+
+void fetch_bg_line_by_pixel(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]) {
+  BgSetup s;
+  bg_setup(core, bg, line, &s);
+  if (bg_mode(core) == 7 || s.bpp == 0) return fill_none(out);
+  fetch_line_by_pixel(core, s, out);
+}
+
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]) {
   if (bg_mode(core) == 7) {
     Mode7Setup s;
@@ -474,19 +637,10 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   BgSetup s;
   bg_setup(core, bg, line, &s);
   if (s.bpp == 0) return fill_none(out);
-  if (s.mosaic > 1 || s.opt) {
-    BgMemo memo;
-    for (uint32_t x = 0; x < 256; ++x) out[x] = memo.packed[bg_locate(core, s, memo, x)];
-    return;
-  }
-  switch (s.bpp * 2 + (s.map.shift == 4)) {
-    case 4: return fetch_line_in_order<2, 8>(core, s, out);
-    case 5: return fetch_line_in_order<2, 16>(core, s, out);
-    case 8: return fetch_line_in_order<4, 8>(core, s, out);
-    case 9: return fetch_line_in_order<4, 16>(core, s, out);
-    case 16: return fetch_line_in_order<8, 8>(core, s, out);
-    default: return fetch_line_in_order<8, 16>(core, s, out);
-  }
+  if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
+  if (s.opt) return by_format<OffsetPerTile>(core, s, out);
+  if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
+  by_format<InOrder>(core, s, out);
 }
 
 }  // namespace ppu

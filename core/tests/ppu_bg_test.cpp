@@ -2,8 +2,10 @@
 // direct colour, offset-per-tile and mode 7.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "ppu_render_internal.h"
 #include "ppu_scene.h"
 
 namespace {
@@ -233,6 +235,32 @@ void opt_scene(PpuScene& s, uint8_t mode) {
     const uint32_t t = 1 + c;
     s.solid_tile(kChar, t, mode == 4 ? 8 : 4, c % 15 + 1);
     for (uint32_t r = 0; r < 32; ++r) s.map(kMap, r * 32 + c, static_cast<uint16_t>(r == 3 ? 0 : t));
+  }
+}
+
+// The line fetches (whole groups in order, offset-per-tile by column group, mosaic blocks) give
+// what locating every pixel on its own gives: random VRAM, maps and scrolls in modes 0-6, with
+// tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random.
+TEST(PpuBg, LineFetchesMatchPixelByPixel) {
+  std::mt19937 random(91);
+  for (int round = 0; round < 300; ++round) {
+    PpuScene s;
+    for (auto& b : s.core->vram) b = static_cast<uint8_t>(random());
+    const uint32_t mode = random() % 7;
+    s.set(0x2105, static_cast<uint8_t>((random() & 0xF8) | mode));
+    s.set(0x2106, static_cast<uint8_t>(random() % 3 ? random() : 0));
+    for (uint32_t r = 0x2107; r <= 0x210C; ++r) s.set(r, static_cast<uint8_t>(random()));
+    s.set(0x2130, static_cast<uint8_t>(random() & 1));
+    for (uint32_t bg = 0; bg < 4; ++bg) s.scroll(bg, static_cast<uint16_t>(random()), static_cast<uint16_t>(random()));
+    for (uint32_t k = 0; k < 6; ++k) {
+      const uint32_t bg = random() % 4, line = random() % 224;
+      uint32_t fast[256], general[256];
+      ppu::fetch_bg_line(s.core, bg, line, fast);
+      ppu::fetch_bg_line_by_pixel(s.core, bg, line, general);
+      ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
+          << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x" << std::hex
+          << int(s.core->bbus_registers[6]);
+    }
   }
 }
 
