@@ -115,7 +115,7 @@ void opt_map_setup(const StaticCore* core, BgSetup* s) {
   s->opt_vscroll = bg_vscroll(core, 2);
 }
 
-void bg_setup(const StaticCore* core, uint32_t bg, uint32_t line, BgSetup* s) {
+[[gnu::always_inline]] inline void bg_setup(const StaticCore* core, uint32_t bg, uint32_t line, BgSetup* s) {
   const uint32_t mode = bg_mode(core);
   const uint8_t bgmode = reg(core, kBgmode);
   s->bg = bg;
@@ -307,7 +307,8 @@ inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0
 // Without mosaic and offset-per-tile the line crosses the tile rows in order, one group at a
 // time; whole groups are decoded straight into the line.
 template <uint32_t kBits, uint32_t kSize>
-void fetch_line_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+void fetch_line_in_order(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
+  const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
   const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
   // The line's map row in the left and right screens (map_entry's addresses, column 0).
   const uint32_t row = sy / kSize;
@@ -386,7 +387,8 @@ inline uint16_t vram_word_at(const StaticCore* core, uint32_t even_address) {
 // line, inside at most two tile-row groups (each decoded once, and kept while the next column
 // group starts in it).
 template <uint32_t kBits, uint32_t kSize>
-void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
+  const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
   // The BG3 entries of the line: rows 0 and 8 below its scroll, by screen column group.
   const MapGeometry& om = s.opt_map;
   const uint32_t opt_row[2] = {((s.opt_vscroll + 0u) & om.height_mask) >> om.shift,
@@ -530,7 +532,7 @@ inline int mode7_group(const StaticCore* core, const Mode7Setup& s, uint32_t bg,
 
 // Mode 7 along one line: the plane position steps by the matrix column from pixel to pixel
 // (backwards when flipped); the sums stay far inside 32 bits.
-void fetch_mode7_line(const StaticCore* core, const Mode7Setup& s, uint32_t bg, uint32_t out[256]) {
+[[gnu::always_inline]] inline void fetch_mode7_line(const StaticCore* core, const Mode7Setup& s, uint32_t bg, uint32_t out[256]) {
   const int32_t first = s.flip_x ? 255 : 0;
   const int32_t step_x = s.flip_x ? -s.ma : s.ma;
   const int32_t step_y = s.flip_x ? -s.mc : s.mc;
@@ -572,35 +574,35 @@ void fetch_line_by_pixel(const StaticCore* core, const BgSetup& s, uint32_t out[
   for (uint32_t x = 0; x < 256; ++x) out[x] = memo.packed[bg_locate(core, s, memo, x)];
 }
 
-template <template <uint32_t, uint32_t> class Fetch>
-void by_format(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+// The line in order, by the layer's format.
+void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   switch (s.bpp * 2 + (s.map.shift == 4)) {
-    case 4: return Fetch<2, 8>::run(core, s, out);
-    case 5: return Fetch<2, 16>::run(core, s, out);
-    case 8: return Fetch<4, 8>::run(core, s, out);
-    case 9: return Fetch<4, 16>::run(core, s, out);
-    case 16: return Fetch<8, 8>::run(core, s, out);
-    default: return Fetch<8, 16>::run(core, s, out);
+    case 4: return fetch_line_in_order<2, 8>(core, s, out);
+    case 5: return fetch_line_in_order<2, 16>(core, s, out);
+    case 8: return fetch_line_in_order<4, 8>(core, s, out);
+    case 9: return fetch_line_in_order<4, 16>(core, s, out);
+    case 16: return fetch_line_in_order<8, 8>(core, s, out);
+    default: return fetch_line_in_order<8, 16>(core, s, out);
   }
 }
-template <uint32_t kBits, uint32_t kSize>
-struct InOrder {
-  static void run(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
-    fetch_line_in_order<kBits, kSize>(core, s, out);
+
+// The offset-per-tile line, by the layer's format.
+void fetch_offset_per_tile(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  switch (s.bpp * 2 + (s.map.shift == 4)) {
+    case 4: return fetch_line_offset_per_tile<2, 8>(core, s, out);
+    case 5: return fetch_line_offset_per_tile<2, 16>(core, s, out);
+    case 8: return fetch_line_offset_per_tile<4, 8>(core, s, out);
+    case 9: return fetch_line_offset_per_tile<4, 16>(core, s, out);
+    case 16: return fetch_line_offset_per_tile<8, 8>(core, s, out);
+    default: return fetch_line_offset_per_tile<8, 16>(core, s, out);
   }
-};
-template <uint32_t kBits, uint32_t kSize>
-struct OffsetPerTile {
-  static void run(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
-    fetch_line_offset_per_tile<kBits, kSize>(core, s, out);
-  }
-};
+}
 
 // Mosaic without offset-per-tile: the line's own pixels (of its mosaic line), each block
 // showing the pixel at its left edge.
 void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   uint32_t whole[256];
-  by_format<InOrder>(core, s, whole);
+  fetch_in_order(core, s, whole);
 #if VANTORIX_PPU_SSE2
   // Each block is filled four pixels at a time from its left edge; the next block's fill
   // overwrites what a block's last store puts beyond its end, and the spare lanes catch the last.
@@ -638,9 +640,9 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   bg_setup(core, bg, line, &s);
   if (s.bpp == 0) return fill_none(out);
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
-  if (s.opt) return by_format<OffsetPerTile>(core, s, out);
+  if (s.opt) return fetch_offset_per_tile(core, s, out);
   if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
-  by_format<InOrder>(core, s, out);
+  fetch_in_order(core, s, out);
 }
 
 }  // namespace ppu
