@@ -45,9 +45,13 @@ struct CycleIndex {
     }
   }
 
-  uint32_t find(ContextKey key) const {
+  const uint8_t* row(ContextKey key) const {
     const uint32_t page = pages[page_slot(key)];
-    return page ? cycles[(page - 1) * kPageBytes + (key & 1023)] : 0;
+    return page ? &cycles[(page - 1) * kPageBytes] : nullptr;
+  }
+  uint32_t find(ContextKey key) const {
+    const uint8_t* r = row(key);
+    return r ? r[key & 1023] : 0;
   }
 };
 
@@ -56,6 +60,8 @@ std::atomic<bool> g_ready{false};
 std::mutex g_build;
 
 }  // namespace
+
+std::atomic<uint32_t> g_cycle_index_builds{0};
 
 uint32_t cycle_table_search(const CycleTable* table, ContextKey key) {
   if (!table || !table->entries) return 0;
@@ -79,6 +85,7 @@ namespace {
   if (g_ready.load(std::memory_order_relaxed) && g_index.matches(table)) return;
   g_ready.store(false, std::memory_order_relaxed);
   g_index.build(table);
+  g_cycle_index_builds.fetch_add(1, std::memory_order_relaxed);
   g_ready.store(true, std::memory_order_release);
 }
 
@@ -93,3 +100,17 @@ uint32_t cycle_table_lookup(const CycleTable* table, ContextKey key) {
   if (!g_ready.load(std::memory_order_acquire) || !g_index.matches(table)) rebuild(table);
   return g_index.find(key);
 }
+
+void CycleRow::refresh(const CycleTable* t, ContextKey key) {
+  slot = key >> 10;
+  row = nullptr;
+  if (t) entries = t->entries, count = t->count, generation = t->generation;
+  if (!t || !t->entries || key >> 28) {
+    builds = g_cycle_index_builds.load(std::memory_order_relaxed);
+    return;
+  }
+  if (!g_ready.load(std::memory_order_acquire) || !g_index.matches(t)) rebuild(t);
+  builds = g_cycle_index_builds.load(std::memory_order_relaxed);
+  row = g_index.row(key);
+}
+

@@ -302,12 +302,13 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   const uint64_t start_frame = s.frame_counter;
   if (core->failed) return 0;
   const CycleTable* const table = cpu_cycle_table();  // the address of one table, the same every call
+  CycleRow cycle_row;
   while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       const int fps60_clocks = fps60_cost(core);
       const ContextKey key = cpu_context_key(core);
-      uint32_t cycles = cycle_table_lookup(table, key);  // cpu_instruction_cycles
+      uint32_t cycles = cycle_row.lookup(table, key);  // cpu_instruction_cycles
       if (cycles == 0) {
         cycles = 3;
         ++s.unknown_cycle_steps;

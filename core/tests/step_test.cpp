@@ -377,6 +377,51 @@ TEST(CycleIndex, AnswersAsTheSearch) {
   EXPECT_EQ(cycle_table_lookup(&table, 0x10000000u), 0u);
 }
 
+// A CycleRow answers what cycle_table_lookup answers along runs of keys that stay on a page or
+// move on, while its table changes in place, gives way to another table (the index built again
+// for it) or comes back, and for keys beyond the 28 bits of a context key.
+TEST(CycleIndex, RowsAnswerAsTheLookup) {
+  uint32_t x = 777;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x;
+  };
+  auto make = [&](std::vector<uint32_t>& entries) {
+    for (int i = 0; i < 600; ++i) {
+      const ContextKey key = (next() & 0x0E000000u) | (next() % 6) << 16 | 0x8000 | (next() & 0x0FFF);
+      entries.push_back(key << 4 | (2 + next() % 7));
+    }
+    std::sort(entries.begin(), entries.end());
+  };
+  std::vector<uint32_t> a_entries, b_entries;
+  make(a_entries);
+  make(b_entries);
+  CycleTable a{a_entries.data(), uint32_t(a_entries.size())}, b{b_entries.data(), uint32_t(b_entries.size())};
+  CycleRow row;
+  ContextKey key = a_entries[0] >> 4;
+  for (int i = 0; i < 20000; ++i) {
+    const uint32_t what = next() % 100;
+    if (what < 60) key += next() % 3;                                   // along the page
+    else if (what < 90) key = (i & 1 ? a_entries : b_entries)[next() % 600] >> 4;
+    else if (what < 93) key = next();                                    // any key, 28 bits or more
+    else if (what < 96) {  // the table changes in place, at an entry of the key's page if it has one
+      std::vector<uint32_t>& e = next() & 1 ? a_entries : b_entries;
+      size_t at = next() % e.size();
+      for (size_t j = 0; j < e.size(); ++j)
+        if ((e[j] >> 4 & ~1023u) == (key & ~1023u)) at = j;
+      e[at] = (e[at] & ~0xFu) | ((e[at] & 0xF) % 7 + 2);
+      key = e[at] >> 4;
+      ++(&e == &a_entries ? a : b).generation;
+    } else {
+      cycle_table_lookup(next() & 1 ? &a : &b, key);                     // another caller's table
+    }
+    const CycleTable* t = next() % 8 == 0 ? &b : &a;
+    const uint32_t answer = row.lookup(t, key);  // first, before the lookup builds the index again
+    ASSERT_EQ(answer, cycle_table_lookup(t, key)) << i << " key 0x" << std::hex << key;
+  }
+  EXPECT_EQ(row.lookup(nullptr, key), 0u);
+}
+
 TEST_F(StepTest, CoverageCountsFirstExecutions) {
   core_byte_at(core(), kCoverageEnable) = 1;
   fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x07, 0x8000), fake_spin);

@@ -5,6 +5,7 @@
 // core_fail with the surface's text and no location). A membership test answers 1 exactly for
 // the keys its shard holds and touches no state.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/cpu.h"
@@ -54,3 +55,24 @@ const CycleTable* cpu_cycle_table();
 uint32_t cycle_table_lookup(const CycleTable* table, ContextKey key);
 // The binary search itself.
 uint32_t cycle_table_search(const CycleTable* table, ContextKey key);
+
+// How many times the direct index was built (counted by each build).
+extern std::atomic<uint32_t> g_cycle_index_builds;
+
+// cycle_table_lookup for a run of keys: the index's row of the last key's page and context,
+// kept while the keys stay on it, the table keeps its entries, count and generation and the
+// index is not built again.
+struct CycleRow {
+  uint32_t slot = 0xFFFFFFFFu;  // key >> 10 of the row's keys
+  const uint32_t* entries = nullptr;
+  uint32_t count = 0, generation = 0, builds = 0;
+  const uint8_t* row = nullptr;  // null: no key of the page has an entry
+
+  uint32_t lookup(const CycleTable* t, ContextKey key) {
+    if ((key >> 10) != slot || !t || t->entries != entries || t->count != count ||
+        t->generation != generation || g_cycle_index_builds.load(std::memory_order_relaxed) != builds) [[unlikely]]
+      refresh(t, key);
+    return row ? row[key & 1023] : 0;
+  }
+  void refresh(const CycleTable* t, ContextKey key);
+};
