@@ -141,13 +141,12 @@ inline uint32_t next_stop(const StaticCore* core) {
 
 // The 60 FPS cost (sched_fps60_step_clocks).
 inline int fps60_cost(const StaticCore* core) {
-  // The byte tests come first; the edition's flags are plain reads.
-  if (!core || core->hdmaen != 0x7F || core->sched.in_service || !fps60_active(core) || edition_menu_open(core))
-    return 0;
+  // The byte tests and the pc come first; the edition's flags are plain reads.
+  if (!core || core->hdmaen != 0x7F || core->sched.in_service) return 0;
   const uint32_t at = uint32_t(core->pb) << 16 | core->pc;
-  if (in_range(at, 0x00ABFC, 0x00B18B) || in_range(at, 0x018000, 0x01FFFF) || in_range(at, 0x7E2000, 0x7E3FFF))
-    return 2;
-  return 0;
+  if (!in_range(at, 0x00ABFC, 0x00B18B) && !in_range(at, 0x018000, 0x01FFFF) && !in_range(at, 0x7E2000, 0x7E3FFF))
+    return 0;
+  return fps60_active(core) && !edition_menu_open(core) ? 2 : 0;
 }
 
 // The interrupt poll (sched_poll_interrupts).
