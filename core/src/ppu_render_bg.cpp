@@ -166,6 +166,19 @@ inline uint64_t row_colours(const StaticCore* core, uint32_t start) {
   return c;
 }
 
+// Byte i is the colour of pixel i of the character row whose planes start at `planes`, each
+// plane's bits spread by `spread` (kSpread, or kSpreadFlipped for a flipped row).
+template <uint32_t kBits>
+inline uint64_t spread_planes(const uint8_t* planes, const uint64_t* spread) {
+  uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1;
+  if constexpr (kBits >= 4) colours |= spread[planes[16]] << 2 | spread[planes[17]] << 3;
+  if constexpr (kBits == 8) {
+    colours |= spread[planes[32]] << 4 | spread[planes[33]] << 5;
+    colours |= spread[planes[48]] << 6 | spread[planes[49]] << 7;
+  }
+  return colours;
+}
+
 // Decodes the 8 pixels of the tile row holding map positions x0 .. x0 + 7 (x0 a multiple of 8)
 // on map line y: packed pixels, the colour bits of each and the CGRAM index of colour 0.
 template <uint32_t kBits, uint32_t kSize>
@@ -348,12 +361,7 @@ void fetch_line_in_order(const StaticCore* core, const BgSetup& setup, uint32_t 
     // The planes of a character row never cross the end of VRAM.
     const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
     const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
-    uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1;
-    if constexpr (kBits >= 4) colours |= spread[planes[16]] << 2 | spread[planes[17]] << 3;
-    if constexpr (kBits == 8) {
-      colours |= spread[planes[32]] << 4 | spread[planes[33]] << 5;
-      colours |= spread[planes[48]] << 6 | spread[planes[49]] << 7;
-    }
+    const uint64_t colours = spread_planes<kBits>(planes, spread);
     pack_group(colours, first[(entry >> 10) & 15], dest);
   };
   // The group the line starts inside, the whole groups, the group it ends inside.
@@ -428,12 +436,7 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     }
     const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
     const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
-    uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1;
-    if constexpr (kBits >= 4) colours |= spread[planes[16]] << 2 | spread[planes[17]] << 3;
-    if constexpr (kBits == 8) {
-      colours |= spread[planes[32]] << 4 | spread[planes[33]] << 5;
-      colours |= spread[planes[48]] << 6 | spread[planes[49]] << 7;
-    }
+    const uint64_t colours = spread_planes<kBits>(planes, spread);
     pack_group(colours, first_of[(entry >> 10) & 15], dest);
   };
   const auto group = [&](uint32_t sx, uint32_t sy, uint32_t slot) -> const uint32_t* {
@@ -574,28 +577,22 @@ void fetch_line_by_pixel(const StaticCore* core, const BgSetup& s, uint32_t out[
   for (uint32_t x = 0; x < 256; ++x) out[x] = memo.packed[bg_locate(core, s, memo, x)];
 }
 
-// The line in order, by the layer's format.
-void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+// fetch.template operator()<kBits, kSize>() for the layer's format (bits per pixel, tile size).
+template <class Fetch>
+[[gnu::always_inline]] inline void by_format(const BgSetup& s, Fetch fetch) {
   switch (s.bpp * 2 + (s.map.shift == 4)) {
-    case 4: return fetch_line_in_order<2, 8>(core, s, out);
-    case 5: return fetch_line_in_order<2, 16>(core, s, out);
-    case 8: return fetch_line_in_order<4, 8>(core, s, out);
-    case 9: return fetch_line_in_order<4, 16>(core, s, out);
-    case 16: return fetch_line_in_order<8, 8>(core, s, out);
-    default: return fetch_line_in_order<8, 16>(core, s, out);
+    case 4: return fetch.template operator()<2, 8>();
+    case 5: return fetch.template operator()<2, 16>();
+    case 8: return fetch.template operator()<4, 8>();
+    case 9: return fetch.template operator()<4, 16>();
+    case 16: return fetch.template operator()<8, 8>();
+    default: return fetch.template operator()<8, 16>();
   }
 }
 
-// The offset-per-tile line, by the layer's format.
-void fetch_offset_per_tile(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
-  switch (s.bpp * 2 + (s.map.shift == 4)) {
-    case 4: return fetch_line_offset_per_tile<2, 8>(core, s, out);
-    case 5: return fetch_line_offset_per_tile<2, 16>(core, s, out);
-    case 8: return fetch_line_offset_per_tile<4, 8>(core, s, out);
-    case 9: return fetch_line_offset_per_tile<4, 16>(core, s, out);
-    case 16: return fetch_line_offset_per_tile<8, 8>(core, s, out);
-    default: return fetch_line_offset_per_tile<8, 16>(core, s, out);
-  }
+// The line in order, by the layer's format.
+void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
 
 // Mosaic without offset-per-tile: the line's own pixels (of its mosaic line), each block
@@ -640,7 +637,10 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   bg_setup(core, bg, line, &s);
   if (s.bpp == 0) return fill_none(out);
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
-  if (s.opt) return fetch_offset_per_tile(core, s, out);
+  if (s.opt) {
+    by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
+    return;
+  }
   if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
   fetch_in_order(core, s, out);
 }

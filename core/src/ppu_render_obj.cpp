@@ -233,10 +233,10 @@ void compose_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r
   }
 }
 
-// The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
-void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  uint8_t levels[4];
-  ppu::object_levels(core, levels);
+// fn(record, row) for each record of the live overlay sprite list that covers `line`, in order,
+// with the record's row on the line.
+template <class Fn>
+void for_live_records_on(const StaticCore* core, uint32_t line, Fn fn) {
   const uint32_t count = live_sprite_count(core);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* bytes = live_sprite_record_bytes(core, i);
@@ -245,8 +245,17 @@ void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* 
     if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
     OverlaySpriteRecord r;
     live_sprite_record(core, i, &r);
-    compose_overlay_record(core, r, row, levels, out);
+    fn(r, row);
   }
+}
+
+// The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
+void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
+    compose_overlay_record(core, r, row, levels, out);
+  });
 }
 
 // Bit n of `near` is set when line - y of object n, modulo 256, is below `tallest`: the objects
@@ -339,14 +348,7 @@ void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine*
   if (!overlay_sprites_visible(core)) return;
   uint8_t levels[4];
   ppu::object_levels(core, levels);
-  const uint32_t count = live_sprite_count(core);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* bytes = live_sprite_record_bytes(core, i);
-    const int32_t y = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
-    const int32_t row = static_cast<int32_t>(line) - y;
-    if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
-    OverlaySpriteRecord r;
-    live_sprite_record(core, i, &r);
+  for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
     draw_overlay_record(core, r, row, levels, out);
-  }
+  });
 }

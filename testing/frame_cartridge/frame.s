@@ -9,6 +9,7 @@
 ; any other value keys eight voices with the echo on.
 .p816
 .smart off
+.include "sound_upload.inc"
 
 ; ---------------------------------------------------------------------------------------------
 ; 00:8000 power-on (ROM-wide surface).
@@ -107,46 +108,7 @@ vram_loop:
   pha
   plb                   ; MVN left DB at the destination bank; back to $00
 
-  ; The sound driver through the boot program: one block at $0800, then a jump to it.
-apu_wait:
-  lda $2140
-  cmp #$AA
-  bne apu_wait
-  lda $2141
-  cmp #$BB
-  bne apu_wait
-  lda #$01
-  sta $2141
-  stz $2142
-  lda #$08
-  sta $2143
-  lda #$CC
-  sta $2140
-apu_start:
-  cmp $2140
-  bne apu_start
-  ldx #$0000
-apu_byte:
-  lda f:driver,x
-  sta $2141
-  txa
-  sta $2140
-apu_ack:
-  cmp $2140
-  bne apu_ack
-  inx
-  cpx #driver_end - driver
-  bne apu_byte
-  stz $2141
-  stz $2142
-  lda #$08
-  sta $2143
-  txa
-  inc a
-  sta $2140
-apu_go:
-  cmp $2140
-  bne apu_go
+  upload_sound_driver   ; one block at $0800 through the boot program, then a jump to it
   lda $40
   sta $2141             ; the sound mode
   lda #$A5

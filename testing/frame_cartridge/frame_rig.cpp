@@ -34,6 +34,14 @@ const std::vector<uint8_t>& frame_cartridge_image() {
   return image;
 }
 
+std::string frame_outcome(const StaticCore* core) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.16s %016llx %llu", core->sched.frame_digest,
+                static_cast<unsigned long long>(apu_instance_game()->sync.dsp.output_hash),
+                static_cast<unsigned long long>(core->instructions));
+  return text;
+}
+
 FrameRig::~FrameRig() {
   static_core_destroy(core);
   smp_aot_use_driver_game(nullptr);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/smp_proof.h"
@@ -13,6 +14,10 @@
 
 // The assembled frame cartridge (524,288 bytes), read once; empty when it cannot be read.
 const std::vector<uint8_t>& frame_cartridge_image();
+
+// What the frames run so far produced: the first 16 hex digits of the last frame's digest, the
+// game audio instance's S-DSP output hash and the retired count.
+std::string frame_outcome(const StaticCore* core);
 
 struct FrameRig {
   StaticCore* core = nullptr;

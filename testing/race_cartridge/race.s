@@ -11,6 +11,7 @@
 ; this file name the code; a change of code here needs the same change there.
 .p816
 .smart off
+.include "../frame_cartridge/sound_upload.inc"
 
 ; Pads with zeros up to a fixed address of the game's code (inside an .org block).
 .macro at address
@@ -110,46 +111,7 @@ vram_loop:
   sep #$20
 .a8
 
-  ; The sound driver through the boot program: one block at $0800, then a jump to it.
-apu_wait:
-  lda $2140
-  cmp #$AA
-  bne apu_wait
-  lda $2141
-  cmp #$BB
-  bne apu_wait
-  lda #$01
-  sta $2141
-  stz $2142
-  lda #$08
-  sta $2143
-  lda #$CC
-  sta $2140
-apu_start:
-  cmp $2140
-  bne apu_start
-  ldx #$0000
-apu_byte:
-  lda f:driver,x
-  sta $2141
-  txa
-  sta $2140
-apu_ack:
-  cmp $2140
-  bne apu_ack
-  inx
-  cpx #driver_end - driver
-  bne apu_byte
-  stz $2141
-  stz $2142
-  lda #$08
-  sta $2143
-  txa
-  inc a
-  sta $2140
-apu_go:
-  cmp $2140
-  bne apu_go
+  upload_sound_driver   ; one block at $0800 through the boot program, then a jump to it
   lda #$01
   sta $2141             ; eight voices with the echo
   lda #$A5

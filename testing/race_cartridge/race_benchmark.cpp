@@ -11,6 +11,7 @@
 
 #include "core/digest.h"
 #include "core/step.h"
+#include "frame_bench.h"
 #include "race_rig.h"
 #include "testing/bench_pinned.h"
 
@@ -30,20 +31,9 @@ std::string step_outcome(const StaticCore* core) {
 void run_frames(benchmark::State& state, int fps60) {
   RaceRig rig;
   char message[256];
-  if (!rig.start_race(fps60, message, sizeof message) || !rig.frames(kRaceCheckedFrames, message, sizeof message)) {
-    state.SkipWithError(message);
-    return;
-  }
-  if (!bench_pinned(state, race_frame_outcome(rig.core), kRacePinnedOutcome[fps60])) return;
-  const uint64_t start = rig.core->instructions;
-  for (auto _ : state)
-    if (!rig.frame(message, sizeof message)) {
-      state.SkipWithError(message);
-      return;
-    }
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["instructions/frame"] =
-      benchmark::Counter(double(rig.core->instructions - start) / double(state.iterations()));
+  const int started =
+      rig.start_race(fps60, message, sizeof message) && rig.frames(kRaceCheckedFrames, message, sizeof message);
+  bench_rig_frames(state, rig, started, message, kRacePinnedOutcome[fps60]);
 }
 
 void BM_RaceFrame(benchmark::State& state) { run_frames(state, 0); }

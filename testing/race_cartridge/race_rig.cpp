@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "apu_instance.h"
 #include "edition/fps60.h"
 #include "edition/overlay.h"
 #include "edition/overlay_sprites.h"
@@ -26,14 +25,6 @@ const std::vector<uint8_t>& race_cartridge_image() {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   return image;
-}
-
-std::string race_frame_outcome(const StaticCore* core) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.16s %016llx %llu", core->sched.frame_digest,
-                static_cast<unsigned long long>(apu_instance_game()->sync.dsp.output_hash),
-                static_cast<unsigned long long>(core->instructions));
-  return text;
 }
 
 int RaceRig::start_race(int fps60, char* message, size_t capacity) {

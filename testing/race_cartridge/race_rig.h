@@ -15,15 +15,11 @@ const std::vector<uint8_t>& race_cartridge_image();
 // Overlay sprite records the race cartridge's object lists make: eight cars of eight pieces.
 inline constexpr uint32_t kRaceOverlaySprites = 64;
 
-// Frames the race runs past its start before its outcome is checked, and that outcome as the
-// general paths produce it, with the 60 FPS mode off and on.
+// Frames the race runs past its start before its outcome (frame_outcome) is checked, and that
+// outcome as the general paths produce it, with the 60 FPS mode off and on.
 inline constexpr uint32_t kRaceCheckedFrames = 8;
 inline constexpr const char* kRacePinnedOutcome[2] = {"2ccb2f387367cc4a b0c09e65958d1abe 366883",
                                                       "e4085e77b54ad10b b0c09e65958d1abe 563056"};
-
-// The first 16 hex digits of the last frame's digest, the S-DSP's output hash and the retired
-// count.
-std::string race_frame_outcome(const StaticCore* core);
 
 struct RaceRig : FrameRig {
   // Creates the core with the 60 FPS mode requested or not and runs it into the race; 0 with a

@@ -62,7 +62,7 @@ TEST(RaceCartridge, RaceFramesKeepTheirOutcome) {
     char message[256];
     ASSERT_EQ(rig.start_race(fps60, message, sizeof message), 1) << message;
     ASSERT_EQ(rig.frames(kRaceCheckedFrames, message, sizeof message), 1) << message;
-    EXPECT_EQ(race_frame_outcome(rig.core), kRacePinnedOutcome[fps60]) << "60 FPS " << fps60;
+    EXPECT_EQ(frame_outcome(rig.core), kRacePinnedOutcome[fps60]) << "60 FPS " << fps60;
   }
 }
 
@@ -82,7 +82,7 @@ TEST(RaceCartridge, RivalRunsReadNothingTheirCopyLeavesOut) {
     char message[256];
     ASSERT_EQ(rig.start_race(1, message, sizeof message), 1) << message;
     ASSERT_EQ(rig.frames(kRaceCheckedFrames, message, sizeof message), 1) << message;
-    EXPECT_EQ(race_frame_outcome(rig.core), kRacePinnedOutcome[1]);
+    EXPECT_EQ(frame_outcome(rig.core), kRacePinnedOutcome[1]);
   }
   rival_set_clone_allocator(nullptr, nullptr);
 }
