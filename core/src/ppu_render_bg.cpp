@@ -320,7 +320,7 @@ inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0
 // Without mosaic and offset-per-tile the line crosses the tile rows in order, one group at a
 // time; whole groups are decoded straight into the line.
 template <uint32_t kBits, uint32_t kSize>
-void fetch_line_in_order(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
+[[gnu::always_inline]] inline void fetch_line_in_order(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
   const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
   const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
   // The line's map row in the left and right screens (map_entry's addresses, column 0).
@@ -642,7 +642,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
     return;
   }
   if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
-  fetch_in_order(core, s, out);
+  by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
 
 }  // namespace ppu
