@@ -2,7 +2,8 @@
 # Builds the Release configuration (the bench preset), runs every benchmark with three
 # repetitions on one core and prints one table: benchmark, median, goal and the ratio of the
 # median to the goal (1.00 or more meets it). Also times recomp and the compile of the
-# 28,000-case filler surface, and before it that of its 2,703-case work-RAM step function alone.
+# 28,000-case filler surface, and before it that of the batch of generated files holding its
+# 2,703-case work-RAM step function.
 # Not part of the test command.
 #
 # BENCH_CPU: the core to pin the benchmarks to (default: the last one); BENCH_JOBS: compile
@@ -45,11 +46,15 @@ median() {
 seconds() { date +%s.%N; }
 echo "bench: recomp and the filler surface" >&2
 rm -rf "$build/filler" "$build/recomp/CMakeFiles/filler_surfaces.dir"
+cmake --preset bench "$@" >/dev/null  # the filler's batch files again
 cmake --build --preset bench --target recomp recomp_filler >/dev/null
 t0=$(seconds)
 cmake --build --preset bench --target filler_surfaces_sources >/dev/null
 t1=$(seconds)
-step_object=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*filler_surfaces[^:]*wram_code_step\.cpp\.o\):.*/\1/p' | head -n 1)
+# The batch of generated files that includes the work-RAM step function.
+step_batch=$(grep -l 'steps/wram_code_step\.cpp' "$build"/filler/generated/batch_*.cpp | head -n 1)
+step_object=$(ninja -C "$build" -t targets all |
+  sed -n "s|^\([^:]*filler_surfaces[^:]*/$(basename "$step_batch")\.o\):.*|\1|p" | head -n 1)
 ninja -C "$build" "$step_object" >/dev/null
 t1s=$(seconds)
 cmake --build --preset bench -j "$jobs" --target filler_surfaces >/dev/null
@@ -86,5 +91,5 @@ row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding s
 row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
 row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
 row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""
-row "compile, filler work-RAM step function" "$(awk -v a="$t1" -v b="$t1s" 'BEGIN { print b - a }')" s 1 ""
+row "compile, filler batch with its work-RAM step" "$(awk -v a="$t1" -v b="$t1s" 'BEGIN { print b - a }')" s 1 ""
 row "compile, filler surface (-j $jobs)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" s 1 ""
