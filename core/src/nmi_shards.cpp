@@ -1,7 +1,6 @@
 // The first-epoch NMI handler 0F:8002-0F:806B and its palette DMA block 0F:A21A-0F:A23D,
 // one case per instruction. Each case checks its context (E0, X0, M of the row, and DB $0F and
 // D $0000 where the row says so), performs the instruction and moves PC.
-#include <cstdio>
 
 #include "core/bus.h"
 #include "core/cpu.h"
@@ -18,9 +17,19 @@ constexpr uint32_t kCheckNone = 0;
 constexpr uint32_t kCheckD = 2;
 constexpr uint32_t kCheckDbD = 3;
 
+// "BB:PPPP" of PB and PC, which every case's check takes (too often for a formatted print).
+void pc_label(const StaticCore* core, char out[8]) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  out[0] = kDigits[core->pb >> 4];
+  out[1] = kDigits[core->pb & 15];
+  out[2] = ':';
+  for (int i = 0; i < 4; ++i) out[3 + i] = kDigits[(core->pc >> (12 - 4 * i)) & 15];
+  out[7] = 0;
+}
+
 int check(StaticCore* core, uint32_t m, uint32_t mask) {
-  char label[16];
-  std::snprintf(label, sizeof label, "%02X:%04X", core->pb, core->pc);
+  char label[8];
+  pc_label(core, label);
   return cpu_context_assert_masked(core, 0, m, 0, kHandlerDb, 0x0000, mask, label);
 }
 
