@@ -213,22 +213,76 @@ void draw_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, i
   }
 }
 
+// Eight pixels of an overlay tile row at line positions start .. start + 7, all on the line:
+// byte i of `colours` is the colour at start + i (0 none). A pixel in front of what the line
+// holds there takes its place in `packed` and `depth`; `tag` is its packed pixel without the
+// colour.
+void merge_overlay_row(const StaticCore* core, uint64_t colours, uint32_t start, uint32_t palette, uint32_t depth,
+                       uint32_t tag, ObjectLine* out) {
+#if VANTORIX_PPU_SSE2
+  // The pixels' colours, put together in registers (a store of each and a load of four would
+  // wait for the stores).
+  const auto colour = [&](uint32_t i) {
+    const uint32_t c = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+    return static_cast<int32_t>(overlay_palette_colour(core, palette, c));
+  };
+  const __m128i tags = _mm_set1_epi32(static_cast<int32_t>(tag));
+  const __m128i values[2] = {_mm_or_si128(tags, _mm_set_epi32(colour(3), colour(2), colour(1), colour(0))),
+                             _mm_or_si128(tags, _mm_set_epi32(colour(7), colour(6), colour(5), colour(4)))};
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(colours)), zero);
+  const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));  // unsigned order as signed
+  const __m128i own = _mm_set1_epi32(static_cast<int32_t>(depth));
+  const __m128i own_biased = _mm_xor_si128(own, bias);
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m128i c = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+    __m128i* depths = reinterpret_cast<__m128i*>(out->depth + start + 4 * half);
+    __m128i* packed = reinterpret_cast<__m128i*>(out->packed + start + 4 * half);
+    const __m128i under = _mm_loadu_si128(depths);
+    const __m128i in_front = _mm_cmpgt_epi32(_mm_xor_si128(under, bias), own_biased);
+    const __m128i take = _mm_andnot_si128(_mm_cmpeq_epi32(c, zero), in_front);
+    _mm_storeu_si128(depths, _mm_or_si128(_mm_and_si128(take, own), _mm_andnot_si128(take, under)));
+    const __m128i was = _mm_loadu_si128(packed);
+    _mm_storeu_si128(packed, _mm_or_si128(_mm_and_si128(take, values[half]), _mm_andnot_si128(take, was)));
+  }
+#else
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+    if (colour == 0 || !(depth < out->depth[start + i])) continue;
+    out->depth[start + i] = depth;
+    out->packed[start + i] = tag | overlay_palette_colour(core, palette, colour);
+  }
+#endif
+}
+
 // draw_overlay_record for the compositor: the record's pixels go into `packed` and `depth` only,
-// each tile row decoded once for its eight columns.
+// each tile row decoded once for its eight columns and merged at once where it lies wholly on
+// the line.
 void compose_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r, int32_t row,
                             const uint8_t levels[4], ObjectLine* out) {
   const int32_t n = r.size;
   if (r.vflip) row = n - 1 - row;
   const uint32_t level = levels[r.priority & 3];
+  const uint32_t tag = ppu::pack_overlay(level, 0, r.colour_math);
   for (int32_t first = 0; first < n; first += 8) {
     const uint32_t tile = ((r.tile + first / 8) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
     uint64_t colours = overlay_tile_row(core, r, tile, static_cast<uint32_t>(row));
+    if (!colours) continue;
+    // Columns first + i in line order: the leftmost of the eight at `start`, none past the
+    // record's last column.
+    if (n - first < 8) colours &= (uint64_t(1) << (8 * (n - first))) - 1;
+    const int32_t start = r.hflip ? r.x + n - 8 - first : r.x + first;
+    if (start >= 0 && start <= 248) {
+      merge_overlay_row(core, r.hflip ? ppu::reverse_bytes(colours) : colours, static_cast<uint32_t>(start),
+                        r.palette, r.depth, tag, out);
+      continue;
+    }
     for (int32_t column = first; colours && column < n && column < first + 8; ++column, colours >>= 8) {
       const uint32_t colour = static_cast<uint32_t>(colours) & 0xFF;
       const int32_t pos = r.x + (r.hflip ? n - 1 - column : column);
       if (colour == 0 || pos < 0 || pos > 255 || !(r.depth < out->depth[pos])) continue;
       out->depth[pos] = r.depth;
-      out->packed[pos] = ppu::pack_overlay(level, overlay_palette_colour(core, r.palette, colour), r.colour_math);
+      out->packed[pos] = tag | overlay_palette_colour(core, r.palette, colour);
     }
   }
 }
