@@ -13,7 +13,6 @@ void clear_block(StaticCore* core) { std::memset(&core->fps60_remainders, 0, siz
 
 const uint8_t fps60_entries_always = 0;
 
-int fps60_active(const StaticCore* core) { return core && core->fps60_active ? 1 : 0; }
 int fps60_requested(const StaticCore* core) { return core && core->fps60_requested ? 1 : 0; }
 
 void fps60_apply_toggle(StaticCore* core) {

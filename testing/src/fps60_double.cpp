@@ -6,8 +6,6 @@
 // The double records every call of an entry.
 const uint8_t fps60_entries_always = 1;
 
-int fps60_active(const StaticCore* core) { return core && core->fps60_active ? 1 : 0; }
-
 #define REENTRY_PAGE_FPS60(bank, page)                              \
   int fps60_reentry_hook_##bank##_##page(StaticCore* core) {       \
     StepHooksDouble& d = step_hooks_double();                       \

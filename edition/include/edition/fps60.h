@@ -6,8 +6,8 @@
 #include "core/cpu.h"
 #include "core/static_core.h"
 
-// The flags as 0/1; 0 for no core.
-int fps60_active(const StaticCore* core);
+// The flags as 0/1; 0 for no core (the first inline: the scheduler asks it at race instructions).
+inline int fps60_active(const StaticCore* core) { return core && core->fps60_active ? 1 : 0; }
 int fps60_requested(const StaticCore* core);
 // Records the request; it takes effect at once outside a race screen, else at 00:86C7.
 void fps60_request(StaticCore* core, int value);

@@ -1,5 +1,5 @@
 // Recording double of the edition calls that the instruction step and the scheduler make:
-// rival_step_hook, fps60_active and the 60 FPS shard entries (the edition doubles, see
+// rival_step_hook and the 60 FPS shard entries (the edition doubles, see
 // edition_double.h). One process-wide record; reset it in every test.
 #pragma once
 #include <cstdint>
