@@ -600,21 +600,21 @@ void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256])
 void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   uint32_t whole[256];
   fetch_in_order(core, s, whole);
+  uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
-  // Each block is filled four pixels at a time from its left edge; the next block's fill
-  // overwrites what a block's last store puts beyond its end, and the spare lanes catch the last.
-  uint32_t blocks[256 + 16];
-  for (uint32_t x = 0; x < 256; x += s.mosaic) {
+  // Each block whose stores stay on the line is filled four pixels at a time from its left
+  // edge; the next block's fill overwrites what a block's last store puts beyond its end.
+  const uint32_t covered = (s.mosaic + 3) & ~3u;
+  for (; x + covered <= 256; x += s.mosaic) {
     const __m128i v = _mm_set1_epi32(static_cast<int32_t>(whole[x]));
-    for (uint32_t i = 0; i < s.mosaic; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks + x + i), v);
+    for (uint32_t i = 0; i < s.mosaic; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + i), v);
   }
-  std::memcpy(out, blocks, 256 * sizeof *out);
-#else
-  for (uint32_t x = 0; x < 256; x += s.mosaic) {
+#endif
+  // The rest pixel by pixel.
+  for (; x < 256; x += s.mosaic) {
     const uint32_t end = x + s.mosaic < 256 ? x + s.mosaic : 256;
     for (uint32_t i = x; i < end; ++i) out[i] = whole[x];
   }
-#endif
 }
 
 }  // namespace
