@@ -153,6 +153,10 @@ int step_wram(StaticCore* core) {
     if (core->failed || core->stop_requested) return 0;
     return core_fail(core, "Version 23 executable-WRAM epoch 3 left its generated fixed context surface.", nullptr);
   }
+  // The bracket without the rivals' hook and the moved test while the hook is idle and nothing
+  // else of the bracket applies.
+  if (!core->event_hook && !core->failed && !core->stop_requested && rival_step_hook_idle(core, pb_pc(core)))
+    return wram_code_step(core);
   return bracket(core, wram_code_step);
 }
 
