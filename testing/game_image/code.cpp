@@ -130,6 +130,16 @@ void wram_frame(FixedMap* f, std::vector<std::string>* p) {
   c.at(0x21B8)("ROL $80");
 }
 
+// The instructions that only one pass has: pass 1 sets $94 to $011E, adds $01A0 to $E7 and lowers
+// $94 by 3 in four places; pass 2 exchanges the bytes of $1EDE before its AND.
+void pass_differences(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x7E, 0x2053, Context::M0X0, "pass 1 only");
+  c("LDA #$011E")("STA $94");
+  c.at(0x20B7)("CLC")("ADC #$01A0");
+  for (uint16_t run : {0x285B, 0x288E, 0x294B, 0x29F5}) c.at(run)("DEC $94")("DEC $94")("DEC $94");
+  Code(f, p, 0x7E, 0x2AA7, Context::M0X0, "pass 2 only")("XBA");
+}
+
 // The main loop of window 00:8400 calls the routines that the window's description names: the
 // name fields and car records of window 00:8800, the two routines of window
 // 00:9000, the countdowns, the name-field stream of 00:DA75, the race display's numbers at
@@ -165,6 +175,7 @@ void code_routines(FixedMap* fixed, std::vector<std::string>* problems) {
   decompressor(fixed, problems);
   boot_loader(fixed, problems);
   wram_frame(fixed, problems);
+  pass_differences(fixed, problems);
   main_loop(fixed, problems);
   kept(fixed, problems);
 }
