@@ -136,8 +136,46 @@ void pass_differences(FixedMap* f, std::vector<std::string>* p) {
   Code c(f, p, 0x7E, 0x2053, Context::M0X0, "pass 1 only");
   c("LDA #$011E")("STA $94");
   c.at(0x20B7)("CLC")("ADC #$01A0");
-  for (uint16_t run : {0x285B, 0x288E, 0x294B, 0x29F5}) c.at(run)("DEC $94")("DEC $94")("DEC $94");
+  for (uint16_t run : {0x285B, 0x288E, 0x294B}) c.at(run)("DEC $94")("DEC $94")("DEC $94");
   Code(f, p, 0x7E, 0x2AA7, Context::M0X0, "pass 2 only")("XBA");
+}
+
+// The end of each pass from its pointer step: the band pointer down by 3 (and $94 with it in
+// pass 1), the closing band, the record count in 8-byte records, and the refill of the line
+// entries c to $96 from the ROM table by a block move, c being the refill count that $E7
+// selects; then the new count.
+void pass_close(FixedMap* f, std::vector<std::string>* p) {
+  const struct {
+    uint16_t at;
+    const char *pointer, *count, *records, *table, *base, *exit;
+    const char* refill[2];
+  } passes[] = {{0x29EF, "$B4", "#$0008", "$63", "#$FB69", "$2838", "BRA $2A6D", {"$1ED2", "$1ED4"}},
+                {0x3434, "$A0", "#$0004", "$50", "#$F7E9", "$328F", "BRA $34AC", {"$1ECE", "$1ED0"}}};
+  // The top-band fill's end: the routine address, $96 = $FFFF and the jump to the pointer step.
+  Code(f, p, 0x7E, 0x2917, Context::M0X0, "top-band fill")("STA $B6")("LDA #$FFFF")("STA $96")("JMP $29EF");
+  Code(f, p, 0x7E, 0x335F, Context::M0X0, "top-band fill")("LDA #$B49B")("STA $A2")("LDA #$FFFF")("STA $96")("JMP $3434");
+  for (const auto& s : passes) {
+    Code c(f, p, 0x7E, s.at, Context::M0X0, "pass close");
+    const std::string ptr = s.pointer;
+    c("DEC " + ptr)("DEC " + ptr)("DEC " + ptr);
+    if (s.at == 0x29EF) c("DEC $94")("DEC $94")("DEC $94");
+    const uint16_t y = c.here();
+    c("LDY #$0000");
+    c(std::string("LDA ") + s.count)("STA (" + ptr + "),Y")("INY")("LDA $0104")("STA (" + ptr + "),Y");
+    c(std::string("LDA ") + s.records)("LSR A")("LSR A")("LSR A")(std::string("STA ") + s.records);
+    c("LDA $E7")("CMP #$08D2");
+    const uint16_t second = uint16_t(y + 0x48);
+    c("BEQ $" + recomp::hex(second, 4));
+    for (int k = 0; k < 2; ++k) {
+      const std::string refill = s.refill[k];
+      const uint16_t store = uint16_t(y + (k ? 0x6C : 0x40));
+      c("LDA $96")("INC A")("SEC")("SBC " + refill)("BCC $" + recomp::hex(store, 4))("BEQ $" + recomp::hex(store, 4));
+      c("ASL A")("ASL A")("PHA")("LDA " + refill)("ASL A")("ASL A")("PHA");
+      c("CLC")(std::string("ADC ") + s.table)("TAX")("PLA")("CLC")(std::string("ADC ") + s.base)("TAY")("PLA")("DEC A");
+      c("MVN $7E,$05")("LDA $96")("INC A")("STA " + refill);
+      if (k == 0) c(s.exit);
+    }
+  }
 }
 
 // The main loop of window 00:8400 calls the routines that the window's description names: the
@@ -176,6 +214,7 @@ void code_routines(FixedMap* fixed, std::vector<std::string>* problems) {
   boot_loader(fixed, problems);
   wram_frame(fixed, problems);
   pass_differences(fixed, problems);
+  pass_close(fixed, problems);
   main_loop(fixed, problems);
   kept(fixed, problems);
 }
