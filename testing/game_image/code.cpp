@@ -140,6 +140,54 @@ void pass_differences(FixedMap* f, std::vector<std::string>* p) {
   Code(f, p, 0x7E, 0x2AA7, Context::M0X0, "pass 2 only")("XBA");
 }
 
+// Pass stage 1 of each pass: the compare values, the start values, the offsets from the base
+// word, the table offset and weight, the operands of the stores of stage 6, the products through
+// the multiplier, the byte lookups and the exit test.
+void pass_setup(FixedMap* f, std::vector<std::string>* p) {
+  // Pass 1 only for now: with pass 2's stage fixed as well, the exact packing of the epoch-3 keys
+  // misses more counts.
+  for (int pass = 0; pass < 1; ++pass) {
+    const bool one = pass == 0;
+    auto v = [&](const char* a, const char* b) { return std::string(one ? a : b); };
+    const auto hex4 = [](unsigned a) { return "$" + recomp::hex(a, 4); };
+    const unsigned d = one ? 0 : 0xA57;  // from the table offset on
+    Code c(f, p, 0x7E, one ? 0x2030 : 0x2A90, Context::M0X0, "pass set-up");
+    c(v("LDA $005B", "LDA $48"))("CLC")("ADC #$04FC")("STA $ED")("STA $F1");
+    c(v("LDA $5B", "LDA $48"))("CLC")("ADC #$0304")("STA $EF")("STA $F3")("LDA $1EDE");
+    if (!one) c("XBA");
+    c("AND #$FF00")("STA $F5");
+    c("LDA #$FFFF")(v("STA $1834", "STA $1832"));
+    if (one) c("LDA #$011E")("STA $94");
+    c("LDA #$0000")("STA $86")("STA $68")(v("STA $63", "STA $50"))("STA $82");
+    c("LDA #$00C0")("STA $84")("STA $8A")("LDA #$7FFF")(v("STA $5F", "STA $4C"))("LDA #$0068")(v("STA $61", "STA $4E"));
+    c("LDA #$019C")("STA $92")("LDA #$0067")("STA $96")("LDA #$8000")("STA $78");
+    c(v("LDA $5B", "LDA $48"))("TAX")("CLC")("ADC #$0180")("STA $7A")("TXA")("EOR #$FFFF")("SEC")(v("ADC $55", "ADC $42"))("STA $7C");
+    c(v("LDA $59", "LDA $46"))("TAX")("LSR A")("LSR A")("LSR A")("LSR A")("AND #$FFFE")("STA $9A")("TAY");
+    c("TXA")("AND #$001F")("EOR #$001F")("INC A")("STA $8E");
+    c("LDA $E9")(v("STA $280A", "STA $3261"))("DEC A")(v("STA $2805", "STA $325C"))("LDA $E7");
+    if (one) c("CLC")("ADC #$01A0");
+    c(v("STA $2838", "STA $328F"))("INC A")("INC A")(v("STA $2828", "STA $327F"));
+    c("LDA $5800,Y")("STA $9E")("AND #$7FFE")("TAX")("LDA $3960,X")("SEC")(v("SBC #$00DB", "SBC #$006B"))("STA $9C");
+    c("LDA $4C02,Y")("ASL A")("ASL A")("ASL A")("SEP #$20");
+    c.ctx(Context::M1X0)("STA $00211B")("XBA")("STA $00211B")("LDA $8E")("STA $00211C")("LDA $002134")("ASL A")("REP #$20");
+    c.ctx(Context::M0X0)("LDA $002135")("ADC $7C")("STA $7C");
+    c(v("LDA $5D", "LDA $4A"))("STA $98")("EOR #$FFFF")("SEC")(v("ADC $57", "ADC $44"))("ASL A")("STA $6E");
+    c("ASL A")("ASL A")("ASL A")("SEP #$20");
+    c.ctx(Context::M1X0)("STA $00211B")("XBA")("STA $00211B")("LDA $8E")("STA $00211C")("CLC")("ADC #$80")("STA $8E");
+    c("LDA $002134")("ASL A")("REP #$20");
+    c.ctx(Context::M0X0)("LDA $002135")("ADC #$0000")("STA $8C");
+    c("LDA $4000,Y")("TAX")("EOR #$FFFF")("SEC")("ADC $6E")("STA $90")("TXA")("SEC")("SBC $4002,Y");
+    c("ASL A")("ASL A")("ASL A")("SEP #$20");
+    c.ctx(Context::M1X0)("STA $00211B")("XBA")("STA $00211B")("LDA $8E")("DEC A")("AND #$1F")("EOR #$1F")("STA $00211C");
+    c("LDA $002134")("ASL A")("REP #$20");
+    c.ctx(Context::M0X0)("LDA $002135")("ADC $90")("STA $90");
+    c("LDX $8E")("LDA $342E,X")("AND #$00FF")("TAX")("CMP #$00C0")("BCC " + hex4(0x217E + d))("ORA #$FF00")("LDX #$0000");
+    c("STA $8A")("STA $88")("SEC")("LDA #$00C0")("SBC $88")("STA $88")("LDA $38A0,X")("AND #$00FF");
+    c("STA " + hex4(0x226A + d))("LDA $8C")("BNE " + hex4(0x219B + d))("CLC")("JMP " + hex4(0x2269 + d));
+    if (c.here() != (one ? 0x219B : 0x2BF2)) p->push_back("pass set-up ends at " + hex4(c.here()));
+  }
+}
+
 // The end of each pass from its pointer step: the band pointer down by 3 (and $94 with it in
 // pass 1), the closing band, the record count in 8-byte records, and the refill of the line
 // entries c to $96 from the ROM table by a block move, c being the refill count that $E7
@@ -214,6 +262,7 @@ void code_routines(FixedMap* fixed, std::vector<std::string>* problems) {
   boot_loader(fixed, problems);
   wram_frame(fixed, problems);
   pass_differences(fixed, problems);
+  pass_setup(fixed, problems);
   pass_close(fixed, problems);
   main_loop(fixed, problems);
   kept(fixed, problems);
