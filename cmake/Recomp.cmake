@@ -50,10 +50,12 @@ function(vantorix_cartridge sfc)
   foreach(d IN LISTS C_DEFINES)
     list(APPEND defines -D ${d})
   endforeach()
+  # The dependency file names the included files, so a changed include assembles it again.
   add_custom_command(
     OUTPUT ${dir}/${stem}.o
-    COMMAND ${VANTORIX_CA65} -g ${defines} -o ${dir}/${stem}.o ${C_SOURCE}
+    COMMAND ${VANTORIX_CA65} -g ${defines} --create-dep ${dir}/${stem}.d -o ${dir}/${stem}.o ${C_SOURCE}
     DEPENDS ${C_SOURCE}
+    DEPFILE ${dir}/${stem}.d
     VERBATIM)
   add_custom_command(
     OUTPUT ${dir}/${stem}.raw

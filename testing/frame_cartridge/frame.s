@@ -10,6 +10,7 @@
 .p816
 .smart off
 .include "sound_upload.inc"
+.include "noise_upload.inc"
 
 ; ---------------------------------------------------------------------------------------------
 ; 00:8000 power-on (ROM-wide surface).
@@ -45,27 +46,7 @@ ppu_loop:
   cpx #ppu_table_end - ppu_table
   bne ppu_loop
 
-  ; VRAM: the 16 KB noise block four times over.
-  lda #$80
-  sta $2115
-  ldx #$0000
-  stx $2116
-  ldy #$0004
-vram_loop:
-  lda #$01
-  sta $4300
-  lda #$18
-  sta $4301
-  ldx #.loword(noise)
-  stx $4302
-  lda #^noise
-  sta $4304
-  ldx #$4000
-  stx $4305
-  lda #$01
-  sta $420B
-  dey
-  bne vram_loop
+  upload_noise_vram
 
   ; CGRAM and OAM.
   stz $2121

@@ -12,6 +12,7 @@
 .p816
 .smart off
 .include "../frame_cartridge/sound_upload.inc"
+.include "../frame_cartridge/noise_upload.inc"
 
 ; Pads with zeros up to a fixed address of the game's code (inside an .org block).
 .macro at address
@@ -50,27 +51,7 @@ setup:
   ldx #$0000
   jsr write_registers
 
-  ; VRAM: the 16 KB noise block four times over.
-  lda #$80
-  sta $2115
-  ldx #$0000
-  stx $2116
-  ldy #$0004
-vram_loop:
-  lda #$01
-  sta $4300
-  lda #$18
-  sta $4301
-  ldx #.loword(noise)
-  stx $4302
-  lda #^noise
-  sta $4304
-  ldx #$4000
-  stx $4305
-  lda #$01
-  sta $420B
-  dey
-  bne vram_loop
+  upload_noise_vram
 
   ; CGRAM.
   stz $2121
