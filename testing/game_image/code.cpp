@@ -144,9 +144,7 @@ void pass_differences(FixedMap* f, std::vector<std::string>* p) {
 // word, the table offset and weight, the operands of the stores of stage 6, the products through
 // the multiplier, the byte lookups and the exit test.
 void pass_setup(FixedMap* f, std::vector<std::string>* p) {
-  // Pass 1 only for now: with pass 2's stage fixed as well, the exact packing of the epoch-3 keys
-  // misses more counts.
-  for (int pass = 0; pass < 1; ++pass) {
+  for (int pass = 0; pass < 2; ++pass) {
     const bool one = pass == 0;
     auto v = [&](const char* a, const char* b) { return std::string(one ? a : b); };
     const auto hex4 = [](unsigned a) { return "$" + recomp::hex(a, 4); };

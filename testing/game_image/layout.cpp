@@ -630,7 +630,9 @@ void target_starts(std::map<uint32_t, std::pair<uint8_t, Fixed>>* fixed) {
     else if ((info.kind == Kind::JMP || info.kind == Kind::JSR) && info.mode == recomp::Mode::Abs) target = addr_key(bank, op16);
     else if (info.kind == Kind::JSL && f.bytes.size() > 3) target = addr_key(f.bytes[3], op16);
     else continue;
-    if ((target >> 16) >= 0x7E) continue;  // out of the ROM
+    // Out of the ROM, but for the work-RAM program, which is laid out from its copy.
+    const uint16_t t16 = uint16_t(target);
+    if ((target >> 16) >= 0x7E && !((target >> 16) == 0x7E && t16 >= 0x2000 && t16 <= 0x3BFF)) continue;
     add.push_back({target, entry.first});
   }
   for (auto [target, ctxs] : add) {
