@@ -958,7 +958,7 @@ class Annealer {
   }
 
   void anneal() {
-    const long limit = std::getenv("GAME_IMAGE_ITERATIONS") ? std::atol(std::getenv("GAME_IMAGE_ITERATIONS")) : 12'000'000;
+    const long limit = std::getenv("GAME_IMAGE_ITERATIONS") ? std::atol(std::getenv("GAME_IMAGE_ITERATIONS")) : 24'000'000;
     auto param = [](const char* name, double fallback) {
       const char* v = std::getenv(name);
       return v ? std::atof(v) : fallback;
