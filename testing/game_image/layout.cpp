@@ -73,6 +73,7 @@ struct Chain {
   std::vector<int> segments;
   std::set<uint16_t> starts;          // fixed instruction starts
   std::map<uint16_t, Fixed> roles;    // what some of them must be
+  std::set<uint16_t> ones;            // starts whose gap holds exactly one instruction
   int end = -1;                       // where its last instruction ends, when fixed
 };
 
@@ -248,12 +249,50 @@ class Builder {
     return best;
   }
 
+  // Where a window's keys are all in the windows inside it, the bytes between those start no
+  // key: each inner window's last instruction runs over them to the next one's first. By the
+  // bank and last key address of a window, the start of the next (at most four bytes on).
+  std::map<std::pair<uint8_t, uint16_t>, uint16_t> quiet_ends() const {
+    std::map<std::pair<uint8_t, uint16_t>, uint16_t> out;
+    for (const auto& m : l_.run->manifests) {
+      const std::vector<recomp::Block>& ws = m->windows;
+      auto inside = [](const recomp::Block& a, const recomp::Block& b) {
+        return a.bank == b.bank && a.lo >= b.lo && a.hi <= b.hi && (a.lo != b.lo || a.hi != b.hi);
+      };
+      for (const recomp::Block& outer : ws) {
+        if (!outer.keys.given()) continue;
+        std::vector<const recomp::Block*> inner;
+        for (const recomp::Block& w : ws) {
+          if (!inside(w, outer)) continue;
+          bool widest = true;
+          for (const recomp::Block& v : ws) widest = widest && !(inside(w, v) && inside(v, outer));
+          if (widest) inner.push_back(&w);
+        }
+        std::sort(inner.begin(), inner.end(), [](const recomp::Block* a, const recomp::Block* b) { return a->lo < b->lo; });
+        long sum = 0;
+        bool apart = inner.size() >= 2;
+        for (size_t i = 0; i < inner.size() && apart; ++i) {
+          apart = inner[i]->keys.given() && (i == 0 || inner[i - 1]->hi < inner[i]->lo);
+          sum += apart ? long(inner[i]->keys.value) : 0;
+        }
+        if (!apart || sum != long(outer.keys.value)) continue;
+        for (size_t i = 0; i + 1 < inner.size(); ++i)
+          if (inner[i + 1]->lo - inner[i]->hi >= 2 && inner[i + 1]->lo - inner[i]->hi <= 4)
+            out[{outer.bank, inner[i]->hi}] = inner[i + 1]->lo;
+      }
+    }
+    return out;
+  }
+
   // The edges of every counted range become starts where they fall inside a chain.
   void boundaries() {
+    const auto quiet = quiet_ends();
     std::map<uint8_t, std::set<uint16_t>> edges;
+    std::map<uint8_t, std::set<uint16_t>> lasts;  // a window's last key that runs to the next window
     auto add = [&](uint8_t bank, uint32_t lo, uint32_t hi) {
       edges[bank].insert(uint16_t(lo));
-      if (hi < 0xFFFF) edges[bank].insert(uint16_t(hi + 1));
+      if (quiet.count({bank, uint16_t(hi)})) lasts[bank].insert(uint16_t(hi));
+      else if (hi < 0xFFFF) edges[bank].insert(uint16_t(hi + 1));
     };
     for (const auto& m : l_.run->manifests) {
       for (const recomp::Block& b : m->shards) {
@@ -282,6 +321,22 @@ class Builder {
         }
         c.starts.insert(b);
       }
+      // A last key before bytes that start none: one instruction from it to the next window.
+      if (const auto l = lasts.find(c.bank); l != lasts.end())
+        for (uint16_t a : l->second) {
+          const uint16_t next = quiet.at({c.bank, a});
+          if (a < c.first || next > c.last) continue;
+          auto after = c.starts.upper_bound(a);
+          if (after != c.starts.end() && *after < next) continue;  // a fixed start between
+          auto before = c.starts.upper_bound(a);
+          --before;
+          const auto role = c.roles.find(*before);
+          const unsigned n = role != c.roles.end() ? pinned_length(role->second, c.ctx) : 0;
+          if (*before != a && n && *before + n > a) continue;  // inside a fixed instruction
+          if (*before == a && n) continue;                      // fixed already
+          c.starts.insert(a);
+          c.ones.insert(a);
+        }
     }
   }
 
@@ -296,7 +351,7 @@ class Builder {
         const bool tail = next == c.starts.end();
         g.end = !tail ? int(*next) : c.end;
         if (const auto r = c.roles.find(*it); r != c.roles.end()) g.first = r->second;
-        g.single = tail || g.first.role != Role::Free;
+        g.single = tail || g.first.role != Role::Free || c.ones.count(*it);
         // How its last instruction goes on: in the chain, or where the chain ends.
         int8_t& n = g.next[int(c.ctx)];
         n = int8_t(c.ctx);
