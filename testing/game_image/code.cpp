@@ -206,6 +206,9 @@ void pass_close(FixedMap* f, std::vector<std::string>* p) {
     c("DEC " + ptr)("DEC " + ptr)("DEC " + ptr);
     if (s.at == 0x29EF) c("DEC $94")("DEC $94")("DEC $94");
     const uint16_t y = c.here();
+    // The run-out path's last test, before the pointer step: a band left empty goes straight
+    // to the closing band.
+    Code(f, p, 0x7E, uint16_t(s.at - 2), Context::M0X0, "run-out path")("BEQ $" + recomp::hex(uint16_t(y + 3), 4));
     c("LDY #$0000");
     c(std::string("LDA ") + s.count)("STA (" + ptr + "),Y")("INY")("LDA $0104")("STA (" + ptr + "),Y");
     c(std::string("LDA ") + s.records)("LSR A")("LSR A")("LSR A")(std::string("STA ") + s.records);
