@@ -305,6 +305,9 @@ class Annealer {
       apply(i, best, +1);
     }
     pack_regions();
+    // The gaps of an exact composition stay as it placed them.
+    for (std::vector<int>& list : by_counter_)
+      list.erase(std::remove_if(list.begin(), list.end(), [&](int gi) { return frozen_[size_t(gi)] != 0; }), list.end());
     for (int i : order) {
       const Gap& g = l_.gaps[size_t(i)];
       std::vector<int>& u = sol_.units[size_t(i)];
@@ -421,6 +424,7 @@ class Annealer {
   // packed one after the other: the later one takes the earlier one's instructions as given. One
   // program for both finds no better composition in the same time.
   void pack_regions() {
+    frozen_.assign(l_.gaps.size(), 0);
     for (const Region& r : exact_regions()) pack({&r});
   }
 
@@ -608,8 +612,19 @@ class Annealer {
     for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(leaves[size_t(t)].occurs)].where + " " + std::to_string(d) + "]";
     for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
     for (auto [c, d] : comp.class_off) detail += " kind " + std::to_string(c / 8) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
-    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses%s\n", name.c_str(), nf,
-                 singles.size(), combos.size(), comp.misses, detail.c_str());
+    // Where the regions count every key by its kind, form and widths and the composition holds
+    // every count, no other count can gain by a change of theirs that keeps the census: the
+    // annealing leaves them alone.
+    bool census = comp.misses == 0;
+    for (const Leaf& leaf : leaves) {
+      const recomp::Occurs& o = *l_.occurs[size_t(leaf.occurs)].line;
+      const recomp::CaseFilter& f = o.filter;
+      census = census && (o.count == 0 || (f.kinds.count() == 1 && (f.forms != 0 || f.has_value) && (f.m_width || f.x_width || f.width)));
+    }
+    if (census)
+      for (int gi : all) frozen_[size_t(gi)] = 1;
+    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses%s%s\n", name.c_str(), nf,
+                 singles.size(), combos.size(), comp.misses, detail.c_str(), census ? ", kept" : "");
     return true;
   }
 
@@ -660,7 +675,7 @@ class Annealer {
     m->gap = gap;
     m->remove_at.clear();
     m->add.clear();
-    if (u.empty()) return false;
+    if (u.empty() || frozen_[size_t(gap)]) return false;
     if (g.single) {
       if (choices_[size_t(gap)].size() < 2) return false;
       m->remove_at = {0};
@@ -1032,6 +1047,7 @@ class Annealer {
   std::vector<Contribution> contributions_;
   std::vector<std::vector<int>> choices_;
   std::vector<std::vector<int>> by_counter_;
+  std::vector<char> frozen_;  // per gap: placed by an exact composition
   std::map<uint8_t, std::vector<std::vector<int>>> pools_;
   std::vector<std::pair<int, int>> scratch_;
   std::map<uint64_t, std::vector<int>> counting_;
