@@ -1,0 +1,72 @@
+#include "../layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace game_image {
+namespace {
+
+// One stretch of work-RAM code under M0X0 with a window over it and two windows inside that one,
+// the bytes 7E:200D-200F between them; `outer` keys in the outer window.
+std::string fixture(int outer) {
+  return "surface fixture\n"
+         "family step\n"
+         "step fixture_step\n"
+         "default \"Unknown fixture context.\"\n"
+         "keys 12\n"
+         "copy 7E:2000-20FF from 09:899A\n"
+         "stretch 7E:2000-2020 keys 12\n"
+         "  M0X0 2000-2020\n"
+         "window 7E:2000-2020 keys " +
+         std::to_string(outer) +
+         "\n"
+         "window 7E:2000-200C keys 6\n"
+         "window 7E:2010-2020 keys 6\n";
+}
+
+const Gap* gap_at(const Layout& l, uint16_t start) {
+  for (const Gap& g : l.gaps)
+    if (g.bank == 0x7E && g.start == start) return &g;
+  return nullptr;
+}
+
+// Where the inner windows hold every key of the outer one, the bytes between them start no
+// instruction: the first window's last key is one instruction that runs to the second's first.
+// Where they hold fewer, a key may start right after the first window.
+TEST(Layout, LastKeyOfAWindowRunsOverBytesThatStartNone) {
+  const struct {
+    const char* what;
+    int outer;
+    bool quiet;
+  } cases[] = {{"inner windows hold every key", 12, true}, {"a key between them", 13, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_image::Run run;
+    run.manifests.push_back(std::make_unique<Manifest>());
+    std::string error;
+    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", fixture(c.outer), run.manifests.back().get(), &error))
+        << error;
+    Layout layout;
+    layout.run = &run;
+    walked_segments(run, &layout.segments);
+    std::vector<std::string> problems;
+    ASSERT_TRUE(layout_build(&layout, {}, &problems)) << (problems.empty() ? "" : problems[0]);
+    const Gap* last = gap_at(layout, 0x200C);
+    const Gap* after = gap_at(layout, 0x200D);
+    if (c.quiet) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_TRUE(last->single);
+      EXPECT_EQ(last->end, 0x2010);
+      EXPECT_EQ(after, nullptr);
+    } else {
+      EXPECT_EQ(last, nullptr);
+      ASSERT_NE(after, nullptr);
+      EXPECT_FALSE(after->single);
+      EXPECT_EQ(after->end, 0x2010);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game_image
