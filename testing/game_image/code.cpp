@@ -7,20 +7,6 @@
 
 namespace game_image {
 
-std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver) {
-  // Blocks of at most 240 bytes from $0800 to $1340, then the jump to $0800; the decompressor's
-  // stream ends with $FF, a byte that the blocks never hold.
-  std::vector<uint8_t> out;
-  for (uint32_t a = 0x0800; a <= 0x1340;) {
-    const uint32_t n = std::min<uint32_t>(240, 0x1341 - a);
-    out.insert(out.end(), {uint8_t(a), uint8_t(a >> 8), uint8_t(n), uint8_t(n >> 8), 1});
-    for (uint32_t i = 0; i < n; ++i) out.push_back(driver[a + i]);
-    a += n;
-  }
-  out.insert(out.end(), {0x00, 0x08, 0x00, 0x00, 0x00, 0xFF});
-  return out;
-}
-
 namespace {
 
 // 00:8000-00:81B7: the power-on code's steps and the start of the re-entry code.

@@ -11,10 +11,7 @@
 
 namespace game_image {
 
-// The image's data: the compressed stream at 0D:E000 that the power-on code unpacks into work
-// RAM (the upload's block list: length, ARAM address, a flag that is 0 for the closing jump, and
-// the bytes), built around the driver's audio-RAM bytes $0800-$1340.
-std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver);
+// Where the image holds the driver's upload stream (driver.h), which the power-on code unpacks.
 constexpr uint32_t kStreamOffset = 0x0D * 0x8000 + (0xE000 - 0x8000);
 
 // Adds the routines' instructions to `fixed`.

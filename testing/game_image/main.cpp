@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code.h"
+#include "driver.h"
 #include "emit.h"
 #include "flow.h"
 #include "recomp/driver.h"
@@ -101,8 +102,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game_image: %s\n", error.c_str());
     return 1;
   }
-  std::vector<uint8_t> driver(0x10000, 0);
-  const std::vector<uint8_t> stream = upload_stream(driver);
+  SoundDriver driver;
+  if (!sound_driver(&driver, &error)) {
+    std::fprintf(stderr, "game_image: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> stream = upload_stream(driver.aram);
   std::copy(stream.begin(), stream.end(), image.begin() + kStreamOffset);
   emit_tables(run, &image);
   emit_header(&image);

@@ -1,0 +1,29 @@
+// Sound driver A of the generated image: a small S-SMP driver that the image's power-on code
+// uploads to the boot program. It clears its direct page, sets up the S-DSP and timer 0, and
+// then polls the ports on every timer step: a new value on port 0 runs the command on port 1
+// (with its argument on port 2) through a jump table and is echoed back. Its built-in songs play
+// eight voices, their events dispatched by pushing a handler's address and returning to it, one
+// of them through a second table of its own. Its code and data fill $0800-$1340, and the proof
+// table derived from the boot program's reset entry, $0800 and its handlers shows driver A's
+// figures exactly.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace game_image {
+
+struct SoundDriver {
+  std::vector<uint8_t> aram;      // 65,536 bytes, the driver at $0800-$1340
+  std::vector<uint16_t> entries;  // $FFC0, $0800 and every handler the tables list
+};
+
+// Builds the driver; 0 with the reason in `error` when its table would not show the figures.
+int sound_driver(SoundDriver* out, std::string* error);
+
+// The compressed stream at 0D:E000 that the power-on code unpacks into work RAM: the upload's
+// block list (ARAM address, length, a flag that is 0 for the closing jump, and the bytes), built
+// around the driver's audio-RAM bytes $0800-$1340.
+std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver);
+
+}  // namespace game_image
