@@ -47,7 +47,8 @@ SmpCode& SmpCode::operator()(const std::string& name, std::vector<SmpArg> args) 
   }
   std::vector<Kind> kinds = operand_kinds(info->name);
   if (kinds.size() != args.size()) {
-    errors_.push_back("\"" + name + "\" takes " + std::to_string(kinds.size()) + " operands");
+    errors_.push_back("\"" + name + "\" takes " + std::to_string(kinds.size()) +
+                      (kinds.size() == 1 ? " operand" : " operands") + ", not " + std::to_string(args.size()));
     return *this;
   }
   // Two memory or immediate operands are encoded source first; a branch's target comes last.
