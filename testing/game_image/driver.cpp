@@ -80,8 +80,8 @@ void dsp_init(SmpCode& a) {
   a.label("di_done")("RET");
 }
 
-// The variables of pages 2 and 3 and the echo buffer cleared; the directory's four sources all
-// the driver's sample, looping on itself.
+// The variables of pages 2 and 3 and the echo buffer cleared; all four sources of the directory
+// start and loop at the driver's sample.
 void ram_init(SmpCode& a) {
   a.label("ram_init")("MOV A,#imm", {0})("MOV Y,#imm", {0});
   a.label("ri_clear")("MOV !abs+Y,A", {kMuted})("MOV !abs+Y,A", {kLevels})("MOV !abs+Y,A", {kEchoBuffer})("INC Y");

@@ -3,9 +3,10 @@
 // then polls the ports on every timer step: a new value on port 0 runs the command on port 1
 // (with its argument on port 2) through a jump table and is echoed back. Its built-in songs play
 // eight voices, their events dispatched by pushing a handler's address and returning to it, one
-// of them through a second table of its own. Its code and data fill $0800-$1340, and the proof
-// table derived from the boot program's reset entry, $0800 and its handlers shows driver A's
-// figures exactly.
+// of them through a second table of its own. Its code and data fill $0800-$1340, an unrolled
+// register set-up bringing the code to size, and the proof table derived from the boot
+// program's reset entry, $0800 and its handlers shows driver A's figures exactly. No byte of
+// it is $FF, which ends the upload stream.
 #pragma once
 #include <cstdint>
 #include <string>
