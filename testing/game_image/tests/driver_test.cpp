@@ -24,7 +24,7 @@ const SoundDriver& driver() {
 
 // The search from the boot program's reset entry and $0800 finds the driver's handlers, and
 // their table shows driver A's figures.
-TEST(SoundDriver, EntrySearchFindsDriverAsTable) {
+TEST(SoundDriver, EntrySearchFindsEveryHandler) {
   const SoundDriver& d = driver();
   ASSERT_EQ(d.aram.size(), 65536u);
   std::vector<uint16_t> entries;
@@ -36,9 +36,12 @@ TEST(SoundDriver, EntrySearchFindsDriverAsTable) {
   auto table = std::make_unique<SmpProofTable>();
   smp_proof_derive(*table, d.aram.data(), entries.data(), entries.size());
   EXPECT_EQ(smp_table_refusal(*table, kDriverA, *smp_driver_figures(kDriverA)), "");
-  // Of the dispatch tables' handlers only the first level is listed where the base code reads;
-  // the extras come through the handler that reads their table.
+  // The base code reads the commands' and the events' tables; the extras' table is read by an
+  // event handler, so its handlers come through that one.
   EXPECT_EQ(smp_dispatch_tables(d.aram.data(), *table, kDriverA).size(), 3u);
+  const uint16_t base[] = {0xFFC0, 0x0800};
+  smp_proof_derive(*table, d.aram.data(), base, 2);
+  EXPECT_EQ(smp_dispatch_tables(d.aram.data(), *table, kDriverA).size(), 2u);
 }
 
 // The first and last instructions that the extraction looks for.
