@@ -26,9 +26,11 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 
 // Where a voice step records its register and audio-RAM reads. Direct: in the state, read by
 // read. Held: in locals for steps 0-21 of a whole frame, stored by store() where that stretch
-// ends or stops; it needs audio RAM and its bitmap, and the frame sets its step.
+// ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
+// frame both carry `samples`, each voice's interpolated sample as its step 3 finds it.
 struct Direct {
   SdspState* s;
+  const int16_t* samples = nullptr;
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
   uint16_t read_pair(uint16_t a, uint8_t* known) const { return aram_read_pair(s, a, known); }
@@ -36,6 +38,7 @@ struct Direct {
 
 struct Held {
   SdspState* s;
+  const int16_t* samples = nullptr;
   const uint8_t* aram;
   const uint8_t* bits;
   uint32_t reads = 0, known_reads = 0;
@@ -287,7 +290,7 @@ template <bool Q, bool F = false, class T>
   } else if (s->non_latch & b) {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
-    sample = F ? interpolate_by_rows(vc) : interpolate(vc);
+    sample = F ? t.samples[v] : interpolate(vc);
   }
   const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
   s->voice_out = out;
@@ -489,7 +492,7 @@ template <bool Q>
 // stops only where a step fails (see echo_22).
 template <bool Q, bool F, bool B = false, class T>
 [[gnu::always_inline]] inline int main_schedule(SdspState* s, T& t, uint32_t step) {
-  Direct d{s};
+  Direct d{s, t.samples};
   switch (step) {
     case 0: v5<Q>(t, 0); v2<Q, F>(t, 1); return 0;
     case 1: v6<Q>(s, 0); return v3<Q, F>(t, 1);
@@ -678,6 +681,18 @@ int run_frame(SdspState* s) {
   if (Q) SDSP_PATH_RAN(quiet_whole_frames);
   const uint64_t done = s->steps_performed;
   Held h(s);
+  // No step of a frame moves a voice's position, fills its ring or changes its envelope before
+  // the voice's step 3 (voice 0's step 4 is the last frame's step 31), so the samples are known
+  // here, free of the schedule's order; a voice without envelope uses none.
+  int16_t samples[8];
+  if (!Q) {
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v) {
+      const SdspVoice* vc = voice_of(s, v);
+      samples[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
+    }
+    h.samples = samples;
+  }
 #pragma GCC unroll 32
   for (uint8_t k = 0; k < 32; ++k) {
     if (O) {
