@@ -392,8 +392,8 @@ inline uint16_t vram_word_at(const StaticCore* core, uint32_t even_address) {
 
 // Offset-per-tile without mosaic: the 8 pixels of a screen column group take one horizontal and
 // one vertical map position from the BG3 entries, so they are 8 consecutive pixels of one map
-// line, inside at most two tile-row groups (each decoded once, and kept while the next column
-// group starts in it).
+// line, inside at most two tile-row groups. Each column's offsets are random in a busy scene,
+// so every column decodes its groups afresh, without a branch on what it found.
 template <uint32_t kBits, uint32_t kSize>
 void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
   const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
@@ -409,24 +409,10 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     first_of[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
   }
   const int direct = kBits == 8 && s.direct;
-  uint32_t held_key[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-  uint32_t held[2][8];
-  // The map rows of the line's own map line in the left and right screens (map_entry_address's,
-  // column 0), for the column groups that keep it.
-  const uint32_t line_sy = (s.y + s.vscroll) & s.map.height_mask;
-  const uint32_t line_row[2] = {map_entry_address(s.map, 0, line_sy / kSize), map_entry_address(s.map, 32, line_sy / kSize)};
-  // The 8 pixels of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's).
-  const auto decode = [&](uint32_t sx, uint32_t sy, uint32_t* dest) {
-    const uint32_t column = sx / kSize;
-    const uint32_t at = sy == line_sy ? (line_row[column >= 32] + 2 * (column & 31)) & 0xFFFEu
-                                      : map_entry_address(s.map, column, sy / kSize);
-    const uint16_t entry = vram_word_at(core, at);
-    if (direct) {
-      uint64_t colours;
-      uint32_t palette_base;
-      decode_entry_t<kBits, kSize>(core, s, entry, sx, sy, dest, &colours, &palette_base);
-      return;
-    }
+  // The colours of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's),
+  // and in *entry_out its map entry.
+  const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t* entry_out) -> uint64_t {
+    const uint16_t entry = vram_word_at(core, map_entry_address(s.map, sx / kSize, sy / kSize));
     uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
     if (entry & 0x8000) py = kSize - 1 - py;
     uint32_t tile = entry & 0x3FFu;
@@ -434,23 +420,24 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
       if (entry & 0x4000) px = 8 - px;
       tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
     }
+    // The planes of a character row never cross the end of VRAM.
     const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
     const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
-    const uint64_t colours = spread_planes<kBits>(planes, spread);
-    pack_group(colours, first_of[(entry >> 10) & 15], dest);
+    *entry_out = entry;
+    return spread_planes<kBits>(planes, spread);
   };
-  const auto group = [&](uint32_t sx, uint32_t sy, uint32_t slot) -> const uint32_t* {
-    const uint32_t key = (sx >> 3) | (sy << 16);
-    if (held_key[slot ^ 1] == key) return held[slot ^ 1];
-    if (held_key[slot] != key) {
-      decode(sx, sy, held[slot]);
-      held_key[slot] = key;
-    }
-    return held[slot];
-  };
+  // Every group starts at the fine scroll: a column moves by whole tiles.
+  const uint32_t first = s.hscroll & 7u;
   const uint32_t opt_base[2][2] = {{map_entry_address(om, 0, opt_row[0]), map_entry_address(om, 32, opt_row[0])},
                                    {map_entry_address(om, 0, opt_row[1]), map_entry_address(om, 32, opt_row[1])}};
-  for (uint32_t x = 0, slot = 0; x < 256; x += 8, slot ^= 1) {
+#if VANTORIX_PPU_SSE2
+  // Lanes of pixels 0-3 and 4-7 that come from the left group.
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  const __m128i from_left[2] = {_mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(8 - first)), lane),
+                                _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(4 - first)), lane)};
+  const __m128i zero = _mm_setzero_si128();
+#endif
+  for (uint32_t x = 0; x < 256; x += 8) {
     const uint32_t column = ((x + (s.opt_hscroll & 0xFFF8u)) & om.width_mask) >> om.shift;
     const uint32_t right = column >= 32, step = 2 * (column & 31);
     const uint16_t u = vram_word_at(core, (opt_base[0][right] + step) & 0xFFFEu);
@@ -466,12 +453,39 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     }
     sx &= s.map.width_mask;
     sy &= s.map.height_mask;
-    // The group's pixels from `first` on in the two tile-row groups, copied as eight.
-    const uint32_t first = sx & 7;
-    uint32_t pair[16];
-    std::memcpy(pair, group(sx & ~7u, sy, slot), 32);
-    if (first) std::memcpy(pair + 8, group((sx + 8) & s.map.width_mask & ~7u, sy, slot ^ 1), 32);
-    std::memcpy(out + x, pair + first, 32);
+    // The pixels from `first` on in the group at sx and the one after it.
+    uint32_t left_entry, right_entry = 0;
+    uint64_t colours = colours_at(sx & ~7u, sy, &left_entry);
+    if (first) {
+      const uint64_t next = colours_at((sx + 8) & s.map.width_mask & ~7u, sy, &right_entry);
+      colours = colours >> (8 * first) | next << (64 - 8 * first);
+    }
+    if (direct) {
+      for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+        const uint32_t entry = i < 8 - first ? left_entry : right_entry;
+        const uint32_t tag = first_of[(entry >> 10) & 15] & ~kPackIndexed;
+        out[x + i] = colour ? tag | direct_colour(colour, (entry >> 10) & 7) : 0;
+      }
+      continue;
+    }
+    const uint32_t left_base = first_of[(left_entry >> 10) & 15], right_base = first_of[(right_entry >> 10) & 15];
+#if VANTORIX_PPU_SSE2
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(colours)), zero);
+    const __m128i left = _mm_set1_epi32(static_cast<int32_t>(left_base));
+    const __m128i right_group = _mm_set1_epi32(static_cast<int32_t>(right_base));
+    for (uint32_t half = 0; half < 2; ++half) {
+      const __m128i c = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+      const __m128i base = _mm_or_si128(_mm_and_si128(from_left[half], left), _mm_andnot_si128(from_left[half], right_group));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * half),
+                       _mm_andnot_si128(_mm_cmpeq_epi32(c, zero), _mm_add_epi32(c, base)));
+    }
+#else
+    for (uint32_t i = 0; i < 8; ++i) {
+      const uint32_t colour = static_cast<uint32_t>(colours >> (8 * i)) & 0xFF;
+      out[x + i] = colour ? (i < 8 - first ? left_base : right_base) + colour : 0;
+    }
+#endif
   }
 }
 
