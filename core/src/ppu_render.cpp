@@ -356,6 +356,18 @@ void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
 
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
+#if VANTORIX_PPU_SSE2
+  LineMath line_math;
+  line_math.sub_screen = sub_screen;
+  line_math.subtract = subtract;
+  line_math.half = half;
+  line_math.brightness = brightness;
+  line_math.math_layers = math_layers;
+  line_math.fixed = fixed;
+  line_math.math_count = 0;
+  for (uint32_t bits = math_layers; bits; bits &= bits - 1)
+    line_math.math_ids[line_math.math_count++] = _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)));
+#endif
   for (uint32_t i = 0; i < span_count; ++i) {
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const uint32_t keep = clip[colour_window] ? 0 : 0x7FFFu;
@@ -365,9 +377,8 @@ void compose_line(StaticCore* core, uint32_t line) {
       resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
     uint32_t x = spans[i].begin;
 #if VANTORIX_PPU_SSE2
-    LineMath line_math{keep, math, sub_screen, subtract, half, brightness, math_layers, fixed, 0, {}};
-    for (uint32_t bits = math_layers; bits; bits &= bits - 1)
-      line_math.math_ids[line_math.math_count++] = _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)));
+    line_math.keep = keep;
+    line_math.math = math;
     // Without pixels that carry their own colours, every pixel is looked up in CGRAM. A span's
     // last pixels are composed again with those before them, to the same values.
     const uint32_t end = spans[i].end;
