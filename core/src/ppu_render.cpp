@@ -156,15 +156,40 @@ __attribute__((target("sse4.1"))) void front_pixels_max(const uint32_t* const la
   if (x < end) front_four_max<kCount>(layers, back, end - 4, out);
 }
 
-std::atomic<int> g_max32{-1};  // -1 until the processor is asked
+// Eight front pixels from x with the 32-bit maximum of AVX2.
+template <uint32_t kCount>
+__attribute__((target("avx2"))) inline void front_eight_max(const uint32_t* const layers[5], uint32_t backdrop,
+                                                             uint32_t x, uint32_t* out) {
+  __m256i best = _mm256_set1_epi32(static_cast<int32_t>(backdrop));
+#pragma GCC unroll 5
+  for (uint32_t k = 0; k < kCount; ++k)
+    best = _mm256_max_epi32(best, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layers[k] + x)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), best);
+}
 
-int use_max32() {
-  int on = g_max32.load(std::memory_order_relaxed);
-  if (on < 0) {
-    on = __builtin_cpu_supports("sse4.1") ? 1 : 0;
-    g_max32.store(on, std::memory_order_relaxed);
+// front_pixels with the 32-bit maximum of AVX2, for spans of 8 pixels or more.
+template <uint32_t kCount>
+__attribute__((target("avx2"))) void front_pixels_wide(const uint32_t* const layers[5], uint32_t backdrop,
+                                                          uint32_t begin, uint32_t end, uint32_t* out) {
+  uint32_t x = begin;
+  for (; x + 8 <= end; x += 8) front_eight_max<kCount>(layers, backdrop, x, out);
+  // The last pixels again with the seven before them: the same values.
+  if (x < end) front_eight_max<kCount>(layers, backdrop, end - 8, out);
+}
+
+std::atomic<int> g_pick{-1};  // -1 until the processor is asked
+
+int best_pick() {
+  return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("sse4.1") ? 1 : 0;
+}
+
+int pick_level() {
+  int level = g_pick.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = best_pick();
+    g_pick.store(level, std::memory_order_relaxed);
   }
-  return on;
+  return level;
 }
 #endif
 
@@ -176,7 +201,18 @@ void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t s
   for (uint32_t n = 0; n < 5; ++n)
     if ((shown >> n) & 1) active[count++] = layers[n];
 #if VANTORIX_PPU_MAX32
-  if (end - begin >= 4 && use_max32()) {
+  const int level = end - begin >= 4 ? pick_level() : 0;
+  if (end - begin >= 8 && level >= 2) {
+    switch (count) {
+      case 0: return front_pixels_wide<0>(active, backdrop, begin, end, out);
+      case 1: return front_pixels_wide<1>(active, backdrop, begin, end, out);
+      case 2: return front_pixels_wide<2>(active, backdrop, begin, end, out);
+      case 3: return front_pixels_wide<3>(active, backdrop, begin, end, out);
+      case 4: return front_pixels_wide<4>(active, backdrop, begin, end, out);
+      default: return front_pixels_wide<5>(active, backdrop, begin, end, out);
+    }
+  }
+  if (level >= 1) {
     switch (count) {
       case 0: return front_pixels_max<0>(active, backdrop, begin, end, out);
       case 1: return front_pixels_max<1>(active, backdrop, begin, end, out);
@@ -414,12 +450,15 @@ void compose_line(StaticCore* core, uint32_t line) {
 
 }  // namespace
 
-int ppu::front_pick_max32(int on) {
+int ppu::front_pick_level(int level) {
 #if VANTORIX_PPU_MAX32
-  if (on >= 0) g_max32.store(on && __builtin_cpu_supports("sse4.1") ? 1 : 0, std::memory_order_relaxed);
-  return use_max32();
+  if (level >= 0) {
+    const int best = best_pick();
+    g_pick.store(level < best ? level : best, std::memory_order_relaxed);
+  }
+  return pick_level();
 #else
-  (void)on;
+  (void)level;
   return 0;
 #endif
 }

@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #define VANTORIX_PPU_SSE2 1
 #if defined(__GNUC__) && !defined(__SSE4_1__)
-#include <smmintrin.h>
-#define VANTORIX_PPU_MAX32 1  // picked at run time where the processor has SSE4.1
+#include <immintrin.h>
+#define VANTORIX_PPU_MAX32 1  // picked at run time where the processor has SSE4.1 or AVX2
 #endif
 #endif
 
@@ -136,9 +136,10 @@ inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
 // to be filled. 1 when overlay sprites (pixels with their own colours) may be among them.
 int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 
-// The front-pixel pick takes the SSE4.1 32-bit maximum where the processor has it: `on` 0 keeps
-// it to SSE2 compares, 1 allows it, -1 leaves it; returns whether it is taken.
-int front_pick_max32(int on);
+// The front-pixel pick takes the 32-bit maximum of AVX2 (level 2) or SSE4.1 (level 1) where the
+// processor has it, else SSE2 compares (level 0). `level` caps it at that level, -1 leaves it;
+// returns the level taken.
+int front_pick_level(int level);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);

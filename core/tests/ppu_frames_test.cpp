@@ -68,17 +68,20 @@ TEST(PpuFrames, RandomScenesKeepTheirPixels) {
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
 }
 
-// The front-pixel pick gives the same frames with the SSE4.1 maximum and with SSE2 compares.
-TEST(PpuFrames, FrontPickIsTheSameWithEitherInstructionSet) {
-  const int had = ppu::front_pick_max32(-1);
-  if (!ppu::front_pick_max32(1)) GTEST_SKIP() << "no SSE4.1 here";
+// The front-pixel pick gives the same frames at every instruction-set level the processor has.
+TEST(PpuFrames, FrontPickIsTheSameAtEveryInstructionSetLevel) {
+  const int had = ppu::front_pick_level(-1);
+  const int best = ppu::front_pick_level(2);
+  if (best == 0) GTEST_SKIP() << "neither SSE4.1 nor AVX2 here";
   for (uint32_t seed = 100; seed < 140; ++seed) {
-    ppu::front_pick_max32(1);
-    const std::string with_max = frame_digest(seed);
-    ppu::front_pick_max32(0);
-    EXPECT_EQ(frame_digest(seed), with_max) << "scene " << seed;
+    ppu::front_pick_level(0);
+    const std::string reference = frame_digest(seed);
+    for (int level = 1; level <= best; ++level) {
+      ppu::front_pick_level(level);
+      EXPECT_EQ(frame_digest(seed), reference) << "scene " << seed << " level " << level;
+    }
   }
-  ppu::front_pick_max32(had);
+  ppu::front_pick_level(had);
 }
 
 }  // namespace
