@@ -193,43 +193,37 @@ int pick_level() {
 }
 #endif
 
-// The front pixels of the layers of `shown` (bits 0-3 BGs, 4 objects) over one span.
-void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t shown, uint32_t begin, uint32_t end,
-                  uint32_t* out) {
-  const uint32_t* active[5];
-  uint32_t count = 0;
-  for (uint32_t n = 0; n < 5; ++n)
-    if ((shown >> n) & 1) active[count++] = layers[n];
+// No pixels of a layer.
+const uint32_t kNoPixels[256] = {};
+
+// front_pixels of `kCount` layers with the widest maximum the processor has.
+template <uint32_t kCount>
+void front_pixels_best(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
 #if VANTORIX_PPU_MAX32
   const int level = end - begin >= 4 ? pick_level() : 0;
-  if (end - begin >= 8 && level >= 2) {
-    switch (count) {
-      case 0: return front_pixels_wide<0>(active, backdrop, begin, end, out);
-      case 1: return front_pixels_wide<1>(active, backdrop, begin, end, out);
-      case 2: return front_pixels_wide<2>(active, backdrop, begin, end, out);
-      case 3: return front_pixels_wide<3>(active, backdrop, begin, end, out);
-      case 4: return front_pixels_wide<4>(active, backdrop, begin, end, out);
-      default: return front_pixels_wide<5>(active, backdrop, begin, end, out);
-    }
-  }
-  if (level >= 1) {
-    switch (count) {
-      case 0: return front_pixels_max<0>(active, backdrop, begin, end, out);
-      case 1: return front_pixels_max<1>(active, backdrop, begin, end, out);
-      case 2: return front_pixels_max<2>(active, backdrop, begin, end, out);
-      case 3: return front_pixels_max<3>(active, backdrop, begin, end, out);
-      case 4: return front_pixels_max<4>(active, backdrop, begin, end, out);
-      default: return front_pixels_max<5>(active, backdrop, begin, end, out);
-    }
-  }
+  if (end - begin >= 8 && level >= 2) return front_pixels_wide<kCount>(layers, backdrop, begin, end, out);
+  if (level >= 1) return front_pixels_max<kCount>(layers, backdrop, begin, end, out);
 #endif
+  front_pixels<kCount>(layers, backdrop, begin, end, out);
+}
+
+// The front pixels of the layers of `shown` (bits 0-3 BGs, 4 objects) over one span, gathered
+// without a branch on each layer.
+void resolve_span(const uint32_t* const layers[5], uint32_t backdrop, uint32_t shown, uint32_t begin, uint32_t end,
+                  uint32_t* out) {
+  const uint32_t* active[6];
+  uint32_t count = 0;
+  for (uint32_t n = 0; n < 5; ++n) {
+    active[count] = layers[n];
+    count += (shown >> n) & 1;
+  }
   switch (count) {
-    case 0: front_pixels<0>(active, backdrop, begin, end, out); break;
-    case 1: front_pixels<1>(active, backdrop, begin, end, out); break;
-    case 2: front_pixels<2>(active, backdrop, begin, end, out); break;
-    case 3: front_pixels<3>(active, backdrop, begin, end, out); break;
-    case 4: front_pixels<4>(active, backdrop, begin, end, out); break;
-    default: front_pixels<5>(active, backdrop, begin, end, out); break;
+    case 0: return front_pixels_best<0>(active, backdrop, begin, end, out);
+    case 1: return front_pixels_best<1>(active, backdrop, begin, end, out);
+    case 2: return front_pixels_best<2>(active, backdrop, begin, end, out);
+    case 3: return front_pixels_best<3>(active, backdrop, begin, end, out);
+    case 4: return front_pixels_best<4>(active, backdrop, begin, end, out);
+    default: return front_pixels_best<5>(active, backdrop, begin, end, out);
   }
 }
 
@@ -367,20 +361,19 @@ void compose_line(StaticCore* core, uint32_t line) {
   Span spans[5];
   const uint32_t span_count = window_spans(windows, spans);
 
-  static const uint32_t kNone[256] = {};
   uint32_t pixels[4][256];
   const uint32_t* layers[5];
   const int any_math = math_layers != 0 && !(prevent[0] && prevent[1]);
   const uint32_t used = tm | (sub_screen && any_math ? ts : 0);
   for (uint32_t n = 0; n < 4; ++n) {
-    layers[n] = kNone;
+    layers[n] = kNoPixels;
     if (!((used >> n) & 1)) continue;
     ppu::fetch_bg_line(core, n, line, pixels[n]);
     layers[n] = pixels[n];
   }
   // Objects only where a screen shows them.
   ObjectLine objects;
-  layers[4] = kNone;
+  layers[4] = kNoPixels;
   int own_colours = (cgwsel & 1) && (ppu::bg_mode(core) == 3 || ppu::bg_mode(core) == 4);  // direct colour
   if ((used >> 4) & 1) {
     own_colours |= ppu::compose_objects(core, line, &objects);
