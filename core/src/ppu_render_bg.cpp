@@ -328,12 +328,13 @@ template <uint32_t kBits, uint32_t kSize>
   const uint32_t below = row >= 32 ? (s.map.wide ? 2u : 1u) : 0u;
   const uint32_t row_base[2] = {s.map.base + 2 * (below * 1024 + (row & 31) * 32),
                                 s.map.base + 2 * ((below + 1) * 1024 + (row & 31) * 32)};
-  // By the entry's vertical flip: the tile below (16-pixel tiles) and the character row.
+  // By the entry's vertical flip: the tile below (16-pixel tiles) and the character row's
+  // address in character 0.
   uint32_t tile_down[2], row_start[2];
   for (uint32_t flip = 0; flip < 2; ++flip) {
     const uint32_t py = flip ? kSize - 1 - (sy & (kSize - 1)) : sy & (kSize - 1);
     tile_down[flip] = kSize == 16 ? (py >> 3) * 16 : 0;
-    row_start[flip] = (py & 7) * 2;
+    row_start[flip] = s.char_base + (py & 7) * 2;
   }
   // By the entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
   uint32_t first[16];
@@ -343,12 +344,8 @@ template <uint32_t kBits, uint32_t kSize>
     first[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
   }
   const int direct = kBits == 8 && s.direct;
-  // The 8 pixels of the group at map position sx (a multiple of 8).
-  const auto decode = [&](uint32_t sx, uint32_t* dest) {
-    const uint32_t column = sx / kSize;
-    const uint32_t at = (row_base[column >= 32] + 2 * (column & 31)) & 0xFFFEu;  // even: one word
-    uint16_t entry;
-    std::memcpy(&entry, core->vram + at, 2);  // little-endian, as VRAM is
+  // The 8 pixels of the group at map position sx (a multiple of 8) under map entry `entry`.
+  const auto decode_entry = [&](uint16_t entry, uint32_t sx, uint32_t* dest) {
     if (direct) {
       uint64_t colours;
       uint32_t palette_base;
@@ -359,10 +356,20 @@ template <uint32_t kBits, uint32_t kSize>
     uint32_t tile = entry & 0x3FFu;
     if constexpr (kSize == 16) tile = (tile + tile_down[flip] + (((entry >> 14) ^ (sx >> 3)) & 1)) & 0x3FFu;
     // The planes of a character row never cross the end of VRAM.
-    const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
+    const uint8_t* planes = core->vram + ((tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
     const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
     const uint64_t colours = spread_planes<kBits>(planes, spread);
     pack_group(colours, first[(entry >> 10) & 15], dest);
+  };
+  // The 32 map entries of a row of a screen (64 bytes from a multiple of 64) never cross the
+  // end of VRAM.
+  const auto entries_of = [&](uint32_t column) {
+    return core->vram + (row_base[column >= 32] & 0xFFFEu) + 2 * (column & 31);
+  };
+  const auto decode = [&](uint32_t sx, uint32_t* dest) {
+    uint16_t entry;
+    std::memcpy(&entry, entries_of(sx / kSize), 2);  // little-endian, as VRAM is
+    decode_entry(entry, sx, dest);
   };
   // The group the line starts inside, the whole groups, the group it ends inside.
   uint32_t part[8];
@@ -372,7 +379,23 @@ template <uint32_t kBits, uint32_t kSize>
     for (uint32_t i = 0; i < lead; ++i) out[i] = part[8 - lead + i];
   }
   uint32_t x = lead;
-  for (; x + 8 <= 256; x += 8) decode((x + s.hscroll) & s.map.width_mask, out + x);
+  if constexpr (kSize == 8) {
+    // Runs of whole groups inside one screen of the map read its entries in order.
+    while (x + 8 <= 256) {
+      const uint32_t sx = (x + s.hscroll) & s.map.width_mask;
+      const uint32_t left = (256 - x) / 8, in_screen = 32 - ((sx / 8) & 31);
+      const uint32_t run = left < in_screen ? left : in_screen;
+      const uint8_t* entries = entries_of(sx / 8);
+      for (uint32_t i = 0; i < run; ++i) {
+        uint16_t entry;
+        std::memcpy(&entry, entries + 2 * i, 2);  // little-endian, as VRAM is
+        decode_entry(entry, sx + 8 * i, out + x + 8 * i);
+      }
+      x += 8 * run;
+    }
+  } else {
+    for (; x + 8 <= 256; x += 8) decode((x + s.hscroll) & s.map.width_mask, out + x);
+  }
   if (x < 256) {
     decode((x + s.hscroll) & s.map.width_mask, part);
     for (uint32_t i = 0; x < 256; ++i) out[x++] = part[i];
