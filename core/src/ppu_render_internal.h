@@ -132,6 +132,12 @@ inline uint32_t packed_colour(const StaticCore* core, uint32_t packed) {
   return ((packed & kPackIndexed) ? entry : packed) & 0x7FFFu;
 }
 
+// Bit n & 63 of on[n >> 6] is set when OAM object n lies on `line`: line - y, modulo 256, below
+// its height, and not wholly right of the picture (x above 256 with x + width - 1 below 512).
+void objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2]);
+// The same object by object (the general path of objects_on_line).
+void objects_on_line_each(const StaticCore* core, uint32_t line, uint64_t on[2]);
+
 // The objects and overlay sprites of `line` as the compositor takes them: only `packed` is sure
 // to be filled. 1 when overlay sprites (pixels with their own colours) may be among them.
 int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);

@@ -312,30 +312,69 @@ void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* 
   });
 }
 
-// Bit n of `near` is set when line - y of object n, modulo 256, is below `tallest`: the objects
-// whose rows may cover the line.
-void rows_near_line(const uint8_t* oam, uint32_t line, uint32_t tallest, uint64_t near[2]) {
-  near[0] = near[1] = 0;
+}  // namespace
+
+void ppu::objects_on_line_each(const StaticCore* core, uint32_t line, uint64_t on[2]) {
+  const uint8_t* oam = core->oam;
+  const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[kObsel] >> 5];
+  on[0] = on[1] = 0;
+  for (uint32_t n = 0; n < 128; ++n) {
+    const uint32_t high = oam[512 + n / 4] >> (2 * (n % 4));
+    const uint8_t* size = sizes[(high >> 1) & 1];
+    const uint32_t x = oam[4 * n] | ((high & 1u) << 8);
+    if (((line - oam[4 * n + 1]) & 255) < size[1] && !(x > 256 && x + size[0] - 1 < 512))
+      on[n >> 6] |= uint64_t(1) << (n & 63);
+  }
+}
+
+void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2]) {
 #if VANTORIX_PPU_SSE2
+  const uint8_t* oam = core->oam;
+  const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[kObsel] >> 5];
+  on[0] = on[1] = 0;
   const __m128i low_byte = _mm_set1_epi32(0xFF);
   const __m128i at = _mm_set1_epi8(static_cast<char>(line));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(tallest - 1));
+  const __m128i one = _mm_set1_epi8(1);
+  // By the size bit: the height - 1, and 255 - the width.
+  const __m128i small_rows = _mm_set1_epi8(static_cast<char>(sizes[0][1] - 1));
+  const __m128i large_rows = _mm_set1_epi8(static_cast<char>(sizes[1][1] - 1));
+  const __m128i small_room = _mm_set1_epi8(static_cast<char>(255 - sizes[0][0]));
+  const __m128i large_room = _mm_set1_epi8(static_cast<char>(255 - sizes[1][0]));
+  // Lane i holds the high-table byte of object i of the block: its size and x bit 8.
+  const __m128i size_bit = _mm_set1_epi32(static_cast<int32_t>(0x80200802u));
+  const __m128i x_bit = _mm_set1_epi32(0x40100401);
   for (uint32_t block = 0; block < 8; ++block) {
-    __m128i y[4];
+    __m128i x[4], y[4];
     for (uint32_t q = 0; q < 4; ++q) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + 64 * block + 16 * q));
+      x[q] = _mm_and_si128(v, low_byte);
       y[q] = _mm_and_si128(_mm_srli_epi32(v, 8), low_byte);
     }
+    const __m128i xs = _mm_packus_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]));
     const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(y[0], y[1]), _mm_packs_epi32(y[2], y[3]));
+    uint32_t high_bytes;
+    std::memcpy(&high_bytes, oam + 512 + 4 * block, 4);
+    __m128i high = _mm_cvtsi32_si128(static_cast<int>(high_bytes));
+    high = _mm_unpacklo_epi8(high, high);
+    high = _mm_unpacklo_epi16(high, high);
+    const __m128i large = _mm_cmpeq_epi8(_mm_and_si128(high, size_bit), size_bit);
+    const __m128i past_255 = _mm_cmpeq_epi8(_mm_and_si128(high, x_bit), x_bit);
+    const __m128i rows = _mm_or_si128(_mm_and_si128(large, large_rows), _mm_andnot_si128(large, small_rows));
+    const __m128i room = _mm_or_si128(_mm_and_si128(large, large_room), _mm_andnot_si128(large, small_room));
     const __m128i d = _mm_sub_epi8(at, ys);
-    const uint32_t bits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d)));
-    near[block >> 2] |= uint64_t(bits) << (16 * (block & 3));
+    const __m128i on_rows = _mm_cmpeq_epi8(_mm_min_epu8(d, rows), d);
+    // An x of 257 and on with x + width - 1 below 512: x's low byte - 1 at most 255 - width.
+    const __m128i past = _mm_sub_epi8(xs, one);
+    const __m128i off = _mm_and_si128(past_255, _mm_cmpeq_epi8(_mm_min_epu8(past, room), past));
+    const uint32_t bits = uint32_t(_mm_movemask_epi8(_mm_andnot_si128(off, on_rows)));
+    on[block >> 2] |= uint64_t(bits) << (16 * (block & 3));
   }
 #else
-  for (uint32_t n = 0; n < 128; ++n)
-    if (((line - oam[4 * n + 1]) & 255) < tallest) near[n >> 6] |= uint64_t(1) << (n & 63);
+  objects_on_line_each(core, line, on);
 #endif
 }
+
+namespace {
 
 // The objects of OAM on `line`, in the fields of kFields.
 template <int kFields>
@@ -348,29 +387,19 @@ void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   std::memset(out->packed, 0, sizeof out->packed);
   uint8_t levels[4];
   ppu::object_levels(core, levels);
-  const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[ppu::kObsel] >> 5];
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
   Object listed[kMaxObjects];
   uint32_t count = 0;
-  const uint32_t tallest = sizes[0][1] > sizes[1][1] ? sizes[0][1] : sizes[1][1];
-  uint64_t near[2];
-  rows_near_line(core->oam, line, tallest, near);
-  for (uint32_t j = 0; j < 128; ++j) {
-    const uint32_t n = (first + j) & 127;
-    if (!(near[n >> 6] >> (n & 63) & 1)) {
-      // Skip to the next object whose rows may cover the line (or to the wrap at 127).
-      const uint64_t later = n & 63 ? near[n >> 6] >> (n & 63) : near[n >> 6];
-      const uint32_t gap = later ? uint32_t(__builtin_ctzll(later)) : 64 - (n & 63);
-      j += (gap < 128 - n ? gap : 128 - n) - 1;
-      continue;
-    }
-    const uint32_t high = core->oam[512 + n / 4] >> (2 * (n % 4));
-    const uint8_t* size = sizes[(high >> 1) & 1];
-    if (((line - core->oam[4 * n + 1]) & 255) >= size[1]) continue;
-    const uint32_t x = core->oam[4 * n] | ((high & 1u) << 8);
-    if (x > 256 && x + size[0] - 1 < 512) continue;
-    if (count == kMaxObjects) break;
-    listed[count++] = read_object(core, n);
+  uint64_t on[2];
+  ppu::objects_on_line(core, line, on);
+  // In order from `first`: bit j of `order` is object first + j.
+  const unsigned __int128 all = on[0] | static_cast<unsigned __int128>(on[1]) << 64;
+  for (unsigned __int128 order = first ? all >> first | all << (128 - first) : all; order && count < kMaxObjects;
+       order &= order - 1) {
+    const uint64_t low = static_cast<uint64_t>(order);
+    const uint64_t high = static_cast<uint64_t>(order >> 64);
+    const uint32_t j = low ? uint32_t(__builtin_ctzll(low)) : 64 + uint32_t(__builtin_ctzll(high));
+    listed[count++] = read_object(core, (first + j) & 127);
   }
   const uint8_t obsel = core->bbus_registers[ppu::kObsel];
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};

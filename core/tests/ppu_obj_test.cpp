@@ -87,6 +87,30 @@ TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
   }
 }
 
+// The objects found on a line all at once are those found one by one: random OAM (now and then
+// with x bit 8 and the size bit everywhere, to crowd the right edge), every OBSEL size pair, and
+// every line.
+TEST(PpuObjects, ObjectsOnTheLineMatchOneByOne) {
+  uint32_t seed = 4242;
+  const auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  for (int round = 0; round < 48; ++round) {
+    PpuScene s;
+    for (auto& b : s.core->oam) b = static_cast<uint8_t>(next());
+    if (round % 3 == 0)
+      for (uint32_t i = 512; i < 544; ++i) s.core->oam[i] |= round % 2 ? 0xFF : 0x55;
+    s.set(0x2101, static_cast<uint8_t>(round % 8 << 5 | (next() & 0x1F)));
+    for (uint32_t line = 0; line < 256; ++line) {
+      uint64_t fast[2], each[2];
+      ppu::objects_on_line(s.core, line, fast);
+      ppu::objects_on_line_each(s.core, line, each);
+      ASSERT_TRUE(fast[0] == each[0] && fast[1] == each[1]) << "round " << round << " line " << line;
+    }
+  }
+}
+
 TEST(PpuObjects, PaletteAndHorizontalFlip) {
   PpuScene s;
   object_scene(s);
