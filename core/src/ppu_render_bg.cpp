@@ -433,9 +433,10 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
   }
   const int direct = kBits == 8 && s.direct;
   // The colours of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's),
-  // and in *entry_out its map entry.
-  const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t* entry_out) -> uint64_t {
-    const uint16_t entry = vram_word_at(core, map_entry_address(s.map, sx / kSize, sy / kSize));
+  // and in *entry_out its map entry; `row` is map_entry_address of column 0 of the map row.
+  const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> uint64_t {
+    const uint32_t column = sx / kSize;
+    const uint16_t entry = vram_word_at(core, (row + (column >= 32 ? 2048u : 0u) + 2 * (column & 31)) & 0xFFFEu);
     uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
     if (entry & 0x8000) py = kSize - 1 - py;
     uint32_t tile = entry & 0x3FFu;
@@ -477,10 +478,11 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     sx &= s.map.width_mask;
     sy &= s.map.height_mask;
     // The pixels from `first` on in the group at sx and the one after it.
+    const uint32_t row = map_entry_address(s.map, 0, sy / kSize);
     uint32_t left_entry, right_entry = 0;
-    uint64_t colours = colours_at(sx & ~7u, sy, &left_entry);
+    uint64_t colours = colours_at(sx & ~7u, sy, row, &left_entry);
     if (first) {
-      const uint64_t next = colours_at((sx + 8) & s.map.width_mask & ~7u, sy, &right_entry);
+      const uint64_t next = colours_at((sx + 8) & s.map.width_mask & ~7u, sy, row, &right_entry);
       colours = colours >> (8 * first) | next << (64 - 8 * first);
     }
     if (direct) {
