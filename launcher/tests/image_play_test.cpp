@@ -1,0 +1,155 @@
+// Launcher.exe on the image that it was built from, as a player starts it: the image in Rom is
+// found at start-up, verified, installed and played. Within ten seconds of play the game either
+// keeps running or stops fail-closed, and the status line, the diagnostic log and the Information
+// window must say which; a build without the image refuses it in a box and the status line. The
+// window is saved as VANTORIX_PLAY_SHOT, whatever happened.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/rom_verify.h"
+#include "harness/window_harness.h"
+#include "launcher_process.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_process::child_text;
+using launcher_process::window_text;
+
+constexpr int kStatus = 1007;
+constexpr int kReport = 5300;
+const std::wstring kProduct = L"Vantorix: Belmorrian Edition (SNES)";
+const std::wstring kStopped = L"Static core stopped fail-closed. Diagnostic log: ";
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The value of "key=" in the log, up to its line's end.
+std::string log_field(const std::string& log, const std::string& key) {
+  const size_t at = log.find("\r\n" + key + "=");
+  if (at == std::string::npos) return "<none>";
+  const size_t from = at + key.size() + 3;
+  return log.substr(from, log.find("\r\n", from) - from);
+}
+
+std::vector<fs::path> logs_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  if (fs::is_directory(folder, error))
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
+  return found;
+}
+
+enum class Outcome { Pending, Refused, Playing, Stopped, Ended };
+
+struct Watch {
+  DWORD process;
+  HWND window;
+  std::wstring box, caption;
+
+  bool ended(HANDLE handle) const { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
+  HWND info() const { return launcher_process::find_window(process, nullptr, L"Static Recompilation Error"); }
+
+  Outcome now(HANDLE handle) {
+    if (ended(handle)) return Outcome::Ended;
+    if (child_text(window, kStatus).rfind(kStopped, 0) == 0 || info()) return Outcome::Stopped;
+    box = launcher_process::take_box(process, &caption);
+    if (!box.empty()) return Outcome::Refused;
+    if (window_text(window).rfind(kProduct + L" - ", 0) == 0) return Outcome::Playing;
+    return Outcome::Pending;
+  }
+};
+
+// The frames per second that the playing title shows ("... - 59.9 FPS").
+double title_fps(HWND window) {
+  const std::wstring title = window_text(window);
+  return std::wcstod(title.c_str() + std::min(title.size(), kProduct.size() + 3), nullptr);
+}
+
+// The stop says itself everywhere: the status line names the log, the log holds the failure and
+// its reason, and the Information window reports both.
+void expect_a_said_stop(const Watch& w, const fs::path& folder) {
+  const std::wstring status = child_text(w.window, kStatus);
+  ASSERT_EQ(status.rfind(kStopped, 0), 0u) << narrow(status);
+  const std::wstring log_path = status.substr(kStopped.size());
+  const auto logs = logs_in(folder / "Logs");
+  ASSERT_EQ(logs.size(), 1u) << "one diagnostic log in Logs";
+  EXPECT_TRUE(fs::equivalent(fs::path(log_path), logs[0])) << narrow(log_path);
+  const std::string log = read_all(logs[0]);
+  EXPECT_EQ(log.rfind("Vantorix Static Recomp - Screenshot Static-Core Log\r\n", 0), 0u) << log.substr(0, 80);
+  EXPECT_EQ(log_field(log, "failed"), "1");
+  const std::string reason = log_field(log, "reason");
+  EXPECT_FALSE(reason.empty() || reason == "<none>") << "a stop without its reason:\n" << log;
+
+  HWND info = nullptr;
+  for (int i = 0; i < 100 && !info; ++i, Sleep(50)) info = w.info();
+  ASSERT_NE(info, nullptr) << "no Information window";
+  const std::wstring report = child_text(info, kReport);
+  EXPECT_NE(report.find(L"Diagnostic log\r\n--------------\r\n" + log_path + L"\r\n"), std::wstring::npos)
+      << narrow(report);
+  EXPECT_NE(narrow(report).find(reason), std::string::npos) << "the report lacks the log's reason " << reason;
+  std::printf("the game stopped fail-closed: %s\n%s", narrow(status).c_str(), log.c_str());
+}
+
+TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
+  std::ifstream in(VANTORIX_PLAY_IMAGE, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(image.size(), 524288u) << VANTORIX_PLAY_IMAGE;
+  TempDir dir;
+  ASSERT_TRUE(write_file(dir.path() / "settings.ini",
+                         "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\nShowFpsCounter=1\r\n"));
+  fs::create_directories(dir.path() / "Rom");
+  ASSERT_TRUE(write_file(dir.path() / "Rom" / "game.sfc", image));
+
+  launcher_process::Started s = launcher_process::start(dir.path());
+  ASSERT_NE(s.window, nullptr) << "no Launcher window appeared";
+  Watch w = {s.process.dwProcessId, s.window, L"", L""};
+  Outcome outcome = Outcome::Pending;
+  // Verifying and installing: a minute at most.
+  for (int i = 0; i < 1200 && (outcome = w.now(s.process.hProcess)) == Outcome::Pending; ++i) Sleep(50);
+  ASSERT_NE(outcome, Outcome::Pending) << "neither played, stopped nor refused; the status line: "
+                                       << narrow(child_text(s.window, kStatus));
+  if (outcome == Outcome::Playing) {
+    // Ten seconds of play, unless it stops or the process ends first.
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < 10000 && (outcome = w.now(s.process.hProcess)) == Outcome::Playing) Sleep(100);
+  }
+  ASSERT_NE(outcome, Outcome::Ended) << "Launcher.exe ended by itself";
+
+  if (outcome == Outcome::Refused) {
+    EXPECT_EQ(w.caption, kProduct);
+    EXPECT_EQ(child_text(s.window, kStatus), w.box) << "the status line says what the box said";
+#ifdef VANTORIX_PLAY_TRANSLATED
+    ADD_FAILURE() << "the build refuses the image it was translated from: " << narrow(w.box);
+#else
+    char text[256] = "";
+    ASSERT_EQ(rom_verify_image_against(reinterpret_cast<const uint8_t*>(image.data()), image.size(), nullptr, nullptr,
+                                       text, sizeof text),
+              0);
+    EXPECT_EQ(narrow(w.box), text) << "a build without the image refuses every image with its own text";
+#endif
+  } else if (outcome == Outcome::Stopped) {
+    expect_a_said_stop(w, dir.path());
+  } else {
+    EXPECT_EQ(child_text(s.window, kStatus), L"Vantorix is running.");
+    EXPECT_GT(title_fps(s.window), 1.0) << "frames presented: " << narrow(window_text(s.window));
+    EXPECT_TRUE(logs_in(dir.path() / "Logs").empty()) << "a log without a stop";
+    std::printf("the game kept running for ten seconds: %s\n", narrow(window_text(s.window)).c_str());
+  }
+  EXPECT_TRUE(harness::save_png(harness::capture_client(s.window), VANTORIX_PLAY_SHOT)) << VANTORIX_PLAY_SHOT;
+  EXPECT_EQ(launcher_process::close(s), 0u) << "the exit code";
+}
+
+}  // namespace
