@@ -1,8 +1,10 @@
 // One-line transcription slips in a surface manifest: the manifest tests show with them that the
-// translator's loader refuses each slip with file:line before any image is read. Also the check
-// that a site cartridge's manifest states the product's special sites.
+// translator's loader refuses each slip with file:line before any image is read, and the image
+// slips that recomp stops on once it checks the image. Also the check that a site cartridge's
+// manifest states the product's special sites.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "recomp/manifest.h"
 
@@ -11,13 +13,20 @@ struct ManifestSlip {
   const char* from;   // the start of a line of the manifest, replaced by `to`
   const char* to;
   const char* named;  // the start of the line that the error names
-  const char* reason;
+  const char* reason;  // how the error goes on after "file:line: "; for an image slip, a part of it
 };
 
 // Parses the manifest at `path` with the slip applied, naming it `shown` in messages. Empty when
 // the loader refuses it with "shown:LINE: reason", LINE being the named line; otherwise what
 // happened instead.
 std::string manifest_slip_mismatch(const char* path, const char* shown, const ManifestSlip& slip);
+
+// Runs recomp on `image` with copies of `manifests` in `folder` (FOLDER/DIR/NAME for each
+// DIR/NAME), the slip applied to the one whose path ends with `slipped`. Empty when the slipped
+// copy still loads and recomp stops naming its line (the one starting with `named`) and saying
+// `reason`; otherwise what happened instead.
+std::string image_slip_mismatch(const std::vector<std::string>& manifests, const std::string& image,
+                                const std::string& slipped, const ManifestSlip& slip, const std::string& folder);
 
 // Empty when the two manifests state the same special sites, in the same order (what each line
 // says, not where it stands); else the first difference.
