@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,8 @@ void expect_a_said_stop(const Watch& w, const fs::path& folder) {
   const std::wstring log_path = status.substr(kStopped.size());
   const auto logs = logs_in(folder / "Logs");
   ASSERT_EQ(logs.size(), 1u) << "one diagnostic log in Logs";
-  EXPECT_TRUE(fs::equivalent(fs::path(log_path), logs[0])) << narrow(log_path);
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(fs::path(log_path), logs[0], error)) << narrow(log_path);
   const std::string log = read_all(logs[0]);
   EXPECT_EQ(log.rfind("Vantorix Static Recomp - Screenshot Static-Core Log\r\n", 0), 0u) << log.substr(0, 80);
   EXPECT_EQ(log_field(log, "failed"), "1");
