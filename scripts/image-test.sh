@@ -38,8 +38,9 @@ echo "image: $image"
 echo "== image: native product"
 cmake --preset sanitize -B build/image -DVANTORIX_ROM="$image" "$@" >/dev/null
 # The tests that change with an image: each surface's product test, the shared sites and the
-# host as the product links them, the trace report's counts and the manifest slips.
-gated='_product_tests$|^shared_site_tests$|^trace_report_counts$|^image_slip_tests$'
+# host as the product links them, sound driver A's proof table from the image, the trace report's
+# counts and the manifest slips.
+gated='_product_tests$|^shared_site_tests$|^smp_interp_tests$|^trace_report_counts$|^image_slip_tests$'
 targets=$(ctest --test-dir build/image -N -R "$gated" | sed -n 's/^ *Test *#[0-9]*: //p' |
           sed 's/^trace_report_counts$/trace_counts/')
 # shellcheck disable=SC2086
