@@ -116,6 +116,10 @@ TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
   ASSERT_TRUE(write_file(dir.path() / "Rom" / "game.sfc", image));
 
   launcher_process::Started s = launcher_process::start(dir.path());
+  struct Ends {
+    launcher_process::Started& s;
+    ~Ends() { launcher_process::end_if_running(s); }
+  } ends{s};
   ASSERT_NE(s.window, nullptr) << "no Launcher window appeared";
   Watch w = {s.process.dwProcessId, s.window, L"", L""};
   Outcome outcome = Outcome::Pending;

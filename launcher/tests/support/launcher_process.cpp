@@ -91,7 +91,17 @@ DWORD close(Started& s) {
   if (WaitForSingleObject(s.process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(s.process.hProcess, &code);
   CloseHandle(s.process.hThread);
   CloseHandle(s.process.hProcess);
+  s.process.hThread = s.process.hProcess = nullptr;
   return code;
+}
+
+void end_if_running(Started& s) {
+  if (!s.process.hProcess) return;
+  if (WaitForSingleObject(s.process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(s.process.hProcess, 98);
+  WaitForSingleObject(s.process.hProcess, 10000);
+  CloseHandle(s.process.hThread);
+  CloseHandle(s.process.hProcess);
+  s.process.hThread = s.process.hProcess = nullptr;
 }
 
 std::wstring take_box(DWORD process, std::wstring* caption) {

@@ -22,6 +22,9 @@ Started start(const std::filesystem::path& folder);
 // WM_CLOSE to the window; the process's exit code once it ends (99 when it does not in 30 s).
 DWORD close(Started& s);
 
+// Ends the process if a failed check left it running (close() not reached).
+void end_if_running(Started& s);
+
 // The text of a control of `window` by its id (WM_GETTEXT).
 std::wstring child_text(HWND window, int id);
 std::wstring window_text(HWND window);
