@@ -1,8 +1,9 @@
 // Launcher.exe on the image that it was built from, as a player starts it: the image in Rom is
 // found at start-up, verified, installed and played. Within ten seconds of play the game either
 // keeps running or stops fail-closed, and the status line, the diagnostic log and the Information
-// window must say which; a build without the image refuses it in a box and the status line. The
-// window is saved as VANTORIX_PLAY_SHOT, whatever happened.
+// window must say which; a refusal in a box fails. The window is saved as VANTORIX_PLAY_SHOT,
+// whatever happened. Without an image (no VANTORIX_PLAY_IMAGE) the program built over the
+// synthetic cartridge's digest plays that cartridge (VANTORIX_PLAY_EXE).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/rom_verify.h"
 #include "harness/window_harness.h"
 #include "launcher_process.h"
+#include "testing/synthetic_cartridge.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -106,16 +107,23 @@ void expect_a_said_stop(const Watch& w, const fs::path& folder) {
 }
 
 TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
+#ifdef VANTORIX_PLAY_IMAGE
   std::ifstream in(VANTORIX_PLAY_IMAGE, std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(in)), {});
   ASSERT_EQ(image.size(), 524288u) << VANTORIX_PLAY_IMAGE;
+  const fs::path program = launcher_process::built();
+#else
+  const std::vector<uint8_t> bytes = synthetic_cartridge();
+  const std::string image(bytes.begin(), bytes.end());
+  const fs::path program = VANTORIX_PLAY_EXE;
+#endif
   TempDir dir;
   ASSERT_TRUE(write_file(dir.path() / "settings.ini",
                          "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\nShowFpsCounter=1\r\n"));
   fs::create_directories(dir.path() / "Rom");
   ASSERT_TRUE(write_file(dir.path() / "Rom" / "game.sfc", image));
 
-  launcher_process::Started s = launcher_process::start(dir.path());
+  launcher_process::Started s = launcher_process::start(dir.path(), program);
   struct Ends {
     launcher_process::Started& s;
     ~Ends() { launcher_process::end_if_running(s); }
@@ -137,15 +145,7 @@ TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
   if (outcome == Outcome::Refused) {
     EXPECT_EQ(w.caption, kProduct);
     EXPECT_EQ(child_text(s.window, kStatus), w.box) << "the status line says what the box said";
-#ifdef VANTORIX_PLAY_TRANSLATED
-    ADD_FAILURE() << "the build refuses the image it was translated from: " << narrow(w.box);
-#else
-    char text[256] = "";
-    ASSERT_EQ(rom_verify_image_against(reinterpret_cast<const uint8_t*>(image.data()), image.size(), nullptr, nullptr,
-                                       text, sizeof text),
-              0);
-    EXPECT_EQ(narrow(w.box), text) << "a build without the image refuses every image with its own text";
-#endif
+    ADD_FAILURE() << "the program refuses the image it was built for: " << narrow(w.box);
   } else if (outcome == Outcome::Stopped) {
     expect_a_said_stop(w, dir.path());
   } else {
@@ -154,7 +154,13 @@ TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
     EXPECT_TRUE(logs_in(dir.path() / "Logs").empty()) << "a log without a stop";
     std::printf("the game kept running for ten seconds: %s\n", narrow(window_text(s.window)).c_str());
   }
+  // The pictures once the program has painted: the window, and the report of a stop beside it.
+  Sleep(500);
   EXPECT_TRUE(harness::save_png(harness::capture_client(s.window), VANTORIX_PLAY_SHOT)) << VANTORIX_PLAY_SHOT;
+  if (HWND info = w.info()) {
+    const std::string report_shot = fs::path(VANTORIX_PLAY_SHOT).replace_extension().string() + "-report.png";
+    EXPECT_TRUE(harness::save_png(harness::capture_client(info), report_shot)) << report_shot;
+  }
   EXPECT_EQ(launcher_process::close(s), 0u) << "the exit code";
 }
 

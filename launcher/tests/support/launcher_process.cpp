@@ -67,10 +67,10 @@ HWND find_window(DWORD process, const wchar_t* class_name, const wchar_t* title)
   return s.found;
 }
 
-Started start(const fs::path& folder) {
+Started start(const fs::path& folder, const fs::path& program) {
   Started s;
   const fs::path exe = folder / L"Launcher.exe";
-  if (!fs::exists(exe)) fs::copy_file(built(), exe);
+  if (!fs::exists(exe)) fs::copy_file(program, exe);
   std::wstring command = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

@@ -16,8 +16,9 @@ struct Started {
   HWND window = nullptr;  // the visible "Launcher" window, once it shows (30 seconds at most)
 };
 
-// Copies Launcher.exe into `folder` (unless it is there) and starts it there.
-Started start(const std::filesystem::path& folder);
+// Copies the program (this build's Launcher.exe by default) into `folder` as Launcher.exe
+// (unless it is there) and starts it there.
+Started start(const std::filesystem::path& folder, const std::filesystem::path& program = built());
 
 // WM_CLOSE to the window; the process's exit code once it ends (99 when it does not in 30 s).
 DWORD close(Started& s);
