@@ -1,9 +1,9 @@
 // Launcher.exe on the image that it was built from, as a player starts it: the image in Rom is
 // found at start-up, verified, installed and played. Within ten seconds of play the game either
 // keeps running or stops fail-closed, and the status line, the diagnostic log and the Information
-// window must say which; a refusal in a box fails. The window is saved as VANTORIX_PLAY_SHOT,
-// whatever happened. Without an image (no VANTORIX_PLAY_IMAGE) the program built over the
-// synthetic cartridge's digest plays that cartridge (VANTORIX_PLAY_EXE).
+// window must say which; a refusal in a box fails. The window is saved in the build folder,
+// whatever happened. Without an image (no VANTORIX_PLAY_IMAGE) the same check runs on the
+// synthetic cartridge, on programs built over its digest (VANTORIX_PLAY_STOPS, _PLAYS).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -106,17 +106,10 @@ void expect_a_said_stop(const Watch& w, const fs::path& folder) {
   std::printf("the game stopped fail-closed: %s\n%s", narrow(status).c_str(), log.c_str());
 }
 
-TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
-#ifdef VANTORIX_PLAY_IMAGE
-  std::ifstream in(VANTORIX_PLAY_IMAGE, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_EQ(image.size(), 524288u) << VANTORIX_PLAY_IMAGE;
-  const fs::path program = launcher_process::built();
-#else
-  const std::vector<uint8_t> bytes = synthetic_cartridge();
-  const std::string image(bytes.begin(), bytes.end());
-  const fs::path program = VANTORIX_PLAY_EXE;
-#endif
+// Starts `program` on `image` in Rom and checks what happened against what the program says;
+// `expected` (Pending: either) is the outcome after ten seconds of play. The pictures go to
+// SHOT.png and, after a stop, SHOT-report.png in the build folder.
+void play_and_check(const fs::path& program, const std::string& image, Outcome expected, const std::string& shot) {
   TempDir dir;
   ASSERT_TRUE(write_file(dir.path() / "settings.ini",
                          "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\nShowFpsCounter=1\r\n"));
@@ -141,6 +134,9 @@ TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
     while (GetTickCount64() - start < 10000 && (outcome = w.now(s.process.hProcess)) == Outcome::Playing) Sleep(100);
   }
   ASSERT_NE(outcome, Outcome::Ended) << "Launcher.exe ended by itself";
+  if (expected != Outcome::Pending) {
+    EXPECT_EQ(int(outcome), int(expected)) << "2: plays on, 3: stopped";
+  }
 
   if (outcome == Outcome::Refused) {
     EXPECT_EQ(w.caption, kProduct);
@@ -156,12 +152,30 @@ TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
   }
   // The pictures once the program has painted: the window, and the report of a stop beside it.
   Sleep(500);
-  EXPECT_TRUE(harness::save_png(harness::capture_client(s.window), VANTORIX_PLAY_SHOT)) << VANTORIX_PLAY_SHOT;
+  const std::string folder = VANTORIX_PLAY_SHOTS;
+  EXPECT_TRUE(harness::save_png(harness::capture_client(s.window), folder + "/" + shot + ".png")) << shot;
   if (HWND info = w.info()) {
-    const std::string report_shot = fs::path(VANTORIX_PLAY_SHOT).replace_extension().string() + "-report.png";
-    EXPECT_TRUE(harness::save_png(harness::capture_client(info), report_shot)) << report_shot;
+    EXPECT_TRUE(harness::save_png(harness::capture_client(info), folder + "/" + shot + "-report.png")) << shot;
   }
   EXPECT_EQ(launcher_process::close(s), 0u) << "the exit code";
 }
+
+#ifdef VANTORIX_PLAY_IMAGE
+TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
+  std::ifstream in(VANTORIX_PLAY_IMAGE, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(image.size(), 524288u) << VANTORIX_PLAY_IMAGE;
+  play_and_check(launcher_process::built(), image, Outcome::Pending, "game-image-play");
+}
+#else
+// The synthetic cartridge on the program built over its digest and the fake surfaces: with no
+// case it stops at its first instruction; with its power-on and a branch to itself it plays on.
+TEST(ImagePlay, TheSyntheticCartridgeStopsOrPlaysOnAsItsTextsSay) {
+  const std::vector<uint8_t> bytes = synthetic_cartridge();
+  const std::string image(bytes.begin(), bytes.end());
+  play_and_check(VANTORIX_PLAY_STOPS, image, Outcome::Stopped, "synthetic-stops");
+  play_and_check(VANTORIX_PLAY_PLAYS, image, Outcome::Playing, "synthetic-plays");
+}
+#endif
 
 }  // namespace
