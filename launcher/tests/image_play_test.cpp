@@ -111,8 +111,9 @@ void expect_a_said_stop(const Watch& w, const fs::path& folder) {
 // SHOT.png and, after a stop, SHOT-report.png in the build folder.
 void play_and_check(const fs::path& program, const std::string& image, Outcome expected, const std::string& shot) {
   TempDir dir;
+  // The game plays on when other tests' windows take the focus.
   ASSERT_TRUE(write_file(dir.path() / "settings.ini",
-                         "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\nShowFpsCounter=1\r\n"));
+                         "[General]\r\nWelcomeShown=1\r\nAutoRunOnLoad=1\r\nShowFpsCounter=1\r\nPauseOnFocusLoss=0\r\n"));
   fs::create_directories(dir.path() / "Rom");
   ASSERT_TRUE(write_file(dir.path() / "Rom" / "game.sfc", image));
 
