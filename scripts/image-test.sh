@@ -2,7 +2,7 @@
 # The player's whole path on the synthetic image that satisfies every product manifest: the
 # generator writes it (native build, optimised), the native product is built from it with the
 # sanitize build's flags in build/image (so the compiler cache serves every object that the image
-# does not change) and runs every test that only runs with an image, and the Windows product is
+# does not change) and runs every test that changes with an image, and the Windows product is
 # built from it in build/image-windows and played under Wine. Any stop of the tools that work
 # from the image fails the run and is printed plainly. Extra arguments go to every configure step.
 # Assumes scripts/setup.sh has run.
