@@ -11,12 +11,15 @@ namespace {
 
 using recomp::kContexts;
 
-// A page of the report: its keys and, by context, the keys and the first and last key.
+// A run of the report: keys laid end to end, from the key at `first` to the one at `last`.
+struct Run {
+  int ctx;
+  unsigned first, last, keys;
+};
+
 struct Page {
   unsigned keys = 0;
-  unsigned ctx_keys[kContexts] = {};
-  unsigned first[kContexts] = {}, last[kContexts] = {};
-  bool seen[kContexts] = {};
+  std::vector<Run> runs;
 };
 
 std::string page_key(const std::string& surface, unsigned bank, unsigned lo) {
@@ -47,68 +50,119 @@ std::map<std::string, Page> read_pages(const std::string& report) {
       continue;
     }
     recomp::Context c;
-    if (!recomp::context_parse(ctx, &c)) continue;
-    const int i = int(c);
-    page->ctx_keys[i] += keys;
-    if (!page->seen[i] || lo < page->first[i]) page->first[i] = lo;
-    if (!page->seen[i] || hi > page->last[i]) page->last[i] = hi;
-    page->seen[i] = true;
+    if (recomp::context_parse(ctx, &c)) page->runs.push_back({int(c), lo, hi, keys});
   }
   return pages;
 }
 
-}  // namespace
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
 
-std::vector<std::string> trace_count_mismatches(const std::string& report,
-                                                const std::vector<const recomp::Manifest*>& manifests, int* checked) {
-  const std::map<std::string, Page> pages = read_pages(report);
-  std::vector<std::string> out;
-  *checked = 0;
-  auto compare = [&](const recomp::Manifest& m, int line, const std::string& what, unsigned stated, unsigned found,
-                     bool address = false) {
-    ++*checked;
-    if (stated == found) return;
-    char a[8], b[8];
-    std::snprintf(a, sizeof a, address ? "%04X" : "%u", stated);
-    std::snprintf(b, sizeof b, address ? "%04X" : "%u", found);
-    out.push_back(m.path + ":" + std::to_string(line) + ": " + what + " " + a + ", the trace report " + b);
-  };
-  for (const recomp::Manifest* m : manifests) {
-    bool all_traced = !m->shards.empty();
+// Compares the stated counts of one manifest with the report's pages.
+class Checker {
+ public:
+  Checker(const recomp::Manifest& m, const std::map<std::string, Page>& pages, TraceCountCheck* out)
+      : m_(m), pages_(pages), out_(out) {}
+
+  void run() {
+    bool all_traced = !m_.shards.empty();
     unsigned total = 0, ctx_total[kContexts] = {};
-    for (const recomp::Block& b : m->shards) {
+    for (const recomp::Block& b : m_.shards) {
       if (!b.traced) {
         all_traced = false;
         continue;
       }
-      const std::string key = page_key(m->name, b.bank, b.lo);
-      const auto found = pages.find(key);
-      if (found == pages.end()) {
-        out.push_back(m->path + ":" + std::to_string(b.line) + ": the trace report has no page " + key);
+      const std::string key = page_key(m_.name, b.bank, b.lo);
+      const auto found = pages_.find(key);
+      if (found == pages_.end()) {
+        wrong(b.line, "the trace report has no page " + key);
         all_traced = false;
         continue;
       }
       const Page& p = found->second;
       total += p.keys;
-      if (b.keys.given()) compare(*m, b.keys.line, "keys", b.keys.value, p.keys);
-      for (int c = 0; c < kContexts; ++c) {
-        ctx_total[c] += p.ctx_keys[c];
-        const char* name = recomp::context_name(recomp::Context(c));
-        if (b.ctx_keys[c].given())
-          compare(*m, b.ctx_keys[c].line, std::string("keys ") + name, b.ctx_keys[c].value, p.ctx_keys[c]);
-        if (b.spans[c].line) {
-          compare(*m, b.spans[c].line, std::string("span ") + name + " starts at", b.spans[c].lo, p.first[c], true);
-          compare(*m, b.spans[c].line, std::string("span ") + name + " ends at", b.spans[c].hi, p.last[c], true);
-        }
+      for (const Run& r : p.runs) ctx_total[r.ctx] += r.keys;
+      shard(b, p);
+    }
+    if (!all_traced) return;
+    if (m_.keys.given()) compare(m_.keys.line, "keys", m_.keys.value, total);
+    for (int c = 0; c < kContexts; ++c)
+      if (m_.ctx_keys[c].given())
+        compare(m_.ctx_keys[c].line, std::string("keys ") + name(c), m_.ctx_keys[c].value, ctx_total[c]);
+  }
+
+ private:
+  static const char* name(int c) { return recomp::context_name(recomp::Context(c)); }
+
+  void wrong(int line, const std::string& what) {
+    out_->mismatches.push_back(m_.path + ":" + std::to_string(line) + ": " + what);
+  }
+  void compare(int line, const std::string& what, unsigned stated, unsigned found, bool address = false) {
+    ++out_->checked;
+    if (stated == found) return;
+    const auto text = [&](unsigned v) { return address ? hex4(v) : std::to_string(v); };
+    wrong(line, what + " " + text(stated) + ", the trace report " + text(found));
+  }
+
+  void shard(const recomp::Block& b, const Page& p) {
+    if (b.keys.given()) compare(b.keys.line, "keys", b.keys.value, p.keys);
+    for (int c = 0; c < kContexts; ++c) {
+      unsigned keys = 0, first = 0, last = 0;
+      bool seen = false;
+      for (const Run& r : p.runs) {
+        if (r.ctx != c) continue;
+        keys += r.keys;
+        if (!seen || r.first < first) first = r.first;
+        if (!seen || r.last > last) last = r.last;
+        seen = true;
+      }
+      if (b.ctx_keys[c].given()) compare(b.ctx_keys[c].line, std::string("keys ") + name(c), b.ctx_keys[c].value, keys);
+      if (b.spans[c].line) {
+        compare(b.spans[c].line, std::string("span ") + name(c) + " starts at", b.spans[c].lo, first, true);
+        compare(b.spans[c].line, std::string("span ") + name(c) + " ends at", b.spans[c].hi, last, true);
       }
     }
-    if (!all_traced) continue;
-    if (m->keys.given()) compare(*m, m->keys.line, "keys", m->keys.value, total);
-    for (int c = 0; c < kContexts; ++c)
-      if (m->ctx_keys[c].given())
-        compare(*m, m->ctx_keys[c].line, std::string("keys ") + recomp::context_name(recomp::Context(c)),
-                m->ctx_keys[c].value, ctx_total[c]);
+    for (const recomp::KeyRange& k : b.ranges)
+      if (k.keys.given()) range(k, p);
+    for (const recomp::NoKeys& n : b.nones) {
+      ++out_->checked;
+      for (const Run& r : p.runs)
+        if ((r.first >= n.lo && r.first <= n.hi) || (r.last >= n.lo && r.last <= n.hi)) {
+          wrong(n.line, "no key in " + hex4(n.lo) + "-" + hex4(n.hi) + ", the trace report a run " + hex4(r.first) +
+                            "-" + hex4(r.last));
+          break;
+        }
+    }
   }
+
+  // A range's keys, when every run of its context lies wholly inside it or wholly outside.
+  void range(const recomp::KeyRange& k, const Page& p) {
+    unsigned keys = 0;
+    for (const Run& r : p.runs) {
+      if (r.ctx != int(k.ctx) || r.last < k.lo || r.first > k.hi) continue;
+      if (r.first < k.lo || r.last > k.hi) {
+        ++out_->crossed;
+        return;
+      }
+      keys += r.keys;
+    }
+    compare(k.line, std::string("range ") + name(int(k.ctx)) + " keys", k.keys.value, keys);
+  }
+
+  const recomp::Manifest& m_;
+  const std::map<std::string, Page>& pages_;
+  TraceCountCheck* out_;
+};
+
+}  // namespace
+
+TraceCountCheck trace_count_check(const std::string& report, const std::vector<const recomp::Manifest*>& manifests) {
+  const std::map<std::string, Page> pages = read_pages(report);
+  TraceCountCheck out;
+  for (const recomp::Manifest* m : manifests) Checker(*m, pages, &out).run();
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The counts that the manifests state for traced pages, taken again from recomp's trace report:
-// each traced shard's keys, keys by context and spans, and the totals of a surface whose shards
-// are all traced.
+// each traced shard's keys, keys by context, spans, ranges and key-free stretches, and the totals
+// of a surface whose shards are all traced.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,9 +9,12 @@
 
 namespace game_image {
 
-// One text per stated count that the report does not reproduce (or per traced page it lacks);
-// `checked` receives the number of counts compared.
-std::vector<std::string> trace_count_mismatches(const std::string& report,
-                                                const std::vector<const recomp::Manifest*>& manifests, int* checked);
+struct TraceCountCheck {
+  std::vector<std::string> mismatches;  // one text per count that the report does not reproduce
+  int checked = 0;                      // the counts compared
+  int crossed = 0;  // ranges that a run of the report crosses: their count cannot be read from it
+};
+
+TraceCountCheck trace_count_check(const std::string& report, const std::vector<const recomp::Manifest*>& manifests);
 
 }  // namespace game_image

@@ -30,13 +30,12 @@ int main(int argc, char** argv) {
     }
     manifests.push_back(owned.back().get());
   }
-  int checked = 0;
-  const std::vector<std::string> wrong = game_image::trace_count_mismatches(report.str(), manifests, &checked);
-  for (const std::string& w : wrong) std::fprintf(stderr, "trace_counts: %s\n", w.c_str());
-  if (!wrong.empty() || checked == 0) {
-    if (checked == 0) std::fprintf(stderr, "trace_counts: the manifests state no count of a traced page\n");
-    return 1;
-  }
-  std::printf("trace_counts: the trace report %s reproduces all %d stated counts\n", argv[1], checked);
+  const game_image::TraceCountCheck check = game_image::trace_count_check(report.str(), manifests);
+  for (const std::string& w : check.mismatches) std::fprintf(stderr, "trace_counts: %s\n", w.c_str());
+  if (check.checked == 0) std::fprintf(stderr, "trace_counts: the manifests state no count of a traced page\n");
+  std::printf("trace_counts: %zu of the %d stated counts differ in the trace report %s (%d ranges that its runs "
+              "cross left out)\n",
+              check.mismatches.size(), check.checked, argv[1], check.crossed);
+  if (!check.mismatches.empty() || check.checked == 0) return 1;
   return 0;
 }

@@ -16,9 +16,11 @@ const std::string kManifest =
     "entry 00:8000 M0X0  # the main loop\n"                                      // 7
     "shard 00:8000 keys 5 traced\n"                                              // 8
     "  span M0X0 8000 800A\n"                                                    // 9
-    "shard 05:D000 keys 3 traced\n"                                              // 10
-    "  keys M0X0 1\n"                                                            // 11
-    "  keys M1X1 2\n";                                                           // 12
+    "  range M0X0 8000-8004 keys 3\n"                                            // 10
+    "  none 8005-8007\n"                                                         // 11
+    "shard 05:D000 keys 3 traced\n"                                              // 12
+    "  keys M0X0 1\n"                                                            // 13
+    "  keys M1X1 2\n";                                                           // 14
 
 const std::string kReport =
     "# The trace of the re-entry surfaces: 1 entries, 8 states, 0 routines, 0 places where the call model may not "
@@ -33,10 +35,15 @@ const std::string kReport =
     "\n# Routines, the contexts they return in, and the D and DB their exits leave\n"
     "run M0X0 05:D010-D020 keys 9\n";
 
+// Two shard totals, a span's two ends, two context counts, a range, a key-free stretch and three
+// surface totals.
+constexpr int kCounts = 11;
+
 struct Row {
   const char* name;
   std::string from, to;  // a text of the report replaced
   std::vector<std::string> mismatches;
+  int checked = kCounts, crossed = 0;
 };
 
 class TraceCounts : public ::testing::TestWithParam<Row> {};
@@ -52,11 +59,10 @@ TEST_P(TraceCounts, EveryStatedCountOfATracedPageIsComparedWithTheReport) {
     ASSERT_NE(at, std::string::npos) << row.from;
     report.replace(at, row.from.size(), row.to);
   }
-  int checked = 0;
-  EXPECT_EQ(trace_count_mismatches(report, {&m}, &checked), row.mismatches);
-  // Two shard totals, a span's two ends, two context counts, three surface totals; without a
-  // page, neither its counts nor the surface's.
-  EXPECT_EQ(checked, row.name == std::string("APageMissing") ? 3 : 9);
+  const TraceCountCheck check = trace_count_check(report, {&m});
+  EXPECT_EQ(check.mismatches, row.mismatches);
+  EXPECT_EQ(check.checked, row.checked);
+  EXPECT_EQ(check.crossed, row.crossed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,13 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"APagesKeys", "first: 5 keys", "first: 6 keys",
             {"first.manifest:8: keys 5, the trace report 6", "first.manifest:4: keys 8, the trace report 9"}},
         Row{"AContextsKeys", "run M1X1 05:D002-D004 keys 2", "run M1X1 05:D002-D004 keys 3",
-            {"first.manifest:12: keys M1X1 2, the trace report 3", "first.manifest:6: keys M1X1 2, the trace report 3"}},
+            {"first.manifest:14: keys M1X1 2, the trace report 3", "first.manifest:6: keys M1X1 2, the trace report 3"}},
         Row{"ASpansEnd", "run M0X0 00:8008-800A keys 2", "run M0X0 00:8008-800C keys 2",
             {"first.manifest:9: span M0X0 ends at 800A, the trace report 800C"}},
         Row{"ASpansStart", "run M0X0 00:8000-8004 keys 3", "run M0X0 00:8001-8004 keys 3",
             {"first.manifest:9: span M0X0 starts at 8000, the trace report 8001"}},
+        Row{"ARangesKeys", "run M0X0 00:8000-8004 keys 3", "run M0X0 00:8000-8004 keys 4",
+            {"first.manifest:10: range M0X0 keys 3, the trace report 4",
+             "first.manifest:5: keys M0X0 6, the trace report 7"}},
+        Row{"ARunCrossesTheRange", "run M0X0 00:8000-8004 keys 3\nrun M0X0 00:8008-800A keys 2",
+            "run M0X0 00:8000-8002 keys 2\nrun M0X0 00:8003-800A keys 3", {}, kCounts - 1, 1},
+        Row{"AKeyWhereNoneIs", "run M0X0 00:8008-800A keys 2", "run M0X0 00:8006-800A keys 2",
+            {"first.manifest:11: no key in 8005-8007, the trace report a run 8006-800A"}},
+        // Without the page, neither its counts nor the surface's.
         Row{"APageMissing", "# Page 05:D000", "# Page 05:D400",
-            {"first.manifest:10: the trace report has no page first 05:D000"}}),
+            {"first.manifest:12: the trace report has no page first 05:D000"}, 5}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
