@@ -87,6 +87,11 @@ struct PageSlots {
   }
 };
 constexpr PageSlots kPageSlots;
+static_assert([] {
+  for (uint32_t page = surface_page(0x7E, 0); page <= surface_page(0x7E, 0xFFFF); ++page)
+    if (kPageSlots.reentry[page]) return false;
+  return true;
+}());
 static_assert(sizeof kReentryRoutes / sizeof kReentryRoutes[0] < 256 && sizeof kRomWideShards / sizeof kRomWideShards[0] < 256);
 static_assert(std::size(kReentryCases) == std::size(kReentryRoutes) && std::size(kFps60PageCases) == std::size(kReentryRoutes));
 
@@ -239,10 +244,11 @@ static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x1
 [[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
   if (core_byte_at(core, kCoverageEnable)) [[unlikely]] record_coverage(core);
   const uint8_t bank = core->pb;
-  if (bank == 0x7E) return step_wram(core);
   const uint8_t slot = kPageSlots.reentry[context_key_page(key)];
   KeyedCases cases = kReentryCases[slot];
   if (!cases) [[unlikely]] {
+    // Work RAM has no re-entry page.
+    if (bank == 0x7E) return step_wram(core);
     // A 60 FPS page: its entry would run the shard at once for a key it does not act on.
     cases = kFps60PageCases[slot];
     if (!cases || fps60_entry_key(key)) return step_routed(core, key);
@@ -294,17 +300,21 @@ int reentry_has_context(ContextKey key) {
   }
 }
 
+// The page's slot picks its function. A keyed page (a 60 FPS one at a key its entry does not
+// act on) runs its cases on the key at once, and its shard, which fails with its own text, only
+// where they have no case.
 int reentry_dispatch(StaticCore* core) {
   if (!core) return 0;
-  switch (context_key_page(cpu_context_key(core))) {
-#define REENTRY_PAGE(bank, page) \
-  PAGE_CASE(bank, page) : return reentry_shard_##bank##_##page(core);
-#define REENTRY_PAGE_FPS60(bank, page) \
-  PAGE_CASE(bank, page) : return fps60_reentry_hook_##bank##_##page(core);
-#include "core/surfaces.def"
-    default:
-      return core_fail(core, "Address is outside the Version 22 post-WRAM ROM re-entry static dispatch surface.", nullptr);
+  const ContextKey key = cpu_context_key(core);
+  const uint8_t slot = kPageSlots.reentry[context_key_page(key)];
+  KeyedCases cases = kReentryCases[slot];
+  if (!cases && !fps60_entry_key(key)) cases = kFps60PageCases[slot];
+  if (cases) {
+    const int done = cases(core, key);
+    if (done != kNoCase) [[likely]] return done;
   }
+  if (const StepFunction run = kReentryRoutes[slot].run) return run(core);
+  return core_fail(core, "Address is outside the Version 22 post-WRAM ROM re-entry static dispatch surface.", nullptr);
 }
 
 int rom_wide_dispatch(StaticCore* core) {
