@@ -41,6 +41,12 @@ int run_load(const std::vector<std::string>& paths, Run* out, std::string* error
   return recomp::import_sites(all, error);
 }
 
+unsigned fixed_bytes(const Fixed& f, Context c) {
+  if (f.bytes.empty()) return 0;
+  if (f.open & 1) return unsigned(f.bytes.size());
+  return recomp::instruction_length(f.bytes[0], c);
+}
+
 void walked_segments(const Run& run, std::vector<Segment>* out) {
   for (size_t s = 0; s < run.manifests.size(); ++s) {
     const Manifest& m = *run.manifests[s];
@@ -78,10 +84,7 @@ struct Chain {
 };
 
 unsigned pinned_length(const Fixed& f, Context c) {
-  if (f.role == Role::Pinned && !f.bytes.empty()) {
-    const unsigned n = recomp::instruction_length(f.bytes[0], c);
-    return n;
-  }
+  if (f.role == Role::Pinned) return fixed_bytes(f, c);
   if (f.role == Role::Change) return 2;
   return 0;
 }

@@ -141,6 +141,10 @@ struct Layout {
   std::vector<OccursLine> occurs;
 };
 
+// The length of a fixed instruction's bytes under c: the stated bytes where its opcode is left
+// open, else its opcode's length; 0 where no bytes are given.
+unsigned fixed_bytes(const Fixed& f, Context c);
+
 // The segments that the walked surfaces' stretches state.
 void walked_segments(const Run& run, std::vector<Segment>* out);
 

@@ -47,7 +47,7 @@ class Planner {
     for (int back = 1; back <= 3; ++back) {
       auto it = fixed_.find(addr_key(bank, uint16_t(address - back)));
       if (it == fixed_.end() || !(it->second.first & ctx_bit(c)) || it->second.second.bytes.empty()) continue;
-      const unsigned n = recomp::instruction_length(it->second.second.bytes[0], c);
+      const unsigned n = fixed_bytes(it->second.second, c);
       if (address - back + int(n) > address) return address - back + int(n);
     }
     return -1;
@@ -146,7 +146,7 @@ class Planner {
       for (int back = 1; back <= 3; ++back) {
         auto it = fixed_.find(addr_key(bank, uint16_t(n.lo - back)));
         if (it != fixed_.end() && !it->second.second.bytes.empty() &&
-            n.lo - back + int(recomp::instruction_length(it->second.second.bytes[0], Context::M0X0)) == n.lo)
+            n.lo - back + int(fixed_bytes(it->second.second, Context::M0X0)) == n.lo)
           end_at = n.lo - back;
       }
       cuts.push_back({uint32_t(end_at), n.hi, uint32_t(n.hi) + 1});
@@ -220,11 +220,11 @@ class Planner {
           needs.push_back({a, a});  // a start the lines name
           continue;
         }
-        const unsigned n = recomp::instruction_length(f.bytes[0], c);
+        const unsigned n = fixed_bytes(f, c);
         const bool rep = f.bytes[0] == 0xC2;
         needs.push_back({a, rep ? a : a + int(n)});
       } else if (it->second.first & ctx_bit(Context::M0X0)) {
-        const unsigned n = f.bytes.empty() ? 1 : recomp::instruction_length(f.bytes[0], Context::M0X0);
+        const unsigned n = f.bytes.empty() ? 1 : fixed_bytes(f, Context::M0X0);
         avoid.push_back({a, a + int(n), !f.bytes.empty() && f.bytes[0] == 0xE2});
       }
     }
@@ -320,10 +320,11 @@ class Planner {
       f.why = std::string("plan: ") + why;
       fix(&fixed_, bank, a, ctxs, f);
     };
-    // The M0X0 key 00:B74F lies inside the M1X0 run 00:B74A-B751 (later-interrupt manifest): the
-    // operand of a load under M1X0 is a branch to 00:B753 under M0X0.
-    pin(0x00, 0xB74E, Context::M1X0, {0xAD, 0x80, 0x02}, "LDA $0280, whose operand is the M0X0 key 00:B74F");
-    pin(0x00, 0xB74F, Context::M0X0, {0x80, 0x02}, "BRA $B753 inside the load at 00:B74E");
+    // The M0X0 key 00:B74F lies inside the M1X0 run 00:B74A-B751 (later-interrupt manifest): it is
+    // a SEP #$20 under both, which takes M0X0 code reached by a branch into the run's closing
+    // REP #$20 at 00:B751. The counts of SEP #$20 ask for one under each context there.
+    pin(0x00, 0xB74F, Context::M0X0, {0xE2, 0x20}, "SEP #$20, a key of the M1X0 run 00:B74A-B751 too");
+    pin(0x00, 0xB74F, Context::M1X0, {0xE2, 0x20}, "SEP #$20, a key of the M0X0 run 00:B74F too");
     // 0F:8B1A (LDA #$0A) is the operand of BIT $0AA9 at 0F:8B19; both go on at 0F:8B1C.
     pin(0x0F, 0x8B19, Context::M1X0, {0x2C, 0xA9, 0x0A}, "BIT $0AA9 over the LDA #$0A at 0F:8B1A");
     pin(0x0F, 0x8B1A, Context::M1X0, {0xA9, 0x0A}, "LDA #$0A inside the BIT at 0F:8B19");

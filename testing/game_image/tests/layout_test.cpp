@@ -68,5 +68,42 @@ TEST(Layout, LastKeyOfAWindowRunsOverBytesThatStartNone) {
   }
 }
 
+// A site whose bytes are all left open ("?? ?? ??") is one instruction of as many bytes as it
+// lists: the next key starts after them, whatever opcode fills it later.
+TEST(Layout, SiteWithOpenOpcodeSpansItsListedBytes) {
+  const struct {
+    const char* expect;
+    int end;
+  } cases[] = {{"?? ?? ??", 0x2013}, {"?? ??", 0x2012}, {"A9 ?? ??", 0x2013}, {"EA", 0x2011}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expect);
+    game_image::Run run;
+    run.manifests.push_back(std::make_unique<Manifest>());
+    const std::string text = "surface fixture\n"
+                             "family step\n"
+                             "step fixture_step\n"
+                             "default \"Unknown fixture context.\"\n"
+                             "copy 7E:2000-20FF from 09:899A\n"
+                             "stretch 7E:2000-2020\n"
+                             "  M0X0 2000-2020\n"
+                             "site 7E:2010 M0X0 handler fixture_site expect " +
+                             std::string(c.expect) + "  # a site of the fixture\n";
+    std::string error;
+    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", text, run.manifests.back().get(), &error)) << error;
+    Layout layout;
+    layout.run = &run;
+    walked_segments(run, &layout.segments);
+    std::map<uint32_t, std::pair<uint8_t, Fixed>> fixed;
+    std::vector<std::string> problems;
+    manifest_fixed(run, &fixed, &problems);
+    ASSERT_TRUE(layout_build(&layout, fixed, &problems)) << (problems.empty() ? "" : problems[0]);
+    const Gap* site = gap_at(layout, 0x2010);
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->single);
+    EXPECT_EQ(site->end, c.end);
+    for (int a = 0x2011; a < c.end; ++a) EXPECT_EQ(gap_at(layout, uint16_t(a)), nullptr) << std::hex << a;
+  }
+}
+
 }  // namespace
 }  // namespace game_image
