@@ -63,6 +63,9 @@ void walked_segments(const Run& run, std::vector<Segment>* out) {
         if (st.parts.size() > 1 && part.keys.given()) seg.keys = int(part.keys.value);
         if (p + 1 < st.parts.size()) seg.next = st.parts[p + 1].first;
         else if (st.runs_on && st.on_bank == st.bank) seg.next = st.on_address;
+        // Parts follow one another by falling through; so a stretch of several ends where its last
+        // instruction transfers, unless it runs on.
+        seg.leaves = st.parts.size() > 1 && p + 1 == st.parts.size() && !st.runs_on;
         seg.where = recomp::where(m.at(part.line));
         out->push_back(seg);
       }
@@ -207,15 +210,23 @@ class Builder {
           // A tail before data: a jump to the next code of its surface and context a little
           // further on, else a return.
           f.role = Role::Transfer;
-          for (const Chain& o : chains_)
-            if (o.bank == c.bank && o.ctx == c.ctx && o.first > c.last && o.first <= c.last + 0x100 &&
-                (f.target < 0 || o.first < f.target))
-              for (int j : o.segments)
-                if (l_.segments[size_t(j)].surface == s.surface) f.target = o.first;
+          f.target = code_after(c, s.surface);
           c.roles[s.last] = f;
           continue;
         }
         const Context to = next_context(c, next);
+        if (s.leaves && to != c.ctx && next - s.last >= 2) {
+          // A stretch's end before code of another context: not a change into it, but a jump on
+          // to the next code of its own.
+          const int target = code_after(c, s.surface);
+          if (target >= 0) {
+            f.role = Role::Transfer;
+            f.way = Way::Jump;
+            f.target = target;
+            c.roles[s.last] = f;
+            continue;
+          }
+        }
         if ((s.next >= 0 || s.falls) && to == c.ctx) continue;  // runs on, or a part of the same context
         if (to != c.ctx && next - s.last == 2) {
           f.role = Role::Change;
@@ -233,6 +244,18 @@ class Builder {
         c.roles[s.last] = f;
       }
     }
+  }
+
+  // The first start of the next chain of c's bank and context after it, within a page, that holds
+  // code of `surface`; -1 when none.
+  int code_after(const Chain& c, int surface) const {
+    int target = -1;
+    for (const Chain& o : chains_)
+      if (o.bank == c.bank && o.ctx == c.ctx && o.first > c.last && o.first <= c.last + 0x100 &&
+          (target < 0 || o.first < target))
+        for (int j : o.segments)
+          if (l_.segments[size_t(j)].surface == surface) target = o.first;
+    return target;
   }
 
   // The context of the chain that continues at `address` after chain c: c's own when it holds

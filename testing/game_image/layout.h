@@ -75,6 +75,7 @@ struct Segment {
   int keys = -1;       // stated key count
   int next = -1;       // the address after its last instruction where a line fixes it
   bool falls = false;  // its last instruction falls through into the start that follows it
+  bool leaves = false;  // the last part of a stretch that does not run on: it ends on a transfer
   std::string where;
 };
 

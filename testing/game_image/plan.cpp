@@ -83,6 +83,7 @@ class Planner {
             c.last = same.hi;
             c.keys = -1;
             c.next = -1;
+            c.leaves = false;
           }
           segs_.push_back(c);
         }

@@ -68,6 +68,52 @@ TEST(Layout, LastKeyOfAWindowRunsOverBytesThatStartNone) {
   }
 }
 
+// Parts of a stretch follow one another by falling through, so a stretch of several parts ends on
+// a transfer (here on to the next code of its context), even where code of another context starts
+// right after it; runs of one context each may end on the change into the next.
+TEST(Layout, StretchOfSeveralPartsEndsOnATransfer) {
+  const struct {
+    const char* what;
+    const char* code;
+    Role role;
+    int target;
+  } cases[] = {{"stretches",
+                "stretch 7E:2000-2010\n  M0X0 2000-2008\n  M1X0 200A-2010\n"
+                "stretch 7E:2012-2020\n  M0X0 2012-2018\n  M1X0 201A-2020\n",
+                Role::Transfer, 0x201A},
+               {"runs",
+                "run M0X0 7E:2000-2008\nrun M1X0 7E:200A-2010\nrun M0X0 7E:2012-2018\nrun M1X0 7E:201A-2020\n",
+                Role::Change, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_image::Run run;
+    run.manifests.push_back(std::make_unique<Manifest>());
+    const std::string text = std::string("surface fixture\nfamily step\nstep fixture_step\n"
+                                         "default \"Unknown fixture context.\"\n"
+                                         "copy 7E:2000-20FF from 09:899A\n") +
+                             c.code;
+    std::string error;
+    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", text, run.manifests.back().get(), &error)) << error;
+    Layout layout;
+    layout.run = &run;
+    walked_segments(run, &layout.segments);
+    std::vector<std::string> problems;
+    ASSERT_TRUE(layout_build(&layout, {}, &problems)) << (problems.empty() ? "" : problems[0]);
+    const Gap* part = gap_at(layout, 0x2008);  // between the parts: always the change
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->first.role, Role::Change);
+    const Gap* end = gap_at(layout, 0x2010);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->first.role, c.role);
+    if (c.role == Role::Transfer) {
+      EXPECT_EQ(end->first.way, Way::Jump);
+      EXPECT_EQ(end->first.target, c.target);
+    } else {
+      EXPECT_EQ(end->first.to, Context::M0X0);
+    }
+  }
+}
+
 // A site whose bytes are all left open ("?? ?? ??") is one instruction of as many bytes as it
 // lists: the next key starts after them, whatever opcode fills it later.
 TEST(Layout, SiteWithOpenOpcodeSpansItsListedBytes) {
