@@ -31,6 +31,20 @@ const Gap* gap_at(const Layout& l, uint16_t start) {
   return nullptr;
 }
 
+// The layout of one manifest's text, with the instructions its lines fix; "" or what went wrong.
+std::string build(const std::string& text, game_image::Run* run, Layout* layout) {
+  run->manifests.push_back(std::make_unique<Manifest>());
+  std::string error;
+  if (!recomp::manifest_parse("fixture.manifest", text, run->manifests.back().get(), &error)) return error;
+  layout->run = run;
+  walked_segments(*run, &layout->segments);
+  std::map<uint32_t, std::pair<uint8_t, Fixed>> fixed;
+  std::vector<std::string> problems;
+  manifest_fixed(*run, &fixed, &problems);
+  if (problems.empty() && layout_build(layout, fixed, &problems)) return "";
+  return problems.empty() ? "the layout fails" : problems[0];
+}
+
 // Where the inner windows hold every key of the outer one, the bytes between them start no
 // instruction: the first window's last key is one instruction that runs to the second's first.
 // Where they hold fewer, a key may start right after the first window.
@@ -43,15 +57,8 @@ TEST(Layout, LastKeyOfAWindowRunsOverBytesThatStartNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     game_image::Run run;
-    run.manifests.push_back(std::make_unique<Manifest>());
-    std::string error;
-    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", fixture(c.outer), run.manifests.back().get(), &error))
-        << error;
     Layout layout;
-    layout.run = &run;
-    walked_segments(run, &layout.segments);
-    std::vector<std::string> problems;
-    ASSERT_TRUE(layout_build(&layout, {}, &problems)) << (problems.empty() ? "" : problems[0]);
+    ASSERT_EQ(build(fixture(c.outer), &run, &layout), "");
     const Gap* last = gap_at(layout, 0x200C);
     const Gap* after = gap_at(layout, 0x200D);
     if (c.quiet) {
@@ -87,18 +94,12 @@ TEST(Layout, StretchOfSeveralPartsEndsOnATransfer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     game_image::Run run;
-    run.manifests.push_back(std::make_unique<Manifest>());
     const std::string text = std::string("surface fixture\nfamily step\nstep fixture_step\n"
                                          "default \"Unknown fixture context.\"\n"
                                          "copy 7E:2000-20FF from 09:899A\n") +
                              c.code;
-    std::string error;
-    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", text, run.manifests.back().get(), &error)) << error;
     Layout layout;
-    layout.run = &run;
-    walked_segments(run, &layout.segments);
-    std::vector<std::string> problems;
-    ASSERT_TRUE(layout_build(&layout, {}, &problems)) << (problems.empty() ? "" : problems[0]);
+    ASSERT_EQ(build(text, &run, &layout), "");
     const Gap* part = gap_at(layout, 0x2008);  // between the parts: always the change
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->first.role, Role::Change);
@@ -124,7 +125,6 @@ TEST(Layout, SiteWithOpenOpcodeSpansItsListedBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expect);
     game_image::Run run;
-    run.manifests.push_back(std::make_unique<Manifest>());
     const std::string text = "surface fixture\n"
                              "family step\n"
                              "step fixture_step\n"
@@ -134,15 +134,8 @@ TEST(Layout, SiteWithOpenOpcodeSpansItsListedBytes) {
                              "  M0X0 2000-2020\n"
                              "site 7E:2010 M0X0 handler fixture_site expect " +
                              std::string(c.expect) + "  # a site of the fixture\n";
-    std::string error;
-    ASSERT_TRUE(recomp::manifest_parse("fixture.manifest", text, run.manifests.back().get(), &error)) << error;
     Layout layout;
-    layout.run = &run;
-    walked_segments(run, &layout.segments);
-    std::map<uint32_t, std::pair<uint8_t, Fixed>> fixed;
-    std::vector<std::string> problems;
-    manifest_fixed(run, &fixed, &problems);
-    ASSERT_TRUE(layout_build(&layout, fixed, &problems)) << (problems.empty() ? "" : problems[0]);
+    ASSERT_EQ(build(text, &run, &layout), "");
     const Gap* site = gap_at(layout, 0x2010);
     ASSERT_NE(site, nullptr);
     EXPECT_TRUE(site->single);
