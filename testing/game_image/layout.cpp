@@ -539,39 +539,66 @@ class Builder {
     return sc.bank < 0 || (sc.bank == g.bank && g.start >= sc.lo && g.start <= sc.hi);
   }
 
+  // The surfaces that hold a gap's keys, one member per (surface, context).
+  std::vector<Member> gap_members(const Gap& g) const {
+    std::vector<Member> members;
+    for (Context c : kContextList) {
+      if (!(g.ctxs & ctx_bit(c))) continue;
+      std::set<int> surfaces;
+      for (const Segment& s : l_.segments)
+        if (s.bank == g.bank && s.ctx == c && s.first <= g.start && g.start <= s.last) surfaces.insert(s.surface);
+      for (int s : surfaces) {
+        Member mb;
+        mb.surface = s;
+        mb.ctx = c;
+        for (const recomp::NoCycle& n : l_.run->at(s).nocycles)
+          if (n.ctx == c && n.bank == g.bank && g.start >= n.lo && g.start <= n.hi) mb.cycles = false;
+        members.push_back(mb);
+      }
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+  }
+
+  // How many of a gap's instructions' keys a scope counts.
+  static int scope_count(const Scope& sc, const Gap& g, const std::vector<Member>& members) {
+    if (!scope_holds(sc, g)) return 0;
+    int n = 0;
+    for (const Member& mb : members)
+      n += mb.surface == sc.surface && (sc.ctx < 0 || sc.ctx == int(mb.ctx)) && (!sc.cycles_only || !mb.cycles);
+    return n;
+  }
+
+  // Scopes that count the same keys of the same gaps to the same number are one count: two
+  // surfaces that share their keys state each total twice.
+  void merge_scopes(const std::vector<std::vector<Member>>& members) {
+    std::map<std::pair<int, std::vector<std::pair<int, int>>>, size_t> seen;
+    std::vector<Scope> kept;
+    for (const Scope& sc : l_.scopes) {
+      std::vector<std::pair<int, int>> counts;
+      for (size_t gi = 0; gi < l_.gaps.size(); ++gi)
+        if (const int n = scope_count(sc, l_.gaps[gi], members[gi])) counts.push_back({int(gi), n});
+      if (!counts.empty() && !seen.insert({{sc.want, counts}, kept.size()}).second) continue;
+      kept.push_back(sc);
+    }
+    l_.scopes = std::move(kept);
+  }
+
   // Which surfaces hold a gap's keys in each of its contexts, and what they count in.
   void signatures() {
+    std::vector<std::vector<Member>> all_members;
+    for (const Gap& g : l_.gaps) all_members.push_back(gap_members(g));
+    merge_scopes(all_members);
     std::map<std::vector<Member>, int> seen;
-    for (Gap& g : l_.gaps) {
-      std::vector<Member> members;
-      for (Context c : kContextList) {
-        if (!(g.ctxs & ctx_bit(c))) continue;
-        std::set<int> surfaces;
-        for (const Segment& s : l_.segments)
-          if (s.bank == g.bank && s.ctx == c && s.first <= g.start && g.start <= s.last) surfaces.insert(s.surface);
-        for (int s : surfaces) {
-          Member mb;
-          mb.surface = s;
-          mb.ctx = c;
-          for (const recomp::NoCycle& n : l_.run->at(s).nocycles)
-            if (n.ctx == c && n.bank == g.bank && g.start >= n.lo && g.start <= n.hi) mb.cycles = false;
-          members.push_back(mb);
-        }
-      }
+    for (size_t gi = 0; gi < l_.gaps.size(); ++gi) {
+      Gap& g = l_.gaps[gi];
+      const std::vector<Member>& members = all_members[gi];
       if (members.empty())
         problem(addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + ": a gap that no surface holds");
-      std::sort(members.begin(), members.end());
       // The scopes and occurs lines depend on the address too: key the signature by both.
       std::vector<int> in_scopes, in_occurs;
-      for (size_t i = 0; i < l_.scopes.size(); ++i) {
-        const Scope& sc = l_.scopes[i];
-        for (const Member& mb : members)
-          if (mb.surface == sc.surface && (sc.ctx < 0 || sc.ctx == int(mb.ctx)) && scope_holds(sc, g) &&
-              (!sc.cycles_only || !mb.cycles)) {
-            in_scopes.push_back(int(i));
-            break;
-          }
-      }
+      for (size_t i = 0; i < l_.scopes.size(); ++i)
+        if (scope_count(l_.scopes[i], g, members)) in_scopes.push_back(int(i));
       for (size_t i = 0; i < l_.occurs.size(); ++i) {
         const OccursLine& o = l_.occurs[i];
         bool inside = o.windows.empty();

@@ -75,6 +75,28 @@ TEST(Layout, LastKeyOfAWindowRunsOverBytesThatStartNone) {
   }
 }
 
+// Lines that count the same keys to the same number are one count: the surface's total, the
+// stretch's and the outer window's 12. A window that states another number stays a count of its
+// own, and the two inner windows (6 keys each, of other gaps) stay two.
+TEST(Layout, ScopesOfTheSameKeysAndNumberAreOne) {
+  for (int outer : {12, 13}) {
+    SCOPED_TRACE(outer);
+    game_image::Run run;
+    Layout layout;
+    ASSERT_EQ(build(fixture(outer), &run, &layout), "");
+    std::map<int, int> by_want;
+    for (const Scope& sc : layout.scopes) ++by_want[sc.want];
+    EXPECT_EQ(by_want[12], 1);
+    EXPECT_EQ(by_want[13], outer == 13 ? 1 : 0);
+    EXPECT_EQ(by_want[6], 2);
+    for (const Gap& g : layout.gaps) {
+      bool twelve = false;
+      for (int sc : layout.signatures[size_t(g.signature)].scopes) twelve = twelve || layout.scopes[size_t(sc)].want == 12;
+      EXPECT_TRUE(twelve) << std::hex << g.start;
+    }
+  }
+}
+
 // Parts of a stretch follow one another by falling through, so a stretch of several parts ends on
 // a transfer (here on to the next code of its context), even where code of another context starts
 // right after it; runs of one context each may end on the change into the next.
