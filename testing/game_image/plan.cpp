@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "recomp/hex.h"
 
@@ -333,6 +334,19 @@ class Planner {
     // M1X1, the starts of A646-A656 under M1X0 and M1X1.
     link(0x0F, 0xA644, ctx_bit(Context::M0X0) | ctx_bit(Context::M1X1), "the dual key 0F:A644");
     link(0x0F, 0xA646, ctx_bit(Context::M1X0) | ctx_bit(Context::M1X1), "the dual keys of 0F:A646-A656");
+    // 00:EAC5, 00:EAED and 00:EB36 (M0X0) and 00:EAFC (M1X0) are BRA, not the change into the key
+    // that follows them (ROM-wide manifest): each goes on to the next code of its own context.
+    for (auto [at, c, to] : {std::tuple<uint16_t, Context, uint16_t>{0xEAC5, Context::M0X0, 0xEAC9},
+                             {0xEAED, Context::M0X0, 0xEAF1},
+                             {0xEB36, Context::M0X0, 0xEB67},
+                             {0xEAFC, Context::M1X0, 0xEB02}}) {
+      Fixed f;
+      f.role = Role::Transfer;
+      f.way = Way::Jump;
+      f.target = to;
+      f.why = "plan: BRA $" + hex(to, 4) + " before the key of the other context at " + addr_text(0x00, uint16_t(at + 2));
+      fix(&fixed_, 0x00, at, ctx_bit(c), f);
+    }
     // 05:E821 and 05:E8C7 (REP #$20) are reached under both widths: the M1X0 code after each TRB
     // $1EB4 of the lap code branches there.
     for (auto [at, to] : {std::pair<uint16_t, uint16_t>{0xE7D5, 0xE821}, {0xE87B, 0xE8C7}}) {
