@@ -269,6 +269,17 @@ class Planner {
       if (int(chosen.size()) < count && chosen.back().second < hi - bytes - 8) chosen.push_back({hi - bytes, hi});
       else chosen.back().second = hi;
     }
+    // An island that is only the span's first or last key holds no more than that one: it takes
+    // its share of the keys inward, where the code there allows and the next island stays clear.
+    if (chosen.size() > 1) {
+      auto& first = chosen.front();
+      if (first.first == first.second && first.first + bytes + 8 < chosen[1].first && clear(first.first, first.first + bytes))
+        first.second = first.first + bytes;
+      auto& last = chosen.back();
+      const int before = chosen[chosen.size() - 2].second;
+      if (last.first == last.second && last.second - bytes - 8 > before && clear(last.second - bytes, last.second))
+        last.first = last.second - bytes;
+    }
     while (int(chosen.size()) < count) {
       size_t best = 0;
       int width = -1;
