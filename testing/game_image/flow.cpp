@@ -298,11 +298,12 @@ int flow_repair(const Run& run, Layout* layout, FixedMap* fixed, std::vector<std
   for (auto [gi, c] : need) {
     if (reached.count({gi, c})) continue;
     const Gap& g = layout->gaps[size_t(gi)];
-    // Only the first gap of an unreached piece: the one whose predecessor does not fall into it.
+    // Only the first gap of an unreached piece: the one whose predecessor does not fall into it
+    // (the predecessor may be the target of a branch added above, which reaches this gap too).
     bool head = true;
     for (auto [gj, cj] : need)
       if (layout->gaps[size_t(gj)].bank == g.bank && layout->gaps[size_t(gj)].end == g.start &&
-          !reached.count({gj, cj}) && layout->gaps[size_t(gj)].next[cj] == c)
+          !report.reached.count({gj, cj}) && layout->gaps[size_t(gj)].next[cj] == c)
         head = false;
     if (!head) continue;
     int donor = -1;
