@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <set>
 #include <cmath>
 #include <functional>
@@ -305,6 +306,7 @@ class Annealer {
       apply(i, best, +1);
     }
     pack_regions();
+    restrict_packed();
     // The gaps of an exact composition stay as it placed them.
     for (std::vector<int>& list : by_counter_)
       list.erase(std::remove_if(list.begin(), list.end(), [&](int gi) { return frozen_[size_t(gi)] != 0; }), list.end());
@@ -409,15 +411,11 @@ class Annealer {
     return out;
   }
 
-  // How many of a gap's placed instructions the leaf counts, for the region's surface.
-  int leaf_count(const Region& r, int leaf, int gap, int k) {
-    const Signature& sig = l_.signatures[size_t(l_.gaps[size_t(gap)].signature)];
-    uint8_t b[4];
-    cat_.bytes(k, b);
-    int n = 0;
-    for (const Member& m : sig.members)
-      if (m.surface == r.surface && recomp::filter_counts(l_.occurs[size_t(leaf)].line->filter, b, m.ctx)) ++n;
-    return n;
+  // How many keys of an instruction of category k in a gap the 'occurs' line o counts.
+  int line_count(int o, int gap, int k) {
+    for (auto [c, n] : contribution(l_.gaps[size_t(gap)].signature, k))
+      if (c == o) return n;
+    return 0;
   }
 
   // Each region in turn. Regions that share gaps (the epoch-3 keys are executable-WRAM keys) are
@@ -425,19 +423,24 @@ class Annealer {
   // program for both finds no better composition in the same time.
   void pack_regions() {
     frozen_.assign(l_.gaps.size(), 0);
+    settled_.assign(l_.gaps.size(), 0);
     for (const Region& r : exact_regions()) pack({&r});
   }
 
   // Packs regions exactly (several at once where they share gaps): the integer program
   // (compose.h) chooses every free gap's lengths, how many instructions of each combination of
-  // the regions' leaves they hold, and the item each one-instruction gap takes; the categories
-  // are then dealt out. Without a composition the gaps are left as they were: 0.
+  // the items they hold (every 'occurs' line that these gaps and those already filled decide),
+  // and the item each one-instruction gap takes; the categories are then dealt out. A gap that
+  // an earlier packing chose stays as it is. Without a composition the gaps are left as they
+  // were: 0.
   bool pack(const std::vector<const Region*>& rs) {
     std::set<int> all;
     for (const Region* r : rs) all.insert(r->gaps.begin(), r->gaps.end());
     std::vector<int> free, singles;
     for (int gi : all) {
       const Gap& g = l_.gaps[size_t(gi)];
+      if (settled_[size_t(gi)]) continue;
+      settled_[size_t(gi)] = 1;
       if (g.single && sol_.units[size_t(gi)].size() == 1 && choices_[size_t(gi)].size() > 1) singles.push_back(gi);
       else if (!g.single && sol_.units[size_t(gi)].empty() && g.end > g.start) free.push_back(gi);
     }
@@ -448,37 +451,37 @@ class Annealer {
       apply(gi, taken.back(), -1);
       sol_.units[size_t(gi)].clear();
     }
-    // Every region's leaves in one list, with the items still to place.
-    struct Leaf {
-      const Region* region;
-      int occurs;
-    };
-    std::vector<Leaf> leaves;
-    std::vector<int> left;
-    std::vector<std::set<int>> region_gaps;
-    for (const Region* r : rs) {
-      region_gaps.emplace_back(r->gaps.begin(), r->gaps.end());
-      for (int leaf : r->leaves) {
-        int n = int(l_.occurs[size_t(leaf)].line->count);
-        for (int gi : r->gaps)
-          for (int k : sol_.units[size_t(gi)]) n -= leaf_count(*r, leaf, gi, k);
-        leaves.push_back({r, leaf});
-        left.push_back(n);
+    // The items: every 'occurs' line whose keys all lie in these gaps or in gaps already filled,
+    // with the keys it still needs.
+    std::vector<int> lines, left;
+    for (size_t o = 0; o < l_.occurs.size(); ++o) {
+      bool inside = true, touches = false;
+      for (int gi : by_counter_[o]) {
+        touches = touches || all.count(gi);
+        inside = inside && (all.count(gi) || !sol_.units[size_t(gi)].empty());
       }
+      if (!inside || !touches) continue;
+      int n = int(l_.occurs[o].line->count);
+      for (int gi : by_counter_[o])
+        for (int k : sol_.units[size_t(gi)]) n -= line_count(int(o), gi, k);
+      lines.push_back(int(o));
+      left.push_back(n);
     }
-    // What an instruction of category k takes in gap gi: (leaf, keys) for each region holding it.
+    // The items each gap's keys count in.
+    std::map<int, std::vector<int>> gap_items;
+    for (size_t t = 0; t < lines.size(); ++t)
+      for (int gi : by_counter_[size_t(lines[t])])
+        if (all.count(gi)) gap_items[gi].push_back(int(t));
+    // What an instruction of category k takes in gap gi: (item, keys).
     auto takes = [&](int gi, int k) {
       std::vector<std::pair<int, int>> out;
-      for (size_t t = 0; t < leaves.size(); ++t) {
-        const size_t ri = size_t(std::find(rs.begin(), rs.end(), leaves[t].region) - rs.begin());
-        if (!region_gaps[ri].count(gi)) continue;
-        if (const int n = leaf_count(*leaves[t].region, leaves[t].occurs, gi, k)) out.push_back({int(t), n});
-      }
+      for (int t : gap_items[gi])
+        if (const int n = line_count(lines[size_t(t)], gi, k)) out.push_back({t, n});
       return out;
     };
-    // The free gaps by kind: their contexts and, for each region that holds them, the contexts
-    // of its surface's keys there (what a category's leaves depend on). Each kind's combinations
-    // of leaves per length.
+    // The free gaps by kind: their contexts and, for each item they count in, the contexts of
+    // its surface's keys there (what a category's items depend on). Each kind's combinations of
+    // items per length.
     const size_t nf = free.size();
     std::vector<ComposeGap> cg(nf);
     std::map<int, int> first_of_kind;
@@ -486,12 +489,11 @@ class Annealer {
     for (size_t i = 0; i < nf; ++i) {
       const Gap& g = l_.gaps[size_t(free[i])];
       std::vector<int> key{g.ctxs};
-      for (size_t ri = 0; ri < rs.size(); ++ri) {
-        if (!region_gaps[ri].count(free[i])) continue;
+      for (int t : gap_items[free[i]]) {
         int mask = 0;
         for (const Member& m : l_.signatures[size_t(g.signature)].members)
-          if (m.surface == rs[ri]->surface) mask += 1 << (2 * int(m.ctx));  // a context held twice counts twice
-        key.push_back(int(ri) << 16 | mask);
+          if (m.surface == l_.occurs[size_t(lines[size_t(t)])].surface) mask += 1 << (2 * int(m.ctx));  // a context held twice counts twice
+        key.push_back(t << 16 | mask);
       }
       cg[i].kind = kinds.insert({key, int(kinds.size())}).first->second;
       cg[i].bytes = g.end - g.start;
@@ -556,7 +558,10 @@ class Annealer {
     std::string name;
     for (const Region* r : rs) name += " " + l_.run->at(r->surface).name + (r->group.empty() ? "" : "/" + r->group);
     Composition comp;
-    if (!compose(cg, left, combos, cs, cscopes, &comp)) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool composed = compose(cg, left, combos, cs, cscopes, &comp);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!composed) {
       for (size_t g = 0; g < singles.size(); ++g) {
         sol_.units[size_t(singles[g])].push_back(taken[g]);
         apply(singles[g], taken[g], +1);
@@ -606,25 +611,31 @@ class Annealer {
     }
     // The annealing that follows keeps what the program placed before it trades other counts.
     const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 2;
-    for (const Leaf& leaf : leaves) counters_[size_t(leaf.occurs)].weight = weight;
+    for (int o : lines) counters_[size_t(o)].weight = weight;
     for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = weight;
+    // What the program decided and met stays met.
+    for (int o : lines)
+      if (counters_[size_t(o)].have == counters_[size_t(o)].want) exact_.push_back(o);
+    for (int sc : scope_ids)
+      if (counters_[size_t(scope_base_ + sc)].have == counters_[size_t(scope_base_ + sc)].want) exact_.push_back(scope_base_ + sc);
     std::string detail;
-    for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(leaves[size_t(t)].occurs)].where + " " + std::to_string(d) + "]";
+    for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(lines[size_t(t)])].where + " " + std::to_string(d) + "]";
     for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
     for (auto [c, d] : comp.class_off) detail += " kind " + std::to_string(c / 8) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
     // Where the regions count every key by its kind, form and widths and the composition holds
     // every count, no other count can gain by a change of theirs that keeps the census: the
     // annealing leaves them alone.
     bool census = comp.misses == 0;
-    for (const Leaf& leaf : leaves) {
-      const recomp::Occurs& o = *l_.occurs[size_t(leaf.occurs)].line;
-      const recomp::CaseFilter& f = o.filter;
-      census = census && (o.count == 0 || (f.kinds.count() == 1 && (f.forms != 0 || f.has_value) && (f.m_width || f.x_width || f.width)));
-    }
+    for (const Region* r : rs)
+      for (int leaf : r->leaves) {
+        const recomp::Occurs& o = *l_.occurs[size_t(leaf)].line;
+        const recomp::CaseFilter& f = o.filter;
+        census = census && (o.count == 0 || (f.kinds.count() == 1 && (f.forms != 0 || f.has_value) && (f.m_width || f.x_width || f.width)));
+      }
     if (census)
       for (int gi : all) frozen_[size_t(gi)] = 1;
-    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses%s%s\n", name.c_str(), nf,
-                 singles.size(), combos.size(), comp.misses, detail.c_str(), census ? ", kept" : "");
+    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses in %.1f s%s%s\n", name.c_str(), nf,
+                 singles.size(), combos.size(), comp.misses, seconds, detail.c_str(), census ? ", kept" : "");
     return true;
   }
 
@@ -634,6 +645,56 @@ class Annealer {
     std::vector<int> remove_at;  // unit indices, descending
     std::vector<int> add;
   };
+
+  // ---- Counts the program met exactly ----
+  // The gaps that can change them keep their instructions' lengths and take only categories that
+  // count alike in them: the annealing trades the other counts (the cycle table's values, the
+  // lines no program decides) without undoing what the program placed.
+  void restrict_packed() {
+    exact_set_.assign(counters_.size(), 0);
+    for (int c : exact_) exact_set_[size_t(c)] = 1;
+    restricted_.assign(l_.gaps.size(), 0);
+    for (int c : exact_)
+      for (int gi : by_counter_[size_t(c)]) restricted_[size_t(gi)] = 1;
+  }
+
+  // The categories interchangeable with k in a restricted gap: its length, and what it adds to
+  // the exact counts.
+  const std::vector<int>& alike(int gap, int k) {
+    const Gap& g = l_.gaps[size_t(gap)];
+    const int owner = g.single ? -1 - gap : g.signature;
+    auto it = alike_of_.find({owner, k});
+    if (it != alike_of_.end()) return alike_[size_t(it->second)];
+    const std::vector<int>& candidates = g.single ? choices_[size_t(gap)] : pool(g.ctxs, len(g, k));
+    std::map<Contribution, int> groups;
+    for (int c : candidates) {
+      Contribution key;
+      for (auto [x, n] : contribution(g.signature, c))
+        if (exact_set_[size_t(x)]) key.push_back({x, n});
+      auto [gi, fresh] = groups.insert({key, int(alike_.size())});
+      if (fresh) alike_.emplace_back();
+      alike_[size_t(gi->second)].push_back(c);
+      alike_of_[{owner, c}] = gi->second;
+    }
+    return alike_[size_t(alike_of_.at({owner, k}))];
+  }
+
+  // A restricted gap's move: one instruction takes an interchangeable category.
+  bool swap(int gap, Move* m) {
+    const std::vector<int>& u = sol_.units[size_t(gap)];
+    m->gap = gap;
+    m->remove_at.clear();
+    m->add.clear();
+    if (u.empty()) return false;
+    const int i = rnd(0, int(u.size()) - 1);
+    const std::vector<int>& same = alike(gap, u[size_t(i)]);
+    if (same.size() < 2) return false;
+    const int k = pick(same);
+    if (k == u[size_t(i)]) return false;
+    m->remove_at = {i};
+    m->add = {k};
+    return true;
+  }
 
   long delta(const Move& m) {
     scratch_.clear();
@@ -672,10 +733,12 @@ class Annealer {
   bool propose(int gap, Move* m) {
     const Gap& g = l_.gaps[size_t(gap)];
     std::vector<int>& u = sol_.units[size_t(gap)];
+    if (frozen_[size_t(gap)]) return false;
+    if (restricted_[size_t(gap)]) return swap(gap, m);
     m->gap = gap;
     m->remove_at.clear();
     m->add.clear();
-    if (u.empty() || frozen_[size_t(gap)]) return false;
+    if (u.empty()) return false;
     if (g.single) {
       if (choices_[size_t(gap)].size() < 2) return false;
       m->remove_at = {0};
@@ -751,6 +814,7 @@ class Annealer {
   bool targeted(int c, Move* m) {
     const bool more = counters_[size_t(c)].have < counters_[size_t(c)].want;
     const int gap = pick(by_counter_[size_t(c)]);
+    if (restricted_[size_t(gap)]) return swap(gap, m);
     const Gap& g = l_.gaps[size_t(gap)];
     const std::vector<int>& u = sol_.units[size_t(gap)];
     m->gap = gap;
@@ -940,6 +1004,24 @@ class Annealer {
     const Gap& g = l_.gaps[size_t(gap)];
     std::vector<int>& u = sol_.units[size_t(gap)];
     if (u.empty()) return;
+    if (restricted_[size_t(gap)]) {
+      // The best of a sample of the categories interchangeable with one instruction.
+      const int i = rnd(0, int(u.size()) - 1);
+      const std::vector<int>& same = alike(gap, u[size_t(i)]);
+      if (same.size() < 2) return;
+      const int old = u[size_t(i)];
+      const long d0 = applyd(gap, old, -1);
+      int best = old;
+      long best_d = gain(g.signature, old);
+      for (int s = 0; s < 16; ++s) {
+        const int k = pick(same);
+        const long x = gain(g.signature, k);
+        if (x < best_d) best = k, best_d = x;
+      }
+      u[size_t(i)] = d0 + best_d <= 0 ? best : old;
+      applyd(gap, u[size_t(i)], +1);
+      return;
+    }
     if (g.single) {
       const std::vector<int>& ch = choices_[size_t(gap)];
       if (ch.size() < 2) return;
@@ -1051,6 +1133,11 @@ class Annealer {
   std::map<uint8_t, std::vector<std::vector<int>>> pools_;
   std::vector<std::pair<int, int>> scratch_;
   std::map<uint64_t, std::vector<int>> counting_;
+  std::vector<int> exact_;  // counters a packing met exactly
+  std::vector<char> exact_set_, restricted_;
+  std::vector<char> settled_;  // gaps an earlier packing chose
+  std::map<std::pair<int, int>, int> alike_of_;  // (signature, or -1 - gap for a single; category)
+  std::vector<std::vector<int>> alike_;
   long cost_ = 0;
 };
 
