@@ -423,24 +423,20 @@ class Annealer {
   // program for both finds no better composition in the same time.
   void pack_regions() {
     frozen_.assign(l_.gaps.size(), 0);
-    settled_.assign(l_.gaps.size(), 0);
     for (const Region& r : exact_regions()) pack({&r});
   }
 
   // Packs regions exactly (several at once where they share gaps): the integer program
   // (compose.h) chooses every free gap's lengths, how many instructions of each combination of
   // the items they hold (every 'occurs' line that these gaps and those already filled decide),
-  // and the item each one-instruction gap takes; the categories are then dealt out. A gap that
-  // an earlier packing chose stays as it is. Without a composition the gaps are left as they
-  // were: 0.
+  // and the item each one-instruction gap takes; the categories are then dealt out. Without a
+  // composition the gaps are left as they were: 0.
   bool pack(const std::vector<const Region*>& rs) {
     std::set<int> all;
     for (const Region* r : rs) all.insert(r->gaps.begin(), r->gaps.end());
     std::vector<int> free, singles;
     for (int gi : all) {
       const Gap& g = l_.gaps[size_t(gi)];
-      if (settled_[size_t(gi)]) continue;
-      settled_[size_t(gi)] = 1;
       if (g.single && sol_.units[size_t(gi)].size() == 1 && choices_[size_t(gi)].size() > 1) singles.push_back(gi);
       else if (!g.single && sol_.units[size_t(gi)].empty() && g.end > g.start) free.push_back(gi);
     }
@@ -451,10 +447,22 @@ class Annealer {
       apply(gi, taken.back(), -1);
       sol_.units[size_t(gi)].clear();
     }
+    // Where the regions' leaves count every key by its kind, form and widths, they decide every
+    // other line as well: the items are the leaves alone.
+    bool census = true;
+    std::set<int> leaves;
+    for (const Region* r : rs)
+      for (int leaf : r->leaves) {
+        const recomp::Occurs& o = *l_.occurs[size_t(leaf)].line;
+        const recomp::CaseFilter& f = o.filter;
+        census = census && (o.count == 0 || (f.kinds.count() == 1 && (f.forms != 0 || f.has_value) && (f.m_width || f.x_width || f.width)));
+        leaves.insert(leaf);
+      }
     // The items: every 'occurs' line whose keys all lie in these gaps or in gaps already filled,
     // with the keys it still needs.
     std::vector<int> lines, left;
     for (size_t o = 0; o < l_.occurs.size(); ++o) {
+      if (census && !leaves.count(int(o))) continue;
       bool inside = true, touches = false;
       for (int gi : by_counter_[o]) {
         touches = touches || all.count(gi);
@@ -515,7 +523,7 @@ class Annealer {
           combo_cats[it->second].push_back(k);
         }
       }
-    // A single's choices: the distinct sets of leaves its categories take.
+    // A single's choices: the distinct sets of items its categories take.
     std::vector<ComposeSingle> cs(singles.size());
     std::vector<std::vector<std::vector<int>>> single_cats(singles.size());
     for (size_t g = 0; g < singles.size(); ++g) {
@@ -622,16 +630,9 @@ class Annealer {
     for (auto [t, d] : comp.list_off) detail += " [" + l_.occurs[size_t(lines[size_t(t)])].where + " " + std::to_string(d) + "]";
     for (auto [k, d] : comp.scope_off) detail += " [" + l_.scopes[size_t(scope_ids[size_t(k)])].where + " " + std::to_string(d) + "]";
     for (auto [c, d] : comp.class_off) detail += " kind " + std::to_string(c / 8) + "/" + std::to_string(c % 8) + ":" + std::to_string(d);
-    // Where the regions count every key by its kind, form and widths and the composition holds
-    // every count, no other count can gain by a change of theirs that keeps the census: the
-    // annealing leaves them alone.
-    bool census = comp.misses == 0;
-    for (const Region* r : rs)
-      for (int leaf : r->leaves) {
-        const recomp::Occurs& o = *l_.occurs[size_t(leaf)].line;
-        const recomp::CaseFilter& f = o.filter;
-        census = census && (o.count == 0 || (f.kinds.count() == 1 && (f.forms != 0 || f.has_value) && (f.m_width || f.x_width || f.width)));
-      }
+    // Where such a census holds in full, no other count can gain by a change of theirs that keeps
+    // it: the annealing leaves them alone.
+    census = census && comp.misses == 0;
     if (census)
       for (int gi : all) frozen_[size_t(gi)] = 1;
     std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses in %.1f s%s%s\n", name.c_str(), nf,
@@ -1135,7 +1136,6 @@ class Annealer {
   std::map<uint64_t, std::vector<int>> counting_;
   std::vector<int> exact_;  // counters a packing met exactly
   std::vector<char> exact_set_, restricted_;
-  std::vector<char> settled_;  // gaps an earlier packing chose
   std::map<std::pair<int, int>, int> alike_of_;  // (signature, or -1 - gap for a single; category)
   std::vector<std::vector<int>> alike_;
   long cost_ = 0;
