@@ -145,7 +145,7 @@ int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
         if (x[size_t(i)][size_t(l)]) row.add(x[size_t(i)][size_t(l)], 1);
     p.equal(row, scopes[k].want, 2, &scope_slack[k]);
   }
-  if (!p.solve(20000, 90)) return 0;
+  if (!p.solve(16000, 150)) return 0;
   out->counts.assign(gaps.size(), {0, 0, 0, 0, 0});
   for (size_t i = 0; i < gaps.size(); ++i)
     for (int l = 1; l <= 4; ++l)
