@@ -1,4 +1,5 @@
 // Background layers: modes 0-6 with mosaic, offset-per-tile and direct colour; mode 7.
+#include <atomic>
 #include <cstring>
 
 #include "ppu_render_internal.h"
@@ -317,9 +318,40 @@ inline void mode7_index(const Mode7Setup& s, uint32_t bg, uint32_t pixel, uint32
 
 inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0 || (bg == 1 && s.ext); }
 
+#if VANTORIX_PPU_WIDE_FETCH
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+
+// The colours of the 8 pixels of a character row from the planes' bytes in `planes` (plane k
+// in byte k), each lane shifting its pixel's bit up to bit 7 of each byte by `shifts` and
+// gathering the four bit 7s in bits 28-31.
+inline U32x8 plane_colours(uint32_t planes, U32x8 shifts) {
+  const U32x8 tops = ((planes - U32x8{}) << shifts) & 0x80808080u;
+  return (tops * 0x00204081u) >> 28;
+}
+
+// The 8 packed pixels of the character row whose planes start at `row`, mirrored when
+// `hflip`; `first` is the packed pixel of colour 0.
+template <uint32_t kBits>
+inline void decode_row_wide(const uint8_t* row, uint32_t hflip, uint32_t first, uint32_t* dest) {
+  const U32x8 shifts = U32x8{0, 1, 2, 3, 4, 5, 6, 7} ^ (hflip * 7u);
+  uint16_t low, high = 0;
+  std::memcpy(&low, row, 2);
+  if constexpr (kBits >= 4) std::memcpy(&high, row + 16, 2);
+  U32x8 colours = plane_colours(low | uint32_t(high) << 16, shifts);
+  if constexpr (kBits == 8) {
+    std::memcpy(&low, row + 32, 2);
+    std::memcpy(&high, row + 48, 2);
+    colours |= plane_colours(low | uint32_t(high) << 16, shifts) << 4;
+  }
+  const U32x8 packed = (colours + first) & (U32x8)(colours != 0);
+  std::memcpy(dest, &packed, sizeof packed);
+}
+#endif
+
 // Without mosaic and offset-per-tile the line crosses the tile rows in order, one group at a
-// time; whole groups are decoded straight into the line.
-template <uint32_t kBits, uint32_t kSize>
+// time; whole groups are decoded straight into the line. kWide decodes each group in one
+// 8-lane vector (for a caller compiled for AVX2).
+template <uint32_t kBits, uint32_t kSize, bool kWide = false>
 [[gnu::always_inline]] inline void fetch_line_in_order(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
   const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
   const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
@@ -357,6 +389,9 @@ template <uint32_t kBits, uint32_t kSize>
     if constexpr (kSize == 16) tile = (tile + tile_down[flip] + (((entry >> 14) ^ (sx >> 3)) & 1)) & 0x3FFu;
     // The planes of a character row never cross the end of VRAM.
     const uint8_t* planes = core->vram + ((tile * kBits * 8 + row_start[flip]) & 0xFFFFu);
+#if VANTORIX_PPU_WIDE_FETCH
+    if constexpr (kWide) return decode_row_wide<kBits>(planes, (entry >> 14) & 1, first[(entry >> 10) & 15], dest);
+#endif
     const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
     const uint64_t colours = spread_planes<kBits>(planes, spread);
     pack_group(colours, first[(entry >> 10) & 15], dest);
@@ -629,8 +664,38 @@ template <class Fetch>
   }
 }
 
+#if VANTORIX_PPU_WIDE_FETCH
+// fetch_in_order with AVX2 (by_format's switch: its lambda would be compiled without AVX2).
+__attribute__((target("avx2"))) void fetch_in_order_wide(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  switch (s.bpp * 2 + (s.map.shift == 4)) {
+    case 4: return fetch_line_in_order<2, 8, true>(core, s, out);
+    case 5: return fetch_line_in_order<2, 16, true>(core, s, out);
+    case 8: return fetch_line_in_order<4, 8, true>(core, s, out);
+    case 9: return fetch_line_in_order<4, 16, true>(core, s, out);
+    case 16: return fetch_line_in_order<8, 8, true>(core, s, out);
+    default: return fetch_line_in_order<8, 16, true>(core, s, out);
+  }
+}
+
+std::atomic<int> g_fetch{-1};  // -1 until the processor is asked
+
+int best_fetch() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
+
+int fetch_level() {
+  int level = g_fetch.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = best_fetch();
+    g_fetch.store(level, std::memory_order_relaxed);
+  }
+  return level;
+}
+#endif
+
 // The line in order, by the layer's format.
 void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+#if VANTORIX_PPU_WIDE_FETCH
+  if (fetch_level()) return fetch_in_order_wide(core, s, out);
+#endif
   by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
 
@@ -681,7 +746,20 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
     return;
   }
   if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
-  by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
+  fetch_in_order(core, s, out);
+}
+
+int bg_fetch_level(int level) {
+#if VANTORIX_PPU_WIDE_FETCH
+  if (level >= 0) {
+    const int best = best_fetch();
+    g_fetch.store(level < best ? level : best, std::memory_order_relaxed);
+  }
+  return fetch_level();
+#else
+  (void)level;
+  return 0;
+#endif
 }
 
 }  // namespace ppu

@@ -13,6 +13,9 @@
 #include <immintrin.h>
 #define VANTORIX_PPU_MAX32 1  // picked at run time where the processor has SSE4.1 or AVX2
 #endif
+#if defined(__GNUC__) && !defined(__AVX2__)
+#define VANTORIX_PPU_WIDE_FETCH 1  // backgrounds decoded with AVX2 where the processor has it
+#endif
 #endif
 
 namespace ppu {
@@ -146,6 +149,11 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 // processor has it, else SSE2 compares (level 0). `level` caps it at that level, -1 leaves it;
 // returns the level taken.
 int front_pick_level(int level);
+
+// Background lines decode each group of 8 pixels in one AVX2 vector (level 1) where the
+// processor has it, else in 64-bit words (level 0). `level` caps it at that level, -1 leaves it;
+// returns the level taken.
+int bg_fetch_level(int level);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);

@@ -240,8 +240,11 @@ void opt_scene(PpuScene& s, uint8_t mode) {
 
 // The line fetches (whole groups in order, offset-per-tile by column group, mosaic blocks) give
 // what locating every pixel on its own gives: random VRAM, maps and scrolls in modes 0-6, with
-// tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random.
+// tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random; at
+// every instruction-set level of the line decode the processor has.
 TEST(PpuBg, LineFetchesMatchPixelByPixel) {
+  const int had = ppu::bg_fetch_level(-1);
+  const int best = ppu::bg_fetch_level(1);
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
@@ -255,13 +258,17 @@ TEST(PpuBg, LineFetchesMatchPixelByPixel) {
     for (uint32_t k = 0; k < 6; ++k) {
       const uint32_t bg = random() % 4, line = random() % 224;
       uint32_t fast[256], general[256];
-      ppu::fetch_bg_line(s.core, bg, line, fast);
       ppu::fetch_bg_line_by_pixel(s.core, bg, line, general);
-      ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
-          << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x" << std::hex
-          << int(s.core->bbus_registers[6]);
+      for (int level = 0; level <= best; ++level) {
+        ppu::bg_fetch_level(level);
+        ppu::fetch_bg_line(s.core, bg, line, fast);
+        ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
+            << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x"
+            << std::hex << int(s.core->bbus_registers[6]) << " level " << level;
+      }
     }
   }
+  ppu::bg_fetch_level(had);
 }
 
 TEST(PpuBg, OffsetPerTileInModes2And4) {
