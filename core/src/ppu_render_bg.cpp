@@ -319,21 +319,11 @@ inline void mode7_index(const Mode7Setup& s, uint32_t bg, uint32_t pixel, uint32
 inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0 || (bg == 1 && s.ext); }
 
 #if VANTORIX_PPU_WIDE_FETCH
-typedef uint32_t U32x8 __attribute__((vector_size(32)));
-
-// The colours of the 8 pixels of a character row from the planes' bytes in `planes` (plane k
-// in byte k), each lane shifting its pixel's bit up to bit 7 of each byte by `shifts` and
-// gathering the four bit 7s in bits 28-31.
-inline U32x8 plane_colours(uint32_t planes, U32x8 shifts) {
-  const U32x8 tops = ((planes - U32x8{}) << shifts) & 0x80808080u;
-  return (tops * 0x00204081u) >> 28;
-}
-
 // The 8 packed pixels of the character row whose planes start at `row`, mirrored when
 // `hflip`; `first` is the packed pixel of colour 0.
 template <uint32_t kBits>
 inline void decode_row_wide(const uint8_t* row, uint32_t hflip, uint32_t first, uint32_t* dest) {
-  const U32x8 shifts = U32x8{0, 1, 2, 3, 4, 5, 6, 7} ^ (hflip * 7u);
+  const U32x8 shifts = plane_shifts(hflip);
   uint16_t low, high = 0;
   std::memcpy(&low, row, 2);
   if constexpr (kBits >= 4) std::memcpy(&high, row + 16, 2);
@@ -749,7 +739,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   fetch_in_order(core, s, out);
 }
 
-int bg_fetch_level(int level) {
+int planar_decode_level(int level) {
 #if VANTORIX_PPU_WIDE_FETCH
   if (level >= 0) {
     const int best = best_fetch();

@@ -82,6 +82,21 @@ inline constexpr SpreadFlippedTable kSpreadFlipped;
 
 inline uint64_t reverse_bytes(uint64_t v) { return __builtin_bswap64(v); }
 
+#if VANTORIX_PPU_WIDE_FETCH
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+
+// The colours of the 8 pixels of a character row from the planes' bytes in `planes` (plane k
+// in byte k), each lane shifting its pixel's bit up to bit 7 of each byte by `shifts` and
+// gathering the four bit 7s in bits 28-31. Inlined into AVX2 code, one vector.
+inline U32x8 plane_colours(uint32_t planes, U32x8 shifts) {
+  const U32x8 tops = ((planes - U32x8{}) << shifts) & 0x80808080u;
+  return (tops * 0x00204081u) >> 28;
+}
+
+// The shifts of plane_colours for a row in pixel order, or mirrored when `hflip`.
+inline U32x8 plane_shifts(uint32_t hflip) { return U32x8{0, 1, 2, 3, 4, 5, 6, 7} ^ (hflip * 7u); }
+#endif
+
 // out[i] = first + byte i of `colours`, or 0 where that byte is 0.
 inline void pack_group(uint64_t colours, uint32_t first, uint32_t out[8]) {
 #if VANTORIX_PPU_SSE2
@@ -150,10 +165,10 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 // returns the level taken.
 int front_pick_level(int level);
 
-// Background lines decode each group of 8 pixels in one AVX2 vector (level 1) where the
-// processor has it, else in 64-bit words (level 0). `level` caps it at that level, -1 leaves it;
-// returns the level taken.
-int bg_fetch_level(int level);
+// Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
+// 1) where the processor has it, else in 64-bit words (level 0). `level` caps it at that level,
+// -1 leaves it; returns the level taken.
+int planar_decode_level(int level);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
 void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);

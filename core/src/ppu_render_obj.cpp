@@ -108,11 +108,44 @@ struct SliverStyle {
   uint32_t depth;
 };
 
+#if VANTORIX_PPU_WIDE_FETCH
+// merge_sliver of `packed` and `depth` with the row's colours decoded in one vector from the
+// plane bytes `planes` (plane k in byte k).
 template <int kFields>
-void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word, const uint64_t* spread, uint32_t sx,
-                 ObjectLine* out) {
+inline void merge_sliver_wide(uint32_t planes, uint32_t hflip, const SliverStyle& style, uint32_t sx, ObjectLine* out) {
+  using ppu::U32x8;
+  const U32x8 colours = ppu::plane_colours(planes, ppu::plane_shifts(hflip));
+  const U32x8 clear = (U32x8)(colours == 0);  // transparent: what lies under stays
+  U32x8 packed;
+  std::memcpy(&packed, out->packed + sx, sizeof packed);
+  packed = (packed & clear) | ((colours + style.packed_base) & ~clear);
+  std::memcpy(out->packed + sx, &packed, sizeof packed);
+  if constexpr (kFields >= kPackedDepth) {
+    U32x8 depth;
+    std::memcpy(&depth, out->depth + sx, sizeof depth);
+    depth = (depth & clear) | (style.depth & ~clear);
+    std::memcpy(out->depth + sx, &depth, sizeof depth);
+  }
+}
+#endif
+
+// kWide merges slivers wholly on the line with merge_sliver_wide (for a caller compiled for
+// AVX2), but for the full evaluation.
+template <int kFields, bool kWide>
+[[gnu::always_inline]] inline void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word,
+                                               const uint64_t* spread, uint32_t hflip, uint32_t sx, ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
+#if VANTORIX_PPU_WIDE_FETCH
+  if constexpr (kWide && kFields != kAllFields) {
+    uint16_t low, high;
+    std::memcpy(&low, planes, 2);
+    std::memcpy(&high, planes + 16, 2);
+    const uint32_t bits = low | uint32_t(high) << 16;
+    if (!bits) return;
+    if (sx + 7 < 256) return merge_sliver_wide<kFields>(bits, hflip, style, sx, out);
+  }
+#endif
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
   if (!colours) return;
   if (sx + 7 < 256)
@@ -132,8 +165,8 @@ void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
 // `name_base` holds the tile sheet bases of the two name tables.
-template <int kFields>
-int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
+template <int kFields, bool kWide>
+[[gnu::always_inline]] inline int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
                    const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
   if (o.attributes & 0x80) {
@@ -156,7 +189,7 @@ int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kFields>(core, style, word, spread, sx, out);
+    draw_sliver<kFields, kWide>(core, style, word, spread, hflip, sx, out);
   }
   return 1;
 }
@@ -376,9 +409,9 @@ void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2])
 
 namespace {
 
-// The objects of OAM on `line`, in the fields of kFields.
-template <int kFields>
-void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
+template <int kFields, bool kWide = false>
+[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   if (kFields == kAllFields) {
     std::memset(out->index, 0, sizeof out->index);
     std::memset(out->priority, 0, sizeof out->priority);
@@ -405,8 +438,27 @@ void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kFields>(core, listed[k], line, levels, name_base, &made, out)) break;
+    if (!object_slivers<kFields, kWide>(core, listed[k], line, levels, name_base, &made, out)) break;
   }
+}
+
+#if VANTORIX_PPU_WIDE_FETCH
+__attribute__((target("avx2"))) void evaluate_packed_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects<kPackedOnly, true>(core, line, out);
+}
+
+__attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects<kPackedDepth, true>(core, line, out);
+}
+#endif
+
+// The objects for the compositor: `packed`, and `depth` with kDepth.
+template <bool kDepth>
+void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
+#if VANTORIX_PPU_WIDE_FETCH
+  if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
+#endif
+  evaluate_objects<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
 }
 
 }  // namespace
@@ -417,11 +469,11 @@ void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out
 
 int ppu::compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   if (overlay_sprites_visible(core)) {
-    evaluate_objects<kPackedDepth>(core, line, out);
+    evaluate_for_compositor<true>(core, line, out);
     compose_overlay_sprites(core, line, out);
     return 1;
   }
-  evaluate_objects<kPackedOnly>(core, line, out);
+  evaluate_for_compositor<false>(core, line, out);
   return 0;
 }
 

@@ -243,8 +243,8 @@ void opt_scene(PpuScene& s, uint8_t mode) {
 // tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random; at
 // every instruction-set level of the line decode the processor has.
 TEST(PpuBg, LineFetchesMatchPixelByPixel) {
-  const int had = ppu::bg_fetch_level(-1);
-  const int best = ppu::bg_fetch_level(1);
+  const int had = ppu::planar_decode_level(-1);
+  const int best = ppu::planar_decode_level(1);
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
@@ -260,7 +260,7 @@ TEST(PpuBg, LineFetchesMatchPixelByPixel) {
       uint32_t fast[256], general[256];
       ppu::fetch_bg_line_by_pixel(s.core, bg, line, general);
       for (int level = 0; level <= best; ++level) {
-        ppu::bg_fetch_level(level);
+        ppu::planar_decode_level(level);
         ppu::fetch_bg_line(s.core, bg, line, fast);
         ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
             << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x"
@@ -268,7 +268,7 @@ TEST(PpuBg, LineFetchesMatchPixelByPixel) {
       }
     }
   }
-  ppu::bg_fetch_level(had);
+  ppu::planar_decode_level(had);
 }
 
 TEST(PpuBg, OffsetPerTileInModes2And4) {

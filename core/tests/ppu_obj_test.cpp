@@ -60,7 +60,10 @@ void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) 
   std::memcpy(base + kLiveSpriteListOffset + offsetof(SpriteListSlot, count), &count, 2);
 }
 
+// At every instruction-set level of the compositor's decode the processor has.
 TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
+  const int had = ppu::planar_decode_level(-1);
+  const int best = ppu::planar_decode_level(1);
   uint32_t seed = 77;
   std::function<uint32_t()> next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
@@ -80,11 +83,16 @@ TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
       ObjectLine full, composed;
       ppu_evaluate_objects(s.core, line, &full);
       ppu_draw_overlay_sprites(s.core, line, &full);
-      std::memset(composed.packed, 0xA5, sizeof composed.packed);
-      ppu::compose_objects(s.core, line, &composed);
-      ASSERT_EQ(std::memcmp(full.packed, composed.packed, sizeof full.packed), 0) << "round " << round << " line " << line;
+      for (int level = 0; level <= best; ++level) {
+        ppu::planar_decode_level(level);
+        std::memset(composed.packed, 0xA5, sizeof composed.packed);
+        ppu::compose_objects(s.core, line, &composed);
+        ASSERT_EQ(std::memcmp(full.packed, composed.packed, sizeof full.packed), 0)
+            << "round " << round << " line " << line << " level " << level;
+      }
     }
   }
+  ppu::planar_decode_level(had);
 }
 
 // The objects found on a line all at once are those found one by one: random OAM (now and then
