@@ -321,18 +321,34 @@ inline int mode7_layer_exists(const Mode7Setup& s, uint32_t bg) { return bg == 0
 #if VANTORIX_PPU_WIDE_FETCH
 // The 8 packed pixels of the character row whose planes start at `row`, mirrored when
 // `hflip`; `first` is the packed pixel of colour 0.
+// The plane bytes of the character row whose planes start at `row`: planes 0-3 in *low (plane
+// k in byte k), planes 4-7 in *high (0 below 8 bits per pixel).
+template <uint32_t kBits>
+inline void plane_words(const uint8_t* row, uint32_t* low, uint32_t* high) {
+  uint16_t a, b = 0, c = 0, d = 0;
+  std::memcpy(&a, row, 2);
+  if constexpr (kBits >= 4) std::memcpy(&b, row + 16, 2);
+  if constexpr (kBits == 8) {
+    std::memcpy(&c, row + 32, 2);
+    std::memcpy(&d, row + 48, 2);
+  }
+  *low = a | uint32_t(b) << 16;
+  *high = c | uint32_t(d) << 16;
+}
+
+// plane_colours of the plane words of plane_words.
+template <uint32_t kBits>
+inline U32x8 row_colours_wide(uint32_t low, uint32_t high, U32x8 shifts) {
+  U32x8 colours = plane_colours(low, shifts);
+  if constexpr (kBits == 8) colours |= plane_colours(high, shifts) << 4;
+  return colours;
+}
+
 template <uint32_t kBits>
 inline void decode_row_wide(const uint8_t* row, uint32_t hflip, uint32_t first, uint32_t* dest) {
-  const U32x8 shifts = plane_shifts(hflip);
-  uint16_t low, high = 0;
-  std::memcpy(&low, row, 2);
-  if constexpr (kBits >= 4) std::memcpy(&high, row + 16, 2);
-  U32x8 colours = plane_colours(low | uint32_t(high) << 16, shifts);
-  if constexpr (kBits == 8) {
-    std::memcpy(&low, row + 32, 2);
-    std::memcpy(&high, row + 48, 2);
-    colours |= plane_colours(low | uint32_t(high) << 16, shifts) << 4;
-  }
+  uint32_t low, high;
+  plane_words<kBits>(row, &low, &high);
+  const U32x8 colours = row_colours_wide<kBits>(low, high, plane_shifts(hflip));
   const U32x8 packed = (colours + first) & (U32x8)(colours != 0);
   std::memcpy(dest, &packed, sizeof packed);
 }
@@ -442,8 +458,9 @@ inline uint16_t vram_word_at(const StaticCore* core, uint32_t even_address) {
 // one vertical map position from the BG3 entries, so they are 8 consecutive pixels of one map
 // line, inside at most two tile-row groups. Each column's offsets are random in a busy scene,
 // so every column decodes its groups afresh, without a branch on what it found.
-template <uint32_t kBits, uint32_t kSize>
-void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, uint32_t out[256]) {
+template <uint32_t kBits, uint32_t kSize, bool kWide = false>
+[[gnu::always_inline]] inline void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup,
+                                                              uint32_t out[256]) {
   const BgSetup s = setup;  // a copy that the stores into `out` cannot alias
   // The BG3 entries of the line: rows 0 and 8 below its scroll, by screen column group.
   const MapGeometry& om = s.opt_map;
@@ -457,9 +474,9 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     first_of[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
   }
   const int direct = kBits == 8 && s.direct;
-  // The colours of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's),
+  // The planes of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's),
   // and in *entry_out its map entry; `row` is map_entry_address of column 0 of the map row.
-  const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> uint64_t {
+  const auto planes_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> const uint8_t* {
     const uint32_t column = sx / kSize;
     const uint16_t entry = vram_word_at(core, (row + (column >= 32 ? 2048u : 0u) + 2 * (column & 31)) & 0xFFFEu);
     uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
@@ -470,10 +487,13 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
       tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
     }
     // The planes of a character row never cross the end of VRAM.
-    const uint8_t* planes = core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
-    const uint64_t* spread = (entry & 0x4000) ? kSpreadFlipped.v : kSpread.v;
     *entry_out = entry;
-    return spread_planes<kBits>(planes, spread);
+    return core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
+  };
+  // The colours of that group.
+  const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> uint64_t {
+    const uint8_t* planes = planes_at(sx, sy, row, entry_out);
+    return spread_planes<kBits>(planes, (*entry_out & 0x4000) ? kSpreadFlipped.v : kSpread.v);
   };
   // Every group starts at the fine scroll: a column moves by whole tiles.
   const uint32_t first = s.hscroll & 7u;
@@ -485,6 +505,13 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
   const __m128i from_left[2] = {_mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(8 - first)), lane),
                                 _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(4 - first)), lane)};
   const __m128i zero = _mm_setzero_si128();
+#endif
+#if VANTORIX_PPU_WIDE_FETCH
+  // Lane i shows pixel first + i of the two groups: from the left one where `from_left_wide`,
+  // at `in_row` of its row.
+  const U32x8 from_first = U32x8{0, 1, 2, 3, 4, 5, 6, 7} + first;
+  const U32x8 from_left_wide = (U32x8)(from_first < 8u);
+  const U32x8 in_row = from_first & 7u;
 #endif
   for (uint32_t x = 0; x < 256; x += 8) {
     const uint32_t column = ((x + (s.opt_hscroll & 0xFFF8u)) & om.width_mask) >> om.shift;
@@ -504,6 +531,23 @@ void fetch_line_offset_per_tile(const StaticCore* core, const BgSetup& setup, ui
     sy &= s.map.height_mask;
     // The pixels from `first` on in the group at sx and the one after it.
     const uint32_t row = map_entry_address(s.map, 0, sy / kSize);
+#if VANTORIX_PPU_WIDE_FETCH
+    if (kWide && !direct) {
+      uint32_t left_entry, right_entry = 0, left_low, left_high, right_low = 0, right_high = 0;
+      plane_words<kBits>(planes_at(sx & ~7u, sy, row, &left_entry), &left_low, &left_high);
+      if (first) plane_words<kBits>(planes_at((sx + 8) & s.map.width_mask & ~7u, sy, row, &right_entry), &right_low, &right_high);
+      const auto pick = [&](uint32_t left, uint32_t right) {
+        return ((left + U32x8{}) & from_left_wide) | ((right + U32x8{}) & ~from_left_wide);
+      };
+      const U32x8 shifts = in_row ^ pick(((left_entry >> 14) & 1) * 7, ((right_entry >> 14) & 1) * 7);
+      U32x8 colours = plane_colours(pick(left_low, right_low), shifts);
+      if constexpr (kBits == 8) colours |= plane_colours(pick(left_high, right_high), shifts) << 4;
+      const U32x8 base = pick(first_of[(left_entry >> 10) & 15], first_of[(right_entry >> 10) & 15]);
+      const U32x8 packed = (colours + base) & (U32x8)(colours != 0);
+      std::memcpy(out + x, &packed, sizeof packed);
+      continue;
+    }
+#endif
     uint32_t left_entry, right_entry = 0;
     uint64_t colours = colours_at(sx & ~7u, sy, row, &left_entry);
     if (first) {
@@ -655,15 +699,16 @@ template <class Fetch>
 }
 
 #if VANTORIX_PPU_WIDE_FETCH
-// fetch_in_order with AVX2 (by_format's switch: its lambda would be compiled without AVX2).
-__attribute__((target("avx2"))) void fetch_in_order_wide(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+// The line in order, or by offset-per-tile columns with `opt`, with AVX2 (by_format's switch:
+// its lambda would be compiled without AVX2).
+__attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
   switch (s.bpp * 2 + (s.map.shift == 4)) {
-    case 4: return fetch_line_in_order<2, 8, true>(core, s, out);
-    case 5: return fetch_line_in_order<2, 16, true>(core, s, out);
-    case 8: return fetch_line_in_order<4, 8, true>(core, s, out);
-    case 9: return fetch_line_in_order<4, 16, true>(core, s, out);
-    case 16: return fetch_line_in_order<8, 8, true>(core, s, out);
-    default: return fetch_line_in_order<8, 16, true>(core, s, out);
+    case 4: return opt ? fetch_line_offset_per_tile<2, 8, true>(core, s, out) : fetch_line_in_order<2, 8, true>(core, s, out);
+    case 5: return opt ? fetch_line_offset_per_tile<2, 16, true>(core, s, out) : fetch_line_in_order<2, 16, true>(core, s, out);
+    case 8: return opt ? fetch_line_offset_per_tile<4, 8, true>(core, s, out) : fetch_line_in_order<4, 8, true>(core, s, out);
+    case 9: return opt ? fetch_line_offset_per_tile<4, 16, true>(core, s, out) : fetch_line_in_order<4, 16, true>(core, s, out);
+    case 16: return opt ? fetch_line_offset_per_tile<8, 8, true>(core, s, out) : fetch_line_in_order<8, 8, true>(core, s, out);
+    default: return opt ? fetch_line_offset_per_tile<8, 16, true>(core, s, out) : fetch_line_in_order<8, 16, true>(core, s, out);
   }
 }
 
@@ -684,7 +729,7 @@ int fetch_level() {
 // The line in order, by the layer's format.
 void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (fetch_level()) return fetch_in_order_wide(core, s, out);
+  if (fetch_level()) return fetch_wide(core, s, 0, out);
 #endif
   by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
@@ -732,6 +777,9 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   if (s.bpp == 0) return fill_none(out);
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
   if (s.opt) {
+#if VANTORIX_PPU_WIDE_FETCH
+    if (fetch_level()) return fetch_wide(core, s, 1, out);
+#endif
     by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
     return;
   }
