@@ -736,9 +736,26 @@ void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256])
 
 // Mosaic without offset-per-tile: the line's own pixels (of its mosaic line), each block
 // showing the pixel at its left edge.
+#if VANTORIX_PPU_WIDE_FETCH
+// Mosaic blocks of 1, 2, 4 or 8 pixels, eight pixels at a time: each lane takes the pixel at
+// its block's left edge.
+__attribute__((target("avx2"))) void mosaic_blocks_wide(const uint32_t whole[256], uint32_t size, uint32_t out[256]) {
+  const U32x8 edges = U32x8{0, 1, 2, 3, 4, 5, 6, 7} & (0u - size);
+  for (uint32_t x = 0; x < 256; x += 8) {
+    U32x8 pixels;
+    std::memcpy(&pixels, whole + x, sizeof pixels);
+    pixels = __builtin_shuffle(pixels, edges);
+    std::memcpy(out + x, &pixels, sizeof pixels);
+  }
+}
+#endif
+
 void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   uint32_t whole[256];
   fetch_in_order(core, s, whole);
+#if VANTORIX_PPU_WIDE_FETCH
+  if (8 % s.mosaic == 0 && fetch_level()) return mosaic_blocks_wide(whole, s.mosaic, out);
+#endif
   uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
   // Each block whose stores stay on the line is filled four pixels at a time from its left
