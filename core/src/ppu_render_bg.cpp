@@ -338,14 +338,14 @@ inline void plane_words(const uint8_t* row, uint32_t* low, uint32_t* high) {
 
 // plane_colours of the plane words of plane_words.
 template <uint32_t kBits>
-inline U32x8 row_colours_wide(uint32_t low, uint32_t high, U32x8 shifts) {
+[[gnu::always_inline]] inline U32x8 row_colours_wide(uint32_t low, uint32_t high, U32x8 shifts) {
   U32x8 colours = plane_colours(low, shifts);
   if constexpr (kBits == 8) colours |= plane_colours(high, shifts) << 4;
   return colours;
 }
 
 template <uint32_t kBits>
-inline void decode_row_wide(const uint8_t* row, uint32_t hflip, uint32_t first, uint32_t* dest) {
+[[gnu::always_inline]] inline void decode_row_wide(const uint8_t* row, uint32_t hflip, uint32_t first, uint32_t* dest) {
   uint32_t low, high;
   plane_words<kBits>(row, &low, &high);
   const U32x8 colours = row_colours_wide<kBits>(low, high, plane_shifts(hflip));

@@ -83,20 +83,25 @@ inline constexpr SpreadFlippedTable kSpreadFlipped;
 inline uint64_t reverse_bytes(uint64_t v) { return __builtin_bswap64(v); }
 
 #if VANTORIX_PPU_WIDE_FETCH
+// The renderer's 32-byte vectors live only inside code inlined into AVX2 functions, so the ABI
+// of passing them elsewhere never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
 
 // The colours of the 8 pixels of a character row from the planes' bytes in each lane of
 // `planes` (plane k in byte k), each lane shifting its pixel's bit up to bit 7 of each byte by
 // `shifts` and gathering the four bit 7s in bits 28-31. Inlined into AVX2 code, one vector.
-inline U32x8 plane_colours(U32x8 planes, U32x8 shifts) {
+[[gnu::always_inline]] inline U32x8 plane_colours(U32x8 planes, U32x8 shifts) {
   const U32x8 tops = (planes << shifts) & 0x80808080u;
   return (tops * 0x00204081u) >> 28;
 }
 // The same with one row's plane bytes in every lane.
-inline U32x8 plane_colours(uint32_t planes, U32x8 shifts) { return plane_colours(planes + U32x8{}, shifts); }
+[[gnu::always_inline]] inline U32x8 plane_colours(uint32_t planes, U32x8 shifts) {
+  return plane_colours(planes + U32x8{}, shifts);
+}
 
 // The shifts of plane_colours for a row in pixel order, or mirrored when `hflip`.
-inline U32x8 plane_shifts(uint32_t hflip) { return U32x8{0, 1, 2, 3, 4, 5, 6, 7} ^ (hflip * 7u); }
+[[gnu::always_inline]] inline U32x8 plane_shifts(uint32_t hflip) { return U32x8{0, 1, 2, 3, 4, 5, 6, 7} ^ (hflip * 7u); }
 #endif
 
 // out[i] = first + byte i of `colours`, or 0 where that byte is 0.

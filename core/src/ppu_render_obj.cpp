@@ -112,7 +112,8 @@ struct SliverStyle {
 // merge_sliver of `packed` and `depth` with the row's colours decoded in one vector from the
 // plane bytes `planes` (plane k in byte k).
 template <int kFields>
-inline void merge_sliver_wide(uint32_t planes, uint32_t hflip, const SliverStyle& style, uint32_t sx, ObjectLine* out) {
+[[gnu::always_inline]] inline void merge_sliver_wide(uint32_t planes, uint32_t hflip, const SliverStyle& style, uint32_t sx,
+                                                     ObjectLine* out) {
   using ppu::U32x8;
   const U32x8 colours = ppu::plane_colours(planes, ppu::plane_shifts(hflip));
   const U32x8 clear = (U32x8)(colours == 0);  // transparent: what lies under stays
