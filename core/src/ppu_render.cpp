@@ -1,7 +1,6 @@
 // Line composition: windows, main and sub screen, colour math, brightness and force blank.
 #include "core/ppu_render.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -177,20 +176,7 @@ __attribute__((target("avx2"))) void front_pixels_wide(const uint32_t* const lay
   if (x < end) front_eight_max<kCount>(layers, backdrop, end - 8, out);
 }
 
-std::atomic<int> g_pick{-1};  // -1 until the processor is asked
-
-int best_pick() {
-  return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("sse4.1") ? 1 : 0;
-}
-
-int pick_level() {
-  int level = g_pick.load(std::memory_order_relaxed);
-  if (level < 0) {
-    level = best_pick();
-    g_pick.store(level, std::memory_order_relaxed);
-  }
-  return level;
-}
+ppu::IsaLevel g_pick([] { return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("sse4.1") ? 1 : 0; });
 #endif
 
 // No pixels of a layer.
@@ -200,7 +186,7 @@ const uint32_t kNoPixels[256] = {};
 template <uint32_t kCount>
 void front_pixels_best(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
 #if VANTORIX_PPU_MAX32
-  const int level = end - begin >= 4 ? pick_level() : 0;
+  const int level = end - begin >= 4 ? g_pick.get() : 0;
   if (end - begin >= 8 && level >= 2) return front_pixels_wide<kCount>(layers, backdrop, begin, end, out);
   if (level >= 1) return front_pixels_max<kCount>(layers, backdrop, begin, end, out);
 #endif
@@ -445,11 +431,7 @@ void compose_line(StaticCore* core, uint32_t line) {
 
 int ppu::front_pick_level(int level) {
 #if VANTORIX_PPU_MAX32
-  if (level >= 0) {
-    const int best = best_pick();
-    g_pick.store(level < best ? level : best, std::memory_order_relaxed);
-  }
-  return pick_level();
+  return g_pick.cap(level);
 #else
   (void)level;
   return 0;

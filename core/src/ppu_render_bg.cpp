@@ -1,5 +1,4 @@
 // Background layers: modes 0-6 with mosaic, offset-per-tile and direct colour; mode 7.
-#include <atomic>
 #include <cstring>
 
 #include "ppu_render_internal.h"
@@ -712,24 +711,13 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
   }
 }
 
-std::atomic<int> g_fetch{-1};  // -1 until the processor is asked
-
-int best_fetch() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
-
-int fetch_level() {
-  int level = g_fetch.load(std::memory_order_relaxed);
-  if (level < 0) {
-    level = best_fetch();
-    g_fetch.store(level, std::memory_order_relaxed);
-  }
-  return level;
-}
+IsaLevel g_decode([] { return __builtin_cpu_supports("avx2") ? 1 : 0; });
 #endif
 
 // The line in order, by the layer's format.
 void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (fetch_level()) return fetch_wide(core, s, 0, out);
+  if (g_decode.get()) return fetch_wide(core, s, 0, out);
 #endif
   by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
@@ -754,7 +742,7 @@ void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[25
   uint32_t whole[256];
   fetch_in_order(core, s, whole);
 #if VANTORIX_PPU_WIDE_FETCH
-  if (8 % s.mosaic == 0 && fetch_level()) return mosaic_blocks_wide(whole, s.mosaic, out);
+  if (8 % s.mosaic == 0 && g_decode.get()) return mosaic_blocks_wide(whole, s.mosaic, out);
 #endif
   uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
@@ -795,7 +783,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
   if (s.opt) {
 #if VANTORIX_PPU_WIDE_FETCH
-    if (fetch_level()) return fetch_wide(core, s, 1, out);
+    if (g_decode.get()) return fetch_wide(core, s, 1, out);
 #endif
     by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
     return;
@@ -806,11 +794,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
 
 int planar_decode_level(int level) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (level >= 0) {
-    const int best = best_fetch();
-    g_fetch.store(level < best ? level : best, std::memory_order_relaxed);
-  }
-  return fetch_level();
+  return g_decode.cap(level);
 #else
   (void)level;
   return 0;

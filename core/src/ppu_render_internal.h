@@ -1,5 +1,6 @@
 // Shared pieces of the scanline renderer: register access, per-line set-ups of the layers.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,32 @@ inline void pack_group(uint64_t colours, uint32_t first, uint32_t out[8]) {
   }
 #endif
 }
+
+// An instruction-set level, asked of the processor (`best`) on first use; tests may cap it.
+class IsaLevel {
+ public:
+  explicit constexpr IsaLevel(int (*best)()) : best_(best) {}
+  int get() {
+    int level = level_.load(std::memory_order_relaxed);
+    if (level < 0) {
+      level = best_();
+      level_.store(level, std::memory_order_relaxed);
+    }
+    return level;
+  }
+  // Caps the level at `level` (at most what the processor has); -1 leaves it. The level taken.
+  int cap(int level) {
+    if (level >= 0) {
+      const int best = best_();
+      level_.store(level < best ? level : best, std::memory_order_relaxed);
+    }
+    return get();
+  }
+
+ private:
+  int (*best_)();
+  std::atomic<int> level_{-1};  // -1 until the processor is asked
+};
 
 // Object levels of the current mode, by OBJ priority.
 void object_levels(const StaticCore* core, uint8_t out[4]);
