@@ -428,10 +428,20 @@ class Planner {
     base(s, 0x05, 0xE000, 0xE3FE, true);
     base(s, 0x05, 0xE401, 0xE7FE, true);
     base(s, 0x05, 0xE801, 0xEBFF, true);
+    // The windows' RTS are all fixed: the code before the next window's and before the proved
+    // calls' tables at 05:F5C3-05:F6B2 ends on a jump into code of its own.
+    auto jump = [&](uint16_t at, uint16_t to) {
+      Fixed f;
+      f.role = Role::Pinned;
+      f.bytes = {0x4C, uint8_t(to), uint8_t(to >> 8)};
+      f.why = "plan: JMP $" + hex(to, 4) + " before bytes of no key";
+      fix(&fixed_, 0x05, at, ctx_bit(Context::M0X0), f);
+    };
+    jump(0xEFFA, 0xF002);
+    jump(0xF5C0, 0xF6B3);
     base(s, 0x05, 0xEC00, 0xEFFA);
     base(s, 0x05, 0xF002, 0xF3FE, true);
-    // The proved calls' tables at 05:F5C3-05:F6B2 lie between the code of the window.
-    base(s, 0x05, 0xF401, 0xF5C2);
+    base(s, 0x05, 0xF401, 0xF5C0);
     base(s, 0x05, 0xF6B3, 0xF7E7);
   }
 
