@@ -35,17 +35,17 @@ class Program {
     glp_set_obj_coef(lp_, c, cost);
     return c;
   }
-  // sum = value, with a penalised slack either way.
   // sum = value, with a penalised slack either way where `slack` > 0 (its columns in `cols`).
-  void equal(Row row, double value, double slack, std::pair<int, int>* cols = nullptr) {
+  // With `ceiling`, sum <= value, the slack paying only for what lies above it.
+  void equal(Row row, double value, double slack, std::pair<int, int>* cols = nullptr, bool ceiling = false) {
     if (slack > 0) {
-      const int up = integer(slack), down = integer(slack);
+      const int up = integer(ceiling ? 0 : slack, ceiling ? 0 : -1), down = integer(slack);
       row.add(up, 1);
       row.add(down, -1);
       if (cols) *cols = {up, down};
     }
     const int r = glp_add_rows(lp_, 1);
-    glp_set_row_bnds(lp_, r, GLP_FX, value, value);
+    glp_set_row_bnds(lp_, r, ceiling ? GLP_UP : GLP_FX, value, value);
     std::map<int, double> merged;  // a column named twice counts with both coefficients
     for (size_t i = 0; i < row.cols.size(); ++i) merged[row.cols[i]] += row.vals[i];
     std::vector<int> ind(1, 0);
@@ -100,7 +100,7 @@ bool fillable(const ComposeGap& g) {
 
 int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
             const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
-            const std::vector<ComposeScope>& scopes, Composition* out) {
+            const std::vector<ComposeScope>& scopes, Composition* out, const std::vector<bool>& at_most) {
   glp_term_out(GLP_OFF);
   Program p;
   std::vector<std::array<int, 5>> x(gaps.size(), {0, 0, 0, 0, 0});
@@ -135,7 +135,8 @@ int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
     p.equal(one, 1, 0);
   }
   std::vector<std::pair<int, int>> list_slack(items.size()), scope_slack(scopes.size());
-  for (size_t t = 0; t < items.size(); ++t) p.equal(lists[t], items[t], 1, &list_slack[t]);
+  for (size_t t = 0; t < items.size(); ++t)
+    p.equal(lists[t], items[t], 1, &list_slack[t], t < at_most.size() && at_most[t]);
   std::map<std::pair<int, int>, std::pair<int, int>> class_slack;
   for (auto& [key, row] : classes) p.equal(row, 0, 1, &class_slack[key]);
   for (size_t k = 0; k < scopes.size(); ++k) {

@@ -43,10 +43,11 @@ struct Composition {
   std::vector<std::pair<int, int>> list_off, scope_off, class_off;
 };
 
-// `items`: each item list's count. 1 with the composition, 0 when the solver found none in its
-// time.
+// `items`: each item list's count; where `at_most[t]` is set, item t is a bound that the
+// composition may stay under (a line whose other keys lie in gaps filled later). 1 with the
+// composition, 0 when the solver found none in its time.
 int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
             const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
-            const std::vector<ComposeScope>& scopes, Composition* out);
+            const std::vector<ComposeScope>& scopes, Composition* out, const std::vector<bool>& at_most = {});
 
 }  // namespace game_image

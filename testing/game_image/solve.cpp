@@ -459,21 +459,27 @@ class Annealer {
         leaves.insert(leaf);
       }
     // The items: every 'occurs' line whose keys all lie in these gaps or in gaps already filled,
-    // with the keys it still needs.
+    // with the keys it still needs. Outside a census, another surface's line that also counts in
+    // gaps still open is a bound on what these gaps add.
+    std::set<int> own;
+    for (const Region* r : rs) own.insert(r->surface);
     std::vector<int> lines, left;
+    std::vector<bool> at_most;
     for (size_t o = 0; o < l_.occurs.size(); ++o) {
+      const bool other = !census && !own.count(l_.occurs[o].surface);
       if (census && !leaves.count(int(o))) continue;
       bool inside = true, touches = false;
       for (int gi : by_counter_[o]) {
         touches = touches || all.count(gi);
         inside = inside && (all.count(gi) || !sol_.units[size_t(gi)].empty());
       }
-      if (!inside || !touches) continue;
+      if (!touches || (!inside && !other)) continue;
       int n = int(l_.occurs[o].line->count);
       for (int gi : by_counter_[o])
         for (int k : sol_.units[size_t(gi)]) n -= line_count(int(o), gi, k);
       lines.push_back(int(o));
       left.push_back(n);
+      at_most.push_back(!inside);
     }
     // The items each gap's keys count in.
     std::map<int, std::vector<int>> gap_items;
@@ -567,7 +573,7 @@ class Annealer {
     for (const Region* r : rs) name += " " + l_.run->at(r->surface).name + (r->group.empty() ? "" : "/" + r->group);
     Composition comp;
     const auto started = std::chrono::steady_clock::now();
-    const bool composed = compose(cg, left, combos, cs, cscopes, &comp);
+    const bool composed = compose(cg, left, combos, cs, cscopes, &comp, at_most);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!composed) {
       for (size_t g = 0; g < singles.size(); ++g) {
@@ -619,11 +625,12 @@ class Annealer {
     }
     // The annealing that follows keeps what the program placed before it trades other counts.
     const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 2;
-    for (int o : lines) counters_[size_t(o)].weight = weight;
+    for (size_t t = 0; t < lines.size(); ++t)
+      if (!at_most[t]) counters_[size_t(lines[t])].weight = weight;
     for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = weight;
     // What the program decided and met stays met.
-    for (int o : lines)
-      if (counters_[size_t(o)].have == counters_[size_t(o)].want) exact_.push_back(o);
+    for (size_t t = 0; t < lines.size(); ++t)
+      if (!at_most[t] && counters_[size_t(lines[t])].have == counters_[size_t(lines[t])].want) exact_.push_back(lines[t]);
     for (int sc : scope_ids)
       if (counters_[size_t(scope_base_ + sc)].have == counters_[size_t(scope_base_ + sc)].want) exact_.push_back(scope_base_ + sc);
     std::string detail;

@@ -88,5 +88,39 @@ TEST(Compose, NamesTheMissesOfTheNearestComposition) {
   EXPECT_EQ(c.counts[0][2], 0);
 }
 
+// A bound item may stay under its count but pays for each key over it; an exact one pays
+// either way.
+TEST(Compose, BoundItemsPayOnlyAboveTheirCount) {
+  struct Case {
+    const char* what;
+    std::vector<int> items;
+    std::vector<bool> at_most;
+    long misses;
+    int short_by;  // the keys that items miss below their counts
+  };
+  const Case cases[] = {
+      {"both instructions under a bound", {5, 0}, {true, false}, 0, 0},
+      {"the same count stated exactly", {5, 0}, {false, false}, 3, 3},
+      {"one bound each", {1, 1}, {true, true}, 0, 0},
+      {"one instruction over the bounds", {0, 1}, {true, true}, 1, 0},
+  };
+  // Four bytes of two-byte instructions, each taking one key of item 0 or of item 1.
+  const std::vector<ComposeGap> gaps = {{0, 4, 0x04}};
+  const std::vector<ComposeCombo> combos = {{0, 2, {{0, 1}}}, {0, 2, {{1, 1}}}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    Composition c;
+    ASSERT_TRUE(compose(gaps, t.items, combos, {}, {}, &c, t.at_most));
+    expect_filled(gaps, c);
+    EXPECT_EQ(c.misses, t.misses);
+    long named = 0;
+    int short_by = 0;
+    for (auto [i, d] : c.list_off) named += std::labs(d), short_by += d < 0 ? -d : 0;
+    for (auto [i, d] : c.class_off) named += std::labs(d);
+    EXPECT_EQ(named, t.misses);
+    EXPECT_EQ(short_by, t.short_by);
+  }
+}
+
 }  // namespace
 }  // namespace game_image
