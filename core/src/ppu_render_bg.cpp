@@ -728,12 +728,11 @@ void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256])
 // Mosaic blocks of 1, 2, 4 or 8 pixels, eight pixels at a time: each lane takes the pixel at
 // its block's left edge.
 __attribute__((target("avx2"))) void mosaic_blocks_wide(const uint32_t whole[256], uint32_t size, uint32_t out[256]) {
-  const U32x8 edges = U32x8{0, 1, 2, 3, 4, 5, 6, 7} & (0u - size);
+  const __m256i edges =
+      _mm256_and_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(static_cast<int32_t>(0u - size)));
   for (uint32_t x = 0; x < 256; x += 8) {
-    U32x8 pixels;
-    std::memcpy(&pixels, whole + x, sizeof pixels);
-    pixels = __builtin_shuffle(pixels, edges);
-    std::memcpy(out + x, &pixels, sizeof pixels);
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(whole + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(pixels, edges));
   }
 }
 #endif
