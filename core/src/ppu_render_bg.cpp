@@ -179,6 +179,20 @@ inline uint64_t spread_planes(const uint8_t* planes, const uint64_t* spread) {
   return colours;
 }
 
+// A palette's first colour index in the layer's format. Indexes stay below 256: at most
+// 7 * 16 + 15 for 4 bpp and 96 + 7 * 4 + 3 for mode 0.
+template <uint32_t kBits>
+inline uint32_t palette_base_of(const BgSetup& s, uint32_t palette) {
+  return (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
+}
+
+// By a map entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
+template <uint32_t kBits>
+inline void colour0_by_entry_bits(const BgSetup& s, uint32_t out[16]) {
+  for (uint32_t k = 0; k < 16; ++k)
+    out[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base_of<kBits>(s, k & 7));
+}
+
 // Decodes the 8 pixels of the tile row holding map positions x0 .. x0 + 7 (x0 a multiple of 8)
 // on map line y: packed pixels, the colour bits of each and the CGRAM index of colour 0.
 template <uint32_t kBits, uint32_t kSize>
@@ -207,8 +221,7 @@ inline void decode_entry_t(const StaticCore* core, const BgSetup& s, uint16_t en
     }
     return;
   }
-  // Indexes stay below 256: at most 7 * 16 + 15 for 4 bpp and 96 + 7 * 4 + 3 for mode 0.
-  const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
+  const uint32_t palette_base = palette_base_of<kBits>(s, palette);
   *palette_base_out = palette_base;
   pack_group(colours, tag | kPackIndexed | palette_base, packed);
 }
@@ -373,13 +386,8 @@ template <uint32_t kBits, uint32_t kSize, bool kWide = false>
     tile_down[flip] = kSize == 16 ? (py >> 3) * 16 : 0;
     row_start[flip] = s.char_base + (py & 7) * 2;
   }
-  // By the entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
   uint32_t first[16];
-  for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t palette = k & 7;
-    const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
-    first[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
-  }
+  colour0_by_entry_bits<kBits>(s, first);
   const int direct = kBits == 8 && s.direct;
   // The 8 pixels of the group at map position sx (a multiple of 8) under map entry `entry`.
   const auto decode_entry = [&](uint16_t entry, uint32_t sx, uint32_t* dest) {
@@ -465,13 +473,8 @@ template <uint32_t kBits, uint32_t kSize, bool kWide = false>
   const MapGeometry& om = s.opt_map;
   const uint32_t opt_row[2] = {((s.opt_vscroll + 0u) & om.height_mask) >> om.shift,
                                ((s.opt_vscroll + 8u) & om.height_mask) >> om.shift};
-  // By the entry's bits 10-13 (palette, priority): the packed pixel of colour 0.
   uint32_t first_of[16];
-  for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t palette = k & 7;
-    const uint32_t palette_base = (kBits == 2 ? palette * 4 : kBits == 4 ? palette * 16 : 0) + s.palette_offset;
-    first_of[k] = pack_indexed((k & 8) ? s.level_high : s.level_low, s.bg, palette_base);
-  }
+  colour0_by_entry_bits<kBits>(s, first_of);
   const int direct = kBits == 8 && s.direct;
   // The planes of the group at map position (sx, sy), sx a multiple of 8 (decode_group_t's),
   // and in *entry_out its map entry; `row` is map_entry_address of column 0 of the map row.
