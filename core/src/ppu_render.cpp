@@ -322,6 +322,120 @@ inline void compose_group(const StaticCore* core, const LineMath& lm, const uint
 }
 #endif
 
+#if VANTORIX_PPU_WIDE_COMPOSE
+#define VANTORIX_WIDE_COMPOSE_TARGET __attribute__((target("avx512f,avx512bw")))
+
+// What the colour stage does along a line, by the colour window's result where it varies.
+struct ColourStage {
+  uint32_t keep[2];  // 0x7FFF, or 0 where the clip window blacks the main screen out
+  uint32_t math[2];  // colour math applies
+  int sub_screen;
+  int subtract;
+  int half;
+  int own_colours;  // pixels may carry their own colours
+  uint32_t brightness;
+  uint32_t math_layers;
+  uint32_t fixed;
+};
+
+// Word i of kEvenWords is 2i: with a permute over two vectors of 32-bit pixels, their low
+// halves; kEvenWords + 1 gives their high halves.
+alignas(64) constexpr uint16_t kEvenWords[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+                                                 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+
+// The CGRAM colours (bit 15 as stored) of the indexes in the low bytes of `index`; `cgram`
+// holds the 256 colours in order.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i cgram_lookup32(const __m512i cgram[8], __m512i index) {
+  const __m512i a = _mm512_permutex2var_epi16(cgram[0], index, cgram[1]);
+  const __m512i b = _mm512_permutex2var_epi16(cgram[2], index, cgram[3]);
+  const __m512i c = _mm512_permutex2var_epi16(cgram[4], index, cgram[5]);
+  const __m512i d = _mm512_permutex2var_epi16(cgram[6], index, cgram[7]);
+  const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x40));
+  const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x80));
+  return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, d));
+}
+
+// packed_colour of the packed pixels at `packed` under `mask` (lane i: pixel i); their layer
+// fields (bits 16-19) go to *layers.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colours32(const __m512i cgram[8], const uint32_t* packed,
+                                                                              __mmask32 mask, int own_colours,
+                                                                              __m512i* layers) {
+  const __m512i a = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask), packed);
+  const __m512i b = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask >> 16), packed + 16);
+  const __m512i even = _mm512_load_si512(kEvenWords);
+  const __m512i low = _mm512_permutex2var_epi16(a, even, b);
+  const __m512i high = _mm512_permutex2var_epi16(a, _mm512_add_epi16(even, _mm512_set1_epi16(1)), b);
+  if (layers) *layers = _mm512_and_si512(high, _mm512_set1_epi16(15));
+  __m512i colour = cgram_lookup32(cgram, low);
+  if (own_colours) {
+    const __mmask32 indexed = _mm512_test_epi16_mask(high, _mm512_set1_epi16(ppu::kPackIndexed >> 16));
+    colour = _mm512_mask_blend_epi16(indexed, low, colour);
+  }
+  return _mm512_and_si512(colour, _mm512_set1_epi16(0x7FFF));
+}
+
+// colour_add8 on 32 colours.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colour_add32(__m512i a, __m512i b, int half) {
+  const __m512i halved = _mm512_add_epi16(
+      _mm512_and_si512(a, b), _mm512_srli_epi16(_mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi16(0x7BDE)), 1));
+  if (half) return halved;
+  __m512i over = _mm512_and_si512(halved, _mm512_set1_epi16(0x4210));
+  over = _mm512_sub_epi16(_mm512_slli_epi16(over, 1), _mm512_srli_epi16(over, 4));
+  return _mm512_or_si512(_mm512_sub_epi16(_mm512_add_epi16(a, b), over), over);
+}
+
+// colour_sub8 on 32 colours.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colour_sub32(__m512i a, __m512i b, int half) {
+  const __m512i mask = _mm512_set1_epi16(0x7FFF);
+  const __m512i diff = _mm512_xor_si512(mask, colour_add32(_mm512_xor_si512(a, mask), b, 0));  // a below 0x8000
+  return half ? _mm512_and_si512(_mm512_srli_epi16(diff, 1), _mm512_set1_epi16(0x3DEF)) : diff;
+}
+
+// bright_channel on 32 colours.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i bright_channel32(__m512i colour, int shift,
+                                                                                     __m512i brightness) {
+  const __m512i c = _mm512_and_si512(_mm512_srli_epi16(colour, shift), _mm512_set1_epi16(31));
+  const __m512i scaled = _mm512_mulhi_epu16(_mm512_mullo_epi16(c, brightness), _mm512_set1_epi16(4370));
+  return _mm512_slli_epi16(scaled, shift);
+}
+
+// The colour stage along the spans, 32 pixels at a time: the pixels of `main` (and `sub` where
+// colour math takes the sub screen) into `row`.
+VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, const ColourStage& cs, const Span* spans,
+                                                     uint32_t span_count, const uint32_t* main, const uint32_t* sub,
+                                                     uint8_t* row) {
+  __m512i cgram[8];
+  for (uint32_t k = 0; k < 8; ++k) cgram[k] = _mm512_loadu_si512(core->cgram + 64 * k);
+  const __m512i math_layers = _mm512_set1_epi16(static_cast<int16_t>(cs.math_layers));
+  const __m512i fixed = _mm512_set1_epi16(static_cast<int16_t>(cs.fixed));
+  const __m512i brightness = _mm512_set1_epi16(static_cast<int16_t>(cs.brightness));
+  for (uint32_t i = 0; i < span_count; ++i) {
+    const uint32_t colour_window = (spans[i].inside >> 5) & 1;
+    const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(cs.keep[colour_window]));
+    const uint32_t math = cs.math[colour_window];
+    for (uint32_t x = spans[i].begin; x < spans[i].end; x += 32) {
+      const uint32_t count = spans[i].end - x;
+      const __mmask32 mask = count >= 32 ? ~__mmask32(0) : static_cast<__mmask32>((1u << count) - 1);
+      __m512i layers;
+      __m512i colour = _mm512_and_si512(colours32(cgram, main + x, mask, cs.own_colours, &layers), keep);
+      if (math) {
+        const __m512i other = cs.sub_screen ? colours32(cgram, sub + x, mask, cs.own_colours, nullptr) : fixed;
+        const __m512i mixed = cs.subtract ? colour_sub32(colour, other, cs.half) : colour_add32(colour, other, cs.half);
+        // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
+        const __mmask32 take = _mm512_test_epi16_mask(_mm512_srlv_epi16(math_layers, layers), _mm512_set1_epi16(1));
+        colour = _mm512_mask_blend_epi16(take, colour, mixed);
+      }
+      if (cs.brightness != 15)
+        colour = _mm512_or_si512(_mm512_or_si512(bright_channel32(colour, 0, brightness), bright_channel32(colour, 5, brightness)),
+                                 bright_channel32(colour, 10, brightness));
+      _mm512_mask_storeu_epi16(row + 2 * x, mask, colour);  // little-endian, as the frame buffer is
+    }
+  }
+}
+
+ppu::IsaLevel g_colour_stage([] { return __builtin_cpu_supports("avx512bw") ? 1 : 0; });
+#endif
+
 void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
   const uint32_t tmw = reg(core, ppu::kTmw) & 0x1F;
@@ -371,6 +485,18 @@ void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
 
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
+#if VANTORIX_PPU_WIDE_COMPOSE
+  if (g_colour_stage.get()) {
+    const ColourStage cs{{clip[0] ? 0 : 0x7FFFu, clip[1] ? 0 : 0x7FFFu},
+                         {any_math && !prevent[0], any_math && !prevent[1]},
+                         sub_screen, subtract, half, own_colours, brightness, math_layers, fixed};
+    // The sub screen, resolved only where colour math takes it.
+    for (uint32_t i = 0; i < span_count; ++i)
+      if (sub_screen && cs.math[(spans[i].inside >> 5) & 1])
+        resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
+    return compose_spans_wide(core, cs, spans, span_count, main, sub, row);
+  }
+#endif
 #if VANTORIX_PPU_SSE2
   LineMath line_math;
   line_math.sub_screen = sub_screen;
@@ -432,6 +558,15 @@ void compose_line(StaticCore* core, uint32_t line) {
 int ppu::front_pick_level(int level) {
 #if VANTORIX_PPU_MAX32
   return g_pick.cap(level);
+#else
+  (void)level;
+  return 0;
+#endif
+}
+
+int ppu::colour_stage_level(int level) {
+#if VANTORIX_PPU_WIDE_COMPOSE
+  return g_colour_stage.cap(level);
 #else
   (void)level;
   return 0;

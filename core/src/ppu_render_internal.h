@@ -17,6 +17,10 @@
 #if defined(__GNUC__) && !defined(__AVX2__)
 #define VANTORIX_PPU_WIDE_FETCH 1  // backgrounds decoded with AVX2 where the processor has it
 #endif
+#if defined(__GNUC__) && !defined(__AVX512BW__)
+#include <immintrin.h>
+#define VANTORIX_PPU_WIDE_COMPOSE 1  // the colour stage in AVX-512 where the processor has it
+#endif
 #endif
 
 namespace ppu {
@@ -198,6 +202,11 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 // processor has it, else SSE2 compares (level 0). `level` caps it at that level, -1 leaves it;
 // returns the level taken.
 int front_pick_level(int level);
+
+// The colour stage takes 32 pixels at a time with AVX-512 (level 1) where the processor has it,
+// else 8 with SSE2 (level 0). `level` caps it at that level, -1 leaves it; returns the level
+// taken.
+int colour_stage_level(int level);
 
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
 // 1) where the processor has it, else in 64-bit words (level 0). `level` caps it at that level,

@@ -68,20 +68,29 @@ TEST(PpuFrames, RandomScenesKeepTheirPixels) {
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
 }
 
-// The front-pixel pick gives the same frames at every instruction-set level the processor has.
-TEST(PpuFrames, FrontPickIsTheSameAtEveryInstructionSetLevel) {
-  const int had = ppu::front_pick_level(-1);
-  const int best = ppu::front_pick_level(2);
-  if (best == 0) GTEST_SKIP() << "neither SSE4.1 nor AVX2 here";
-  for (uint32_t seed = 100; seed < 140; ++seed) {
-    ppu::front_pick_level(0);
-    const std::string reference = frame_digest(seed);
-    for (int level = 1; level <= best; ++level) {
-      ppu::front_pick_level(level);
-      EXPECT_EQ(frame_digest(seed), reference) << "scene " << seed << " level " << level;
+// The front-pixel pick and the colour stage give the same frames at every instruction-set level
+// the processor has.
+TEST(PpuFrames, FramesAreTheSameAtEveryInstructionSetLevel) {
+  struct Choice {
+    const char* name;
+    int (*level)(int);
+    int widest;
+  };
+  const Choice choices[] = {{"front pick", ppu::front_pick_level, 2}, {"colour stage", ppu::colour_stage_level, 1}};
+  for (const Choice& choice : choices) {
+    const int had = choice.level(-1);
+    const int best = choice.level(choice.widest);
+    if (best == 0) continue;  // nothing wider here
+    for (uint32_t seed = 100; seed < 140; ++seed) {
+      choice.level(0);
+      const std::string reference = frame_digest(seed);
+      for (int level = 1; level <= best; ++level) {
+        choice.level(level);
+        EXPECT_EQ(frame_digest(seed), reference) << choice.name << " scene " << seed << " level " << level;
+      }
     }
+    choice.level(had);
   }
-  ppu::front_pick_level(had);
 }
 
 }  // namespace
