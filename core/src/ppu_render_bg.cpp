@@ -714,13 +714,273 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
   }
 }
 
-IsaLevel g_decode([] { return __builtin_cpu_supports("avx2") ? 1 : 0; });
+#if VANTORIX_PPU_AVX512_FETCH
+#define VANTORIX_FETCH512_TARGET __attribute__((target("avx512f,avx512bw")))
+
+// The character rows of up to 48 groups of a line: each group's map entry and planes (planes
+// 0-3 in `low`, plane k in byte k; planes 4-7 in `high`).
+struct GroupRows {
+  alignas(64) uint32_t entry[48];
+  alignas(64) uint32_t low[48];
+  alignas(64) uint32_t high[48];
+};
+
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i splat(uint32_t v) {
+  return _mm512_set1_epi32(static_cast<int32_t>(v));
+}
+
+// The 32-bit words of VRAM at the byte addresses in `address`, in the lanes of `lanes` (0
+// elsewhere); each address is at most 0xFFFC.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_dwords(const StaticCore* core, __m512i address,
+                                                                           __mmask16 lanes) {
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, address, core->vram, 1);
+}
+
+// The 16-bit words of VRAM at the even addresses in `address` (below 0x10000): from the aligned
+// 32-bit word holding each, which never reaches past the end of VRAM.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_words(const StaticCore* core, __m512i address,
+                                                                          __mmask16 lanes) {
+  const __m512i dword = vram_dwords(core, _mm512_andnot_si512(splat(3), address), lanes);
+  const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(address, splat(2)), 3);
+  return _mm512_and_si512(_mm512_srlv_epi32(dword, shift), splat(0xFFFF));
+}
+
+// The map entries at the columns (0-63) in the 16-bit lanes of `columns`, of the map row whose
+// left and right screens' rows start at `left` and `right` (64-byte aligned addresses).
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i row_entries(const StaticCore* core, uint32_t left,
+                                                                           uint32_t right, __m512i columns) {
+  return _mm512_permutex2var_epi16(_mm512_loadu_si512(core->vram + left), columns, _mm512_loadu_si512(core->vram + right));
+}
+
+// The low (0) or high (1) 16 of 32 16-bit lanes, widened to 32 bits.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i widen(__m512i words, int half) {
+  return _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(words, 1) : _mm512_castsi512_si256(words));
+}
+
+// The planes of the character rows of the groups at map positions (sx, sy) under their map
+// entries `entry` (decode_entry_t's rows).
+template <uint32_t kBits, uint32_t kSize>
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void group_planes(const StaticCore* core, const BgSetup& s,
+                                                                         __m512i entry, __m512i sx, __m512i sy,
+                                                                         __mmask16 lanes, __m512i* low, __m512i* high) {
+  __m512i py = _mm512_and_si512(sy, splat(kSize - 1));
+  py = _mm512_mask_xor_epi32(py, _mm512_test_epi32_mask(entry, splat(0x8000)), py, splat(kSize - 1));
+  __m512i tile = _mm512_and_si512(entry, splat(0x3FF));
+  if constexpr (kSize == 16) {
+    const __m512i half = _mm512_and_si512(_mm512_xor_si512(_mm512_srli_epi32(sx, 3), _mm512_srli_epi32(entry, 14)), splat(1));
+    tile = _mm512_add_epi32(_mm512_add_epi32(tile, _mm512_slli_epi32(_mm512_srli_epi32(py, 3), 4)), half);
+    tile = _mm512_and_si512(tile, splat(0x3FF));
+    py = _mm512_and_si512(py, splat(7));
+  }
+  constexpr uint32_t kRowShift = kBits == 2 ? 4 : kBits == 4 ? 5 : 6;  // log2 of a character's bytes
+  const __m512i row = _mm512_and_si512(
+      _mm512_add_epi32(splat(s.char_base), _mm512_add_epi32(_mm512_slli_epi32(tile, kRowShift), _mm512_slli_epi32(py, 1))),
+      splat(0xFFFF));
+  *high = _mm512_setzero_si512();
+  if constexpr (kBits == 2) {
+    *low = vram_words(core, row, lanes);
+  } else {
+    // A row starts at most 14 bytes past a character's start: planes 0-1 from its first 32-bit
+    // word, planes 2-3 (4-5, 6-7) from the high half of the word 14 (46) bytes on and the low
+    // half of the word 32 bytes on, none past the end of VRAM. (Ternary logic 0xCA: the bits
+    // of the first operand choose the second's, else the third's.)
+    const __m512i half_low = splat(0xFFFF);
+    *low = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, row, lanes),
+                                     vram_dwords(core, _mm512_add_epi32(row, splat(14)), lanes), 0xCA);
+    if constexpr (kBits == 8)
+      *high = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, _mm512_add_epi32(row, splat(32)), lanes),
+                                        vram_dwords(core, _mm512_add_epi32(row, splat(46)), lanes), 0xCA);
+  }
+}
+
+// plane_colours on 16 lanes.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i plane_colours16(__m512i planes, __m512i shifts) {
+  const __m512i tops = _mm512_and_si512(_mm512_sllv_epi32(planes, shifts), splat(0x80808080u));
+  // Bits 7, 15, 23 and 31 to 28-31, as the product of plane_colours puts them.
+  const __m512i t = _mm512_or_si512(tops, _mm512_slli_epi32(tops, 7));
+  return _mm512_srli_epi32(_mm512_or_si512(t, _mm512_slli_epi32(t, 14)), 28);
+}
+
+// The 32 screen column groups of a line: column c shows pixels first .. 7 of group left[c] and
+// then pixels 0 .. first - 1 of group right[c]; `first_of` holds colour0_by_entry_bits.
+template <uint32_t kBits>
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void decode_columns(const GroupRows& left, const GroupRows& right,
+                                                                           uint32_t right_at, uint32_t first,
+                                                                           const uint32_t first_of[16], uint32_t out[256]) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512i pair = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  // Lane i of a pair of columns: its column's slot in the left groups, or 16 on in the right.
+  const __mmask16 from_right = _mm512_cmpge_epu32_mask(lane, splat(8 - first));
+  const __m512i slot = _mm512_mask_add_epi32(pair, from_right, pair, splat(16));
+  const __m512i in_row = _mm512_and_si512(_mm512_add_epi32(lane, splat(first)), splat(7));
+  const __m512i colour0 = _mm512_loadu_si512(first_of);
+  for (uint32_t batch = 0; batch < 32; batch += 16) {
+    const __m512i left_low = _mm512_load_si512(left.low + batch);
+    const __m512i right_low = _mm512_loadu_si512(right.low + right_at + batch);
+    const __m512i left_entry = _mm512_load_si512(left.entry + batch);
+    const __m512i right_entry = _mm512_loadu_si512(right.entry + right_at + batch);
+    __m512i left_high = _mm512_setzero_si512(), right_high = _mm512_setzero_si512();
+    if constexpr (kBits == 8) {
+      left_high = _mm512_load_si512(left.high + batch);
+      right_high = _mm512_loadu_si512(right.high + right_at + batch);
+    }
+    for (uint32_t column = 0; column < 16; column += 2) {
+      const __m512i at = _mm512_add_epi32(slot, splat(column));
+      const __m512i entry = _mm512_permutex2var_epi32(left_entry, at, right_entry);
+      const __m512i shifts = _mm512_mask_xor_epi32(in_row, _mm512_test_epi32_mask(entry, splat(0x4000)), in_row, splat(7));
+      __m512i colours = plane_colours16(_mm512_permutex2var_epi32(left_low, at, right_low), shifts);
+      if constexpr (kBits == 8)
+        colours = _mm512_or_si512(
+            colours, _mm512_slli_epi32(plane_colours16(_mm512_permutex2var_epi32(left_high, at, right_high), shifts), 4));
+      const __m512i base = _mm512_permutexvar_epi32(_mm512_srli_epi32(entry, 10), colour0);
+      _mm512_storeu_si512(out + 8 * (batch + column),
+                          _mm512_maskz_add_epi32(_mm512_test_epi32_mask(colours, colours), colours, base));
+    }
+  }
+}
+
+// Lane i is i, in 16-bit lanes.
+alignas(64) constexpr uint16_t kWordIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+// log2 of the tile size.
+constexpr uint32_t tile_shift(uint32_t size) { return size == 16 ? 4 : 3; }
+
+// fetch_line_in_order with AVX-512 (not for direct colour): the line's 33 groups from the one
+// the line starts inside, then each column from two of them.
+template <uint32_t kBits, uint32_t kSize>
+VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
+  const uint32_t row = sy / kSize;
+  const uint32_t below = row >= 32 ? (s.map.wide ? 2u : 1u) : 0u;
+  // The line's map row in the left and right screens (map_entry's addresses, column 0).
+  const uint32_t row_left = (s.map.base + 2 * (below * 1024 + (row & 31) * 32)) & 0xFFFEu;
+  const uint32_t row_right = (s.map.base + 2 * ((below + 1) * 1024 + (row & 31) * 32)) & 0xFFFEu;
+  const uint32_t first = s.hscroll & 7u;
+  // Groups 0-31 by 16-bit lanes: each one's map column.
+  const __m512i group = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(s.hscroll >> 3)),
+                                         _mm512_loadu_si512(kWordIota));
+  const __m512i column = _mm512_srli_epi16(_mm512_and_si512(group, _mm512_set1_epi16(static_cast<int16_t>(s.map.width_mask >> 3))),
+                                           tile_shift(kSize) - 3);
+  const __m512i entries = row_entries(core, row_left, row_right, column);
+  const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  GroupRows rows;
+  for (uint32_t at = 0; at < 48; at += 16) {
+    // The 33rd group only where the line starts inside its first.
+    const __mmask16 lanes = at < 32 ? 0xFFFF : first ? 1 : 0;
+    const __m512i sx = _mm512_and_si512(_mm512_add_epi32(splat(s.hscroll & ~7u), _mm512_slli_epi32(_mm512_add_epi32(iota, splat(at)), 3)),
+                                        splat(s.map.width_mask));
+    __m512i entry;
+    if (at < 32) {
+      entry = widen(entries, at != 0);
+    } else {
+      const uint32_t last = ((s.hscroll + 256) & s.map.width_mask) / kSize;
+      entry = splat(vram_word_at(core, ((last >= 32 ? row_right : row_left) + 2 * (last & 31)) & 0xFFFEu));
+    }
+    __m512i low, high;
+    group_planes<kBits, kSize>(core, s, entry, sx, splat(sy), lanes, &low, &high);
+    _mm512_store_si512(rows.entry + at, entry);
+    _mm512_store_si512(rows.low + at, low);
+    _mm512_store_si512(rows.high + at, high);
+  }
+  uint32_t first_of[16];
+  colour0_by_entry_bits<kBits>(s, first_of);
+  decode_columns<kBits>(rows, rows, 1, first, first_of, out);
+}
+
+// fetch_line_offset_per_tile with AVX-512 (not for direct colour): 16 columns at a time, each
+// with its BG3 entries and its two groups.
+template <uint32_t kBits, uint32_t kSize>
+VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  const MapGeometry& om = s.opt_map;
+  const uint32_t opt_row[2] = {((s.opt_vscroll + 0u) & om.height_mask) >> om.shift,
+                               ((s.opt_vscroll + 8u) & om.height_mask) >> om.shift};
+  const uint32_t first = s.hscroll & 7u;
+  const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i y = splat(s.y);
+  const __m512i apply = splat(s.apply_bit);
+  // Columns 0-31 by 16-bit lanes: each one's BG3 map column, and its two entries.
+  const __m512i opt_column = _mm512_srli_epi16(
+      _mm512_and_si512(_mm512_add_epi16(_mm512_slli_epi16(_mm512_loadu_si512(kWordIota), 3),
+                                        _mm512_set1_epi16(static_cast<int16_t>(s.opt_hscroll & 0xFFF8u))),
+                       _mm512_set1_epi16(static_cast<int16_t>(om.width_mask))),
+      om.shift);
+  __m512i offsets[2];
+  for (uint32_t k = 0; k < 2; ++k)
+    offsets[k] = row_entries(core, map_entry_address(om, 0, opt_row[k]), map_entry_address(om, 32, opt_row[k]), opt_column);
+  GroupRows left, right;
+  for (uint32_t batch = 0; batch < 32; batch += 16) {
+    const __m512i x = _mm512_slli_epi32(_mm512_add_epi32(iota, splat(batch)), 3);
+    const __m512i u = widen(offsets[0], batch != 0), v = widen(offsets[1], batch != 0);
+    __m512i sx = _mm512_add_epi32(x, splat(s.hscroll));
+    __m512i sy = splat(s.y + s.vscroll);
+    const __m512i shifted_x = _mm512_add_epi32(_mm512_add_epi32(x, _mm512_and_si512(u, splat(0xFFF8u))), splat(s.hscroll & 7u));
+    const __mmask16 u_applies = _mm512_test_epi32_mask(u, apply);
+    if (s.opt == 1) {
+      sx = _mm512_mask_mov_epi32(sx, u_applies, shifted_x);
+      sy = _mm512_mask_mov_epi32(sy, _mm512_test_epi32_mask(v, apply), _mm512_add_epi32(y, v));
+    } else {
+      const __mmask16 vertical = _mm512_test_epi32_mask(u, splat(0x8000));
+      sx = _mm512_mask_mov_epi32(sx, u_applies & ~vertical, shifted_x);
+      sy = _mm512_mask_mov_epi32(sy, u_applies & vertical, _mm512_add_epi32(y, v));
+    }
+    sx = _mm512_and_si512(sx, splat(s.map.width_mask));
+    sy = _mm512_and_si512(sy, splat(s.map.height_mask));
+    // map_entry_address of column 0 of each column's map row.
+    const __m512i map_row = _mm512_srli_epi32(sy, tile_shift(kSize));
+    const __m512i row_at = _mm512_add_epi32(
+        _mm512_add_epi32(splat(s.map.base), _mm512_slli_epi32(_mm512_and_si512(map_row, splat(31)), 6)),
+        _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(map_row, splat(32)), splat(s.map.wide ? 4096 : 2048)));
+    const auto rows_at = [&](__m512i group_x, GroupRows* rows) VANTORIX_FETCH512_TARGET {
+      const __m512i column = _mm512_srli_epi32(group_x, tile_shift(kSize));
+      const __m512i address = _mm512_add_epi32(
+          _mm512_add_epi32(row_at, _mm512_slli_epi32(_mm512_and_si512(column, splat(31)), 1)),
+          _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(column, splat(32)), splat(2048)));
+      const __m512i entry = vram_words(core, _mm512_and_si512(address, splat(0xFFFE)), 0xFFFF);
+      __m512i low, high;
+      group_planes<kBits, kSize>(core, s, entry, group_x, sy, 0xFFFF, &low, &high);
+      _mm512_store_si512(rows->entry + batch, entry);
+      _mm512_store_si512(rows->low + batch, low);
+      _mm512_store_si512(rows->high + batch, high);
+    };
+    rows_at(_mm512_andnot_si512(splat(7), sx), &left);
+    // The group after it only where a column starts inside its first group.
+    if (first) rows_at(_mm512_andnot_si512(splat(7), _mm512_and_si512(_mm512_add_epi32(sx, splat(8)), splat(s.map.width_mask))), &right);
+  }
+  uint32_t first_of[16];
+  colour0_by_entry_bits<kBits>(s, first_of);
+  decode_columns<kBits>(left, first ? right : left, 0, first, first_of, out);
+}
+
+// The line in order, or by offset-per-tile columns with `opt`, with AVX-512.
+VANTORIX_FETCH512_TARGET void fetch_512(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
+  switch (s.bpp * 2 + (s.map.shift == 4)) {
+    case 4: return opt ? fetch_line_offset_per_tile_512<2, 8>(core, s, out) : fetch_line_in_order_512<2, 8>(core, s, out);
+    case 5: return opt ? fetch_line_offset_per_tile_512<2, 16>(core, s, out) : fetch_line_in_order_512<2, 16>(core, s, out);
+    case 8: return opt ? fetch_line_offset_per_tile_512<4, 8>(core, s, out) : fetch_line_in_order_512<4, 8>(core, s, out);
+    case 9: return opt ? fetch_line_offset_per_tile_512<4, 16>(core, s, out) : fetch_line_in_order_512<4, 16>(core, s, out);
+    case 16: return opt ? fetch_line_offset_per_tile_512<8, 8>(core, s, out) : fetch_line_in_order_512<8, 8>(core, s, out);
+    default: return opt ? fetch_line_offset_per_tile_512<8, 16>(core, s, out) : fetch_line_in_order_512<8, 16>(core, s, out);
+  }
+}
+#endif
+
+IsaLevel g_decode([] {
+#if VANTORIX_PPU_AVX512_FETCH
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 2;
+#endif
+  return __builtin_cpu_supports("avx2") ? 1 : 0;
+});
 #endif
 
 // The line in order, by the layer's format.
 void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (g_decode.get()) return fetch_wide(core, s, 0, out);
+  const int level = g_decode.get();
+#if VANTORIX_PPU_AVX512_FETCH
+  if (level >= 2 && !s.direct) return fetch_512(core, s, 0, out);
+#endif
+  if (level) return fetch_wide(core, s, 0, out);
 #endif
   by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
@@ -785,7 +1045,11 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
   if (s.opt) {
 #if VANTORIX_PPU_WIDE_FETCH
-    if (g_decode.get()) return fetch_wide(core, s, 1, out);
+    const int level = g_decode.get();
+#if VANTORIX_PPU_AVX512_FETCH
+    if (level >= 2 && !s.direct) return fetch_512(core, s, 1, out);
+#endif
+    if (level) return fetch_wide(core, s, 1, out);
 #endif
     by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
     return;

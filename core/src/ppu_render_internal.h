@@ -16,10 +16,18 @@
 #endif
 #if defined(__GNUC__) && !defined(__AVX2__)
 #define VANTORIX_PPU_WIDE_FETCH 1  // backgrounds decoded with AVX2 where the processor has it
+#if !defined(__AVX512F__)
+#define VANTORIX_PPU_AVX512_FETCH 1  // and background lines 16 groups at a time with AVX-512
+#endif
 #endif
 #if defined(__GNUC__) && !defined(__AVX512BW__)
 #include <immintrin.h>
 #define VANTORIX_PPU_WIDE_COMPOSE 1  // the colour stage in AVX-512 where the processor has it
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+// GCC 12's AVX-512 intrinsics take an uninitialised value for the lanes they leave, and say so.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #endif
 
@@ -209,8 +217,9 @@ int front_pick_level(int level);
 int colour_stage_level(int level);
 
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
-// 1) where the processor has it, else in 64-bit words (level 0). `level` caps it at that level,
-// -1 leaves it; returns the level taken.
+// 1) where the processor has it, else in 64-bit words (level 0); background lines in order or by
+// offset-per-tile columns take 16 groups at a time with AVX-512 (level 2) where it has that.
+// `level` caps it at that level, -1 leaves it; returns the level taken.
 int planar_decode_level(int level);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.

@@ -244,7 +244,7 @@ void opt_scene(PpuScene& s, uint8_t mode) {
 // every instruction-set level of the line decode the processor has.
 TEST(PpuBg, LineFetchesMatchPixelByPixel) {
   const int had = ppu::planar_decode_level(-1);
-  const int best = ppu::planar_decode_level(1);
+  const int best = ppu::planar_decode_level(2);
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
