@@ -355,13 +355,24 @@ alignas(64) constexpr uint16_t kEvenWords[32] = {0,  2,  4,  6,  8,  10, 12, 14,
   return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, d));
 }
 
-// packed_colour of the packed pixels at `packed` under `mask` (lane i: pixel i); their layer
-// fields (bits 16-19) go to *layers.
-[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colours32(const __m512i cgram[8], const uint32_t* packed,
-                                                                              __mmask32 mask, int own_colours,
-                                                                              __m512i* layers) {
-  const __m512i a = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask), packed);
-  const __m512i b = _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask >> 16), packed + 16);
+// The front pixels of the layers at `layers` (`count` of them, each holding `mask`'s 32 pixels
+// from x) over `backdrop`, in *low (pixels 0-15) and *high (16-31).
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline void front32(const uint32_t* const layers[5], uint32_t count,
+                                                                         uint32_t backdrop, uint32_t x, __mmask32 mask,
+                                                                         __m512i* low, __m512i* high) {
+  __m512i a = _mm512_set1_epi32(static_cast<int32_t>(backdrop)), b = a;
+  for (uint32_t k = 0; k < count; ++k) {
+    a = _mm512_max_epi32(a, _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask), layers[k] + x));
+    b = _mm512_max_epi32(b, _mm512_maskz_loadu_epi32(static_cast<__mmask16>(mask >> 16), layers[k] + x + 16));
+  }
+  *low = a;
+  *high = b;
+}
+
+// packed_colour of 32 packed pixels (0-15 in `a`, 16-31 in `b`); their layer fields (bits 16-19)
+// go to *layers.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colours32(const __m512i cgram[8], __m512i a, __m512i b,
+                                                                              int own_colours, __m512i* layers) {
   const __m512i even = _mm512_load_si512(kEvenWords);
   const __m512i low = _mm512_permutex2var_epi16(a, even, b);
   const __m512i high = _mm512_permutex2var_epi16(a, _mm512_add_epi16(even, _mm512_set1_epi16(1)), b);
@@ -399,11 +410,21 @@ alignas(64) constexpr uint16_t kEvenWords[32] = {0,  2,  4,  6,  8,  10, 12, 14,
   return _mm512_slli_epi16(scaled, shift);
 }
 
-// The colour stage along the spans, 32 pixels at a time: the pixels of `main` (and `sub` where
-// colour math takes the sub screen) into `row`.
+// The layers of `shown` (bits 0-3 BGs, 4 objects) among `layers`, in order; their count.
+uint32_t shown_layers(const uint32_t* const layers[5], uint32_t shown, const uint32_t* out[5]) {
+  uint32_t count = 0;
+  for (uint32_t n = 0; n < 5; ++n)
+    if ((shown >> n) & 1) out[count++] = layers[n];
+  return count;
+}
+
+// Pixel resolution of both screens and the colour stage along the spans, 32 pixels at a time,
+// into `row`: the layers of `screens[0]` on the main screen and of `screens[1]` on the sub
+// screen, those of `windows[0]` and `windows[1]` removed inside their windows.
 VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, const ColourStage& cs, const Span* spans,
-                                                     uint32_t span_count, const uint32_t* main, const uint32_t* sub,
-                                                     uint8_t* row) {
+                                                     uint32_t span_count, const uint32_t* const layers[5],
+                                                     uint32_t backdrop, const uint32_t screens[2],
+                                                     const uint32_t windows[2], uint8_t* row) {
   __m512i cgram[8];
   for (uint32_t k = 0; k < 8; ++k) cgram[k] = _mm512_loadu_si512(core->cgram + 64 * k);
   const __m512i math_layers = _mm512_set1_epi16(static_cast<int16_t>(cs.math_layers));
@@ -413,13 +434,22 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(cs.keep[colour_window]));
     const uint32_t math = cs.math[colour_window];
+    const uint32_t* main[5];
+    const uint32_t* sub[5];
+    const uint32_t main_count = shown_layers(layers, screens[0] & ~(windows[0] & spans[i].inside), main);
+    const uint32_t sub_count = shown_layers(layers, screens[1] & ~(windows[1] & spans[i].inside), sub);
     for (uint32_t x = spans[i].begin; x < spans[i].end; x += 32) {
       const uint32_t count = spans[i].end - x;
       const __mmask32 mask = count >= 32 ? ~__mmask32(0) : static_cast<__mmask32>((1u << count) - 1);
-      __m512i layers;
-      __m512i colour = _mm512_and_si512(colours32(cgram, main + x, mask, cs.own_colours, &layers), keep);
+      __m512i low, high, layers;
+      front32(main, main_count, backdrop, x, mask, &low, &high);
+      __m512i colour = _mm512_and_si512(colours32(cgram, low, high, cs.own_colours, &layers), keep);
       if (math) {
-        const __m512i other = cs.sub_screen ? colours32(cgram, sub + x, mask, cs.own_colours, nullptr) : fixed;
+        __m512i other = fixed;
+        if (cs.sub_screen) {
+          front32(sub, sub_count, backdrop, x, mask, &low, &high);
+          other = colours32(cgram, low, high, cs.own_colours, nullptr);
+        }
         const __m512i mixed = cs.subtract ? colour_sub32(colour, other, cs.half) : colour_add32(colour, other, cs.half);
         // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
         const __mmask32 take = _mm512_test_epi16_mask(_mm512_srlv_epi16(math_layers, layers), _mm512_set1_epi16(1));
@@ -480,23 +510,20 @@ void compose_line(StaticCore* core, uint32_t line) {
     layers[4] = objects.packed;
   }
 
-  uint32_t main[256], sub[256];
-  ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
-
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
 #if VANTORIX_PPU_WIDE_COMPOSE
   if (g_colour_stage.get()) {
     const ColourStage cs{{clip[0] ? 0 : 0x7FFFu, clip[1] ? 0 : 0x7FFFu},
                          {any_math && !prevent[0], any_math && !prevent[1]},
                          sub_screen, subtract, half, own_colours, brightness, math_layers, fixed};
-    // The sub screen, resolved only where colour math takes it.
-    for (uint32_t i = 0; i < span_count; ++i)
-      if (sub_screen && cs.math[(spans[i].inside >> 5) & 1])
-        resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
-    return compose_spans_wide(core, cs, spans, span_count, main, sub, row);
+    const uint32_t screens[2] = {tm, ts}, windows[2] = {tmw, tsw};
+    return compose_spans_wide(core, cs, spans, span_count, layers, backdrop, screens, windows, row);
   }
 #endif
+
+  uint32_t main[256], sub[256];
+  ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
 #if VANTORIX_PPU_SSE2
   LineMath line_math;
   line_math.sub_screen = sub_screen;

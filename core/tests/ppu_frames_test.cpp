@@ -68,16 +68,19 @@ TEST(PpuFrames, RandomScenesKeepTheirPixels) {
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
 }
 
-// The front-pixel pick and the colour stage give the same frames at every instruction-set level
-// the processor has.
+// The front-pixel pick (under the narrowest colour stage, which alone takes it) and the colour
+// stage give the same frames at every instruction-set level the processor has.
 TEST(PpuFrames, FramesAreTheSameAtEveryInstructionSetLevel) {
   struct Choice {
     const char* name;
     int (*level)(int);
     int widest;
+    int colour_stage;
   };
-  const Choice choices[] = {{"front pick", ppu::front_pick_level, 2}, {"colour stage", ppu::colour_stage_level, 1}};
+  const Choice choices[] = {{"front pick", ppu::front_pick_level, 2, 0}, {"colour stage", ppu::colour_stage_level, 1, 1}};
+  const int stage_had = ppu::colour_stage_level(-1);
   for (const Choice& choice : choices) {
+    ppu::colour_stage_level(choice.colour_stage);
     const int had = choice.level(-1);
     const int best = choice.level(choice.widest);
     if (best == 0) continue;  // nothing wider here
@@ -91,6 +94,7 @@ TEST(PpuFrames, FramesAreTheSameAtEveryInstructionSetLevel) {
     }
     choice.level(had);
   }
+  ppu::colour_stage_level(stage_had);
 }
 
 }  // namespace
