@@ -361,7 +361,59 @@ void ppu::objects_on_line_each(const StaticCore* core, uint32_t line, uint64_t o
   }
 }
 
+#if VANTORIX_PPU_AVX512_FETCH
+namespace {
+
+// The four 16-byte lanes q[0] .. q[3] in one vector.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline __m512i lanes_of(const __m128i q[4]) {
+  return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(q[0]), q[1], 1), q[2], 2), q[3], 3);
+}
+
+// objects_on_line with AVX-512, 64 objects at a time.
+__attribute__((target("avx512f,avx512bw"))) void objects_on_line_512(const StaticCore* core, uint32_t line, uint64_t on[2]) {
+  const uint8_t* oam = core->oam;
+  const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[ppu::kObsel] >> 5];
+  const __m512i at = _mm512_set1_epi8(static_cast<char>(line));
+  // By the size bit: the height - 1, and 255 - the width.
+  const __m512i small_rows = _mm512_set1_epi8(static_cast<char>(sizes[0][1] - 1));
+  const __m512i large_rows = _mm512_set1_epi8(static_cast<char>(sizes[1][1] - 1));
+  const __m512i small_room = _mm512_set1_epi8(static_cast<char>(255 - sizes[0][0]));
+  const __m512i large_room = _mm512_set1_epi8(static_cast<char>(255 - sizes[1][0]));
+  // Byte i of each 16-object lane takes the high-table byte of its object, and tests its size
+  // bit and x bit 8.
+  const __m512i high_byte = _mm512_set_epi32(0x0F0F0F0F, 0x0E0E0E0E, 0x0D0D0D0D, 0x0C0C0C0C, 0x0B0B0B0B, 0x0A0A0A0A,
+                                             0x09090909, 0x08080808, 0x07070707, 0x06060606, 0x05050505, 0x04040404,
+                                             0x03030303, 0x02020202, 0x01010101, 0x00000000);
+  const __m512i size_bit = _mm512_set1_epi32(static_cast<int32_t>(0x80200802u));
+  const __m512i x_bit = _mm512_set1_epi32(0x40100401);
+  for (uint32_t block = 0; block < 2; ++block) {
+    __m128i x[4], y[4];
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m512i v = _mm512_loadu_si512(oam + 256 * block + 64 * q);
+      x[q] = _mm512_cvtepi32_epi8(v);
+      y[q] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(v, 8));
+    }
+    const __m512i xs = lanes_of(x), ys = lanes_of(y);
+    const __m512i high = _mm512_shuffle_epi8(
+        _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + 512 + 16 * block))), high_byte);
+    const __mmask64 large = _mm512_test_epi8_mask(high, size_bit);
+    const __mmask64 past_255 = _mm512_test_epi8_mask(high, x_bit);
+    const __m512i rows = _mm512_mask_blend_epi8(large, small_rows, large_rows);
+    const __m512i room = _mm512_mask_blend_epi8(large, small_room, large_room);
+    const __mmask64 on_rows = _mm512_cmple_epu8_mask(_mm512_sub_epi8(at, ys), rows);
+    // An x of 257 and on with x + width - 1 below 512: x's low byte - 1 at most 255 - width.
+    const __mmask64 off = past_255 & _mm512_cmple_epu8_mask(_mm512_sub_epi8(xs, _mm512_set1_epi8(1)), room);
+    on[block] = on_rows & ~off;
+  }
+}
+
+}  // namespace
+#endif
+
 void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2]) {
+#if VANTORIX_PPU_AVX512_FETCH
+  if (planar_decode_level(-1) >= 2) return objects_on_line_512(core, line, on);
+#endif
 #if VANTORIX_PPU_SSE2
   const uint8_t* oam = core->oam;
   const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[kObsel] >> 5];

@@ -97,8 +97,10 @@ TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
 
 // The objects found on a line all at once are those found one by one: random OAM (now and then
 // with x bit 8 and the size bit everywhere, to crowd the right edge), every OBSEL size pair, and
-// every line.
+// every line; at every decode level the processor has.
 TEST(PpuObjects, ObjectsOnTheLineMatchOneByOne) {
+  const int had = ppu::planar_decode_level(-1);
+  const int best = ppu::planar_decode_level(2);
   uint32_t seed = 4242;
   const auto next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
@@ -112,11 +114,15 @@ TEST(PpuObjects, ObjectsOnTheLineMatchOneByOne) {
     s.set(0x2101, static_cast<uint8_t>(round % 8 << 5 | (next() & 0x1F)));
     for (uint32_t line = 0; line < 256; ++line) {
       uint64_t fast[2], each[2];
-      ppu::objects_on_line(s.core, line, fast);
       ppu::objects_on_line_each(s.core, line, each);
-      ASSERT_TRUE(fast[0] == each[0] && fast[1] == each[1]) << "round " << round << " line " << line;
+      for (int level = 0; level <= best; ++level) {
+        ppu::planar_decode_level(level);
+        ppu::objects_on_line(s.core, line, fast);
+        ASSERT_TRUE(fast[0] == each[0] && fast[1] == each[1]) << "round " << round << " line " << line << " level " << level;
+      }
     }
   }
+  ppu::planar_decode_level(had);
 }
 
 TEST(PpuObjects, PaletteAndHorizontalFlip) {
