@@ -715,14 +715,13 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
 }
 
 #if VANTORIX_PPU_AVX512_FETCH
-#define VANTORIX_FETCH512_TARGET __attribute__((target("avx512f,avx512bw")))
+#define VANTORIX_FETCH512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
 
-// The character rows of up to 48 groups of a line: each group's map entry and planes (planes
-// 0-3 in `low`, plane k in byte k; planes 4-7 in `high`).
-struct GroupRows {
-  alignas(64) uint32_t entry[48];
-  alignas(64) uint32_t low[48];
-  alignas(64) uint32_t high[48];
+// The decoded groups of a line, up to 48: byte 8g + i of `colours` is the colour of pixel i of
+// group g, base[g] the packed pixel of its colour 0.
+struct GroupPixels {
+  alignas(64) uint8_t colours[8 * 48];
+  alignas(64) uint32_t base[48];
 };
 
 [[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i splat(uint32_t v) {
@@ -793,55 +792,57 @@ template <uint32_t kBits, uint32_t kSize>
   }
 }
 
-// plane_colours on 16 lanes.
-[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i plane_colours16(__m512i planes, __m512i shifts) {
-  const __m512i tops = _mm512_and_si512(_mm512_sllv_epi32(planes, shifts), splat(0x80808080u));
-  // Bits 7, 15, 23 and 31 to 28-31, as the product of plane_colours puts them.
-  const __m512i t = _mm512_or_si512(tops, _mm512_slli_epi32(tops, 7));
-  return _mm512_srli_epi32(_mm512_or_si512(t, _mm512_slli_epi32(t, 14)), 28);
-}
+// Byte m of qword q of kPlaneBytes[h] picks plane 7 - m of group 8h + q from the plane words of
+// 16 groups (planes 0-3 in the first vector, 4-7 in the second, plane k in byte k): the rows of
+// the bit matrix whose product with a pixel's bit picks that pixel's colour.
+struct PlaneBytes {
+  alignas(64) uint8_t v[2][64];
+  constexpr PlaneBytes() : v() {
+    for (uint32_t h = 0; h < 2; ++h)
+      for (uint32_t q = 0; q < 8; ++q)
+        for (uint32_t m = 0; m < 8; ++m) {
+          const uint32_t k = 7 - m;
+          v[h][8 * q + m] = static_cast<uint8_t>((k < 4 ? 0 : 64) + 32 * h + 4 * q + (k & 3));
+        }
+  }
+};
+constexpr PlaneBytes kPlaneBytes;
 
-// The 32 screen column groups of a line: column c shows pixels first .. 7 of group left[c] and
-// then pixels 0 .. first - 1 of group right[c]; `first_of` holds colour0_by_entry_bits.
-template <uint32_t kBits>
-[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void decode_columns(const GroupRows& left, const GroupRows& right,
-                                                                           uint32_t right_at, uint32_t first,
-                                                                           const uint32_t first_of[16], uint32_t out[256]) {
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
-  const __m512i pair = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-  // Lane i of a pair of columns: its column's slot in the left groups, or 16 on in the right.
-  const __mmask16 from_right = _mm512_cmpge_epu32_mask(lane, splat(8 - first));
-  const __m512i slot = _mm512_mask_add_epi32(pair, from_right, pair, splat(16));
-  const __m512i in_row = _mm512_and_si512(_mm512_add_epi32(lane, splat(first)), splat(7));
-  const __m512i colour0 = _mm512_loadu_si512(first_of);
-  for (uint32_t batch = 0; batch < 32; batch += 16) {
-    const __m512i left_low = _mm512_load_si512(left.low + batch);
-    const __m512i right_low = _mm512_loadu_si512(right.low + right_at + batch);
-    const __m512i left_entry = _mm512_load_si512(left.entry + batch);
-    const __m512i right_entry = _mm512_loadu_si512(right.entry + right_at + batch);
-    __m512i left_high = _mm512_setzero_si512(), right_high = _mm512_setzero_si512();
-    if constexpr (kBits == 8) {
-      left_high = _mm512_load_si512(left.high + batch);
-      right_high = _mm512_loadu_si512(right.high + right_at + batch);
-    }
-    for (uint32_t column = 0; column < 16; column += 2) {
-      const __m512i at = _mm512_add_epi32(slot, splat(column));
-      const __m512i entry = _mm512_permutex2var_epi32(left_entry, at, right_entry);
-      const __m512i shifts = _mm512_mask_xor_epi32(in_row, _mm512_test_epi32_mask(entry, splat(0x4000)), in_row, splat(7));
-      __m512i colours = plane_colours16(_mm512_permutex2var_epi32(left_low, at, right_low), shifts);
-      if constexpr (kBits == 8)
-        colours = _mm512_or_si512(
-            colours, _mm512_slli_epi32(plane_colours16(_mm512_permutex2var_epi32(left_high, at, right_high), shifts), 4));
-      const __m512i base = _mm512_permutexvar_epi32(_mm512_srli_epi32(entry, 10), colour0);
-      _mm512_storeu_si512(out + 8 * (batch + column),
-                          _mm512_maskz_add_epi32(_mm512_test_epi32_mask(colours, colours), colours, base));
-    }
+// The pixels of 16 groups from their map entries and plane words (group_planes'): their colours
+// into colours[0 .. 127], the packed pixels of their colours 0 (by `colour0`, as
+// colour0_by_entry_bits) into base[0 .. 15].
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void group_pixels(__m512i entry, __m512i low, __m512i high,
+                                                                         __m512i colour0, uint8_t* colours,
+                                                                         uint32_t* base) {
+  _mm512_storeu_si512(base, _mm512_permutexvar_epi32(_mm512_srli_epi32(entry, 10), colour0));
+  const __mmask16 flip = _mm512_test_epi32_mask(entry, splat(0x4000));
+  // Byte i of a qword picks bit 7 - i of each plane, or bit i in a flipped row.
+  const __m512i in_order = _mm512_set1_epi64(0x0102040810204080ll);
+  const __m512i flipped = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  for (uint32_t h = 0; h < 2; ++h) {
+    const __m512i planes = _mm512_permutex2var_epi8(low, _mm512_load_si512(kPlaneBytes.v[h]), high);
+    const __m512i pick = _mm512_mask_blend_epi64(static_cast<__mmask8>(flip >> (8 * h)), in_order, flipped);
+    _mm512_storeu_si512(colours + 64 * h, _mm512_gf2p8affine_epi64_epi8(pick, planes, 0));
   }
 }
 
-// Lane i is i, in 16-bit lanes.
+// 16 pixels of a line from their colour bytes and the packed pixels of their colours 0.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void store_pixels(__m128i colours, __m512i base, uint32_t* out) {
+  const __m512i c = _mm512_cvtepu8_epi32(colours);
+  _mm512_storeu_si512(out, _mm512_maskz_add_epi32(_mm512_test_epi32_mask(c, c), c, base));
+}
+
+// Lane i is i, in 16-bit lanes and in bytes.
 alignas(64) constexpr uint16_t kWordIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+struct ByteIota {
+  alignas(64) uint8_t v[64];
+  constexpr ByteIota() : v() {
+    for (uint32_t i = 0; i < 64; ++i) v[i] = static_cast<uint8_t>(i);
+  }
+};
+constexpr ByteIota kByteIotaTable;
+constexpr const uint8_t* kByteIota = kByteIotaTable.v;
 
 // log2 of the tile size.
 constexpr uint32_t tile_shift(uint32_t size) { return size == 16 ? 4 : 3; }
@@ -864,7 +865,10 @@ VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, co
                                            tile_shift(kSize) - 3);
   const __m512i entries = row_entries(core, row_left, row_right, column);
   const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  GroupRows rows;
+  uint32_t first_of[16];
+  colour0_by_entry_bits<kBits>(s, first_of);
+  const __m512i colour0 = _mm512_loadu_si512(first_of);
+  GroupPixels groups;
   for (uint32_t at = 0; at < 48; at += 16) {
     // The 33rd group only where the line starts inside its first.
     const __mmask16 lanes = at < 32 ? 0xFFFF : first ? 1 : 0;
@@ -879,13 +883,14 @@ VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, co
     }
     __m512i low, high;
     group_planes<kBits, kSize>(core, s, entry, sx, splat(sy), lanes, &low, &high);
-    _mm512_store_si512(rows.entry + at, entry);
-    _mm512_store_si512(rows.low + at, low);
-    _mm512_store_si512(rows.high + at, high);
+    group_pixels(entry, low, high, colour0, groups.colours + 8 * at, groups.base + at);
   }
-  uint32_t first_of[16];
-  colour0_by_entry_bits<kBits>(s, first_of);
-  decode_columns<kBits>(rows, rows, 1, first, first_of, out);
+  // Pixel x of the line is pixel first + x of the groups.
+  const __m512i group_of = _mm512_srli_epi32(_mm512_add_epi32(iota, splat(first)), 3);
+  for (uint32_t x = 0; x < 256; x += 16) {
+    const __m512i base = _mm512_permutexvar_epi32(group_of, _mm512_maskz_loadu_epi32(0x7, groups.base + x / 8));
+    store_pixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(groups.colours + x + first)), base, out + x);
+  }
 }
 
 // fetch_line_offset_per_tile with AVX-512 (not for direct colour): 16 columns at a time, each
@@ -908,7 +913,10 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
   __m512i offsets[2];
   for (uint32_t k = 0; k < 2; ++k)
     offsets[k] = row_entries(core, map_entry_address(om, 0, opt_row[k]), map_entry_address(om, 32, opt_row[k]), opt_column);
-  GroupRows left, right;
+  uint32_t first_of[16];
+  colour0_by_entry_bits<kBits>(s, first_of);
+  const __m512i colour0 = _mm512_loadu_si512(first_of);
+  GroupPixels left, right;
   for (uint32_t batch = 0; batch < 32; batch += 16) {
     const __m512i x = _mm512_slli_epi32(_mm512_add_epi32(iota, splat(batch)), 3);
     const __m512i u = widen(offsets[0], batch != 0), v = widen(offsets[1], batch != 0);
@@ -931,7 +939,7 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
     const __m512i row_at = _mm512_add_epi32(
         _mm512_add_epi32(splat(s.map.base), _mm512_slli_epi32(_mm512_and_si512(map_row, splat(31)), 6)),
         _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(map_row, splat(32)), splat(s.map.wide ? 4096 : 2048)));
-    const auto rows_at = [&](__m512i group_x, GroupRows* rows) VANTORIX_FETCH512_TARGET {
+    const auto pixels_at = [&](__m512i group_x, GroupPixels* groups) VANTORIX_FETCH512_TARGET {
       const __m512i column = _mm512_srli_epi32(group_x, tile_shift(kSize));
       const __m512i address = _mm512_add_epi32(
           _mm512_add_epi32(row_at, _mm512_slli_epi32(_mm512_and_si512(column, splat(31)), 1)),
@@ -939,17 +947,32 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
       const __m512i entry = vram_words(core, _mm512_and_si512(address, splat(0xFFFE)), 0xFFFF);
       __m512i low, high;
       group_planes<kBits, kSize>(core, s, entry, group_x, sy, 0xFFFF, &low, &high);
-      _mm512_store_si512(rows->entry + batch, entry);
-      _mm512_store_si512(rows->low + batch, low);
-      _mm512_store_si512(rows->high + batch, high);
+      group_pixels(entry, low, high, colour0, groups->colours + 8 * batch, groups->base + batch);
     };
-    rows_at(_mm512_andnot_si512(splat(7), sx), &left);
+    pixels_at(_mm512_andnot_si512(splat(7), sx), &left);
     // The group after it only where a column starts inside its first group.
-    if (first) rows_at(_mm512_andnot_si512(splat(7), _mm512_and_si512(_mm512_add_epi32(sx, splat(8)), splat(s.map.width_mask))), &right);
+    if (first) pixels_at(_mm512_andnot_si512(splat(7), _mm512_and_si512(_mm512_add_epi32(sx, splat(8)), splat(s.map.width_mask))), &right);
   }
-  uint32_t first_of[16];
-  colour0_by_entry_bits<kBits>(s, first_of);
-  decode_columns<kBits>(left, first ? right : left, 0, first, first_of, out);
+  // Pixel i of column c: pixel first + i of its left group, from 8 - first on pixel i - (8 -
+  // first) of its right one.
+  const GroupPixels& next = first ? right : left;
+  const __m512i in_column = _mm512_and_si512(_mm512_loadu_si512(kByteIota), _mm512_set1_epi8(7));
+  const __m512i byte_at = _mm512_add_epi8(
+      _mm512_add_epi8(_mm512_loadu_si512(kByteIota), _mm512_set1_epi8(static_cast<char>(first))),
+      _mm512_maskz_mov_epi8(_mm512_cmpge_epu8_mask(in_column, _mm512_set1_epi8(static_cast<char>(8 - first))),
+                            _mm512_set1_epi8(56)));
+  const __m512i lane = _mm512_and_si512(iota, splat(7));
+  const __m512i group_at = _mm512_mask_add_epi32(_mm512_srli_epi32(iota, 3), _mm512_cmpge_epu32_mask(lane, splat(8 - first)),
+                                                 _mm512_srli_epi32(iota, 3), splat(16));
+  alignas(64) uint8_t colours[256];
+  for (uint32_t x = 0; x < 256; x += 64)
+    _mm512_store_si512(colours + x, _mm512_permutex2var_epi8(_mm512_load_si512(left.colours + x), byte_at,
+                                                             _mm512_load_si512(next.colours + x)));
+  for (uint32_t x = 0; x < 256; x += 16) {
+    const __m512i base = _mm512_permutex2var_epi32(_mm512_maskz_loadu_epi32(0x3, left.base + x / 8), group_at,
+                                                   _mm512_maskz_loadu_epi32(0x3, next.base + x / 8));
+    store_pixels(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + x)), base, out + x);
+  }
 }
 
 // The line in order, or by offset-per-tile columns with `opt`, with AVX-512.
@@ -967,7 +990,9 @@ VANTORIX_FETCH512_TARGET void fetch_512(const StaticCore* core, const BgSetup& s
 
 IsaLevel g_decode([] {
 #if VANTORIX_PPU_AVX512_FETCH
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("gfni"))
+    return 2;
 #endif
   return __builtin_cpu_supports("avx2") ? 1 : 0;
 });
