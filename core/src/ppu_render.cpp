@@ -2,7 +2,6 @@
 #include "core/ppu_render.h"
 
 #include <cstring>
-#include <utility>
 
 #include "edition/overlay.h"
 #include "edition/profile.h"
@@ -82,9 +81,19 @@ struct Span {
 
 // Cuts the line at the window edges: at most 5 spans.
 uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
-  uint32_t cuts[6] = {0, w.left1, w.right1 + 1u, w.left2, w.right2 + 1u, 256};
-  for (uint32_t i = 1; i < 6; ++i)
-    for (uint32_t j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
+  // The four window edges in order (none below 0 or above 256), by a sorting network.
+  uint32_t a = w.left1, b = w.right1 + 1u, c = w.left2, d = w.right2 + 1u;
+  const auto order = [](uint32_t& low, uint32_t& high) {
+    const uint32_t least = low < high ? low : high;
+    high = low < high ? high : low;
+    low = least;
+  };
+  order(a, b);
+  order(c, d);
+  order(a, c);
+  order(b, d);
+  order(b, c);
+  const uint32_t cuts[6] = {0, a, b, c, d, 256};
   uint32_t count = 0;
   for (uint32_t i = 0; i + 1 < 6; ++i) {
     if (cuts[i] >= cuts[i + 1] || cuts[i] >= 256) continue;
