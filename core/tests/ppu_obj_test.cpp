@@ -63,7 +63,7 @@ void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) 
 // At every instruction-set level of the compositor's decode the processor has.
 TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
   const int had = ppu::planar_decode_level(-1);
-  const int best = ppu::planar_decode_level(1);
+  const int best = ppu::planar_decode_level(2);
   uint32_t seed = 77;
   std::function<uint32_t()> next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
