@@ -474,7 +474,8 @@ template <int kFields, bool kWide = false>
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
-  Object listed[kMaxObjects];
+  // The objects listed, by number: only those whose slivers are drawn are read.
+  uint8_t listed[kMaxObjects];
   uint32_t count = 0;
   uint64_t on[2];
   ppu::objects_on_line(core, line, on);
@@ -485,13 +486,13 @@ template <int kFields, bool kWide = false>
     const uint64_t low = static_cast<uint64_t>(order);
     const uint64_t high = static_cast<uint64_t>(order >> 64);
     const uint32_t j = low ? uint32_t(__builtin_ctzll(low)) : 64 + uint32_t(__builtin_ctzll(high));
-    listed[count++] = read_object(core, (first + j) & 127);
+    listed[count++] = static_cast<uint8_t>((first + j) & 127);
   }
   const uint8_t obsel = core->bbus_registers[ppu::kObsel];
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kFields, kWide>(core, listed[k], line, levels, name_base, &made, out)) break;
+    if (!object_slivers<kFields, kWide>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
   }
 }
 
