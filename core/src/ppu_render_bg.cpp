@@ -461,6 +461,20 @@ inline uint16_t vram_word_at(const StaticCore* core, uint32_t even_address) {
   return word;
 }
 
+// The planes of the character row of the group at map position (sx, sy), sx a multiple of 8,
+// under map entry `entry` (decode_entry_t's row); they never cross the end of VRAM.
+template <uint32_t kBits, uint32_t kSize>
+inline const uint8_t* character_row(const StaticCore* core, const BgSetup& s, uint32_t entry, uint32_t sx, uint32_t sy) {
+  uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
+  if (entry & 0x8000) py = kSize - 1 - py;
+  uint32_t tile = entry & 0x3FFu;
+  if constexpr (kSize == 16) {
+    if (entry & 0x4000) px = 8 - px;
+    tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
+  }
+  return core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
+}
+
 // Offset-per-tile without mosaic: the 8 pixels of a screen column group take one horizontal and
 // one vertical map position from the BG3 entries, so they are 8 consecutive pixels of one map
 // line, inside at most two tile-row groups. Each column's offsets are random in a busy scene,
@@ -481,16 +495,8 @@ template <uint32_t kBits, uint32_t kSize, bool kWide = false>
   const auto planes_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> const uint8_t* {
     const uint32_t column = sx / kSize;
     const uint16_t entry = vram_word_at(core, (row + (column >= 32 ? 2048u : 0u) + 2 * (column & 31)) & 0xFFFEu);
-    uint32_t px = sx & (kSize - 1), py = sy & (kSize - 1);
-    if (entry & 0x8000) py = kSize - 1 - py;
-    uint32_t tile = entry & 0x3FFu;
-    if constexpr (kSize == 16) {
-      if (entry & 0x4000) px = 8 - px;
-      tile = (tile + (py >> 3) * 16 + (px >> 3)) & 0x3FFu;
-    }
-    // The planes of a character row never cross the end of VRAM.
     *entry_out = entry;
-    return core->vram + ((s.char_base + tile * kBits * 8 + (py & 7) * 2) & 0xFFFFu);
+    return character_row<kBits, kSize>(core, s, entry, sx, sy);
   };
   // The colours of that group.
   const auto colours_at = [&](uint32_t sx, uint32_t sy, uint32_t row, uint32_t* entry_out) -> uint64_t {
@@ -728,18 +734,15 @@ struct GroupPixels {
   return _mm512_set1_epi32(static_cast<int32_t>(v));
 }
 
-// The 32-bit words of VRAM at the byte addresses in `address`, in the lanes of `lanes` (0
-// elsewhere); each address is at most 0xFFFC.
-[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_dwords(const StaticCore* core, __m512i address,
-                                                                           __mmask16 lanes) {
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, address, core->vram, 1);
+// The 32-bit words of VRAM at the byte addresses in `address`, each at most 0xFFFC.
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_dwords(const StaticCore* core, __m512i address) {
+  return _mm512_i32gather_epi32(address, core->vram, 1);
 }
 
 // The 16-bit words of VRAM at the even addresses in `address` (below 0x10000): from the aligned
 // 32-bit word holding each, which never reaches past the end of VRAM.
-[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_words(const StaticCore* core, __m512i address,
-                                                                          __mmask16 lanes) {
-  const __m512i dword = vram_dwords(core, _mm512_andnot_si512(splat(3), address), lanes);
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_words(const StaticCore* core, __m512i address) {
+  const __m512i dword = vram_dwords(core, _mm512_andnot_si512(splat(3), address));
   const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(address, splat(2)), 3);
   return _mm512_and_si512(_mm512_srlv_epi32(dword, shift), splat(0xFFFF));
 }
@@ -761,7 +764,7 @@ struct GroupPixels {
 template <uint32_t kBits, uint32_t kSize>
 [[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void group_planes(const StaticCore* core, const BgSetup& s,
                                                                          __m512i entry, __m512i sx, __m512i sy,
-                                                                         __mmask16 lanes, __m512i* low, __m512i* high) {
+                                                                         __m512i* low, __m512i* high) {
   __m512i py = _mm512_and_si512(sy, splat(kSize - 1));
   py = _mm512_mask_xor_epi32(py, _mm512_test_epi32_mask(entry, splat(0x8000)), py, splat(kSize - 1));
   __m512i tile = _mm512_and_si512(entry, splat(0x3FF));
@@ -777,18 +780,18 @@ template <uint32_t kBits, uint32_t kSize>
       splat(0xFFFF));
   *high = _mm512_setzero_si512();
   if constexpr (kBits == 2) {
-    *low = vram_words(core, row, lanes);
+    *low = vram_words(core, row);
   } else {
     // A row starts at most 14 bytes past a character's start: planes 0-1 from its first 32-bit
     // word, planes 2-3 (4-5, 6-7) from the high half of the word 14 (46) bytes on and the low
     // half of the word 32 bytes on, none past the end of VRAM. (Ternary logic 0xCA: the bits
     // of the first operand choose the second's, else the third's.)
     const __m512i half_low = splat(0xFFFF);
-    *low = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, row, lanes),
-                                     vram_dwords(core, _mm512_add_epi32(row, splat(14)), lanes), 0xCA);
+    *low = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, row),
+                                     vram_dwords(core, _mm512_add_epi32(row, splat(14))), 0xCA);
     if constexpr (kBits == 8)
-      *high = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, _mm512_add_epi32(row, splat(32)), lanes),
-                                        vram_dwords(core, _mm512_add_epi32(row, splat(46)), lanes), 0xCA);
+      *high = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, _mm512_add_epi32(row, splat(32))),
+                                        vram_dwords(core, _mm512_add_epi32(row, splat(46))), 0xCA);
   }
 }
 
@@ -869,21 +872,26 @@ VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, co
   colour0_by_entry_bits<kBits>(s, first_of);
   const __m512i colour0 = _mm512_loadu_si512(first_of);
   GroupPixels groups;
-  for (uint32_t at = 0; at < 48; at += 16) {
-    // The 33rd group only where the line starts inside its first.
-    const __mmask16 lanes = at < 32 ? 0xFFFF : first ? 1 : 0;
+  for (uint32_t at = 0; at < 32; at += 16) {
     const __m512i sx = _mm512_and_si512(_mm512_add_epi32(splat(s.hscroll & ~7u), _mm512_slli_epi32(_mm512_add_epi32(iota, splat(at)), 3)),
                                         splat(s.map.width_mask));
-    __m512i entry;
-    if (at < 32) {
-      entry = widen(entries, at != 0);
-    } else {
-      const uint32_t last = ((s.hscroll + 256) & s.map.width_mask) / kSize;
-      entry = splat(vram_word_at(core, ((last >= 32 ? row_right : row_left) + 2 * (last & 31)) & 0xFFFEu));
-    }
+    const __m512i entry = widen(entries, at != 0);
     __m512i low, high;
-    group_planes<kBits, kSize>(core, s, entry, sx, splat(sy), lanes, &low, &high);
+    group_planes<kBits, kSize>(core, s, entry, sx, splat(sy), &low, &high);
     group_pixels(entry, low, high, colour0, groups.colours + 8 * at, groups.base + at);
+  }
+  // The 33rd group, where the line starts inside its first: on a map 256 pixels wide the first
+  // again, else read on its own.
+  if (s.map.width_mask == 255) {
+    std::memcpy(groups.colours + 256, groups.colours, 8);
+    groups.base[32] = groups.base[0];
+  } else if (first) {
+    const uint32_t sx = (s.hscroll + 256) & s.map.width_mask & ~7u;
+    const uint32_t column = sx / kSize;
+    const uint16_t entry = vram_word_at(core, ((column >= 32 ? row_right : row_left) + 2 * (column & 31)) & 0xFFFEu);
+    uint32_t low, high;
+    plane_words<kBits>(character_row<kBits, kSize>(core, s, entry, sx, sy), &low, &high);
+    group_pixels(splat(entry), splat(low), splat(high), colour0, groups.colours + 256, groups.base + 32);
   }
   // Pixel x of the line is pixel first + x of the groups.
   const __m512i group_of = _mm512_srli_epi32(_mm512_add_epi32(iota, splat(first)), 3);
@@ -944,9 +952,9 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
       const __m512i address = _mm512_add_epi32(
           _mm512_add_epi32(row_at, _mm512_slli_epi32(_mm512_and_si512(column, splat(31)), 1)),
           _mm512_maskz_mov_epi32(_mm512_cmpge_epu32_mask(column, splat(32)), splat(2048)));
-      const __m512i entry = vram_words(core, _mm512_and_si512(address, splat(0xFFFE)), 0xFFFF);
+      const __m512i entry = vram_words(core, _mm512_and_si512(address, splat(0xFFFE)));
       __m512i low, high;
-      group_planes<kBits, kSize>(core, s, entry, group_x, sy, 0xFFFF, &low, &high);
+      group_planes<kBits, kSize>(core, s, entry, group_x, sy, &low, &high);
       group_pixels(entry, low, high, colour0, groups->colours + 8 * batch, groups->base + batch);
     };
     pixels_at(_mm512_andnot_si512(splat(7), sx), &left);
