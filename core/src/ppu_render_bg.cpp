@@ -844,14 +844,13 @@ struct ByteIota {
     for (uint32_t i = 0; i < 64; ++i) v[i] = static_cast<uint8_t>(i);
   }
 };
-constexpr ByteIota kByteIotaTable;
-constexpr const uint8_t* kByteIota = kByteIotaTable.v;
+constexpr ByteIota kByteIota;
 
 // log2 of the tile size.
 constexpr uint32_t tile_shift(uint32_t size) { return size == 16 ? 4 : 3; }
 
 // fetch_line_in_order with AVX-512 (not for direct colour): the line's 33 groups from the one
-// the line starts inside, then each column from two of them.
+// the line starts inside, then each pixel from its group's colour bytes.
 template <uint32_t kBits, uint32_t kSize>
 VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   const uint32_t sy = (s.y + s.vscroll) & s.map.height_mask;
@@ -964,9 +963,9 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
   // Pixel i of column c: pixel first + i of its left group, from 8 - first on pixel i - (8 -
   // first) of its right one.
   const GroupPixels& next = first ? right : left;
-  const __m512i in_column = _mm512_and_si512(_mm512_loadu_si512(kByteIota), _mm512_set1_epi8(7));
+  const __m512i in_column = _mm512_and_si512(_mm512_load_si512(kByteIota.v), _mm512_set1_epi8(7));
   const __m512i byte_at = _mm512_add_epi8(
-      _mm512_add_epi8(_mm512_loadu_si512(kByteIota), _mm512_set1_epi8(static_cast<char>(first))),
+      _mm512_add_epi8(_mm512_load_si512(kByteIota.v), _mm512_set1_epi8(static_cast<char>(first))),
       _mm512_maskz_mov_epi8(_mm512_cmpge_epu8_mask(in_column, _mm512_set1_epi8(static_cast<char>(8 - first))),
                             _mm512_set1_epi8(56)));
   const __m512i lane = _mm512_and_si512(iota, splat(7));

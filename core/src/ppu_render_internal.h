@@ -17,7 +17,7 @@
 #if defined(__GNUC__) && !defined(__AVX2__)
 #define VANTORIX_PPU_WIDE_FETCH 1  // backgrounds decoded with AVX2 where the processor has it
 #if !defined(__AVX512F__)
-#define VANTORIX_PPU_AVX512_FETCH 1  // and background lines 16 groups at a time with AVX-512
+#define VANTORIX_PPU_AVX512_FETCH 1  // and lines and objects found on them with AVX-512
 #endif
 #endif
 #if defined(__GNUC__) && !defined(__AVX512BW__)
@@ -220,8 +220,8 @@ int colour_stage_level(int level);
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
 // 1) where the processor has it, else in 64-bit words (level 0); background lines in order or by
 // offset-per-tile columns take 16 groups at a time, and objects on a line are found 64 at a
-// time, with AVX-512 (level 2) where it has that.
-// `level` caps it at that level, -1 leaves it; returns the level taken.
+// time, with AVX-512 and its byte-permute and bit-matrix instructions (level 2) where it has
+// those. `level` caps it at that level, -1 leaves it; returns the level taken.
 int planar_decode_level(int level);
 
 // BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
