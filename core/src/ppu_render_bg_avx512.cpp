@@ -174,10 +174,11 @@ VANTORIX_FETCH512_TARGET void fetch_line_in_order_512(const StaticCore* core, co
     plane_words<kBits>(character_row<kBits, kSize>(core, s, entry, sx, sy), &low, &high);
     group_pixels(splat(entry), splat(low), splat(high), colour0, groups.colours + 256, groups.base + 32);
   }
-  // Pixel x of the line is pixel first + x of the groups.
+  // Pixel x of the line is pixel first + x of the groups: 16 pixels take two groups, or three.
   const __m512i group_of = _mm512_srli_epi32(_mm512_add_epi32(iota, splat(first)), 3);
+  const __mmask16 groups_taken = first ? 0x7 : 0x3;
   for (uint32_t x = 0; x < 256; x += 16) {
-    const __m512i base = _mm512_permutexvar_epi32(group_of, _mm512_maskz_loadu_epi32(0x7, groups.base + x / 8));
+    const __m512i base = _mm512_permutexvar_epi32(group_of, _mm512_maskz_loadu_epi32(groups_taken, groups.base + x / 8));
     store_pixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(groups.colours + x + first)), base, out + x);
   }
 }
