@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/apu_bridge.h"
+#include "core/bus.h"
 #include "core/cpu.h"
 #include "core/cpu_io.h"
 #include "core/digest.h"
@@ -15,6 +16,7 @@
 #include "core/step.h"
 #include "edition/edition_state.h"
 #include "edition/fps60.h"
+#include "edition/rivals.h"
 
 namespace {
 
@@ -292,6 +294,65 @@ void frame_trace_emit(StaticCore* core) {
   core->frame_trace_callback(core->frame_trace_user, line);
 }
 
+namespace {
+
+// The game's frame wait: 00:86C5 LDA of the direct-page word $0C, 00:86C7 BEQ back to it while
+// the word is 0 (M0X0 keys; the image bytes at LoROM offset $06C5).
+constexpr ContextKey kFrameWaitLoad = 0x000086C5u;
+constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
+constexpr uint32_t kFrameWaitRom = 0x06C5;
+constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
+
+// Cycles the frame loop charges for `key`.
+uint32_t charged_cycles(const CycleTable* table, ContextKey key) {
+  const uint32_t cycles = cycle_table_lookup(table, key);
+  return cycles ? cycles : 3;
+}
+
+// At the frame wait's load, with `budget_left` instructions to go: passes the whole rounds of
+// the wait (load and branch) that end before the next line event, as stepping them one by one
+// would, while the word stays 0 and nothing but time can happen in between: no event hook,
+// stop, failure, coverage, interrupt or automatic joypad read pending or due, H/V IRQs off, the
+// rivals' hook idle and the 60 FPS mode neither on nor asked for at both pcs (the branch's entry
+// then passes the key to the shard). Each round retires two instructions of the re-entry
+// surface, reads the word (two bus reads, mdr its high byte), leaves A 0 with Z set and N clear,
+// and charges both instructions' cycles. Returns the rounds passed; 0 leaves the step to the
+// general path.
+uint64_t pass_frame_wait(StaticCore* core, const CycleTable* table, uint64_t budget_left) {
+  SchedulerBlock& s = core->sched;
+  if (core->event_hook || core->failed || core->stop_requested || core_byte_at(core, kCoverageEnable)) return 0;
+  if (!s.active || s.nmi_pending || s.irq_pending || core->autojoy_busy) return 0;
+  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
+  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
+  if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
+  if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
+  if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
+  const int32_t word = bus_wram_word_index((core->d + 0x0Cu) & 0xFFFFu);
+  if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;
+  if (!reentry_has_context(kFrameWaitLoad) || !reentry_has_context(kFrameWaitBranch)) return 0;
+  const uint32_t stop = next_stop(core);
+  const uint32_t load = charged_cycles(table, kFrameWaitLoad), branch = charged_cycles(table, kFrameWaitBranch);
+  const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
+  if (stop <= s.h) return 0;
+  uint64_t rounds = (stop - s.h - 1) / round_clocks;
+  if (rounds > budget_left / 2) rounds = budget_left / 2;
+  if (rounds == 0) return 0;
+  cpu_set_a16(core, 0);
+  cpu_set_nz16(core, 0);
+  core->mdr = 0;
+  core->bus_read_count += 2 * rounds;
+  core->instructions += 2 * rounds;
+  core->surface_steps[1] += 2 * rounds;
+  s.cpu_cycles += rounds * (load + branch);
+  s.unknown_cycle_steps += rounds * ((cycle_table_lookup(table, kFrameWaitLoad) == 0) +
+                                     (cycle_table_lookup(table, kFrameWaitBranch) == 0));
+  tick(core, uint32_t(rounds * round_clocks));
+  irq_test(core);
+  return rounds;
+}
+
+}  // namespace
+
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
   if (!core || budget == 0) return -1;
   SchedulerBlock& s = core->sched;
@@ -305,8 +366,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
-      const int fps60_clocks = fps60_cost(core);
       const ContextKey key = cpu_context_key(core);
+      if (key == kFrameWaitLoad && pass_frame_wait(core, table, budget - (core->instructions - start_instructions)))
+        continue;
+      const int fps60_clocks = fps60_cost(core);
       uint32_t cycles = cycle_row.lookup(table, key);  // cpu_instruction_cycles
       if (cycles == 0) {
         cycles = 3;

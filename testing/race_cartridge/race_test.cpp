@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,29 +88,55 @@ TEST(RaceCartridge, RivalRunsReadNothingTheirCopyLeavesOut) {
   rival_set_clone_allocator(nullptr, nullptr);
 }
 
-// Per frame: the frame's digest, the S-DSP's output hash, the retired count and the digest of
-// work RAM.
-std::vector<std::string> race_outcomes(int fps60, int general_paths) {
+// The digest of the whole machine but for its pointers and the event hook's fields (the
+// general paths run with a hook installed).
+std::string machine_digest(const StaticCore* core) {
+  auto copy = std::make_unique<StaticCore>(*core);
+  copy->rom = nullptr;
+  copy->frame_trace_callback = nullptr;
+  copy->frame_trace_user = nullptr;
+  copy->event_hook = nullptr;
+  copy->event_user = nullptr;
+  copy->event_mask = 0;
+  copy->events_delivered = 0;
+  copy->leaderboard_query = nullptr;
+  copy->leaderboard_user = nullptr;
+  char hex[65];
+  sha256_hex(copy.get(), sizeof *copy, hex);
+  return hex;
+}
+
+// Per frame: the frame's digest, the S-DSP's output hash, the retired count, the digest of work
+// RAM and that of the whole machine. With `toggle` the other 60 FPS mode is asked for after two
+// frames, which the race takes at its next frame wait.
+std::vector<std::string> race_outcomes(int fps60, int toggle, int general_paths) {
   RaceRig rig;
   rig.general_paths = general_paths;
   char message[256];
   std::vector<std::string> out;
   if (!rig.start_race(fps60, message, sizeof message)) return {message};
   for (int i = 0; i < 6; ++i) {
+    if (toggle && i == 2) fps60_request(rig.core, !fps60);
     if (!rig.frame(message, sizeof message)) return {message};
     char wram[65];
     sha256_hex(rig.core->wram, sizeof rig.core->wram, wram);
     out.push_back(std::string(rig.core->sched.frame_digest) + " " +
                   std::to_string(apu_instance_game()->sync.dsp.output_hash) + " " +
-                  std::to_string(rig.core->instructions) + " " + wram);
+                  std::to_string(rig.core->instructions) + " " + wram + " " + machine_digest(rig.core));
   }
   return out;
 }
 
-// The step's and the bus's fast paths leave every frame, sample and work-RAM byte of the race as
-// their general paths (an event hook installed) leave them.
+// The step's, the bus's and the frame wait's fast paths leave every frame, sample and byte of
+// the machine in the race as their general paths (an event hook installed) leave them, also
+// where the 60 FPS mode is switched on at the frame wait.
 TEST(RaceCartridge, FastPathsMatchTheGeneralPaths) {
-  for (int fps60 = 0; fps60 < 2; ++fps60) EXPECT_EQ(race_outcomes(fps60, 0), race_outcomes(fps60, 1)) << "60 FPS " << fps60;
+  struct Run {
+    int fps60, toggle;
+  };
+  for (const Run& run : {Run{0, 0}, Run{1, 0}, Run{0, 1}})
+    EXPECT_EQ(race_outcomes(run.fps60, run.toggle, 0), race_outcomes(run.fps60, run.toggle, 1))
+        << "60 FPS " << run.fps60 << ", switched " << run.toggle;
 }
 
 }  // namespace
