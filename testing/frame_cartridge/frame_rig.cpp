@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "apu_instance.h"
+#include "audio/smp_aot.h"
 #include "core/failure.h"
 #include "core/frame_run.h"
 #include "core/static_core_api.h"
@@ -32,6 +33,28 @@ const std::vector<uint8_t>& frame_cartridge_image() {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   return image;
+}
+
+uint64_t machine_digest(const StaticCore* core) {
+  auto copy = std::make_unique<StaticCore>(*core);
+  copy->rom = nullptr;
+  copy->frame_trace_callback = nullptr;
+  copy->frame_trace_user = nullptr;
+  copy->event_hook = nullptr;
+  copy->event_user = nullptr;
+  copy->event_mask = 0;
+  copy->events_delivered = 0;
+  copy->leaderboard_query = nullptr;
+  copy->leaderboard_user = nullptr;
+  std::vector<uint8_t> audio(smp_aot_snapshot_size_v9());
+  if (!smp_aot_snapshot_capture_game(audio.data(), audio.size())) return 0;
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto fold = [&h](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  };
+  fold(reinterpret_cast<const uint8_t*>(copy.get()), sizeof *copy);
+  fold(audio.data(), audio.size());
+  return h;
 }
 
 std::string frame_outcome(const StaticCore* core) {

@@ -19,6 +19,11 @@ const std::vector<uint8_t>& frame_cartridge_image();
 // game audio instance's S-DSP output hash and the retired count.
 std::string frame_outcome(const StaticCore* core);
 
+// A digest of what frames leave: the record (without its pointers and callbacks and without the
+// event hook's own fields, so that runs with and without a hook compare) and the game's audio
+// instance, FNV-1a over 64 bits; 0 when the audio instance's snapshot cannot be taken.
+uint64_t machine_digest(const StaticCore* core);
+
 struct FrameRig {
   StaticCore* core = nullptr;
   // Set before create: an event hook that takes no event is installed, so that the instruction

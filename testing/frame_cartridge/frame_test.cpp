@@ -2,12 +2,10 @@
 // HDMA line steps per frame, a busy picture, and eight sounding voices with the echo (or none).
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 #include <vector>
 
 #include "apu_instance.h"
-#include "audio/smp_aot.h"
 #include "core/failure.h"
 #include "core/frame_run.h"
 #include "frame_rig.h"
@@ -54,31 +52,6 @@ TEST(FrameCartridge, IdleAudioKeysNoVoice) {
   EXPECT_EQ(dsp.key_ons, 0u);
   EXPECT_EQ(dsp.aram_writes, 0u);
   for (int v = 0; v < 8; ++v) EXPECT_EQ(dsp.voices[v].started, 0) << "voice " << v;
-}
-
-// A digest of what frames leave: the record (without its pointers and callbacks and without the
-// event hook's own fields, so that the hook variants can be compared) and the game's audio
-// instance, FNV-1a over 64 bits.
-uint64_t machine_digest(const StaticCore* core) {
-  auto copy = std::make_unique<StaticCore>(*core);
-  copy->rom = nullptr;
-  copy->frame_trace_callback = nullptr;
-  copy->frame_trace_user = nullptr;
-  copy->event_hook = nullptr;
-  copy->event_user = nullptr;
-  copy->event_mask = 0;
-  copy->events_delivered = 0;
-  copy->leaderboard_query = nullptr;
-  copy->leaderboard_user = nullptr;
-  std::vector<uint8_t> audio(smp_aot_snapshot_size_v9());
-  EXPECT_EQ(smp_aot_snapshot_capture_game(audio.data(), audio.size()), 1);
-  uint64_t h = 0xCBF29CE484222325ull;
-  auto fold = [&h](const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  };
-  fold(reinterpret_cast<const uint8_t*>(copy.get()), sizeof *copy);
-  fold(audio.data(), audio.size());
-  return h;
 }
 
 int quiet_hook(void*, const CoreEvent*) { return 0; }

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,26 +87,8 @@ TEST(RaceCartridge, RivalRunsReadNothingTheirCopyLeavesOut) {
   rival_set_clone_allocator(nullptr, nullptr);
 }
 
-// The digest of the whole machine but for its pointers and the event hook's fields (the
-// general paths run with a hook installed).
-std::string machine_digest(const StaticCore* core) {
-  auto copy = std::make_unique<StaticCore>(*core);
-  copy->rom = nullptr;
-  copy->frame_trace_callback = nullptr;
-  copy->frame_trace_user = nullptr;
-  copy->event_hook = nullptr;
-  copy->event_user = nullptr;
-  copy->event_mask = 0;
-  copy->events_delivered = 0;
-  copy->leaderboard_query = nullptr;
-  copy->leaderboard_user = nullptr;
-  char hex[65];
-  sha256_hex(copy.get(), sizeof *copy, hex);
-  return hex;
-}
-
 // Per frame: the frame's digest, the S-DSP's output hash, the retired count, the digest of work
-// RAM and that of the whole machine. With `toggle` the other 60 FPS mode is asked for after two
+// RAM and that of the whole machine with its audio. With `toggle` the other 60 FPS mode is asked for after two
 // frames, which the race takes at its next frame wait.
 std::vector<std::string> race_outcomes(int fps60, int toggle, int general_paths) {
   RaceRig rig;
@@ -122,7 +103,7 @@ std::vector<std::string> race_outcomes(int fps60, int toggle, int general_paths)
     sha256_hex(rig.core->wram, sizeof rig.core->wram, wram);
     out.push_back(std::string(rig.core->sched.frame_digest) + " " +
                   std::to_string(apu_instance_game()->sync.dsp.output_hash) + " " +
-                  std::to_string(rig.core->instructions) + " " + wram + " " + machine_digest(rig.core));
+                  std::to_string(rig.core->instructions) + " " + wram + " " + std::to_string(machine_digest(rig.core)));
   }
   return out;
 }
