@@ -367,8 +367,8 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       const ContextKey key = cpu_context_key(core);
-      if (key == kFrameWaitLoad && pass_frame_wait(core, table, budget - (core->instructions - start_instructions)))
-        continue;
+      if (key == kFrameWaitLoad) [[unlikely]]
+        if (pass_frame_wait(core, table, budget - (core->instructions - start_instructions))) continue;
       const int fps60_clocks = fps60_cost(core);
       uint32_t cycles = cycle_row.lookup(table, key);  // cpu_instruction_cycles
       if (cycles == 0) {
