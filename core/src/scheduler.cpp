@@ -303,12 +303,6 @@ constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
 constexpr uint32_t kFrameWaitRom = 0x06C5;
 constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
 
-// Cycles the frame loop charges for `key`.
-uint32_t charged_cycles(const CycleTable* table, ContextKey key) {
-  const uint32_t cycles = cycle_table_lookup(table, key);
-  return cycles ? cycles : 3;
-}
-
 // At the frame wait's load, with `budget_left` instructions to go: passes the whole rounds of
 // the wait (load and branch) that end before the next line event, as stepping them one by one
 // would, while the word stays 0 and nothing but time can happen in between: no event hook,
@@ -331,9 +325,12 @@ uint64_t pass_frame_wait(StaticCore* core, const CycleTable* table, uint64_t bud
   if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;
   if (!reentry_has_context(kFrameWaitLoad) || !reentry_has_context(kFrameWaitBranch)) return 0;
   const uint32_t stop = next_stop(core);
-  const uint32_t load = charged_cycles(table, kFrameWaitLoad), branch = charged_cycles(table, kFrameWaitBranch);
-  const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
   if (stop <= s.h) return 0;
+  // The cycles the loop charges: 3 for a key the table does not know.
+  const uint32_t load_known = cycle_table_lookup(table, kFrameWaitLoad);
+  const uint32_t branch_known = cycle_table_lookup(table, kFrameWaitBranch);
+  const uint32_t load = load_known ? load_known : 3, branch = branch_known ? branch_known : 3;
+  const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
   uint64_t rounds = (stop - s.h - 1) / round_clocks;
   if (rounds > budget_left / 2) rounds = budget_left / 2;
   if (rounds == 0) return 0;
@@ -344,8 +341,7 @@ uint64_t pass_frame_wait(StaticCore* core, const CycleTable* table, uint64_t bud
   core->instructions += 2 * rounds;
   core->surface_steps[1] += 2 * rounds;
   s.cpu_cycles += rounds * (load + branch);
-  s.unknown_cycle_steps += rounds * ((cycle_table_lookup(table, kFrameWaitLoad) == 0) +
-                                     (cycle_table_lookup(table, kFrameWaitBranch) == 0));
+  s.unknown_cycle_steps += rounds * ((load_known == 0) + (branch_known == 0));
   tick(core, uint32_t(rounds * round_clocks));
   irq_test(core);
   return rounds;
