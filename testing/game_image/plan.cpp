@@ -358,6 +358,10 @@ class Planner {
       f.why = "plan: BRA $" + hex(to, 4) + " before the key of the other context at " + addr_text(0x00, uint16_t(at + 2));
       fix(&fixed_, 0x00, at, ctx_bit(c), f);
     }
+    // The sound upload's run ends with the jump at 07:8161 back to 07:802F (ROM-wide manifest):
+    // its routine returns only by the RTL at 07:8054.
+    pin(0x07, 0x8161, Context::M0X0, {0x4C, 0x2F, 0x80}, "JMP $802F, the end of the sound upload's run");
+    link(0x07, 0x802F, ctx_bit(Context::M0X0), "the target of the JMP at 07:8161");
     // 05:E821 and 05:E8C7 (REP #$20) are reached under both widths: the M1X0 code after each TRB
     // $1EB4 of the lap code branches there.
     for (auto [at, to] : {std::pair<uint16_t, uint16_t>{0xE7D5, 0xE821}, {0xE87B, 0xE8C7}}) {
