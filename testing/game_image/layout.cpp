@@ -205,6 +205,15 @@ class Builder {
         const Chain* holder = nullptr;
         if (next < 0) next = start_after(c.bank, s.last, &holder);
         c.end = next;
+        // Traced code must not run on into another surface's code: a start that the lines only
+        // name there is the transfer that leaves it.
+        const bool named = pinned != c.roles.end() && pinned->second.role == Role::Free && pinned->second.bytes.empty();
+        if (named && next >= 0 && traced(s) && !starts_code_of(s.surface, c.bank, next)) {
+          f.role = Role::Transfer;
+          f.target = code_after(c, s.surface);
+          c.roles[s.last] = f;
+          continue;
+        }
         if (pinned != c.roles.end()) continue;
         if (next < 0) {
           // A tail before data: a jump to the next code of its surface and context a little
@@ -244,6 +253,17 @@ class Builder {
         c.roles[s.last] = f;
       }
     }
+  }
+
+  bool traced(const Segment& s) const {
+    const recomp::Block* b = recomp::manifest_shard(l_.run->at(s.surface), s.bank, s.last);
+    return b && b->traced;
+  }
+
+  bool starts_code_of(int surface, uint8_t bank, int address) const {
+    for (const Segment& o : l_.segments)
+      if (o.surface == surface && o.bank == bank && o.first == address) return true;
+    return false;
   }
 
   // The first start of the next chain of c's bank and context after it, within a page, that holds
@@ -489,6 +509,29 @@ class Builder {
       sc.want = s.keys;
       sc.where = s.where;
       l_.scopes.push_back(sc);
+    }
+    // A stretch of several parts with a total: what its parts without a count of their own hold
+    // together (a part of one address holds its one key).
+    for (size_t s = 0; s < run.manifests.size(); ++s) {
+      const Manifest& m = *run.manifests[s];
+      for (const recomp::Stretch& st : m.stretches) {
+        if (st.parts.size() < 2 || !st.keys.given() || st.bank >= 0x7E) continue;
+        Scope sc;
+        sc.surface = int(s);
+        sc.want = int(st.keys.value);
+        sc.where = recomp::where(m.at(st.line));
+        for (const recomp::Part& part : st.parts) {
+          if (part.keys.given() || part.first == part.last) {
+            sc.want -= part.keys.given() ? int(part.keys.value) : 1;
+            continue;
+          }
+          sc.ctx = sc.ranges.empty() || sc.ctx == int(part.ctx) ? int(part.ctx) : -1;  // -1: parts of several
+          sc.ranges.push_back({st.bank, part.first, part.last});
+        }
+        if (sc.ranges.empty()) continue;
+        if (sc.want < 0) problem(sc.where + ": the parts' counts add up to more than the stretch's");
+        else l_.scopes.push_back(sc);
+      }
     }
     // The groups' totals, over their windows.
     for (size_t s = 0; s < run.manifests.size(); ++s) {

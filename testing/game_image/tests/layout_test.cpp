@@ -137,6 +137,37 @@ TEST(Layout, StretchOfSeveralPartsEndsOnATransfer) {
   }
 }
 
+// A stretch's total less its parts' own counts (one key for a part of one address) is what its
+// other parts hold together, as one count over them; of one context where they share it.
+TEST(Layout, StretchTotalCountsThePartsWithoutCounts) {
+  const struct {
+    const char* what;
+    const char* code;
+    int want, ctx;
+    size_t ranges;
+  } cases[] = {{"one context",
+                "stretch 00:8000-8010 keys 6\n  M0X0 8000-8008\n  M1X0 800A-8010 keys 2\n", 4, int(Context::M0X0), 1},
+               {"several, and a part of one address",
+                "stretch 00:8000-8020 keys 12\n  M0X0 8000-8008\n  M1X0 800A-8010 keys 2\n  M0X0 8012\n"
+                "  M1X0 8014-8020\n",
+                9, -1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_image::Run run;
+    const std::string text =
+        std::string("surface fixture\nfamily step\nstep fixture_step\ndefault \"Unknown fixture context.\"\n") + c.code;
+    Layout layout;
+    ASSERT_EQ(build(text, &run, &layout), "");
+    const Scope* found = nullptr;
+    for (const Scope& sc : layout.scopes)
+      if (!sc.ranges.empty()) found = &sc;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->want, c.want);
+    EXPECT_EQ(found->ctx, c.ctx);
+    EXPECT_EQ(found->ranges.size(), c.ranges);
+  }
+}
+
 // A site whose bytes are all left open ("?? ?? ??") is one instruction of as many bytes as it
 // lists: the next key starts after them, whatever opcode fills it later.
 TEST(Layout, SiteWithOpenOpcodeSpansItsListedBytes) {
