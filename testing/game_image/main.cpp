@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
   Solution solution;
   std::string report;
   // Counts the solver leaves off are recomp's to name below: its checks are the ones that hold.
-  solve(layout, catalog, &solution, &report);
+  const char* seed = std::getenv("GAME_IMAGE_SEED");  // another start of the search, for diagnosis
+  solve(layout, catalog, &solution, &report, seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 1);
   std::fprintf(stderr, "%s", report.c_str());
   std::vector<uint8_t> image(kImageSize, 0);
   if (!emit_code(layout, catalog, solution, &image, &error)) {

@@ -131,6 +131,7 @@ class Annealer {
     if (!setup(report)) return 0;
     initial();
     anneal();
+    polish();
     return finish(report);
   }
 
@@ -139,6 +140,24 @@ class Annealer {
   int setup(std::string* report) {
     for (const OccursLine& o : l_.occurs)
       counters_.push_back({int(o.line->count), 0, "occurs " + o.line->text + " (" + o.where + ")"});
+    // Lines whose narrower lines are disjoint and add up to them: a key that counts in such a line
+    // and in none of its narrower ones can never stand where it counts.
+    parts_.resize(l_.occurs.size());
+    for (size_t o = 0, base = 0; o < l_.occurs.size(); ++o) {
+      const Manifest& m = l_.run->at(l_.occurs[o].surface);
+      if (o > 0 && l_.occurs[o].surface != l_.occurs[o - 1].surface) base = o;
+      const int own = int(o - base);
+      std::vector<int> parts;
+      long sum = 0;
+      bool disjoint = true;
+      for (size_t j = 0; j < m.occurs.size(); ++j) {
+        if (m.occurs[j].parent != own) continue;
+        for (int p : parts) disjoint = disjoint && !recomp::filters_overlap(m.occurs[j].filter, l_.occurs[size_t(p)].line->filter);
+        parts.push_back(int(base + j));
+        sum += m.occurs[j].count;
+      }
+      if (disjoint && !parts.empty() && sum == long(m.occurs[size_t(own)].count)) parts_[o] = parts;
+    }
     scope_base_ = int(counters_.size());
     for (const Scope& s : l_.scopes) counters_.push_back({s.want, 0, "keys (" + s.where + ")"});
     // The cycle table's counts, as the manifest that states them gives them.
@@ -209,6 +228,20 @@ class Annealer {
     return false;
   }
 
+  // Whether category k in a gap of signature s would be a key of a line that its narrower lines
+  // all divide up (of these lines, where given), in none of them.
+  bool stray(int s, int k, const std::set<int>* only = nullptr) {
+    std::map<int, int> n;
+    for (auto [c, keys] : contribution(s, k)) n[c] = keys;
+    for (auto [c, keys] : n) {
+      if (c >= scope_base_ || parts_[size_t(c)].empty() || (only && !only->count(c))) continue;
+      int inside = 0;
+      for (int p : parts_[size_t(c)]) inside += n.count(p) ? n[p] : 0;
+      if (keys > inside) return true;
+    }
+    return false;
+  }
+
   // What one instruction of category k adds in a gap of signature s.
   const Contribution& contribution(int s, int k) {
     if (size_t(k) >= cache_[size_t(s)].size()) cache_[size_t(s)].resize(size_t(k) + 512, -1);
@@ -236,7 +269,13 @@ class Annealer {
   }
 
   // ---- The state ----
-  std::vector<int>& pool(uint8_t ctxs, unsigned len) {
+  // Pools alike share a number.
+  size_t pool_id(int s, uint8_t ctxs, unsigned len) {
+    return pool_ids_.insert({pool(s, ctxs, len), pool_ids_.size()}).first->second;
+  }
+
+  // The categories of one length that a free gap of signature s and these contexts may hold.
+  std::vector<int>& pool(int s, uint8_t ctxs, unsigned len) {
     auto& by = pools_[ctxs];
     if (by.empty()) {
       by.resize(5);
@@ -245,7 +284,12 @@ class Annealer {
         if (n <= 4) by[n].push_back(id);
       }
     }
-    return by[len];
+    if (packing_) return by[len];
+    auto [it, fresh] = sig_pools_.insert({{s, len}, {}});
+    if (fresh)
+      for (int k : by[len])
+        if (!stray(s, k)) it->second.push_back(k);
+    return it->second;
   }
 
   unsigned len(const Gap& g, int k) const { return cat_.length(k, Context(__builtin_ctz(g.ctxs))); }
@@ -273,7 +317,7 @@ class Annealer {
     long best_d = 0;
     for (int i = 0; i < samples; ++i) {
       const unsigned l = lengths[size_t(rnd(0, int(lengths.size()) - 1))];
-      const std::vector<int>& p = pool(ctxs, l);
+      const std::vector<int>& p = pool(s, ctxs, l);
       if (p.empty()) continue;
       const int k = pick(p);
       const long d = gain(s, k);
@@ -318,7 +362,7 @@ class Annealer {
       while (left > 0) {
         std::vector<unsigned> lengths;
         for (unsigned l = 1; l <= 4; ++l)
-          if (int(l) <= left && !pool(g.ctxs, l).empty()) lengths.push_back(l);
+          if (int(l) <= left && !pool(g.signature, g.ctxs, l).empty()) lengths.push_back(l);
         if (lengths.empty()) break;
         const int k = best_of(g.signature, g.ctxs, lengths, 24);
         if (k < 0) break;
@@ -423,7 +467,9 @@ class Annealer {
   // program for both finds no better composition in the same time.
   void pack_regions() {
     frozen_.assign(l_.gaps.size(), 0);
+    packing_ = true;
     for (const Region& r : exact_regions()) pack({&r});
+    packing_ = false;
   }
 
   // Packs regions exactly (several at once where they share gaps): the integer program
@@ -493,6 +539,11 @@ class Annealer {
         if (const int n = line_count(lines[size_t(t)], gi, k)) out.push_back({t, n});
       return out;
     };
+    // Another surface's line that bounds these gaps: its keys here must fall in its narrower lines
+    // where those divide it up (its own lines hold exactly, which says as much).
+    std::set<int> bounds;
+    for (size_t t = 0; t < lines.size(); ++t)
+      if (at_most[t]) bounds.insert(lines[t]);
     // The free gaps by kind: their contexts and, for each item they count in, the contexts of
     // its surface's keys there (what a category's items depend on). Each kind's combinations of
     // items per length.
@@ -509,10 +560,12 @@ class Annealer {
           if (m.surface == l_.occurs[size_t(lines[size_t(t)])].surface) mask += 1 << (2 * int(m.ctx));  // a context held twice counts twice
         key.push_back(t << 16 | mask);
       }
+      // and the categories it may hold, which other surfaces' lines can narrow
+      for (unsigned l = 1; l <= 4; ++l) key.push_back(int(pool_id(g.signature, g.ctxs, l)));
       cg[i].kind = kinds.insert({key, int(kinds.size())}).first->second;
       cg[i].bytes = g.end - g.start;
       for (unsigned l = 1; l <= 4; ++l)
-        if (!pool(g.ctxs, l).empty()) cg[i].lengths |= uint8_t(1u << l);
+        if (!pool(g.signature, g.ctxs, l).empty()) cg[i].lengths |= uint8_t(1u << l);
       first_of_kind.insert({cg[i].kind, free[i]});
     }
     std::vector<ComposeCombo> combos;
@@ -520,7 +573,8 @@ class Annealer {
     for (auto [kind, gi] : first_of_kind)
       for (unsigned l = 1; l <= 4; ++l) {
         std::map<std::vector<std::pair<int, int>>, size_t> seen;
-        for (int k : pool(l_.gaps[size_t(gi)].ctxs, l)) {
+        for (int k : pool(l_.gaps[size_t(gi)].signature, l_.gaps[size_t(gi)].ctxs, l)) {
+          if (stray(l_.gaps[size_t(gi)].signature, k, &bounds)) continue;
           auto [it, fresh] = seen.insert({takes(gi, k), combos.size()});
           if (fresh) {
             combos.push_back({kind, int(l), it->first});
@@ -529,12 +583,19 @@ class Annealer {
           combo_cats[it->second].push_back(k);
         }
       }
+    // Lengths whose every category would be a stray key are not a gap's to take.
+    std::map<int, uint8_t> kind_lengths;
+    for (const ComposeCombo& c : combos) kind_lengths[c.kind] |= uint8_t(1u << c.length);
+    for (ComposeGap& g : cg) g.lengths &= kind_lengths[g.kind];
     // A single's choices: the distinct sets of items its categories take.
     std::vector<ComposeSingle> cs(singles.size());
     std::vector<std::vector<std::vector<int>>> single_cats(singles.size());
     for (size_t g = 0; g < singles.size(); ++g) {
       std::map<std::vector<std::pair<int, int>>, size_t> seen;
-      for (int k : choices_[size_t(singles[g])]) {
+      std::vector<int> kept;
+      for (int k : choices_[size_t(singles[g])])
+        if (!stray(l_.gaps[size_t(singles[g])].signature, k, &bounds)) kept.push_back(k);
+      for (int k : kept.empty() ? choices_[size_t(singles[g])] : kept) {
         auto [it, fresh] = seen.insert({takes(singles[g], k), cs[g].choices.size()});
         if (fresh) {
           cs[g].choices.push_back(it->first);
@@ -673,7 +734,9 @@ class Annealer {
     const int owner = g.single ? -1 - gap : g.signature;
     auto it = alike_of_.find({owner, k});
     if (it != alike_of_.end()) return alike_[size_t(it->second)];
-    const std::vector<int>& candidates = g.single ? choices_[size_t(gap)] : pool(g.ctxs, len(g, k));
+    std::vector<int> candidates = g.single ? choices_[size_t(gap)] : pool(g.signature, g.ctxs, len(g, k));
+    // k itself, where a packing placed a category that the free gaps' pool leaves out
+    if (std::find(candidates.begin(), candidates.end(), k) == candidates.end()) candidates.push_back(k);
     std::map<Contribution, int> groups;
     for (int c : candidates) {
       Contribution key;
@@ -757,7 +820,7 @@ class Annealer {
     switch (rnd(0, 5)) {
       case 0: case 1: case 2: {  // recolor
         const int i = rnd(0, n - 1);
-        const std::vector<int>& p = pool(g.ctxs, len(g, u[size_t(i)]));
+        const std::vector<int>& p = pool(g.signature, g.ctxs, len(g, u[size_t(i)]));
         m->remove_at = {i};
         m->add = {pick(p)};
         return true;
@@ -768,7 +831,7 @@ class Annealer {
         if (j >= i) ++j;
         const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
         const int a = rnd(std::max(1, sum - 4), std::min(4, sum - 1));
-        if (pool(g.ctxs, unsigned(a)).empty() || pool(g.ctxs, unsigned(sum - a)).empty()) return false;
+        if (pool(g.signature, g.ctxs, unsigned(a)).empty() || pool(g.signature, g.ctxs, unsigned(sum - a)).empty()) return false;
         m->remove_at = {std::max(i, j), std::min(i, j)};
         m->add = {best_of(g.signature, g.ctxs, {unsigned(a)}, 3), best_of(g.signature, g.ctxs, {unsigned(sum - a)}, 3)};
         return true;
@@ -778,7 +841,7 @@ class Annealer {
         const int l = int(len(g, u[size_t(i)]));
         if (l < 2) return false;
         const int a = rnd(1, l - 1);
-        if (pool(g.ctxs, unsigned(a)).empty() || pool(g.ctxs, unsigned(l - a)).empty()) return false;
+        if (pool(g.signature, g.ctxs, unsigned(a)).empty() || pool(g.signature, g.ctxs, unsigned(l - a)).empty()) return false;
         m->remove_at = {i};
         m->add = {best_of(g.signature, g.ctxs, {unsigned(a)}, 3), best_of(g.signature, g.ctxs, {unsigned(l - a)}, 3)};
         return true;
@@ -788,7 +851,7 @@ class Annealer {
         int i = rnd(0, n - 1), j = rnd(0, n - 2);
         if (j >= i) ++j;
         const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
-        if (sum > 4 || pool(g.ctxs, unsigned(sum)).empty()) return false;
+        if (sum > 4 || pool(g.signature, g.ctxs, unsigned(sum)).empty()) return false;
         m->remove_at = {std::max(i, j), std::min(i, j)};
         m->add = {best_of(g.signature, g.ctxs, {unsigned(sum)}, 3)};
         return true;
@@ -802,7 +865,7 @@ class Annealer {
     auto it = counting_.find(key);
     if (it != counting_.end()) return it->second;
     std::vector<int>& out = counting_[key];
-    for (int k : pool(ctxs, length))
+    for (int k : pool(s, ctxs, length))
       for (auto [x, n] : contribution(s, k))
         if (x == c && n > 0) {
           out.push_back(k);
@@ -898,7 +961,7 @@ class Annealer {
       const unsigned l = len(g, u[size_t(i)]);
       if (rnd(0, 1) == 0 || n < 2) {
         m->remove_at = {i};
-        m->add = {pick(pool(g.ctxs, l))};
+        m->add = {pick(pool(g.signature, g.ctxs, l))};
         return true;
       }
       int j = rnd(0, n - 2);
@@ -930,7 +993,7 @@ class Annealer {
   // The cheapest category of one length for a gap, as the counts stand.
   int cheapest(int gap, unsigned length, long* d) {
     const Gap& g = l_.gaps[size_t(gap)];
-    const std::vector<int>& p = pool(g.ctxs, length);
+    const std::vector<int>& p = pool(g.signature, g.ctxs, length);
     int best = -1;
     long best_d = 0;
     for (int k : p) {
@@ -1113,6 +1176,162 @@ class Annealer {
     }
   }
 
+  // ---- Chains of two changes, after the annealing ----
+  // The annealing ends where each single change costs: a count off by one that only a change
+  // that breaks another count can mend. Each count off in turn takes the changes of its gaps that
+  // bring it nearer, the best few whatever they cost; after each, the best change in the gaps of
+  // the counts it moved off; a pair that lowers the cost stays.
+  void polish() {
+    long budget = 60'000'000;  // changes weighed: a bound that does not depend on the machine
+    while (cost_ > 0 && budget > 0) {
+      std::vector<int> off;
+      for (size_t c = 0; c < counters_.size(); ++c)
+        if (counters_[c].have != counters_[c].want && !by_counter_[c].empty()) off.push_back(int(c));
+      std::shuffle(off.begin(), off.end(), rng_);
+      bool better = false;
+      for (size_t i = 0; i < off.size() && !better && budget > 0; ++i) better = mend(off[i], &budget);
+      if (!better) break;
+    }
+    std::fprintf(stderr, "polished: cost %ld\n", cost_);
+  }
+
+  // The changes of one gap: each instruction another category of its length; in a gap that is not
+  // one instruction, `pairs` pairs of instructions also refilled with one, two or three others
+  // over their bytes (the first of each category, the rest the cheapest as the counts stand).
+  void changes(int gap, int pairs, std::vector<Move>* out, int fewer = -1) {
+    const Gap& g = l_.gaps[size_t(gap)];
+    const std::vector<int>& u = sol_.units[size_t(gap)];
+    if (frozen_[size_t(gap)] || u.empty()) return;
+    Move m;
+    m.gap = gap;
+    if (g.single) {
+      for (int k : choices_[size_t(gap)])
+        if (k != u[0]) out->push_back({gap, {0}, {k}});
+      return;
+    }
+    std::set<int> seen;
+    for (size_t i = 0; i < u.size(); ++i) {
+      if (!seen.insert(u[i]).second) continue;
+      for (int k : pool(g.signature, g.ctxs, len(g, u[i])))
+        if (k != u[i]) out->push_back({gap, {int(i)}, {k}});
+    }
+    const int n = int(u.size());
+    if (n < 2) return;
+    // Where a count has too many, one of each pair is an instruction that counts in it.
+    std::vector<int> counting_in;
+    if (fewer >= 0)
+      for (int i = 0; i < n; ++i)
+        if (counts_for(contribution(g.signature, u[size_t(i)]), fewer)) counting_in.push_back(i);
+    if (fewer >= 0 && counting_in.empty()) return;
+    for (int p = 0; p < pairs; ++p) {
+      int i = fewer >= 0 ? pick(counting_in) : rnd(0, n - 1), j = rnd(0, n - 2);
+      if (j >= i) ++j;
+      const int sum = int(len(g, u[size_t(i)]) + len(g, u[size_t(j)]));
+      for (int parts = 1; parts <= 3; ++parts)
+        for (int first = 1; first <= 4; ++first) {
+          const int rest = sum - first;
+          if (parts == 1 ? rest != 0 : (rest < parts - 1 || rest > 4 * (parts - 1))) continue;
+          std::vector<unsigned> lengths;
+          if (parts == 2) lengths = {unsigned(rest)};
+          if (parts == 3) lengths = {unsigned(rest / 2), unsigned(rest - rest / 2)};
+          std::vector<int> others;
+          bool ok = true;
+          for (unsigned l : lengths) {
+            long d = 0;
+            const int k = l >= 1 && l <= 4 ? cheapest(gap, l, &d) : -1;
+            ok = ok && k >= 0;
+            others.push_back(k);
+          }
+          if (!ok) continue;
+          for (int k : pool(g.signature, g.ctxs, unsigned(first))) {
+            Move x{gap, {std::max(i, j), std::min(i, j)}, {k}};
+            x.add.insert(x.add.end(), others.begin(), others.end());
+            out->push_back(x);
+          }
+        }
+    }
+  }
+
+  // How far counter c is off after a change: its distance less its distance now.
+  int nearer(const Move& m, int c) {
+    const Gap& g = l_.gaps[size_t(m.gap)];
+    const std::vector<int>& u = sol_.units[size_t(m.gap)];
+    int sum = 0;
+    for (int i : m.remove_at)
+      for (auto [x, n] : contribution(g.signature, u[size_t(i)])) sum -= x == c ? n : 0;
+    for (int k : m.add)
+      for (auto [x, n] : contribution(g.signature, k)) sum += x == c ? n : 0;
+    const Counter& ctr = counters_[size_t(c)];
+    return std::abs(ctr.have + sum - ctr.want) - std::abs(ctr.have - ctr.want);
+  }
+
+  // Applies a change; the gap's instructions before it, for undo().
+  std::vector<int> make(const Move& m, long d) {
+    std::vector<int> before = sol_.units[size_t(m.gap)];
+    commit(m, d);
+    return before;
+  }
+
+  void undo(int gap, const std::vector<int>& before, long d) {
+    std::vector<int>& u = sol_.units[size_t(gap)];
+    for (int k : u) apply(gap, k, -1);
+    u = before;
+    for (int k : u) apply(gap, k, +1);
+    cost_ -= d;
+  }
+
+  bool mend(int c, long* budget) {
+    std::vector<Move> all;
+    const bool many = counters_[size_t(c)].have > counters_[size_t(c)].want;
+    for (int gap : by_counter_[size_t(c)]) changes(gap, 12, &all, many ? c : -1);
+    *budget -= long(all.size());
+    std::vector<std::pair<long, size_t>> firsts;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (nearer(all[i], c) < 0) firsts.push_back({delta(all[i]), i});
+    std::sort(firsts.begin(), firsts.end());
+    if (firsts.size() > 24) firsts.resize(24);
+    for (auto [d1, i] : firsts) {
+      const Move& m1 = all[i];
+      if (d1 < 0) {
+        commit(m1, d1);
+        return true;
+      }
+      // The counts the change moved off, and the gaps that can bring them back.
+      std::vector<int> moved;
+      {
+        const Gap& g = l_.gaps[size_t(m1.gap)];
+        std::set<int> touched;
+        for (int r : m1.remove_at)
+          for (auto [x, n] : contribution(g.signature, sol_.units[size_t(m1.gap)][size_t(r)])) touched.insert(x);
+        for (int k : m1.add)
+          for (auto [x, n] : contribution(g.signature, k)) touched.insert(x);
+        for (int x : touched)
+          if (x != c && nearer(m1, x) > 0) moved.push_back(x);
+      }
+      const std::vector<int> before = make(m1, d1);
+      long best = 0;
+      Move second;
+      for (int x : moved) {
+        std::vector<int> gaps = by_counter_[size_t(x)];
+        std::shuffle(gaps.begin(), gaps.end(), rng_);
+        if (gaps.size() > 48) gaps.resize(48);
+        std::vector<Move> next;
+        for (int gap : gaps) changes(gap, x >= scope_base_ && x < cycle_base_ ? 12 : 0, &next);
+        *budget -= long(next.size());
+        for (const Move& m2 : next)
+          if (nearer(m2, x) < 0)
+            if (const long d2 = delta(m2); d1 + d2 < best) best = d1 + d2, second = m2;
+      }
+      if (best < 0) {
+        commit(second, best - d1);
+        return true;
+      }
+      undo(m1.gap, before, d1);
+      if (*budget <= 0) break;
+    }
+    return false;
+  }
+
   int finish(std::string* report) {
     if (cost_ == 0) return 1;
     int shown = 0;
@@ -1139,9 +1358,13 @@ class Annealer {
   std::vector<std::vector<int>> by_counter_;
   std::vector<char> frozen_;  // per gap: placed by an exact composition
   std::map<uint8_t, std::vector<std::vector<int>>> pools_;
+  std::map<std::pair<int, unsigned>, std::vector<int>> sig_pools_;
+  std::map<std::vector<int>, size_t> pool_ids_;
+  bool packing_ = false;  // the packings' programs weigh every category; their at-most bounds narrow them
   std::vector<std::pair<int, int>> scratch_;
   std::map<uint64_t, std::vector<int>> counting_;
   std::vector<int> exact_;  // counters a packing met exactly
+  std::vector<std::vector<int>> parts_;  // per 'occurs' line: its narrower lines, where they divide it up
   std::vector<char> exact_set_, restricted_;
   std::map<std::pair<int, int>, int> alike_of_;  // (signature, or -1 - gap for a single; category)
   std::vector<std::vector<int>> alike_;
