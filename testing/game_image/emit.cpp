@@ -112,7 +112,9 @@ int emit_code(const Layout& layout, const Catalog& catalog, const Solution& solu
       }
       a = next;
     }
-    if (g.end >= 0 && a != uint32_t(g.end)) {
+    // A transfer's return may end before its bytes do: those after it hold no key.
+    const bool early_return = g.single && g.first.role == Role::Transfer && g.first.way == Way::Return && a < uint32_t(g.end);
+    if (g.end >= 0 && a != uint32_t(g.end) && !early_return) {
       *error = recomp::addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + ": the instructions end at " +
                recomp::hex(a, 4) + ", not at " + recomp::hex(uint32_t(g.end), 4);
       return 0;

@@ -261,11 +261,44 @@ void flow_analyse(const Run& run, const Layout& layout, FlowReport* out) {
   f.run();
 }
 
+// A surface that states more returns than its one-byte ends and fixed returns hold: its transfers
+// on to the very next start return instead, in address order, the bytes after the return no key.
+// A start that nothing else reaches then takes a branch in the repair below.
+void more_returns(const Run& run, Layout* layout) {
+  for (size_t s = 0; s < run.manifests.size(); ++s) {
+    long want = -1;
+    for (const recomp::Occurs& o : run.at(int(s)).occurs) {
+      recomp::CaseFilter rts;
+      rts.kinds.set(size_t(Kind::RTS));
+      if (o.parent < 0 && o.group.empty() && o.filter == rts) want = long(o.count);
+    }
+    if (want < 0) continue;
+    auto member = [&](const Gap& g) {
+      for (const Member& m : layout->signatures[size_t(g.signature)].members)
+        if (m.surface == int(s)) return true;
+      return false;
+    };
+    long have = 0;
+    for (const Gap& g : layout->gaps)
+      if (member(g) && ((g.first.role == Role::Transfer && g.first.way == Way::Return) ||
+                        (g.first.role == Role::Pinned && !g.first.bytes.empty() && g.first.bytes[0] == 0x60)))
+        ++have;
+    for (Gap& g : layout->gaps) {
+      if (have >= want) break;
+      if (member(g) && g.first.role == Role::Transfer && g.first.way == Way::Jump && g.end >= 0 && g.first.target == g.end) {
+        g.first.way = Way::Return;
+        ++have;
+      }
+    }
+  }
+}
+
 int flow_repair(const Run& run, Layout* layout, FixedMap* fixed, std::vector<std::string>* problems) {
   // Open transfers: on to their target, else a return.
   for (Gap& g : layout->gaps)
     if (g.first.role == Role::Transfer && g.first.way == Way::Any)
       g.first.way = g.first.target >= 0 && g.end - g.start >= 2 ? Way::Jump : Way::Return;
+  more_returns(run, layout);
   FlowReport report;
   for (int round = 0; round < 400; ++round) {
     flow_analyse(run, *layout, &report);

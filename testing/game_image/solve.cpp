@@ -79,7 +79,9 @@ std::vector<int> single_choices(const Gap& g, Catalog& catalog) {
     for (Context c : kContextList) {
       if (!(g.ctxs & ctx_bit(c))) continue;
       const int n = int(catalog.length(id, c));
-      if ((len >= 0 && n != len) || (bytes >= 0 && n != bytes)) ok = false;
+      // A return may end a transfer's bytes early: those after it hold no key.
+      const bool early_return = f.role == Role::Transfer && f.way == Way::Return && cat.kind == Kind::RTS;
+      if ((len >= 0 && n != len) || (bytes >= 0 && n != bytes && !early_return)) ok = false;
       len = n;
       std::string why;
       const bool site = f.role == Role::Pinned;  // a site's bytes need no translation rule here
@@ -132,6 +134,7 @@ class Annealer {
     initial();
     anneal();
     polish();
+    order_stack();
     return finish(report);
   }
 
@@ -1330,6 +1333,66 @@ class Annealer {
       if (*budget <= 0) break;
     }
     return false;
+  }
+
+  // Pushes before their pulls: free instructions are traded between gaps where the trade leaves
+  // every count as it was, until no gap pulls more than it pushes; each gap then pushes first and
+  // pulls last. (A gap is entered only at its start, so the stack is as deep after it as before.)
+  void order_stack() {
+    auto stack = [&](int k) {
+      switch (cat_.at(k).kind) {
+        case Kind::PHA: case Kind::PHX: case Kind::PHY: return 1;
+        case Kind::PLA: case Kind::PLX: case Kind::PLY: return -1;
+        default: return 0;
+      }
+    };
+    std::vector<int> gaps;
+    for (size_t gi = 0; gi < l_.gaps.size(); ++gi)
+      if (!l_.gaps[gi].single && !sol_.units[gi].empty()) gaps.push_back(int(gi));
+    auto net = [&](int gi) {
+      int n = 0;
+      for (int k : sol_.units[size_t(gi)]) n += stack(k);
+      return n;
+    };
+    // The counts a trade of x (in gap a) for y (in gap b) changes: none, where it may be made.
+    auto neutral = [&](int a, int x, int b, int y) {
+      std::map<int, int> d;
+      const int sa = l_.gaps[size_t(a)].signature, sb = l_.gaps[size_t(b)].signature;
+      for (auto [c, n] : contribution(sa, x)) d[c] -= n;
+      for (auto [c, n] : contribution(sa, y)) d[c] += n;
+      for (auto [c, n] : contribution(sb, y)) d[c] -= n;
+      for (auto [c, n] : contribution(sb, x)) d[c] += n;
+      for (auto [c, n] : d)
+        if (n) return false;
+      return true;
+    };
+    // Each gap that pulls more than it pushes gives a pull to one that pushes more, for one of its
+    // instructions that is neither; else to any gap, for one of its pushes.
+    for (int a : gaps)
+      for (bool traded = true; traded && net(a) < 0;) {
+        traded = false;
+        for (int pass = 0; pass < 2 && !traded; ++pass)
+          for (int b : gaps) {
+            if (b == a || l_.gaps[size_t(b)].ctxs != l_.gaps[size_t(a)].ctxs || (pass == 0 && net(b) <= 0)) continue;
+            std::vector<int>& ua = sol_.units[size_t(a)];
+            std::vector<int>& ub = sol_.units[size_t(b)];
+            for (size_t p = 0; p < ua.size() && !traded; ++p) {
+              if (stack(ua[p]) >= 0) continue;
+              for (size_t q = 0; q < ub.size() && !traded; ++q)
+                if (stack(ub[q]) == (pass == 0 ? 0 : 1) && len(l_.gaps[size_t(b)], ub[q]) == len(l_.gaps[size_t(a)], ua[p]) &&
+                    neutral(a, ua[p], b, ub[q])) {
+                  std::swap(ua[p], ub[q]);
+                  traded = true;
+                }
+            }
+            if (traded) break;
+          }
+      }
+    for (int gi : gaps) {
+      std::vector<int>& u = sol_.units[size_t(gi)];
+      std::stable_partition(u.begin(), u.end(), [&](int k) { return stack(k) > 0; });
+      std::stable_partition(u.begin(), u.end(), [&](int k) { return stack(k) >= 0; });
+    }
   }
 
   int finish(std::string* report) {
