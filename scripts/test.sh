@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native test build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a bounded run of every fuzz target, and the Windows build's tests
+# UndefinedBehaviorSanitizer, the player's path on the synthetic image of every product manifest
+# (scripts/image-test.sh), a bounded run of every fuzz target, and the Windows build's tests
 # under Wine (what the Windows build changes: the launcher, the platform layer and a set that
 # shows the rest behaves the same there). Extra arguments go to cmake's configure step of the
 # native and Windows builds. Ends with the time of each phase.
@@ -50,6 +51,11 @@ build sanitize "$@"
 phase "sanitize: test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs"
+
+# The player's whole path on the synthetic image of every product manifest, with the sanitize
+# build's objects.
+phase "image: the player's path"
+VANTORIX_JOBS=$jobs ./scripts/image-test.sh "$@"
 
 # The libFuzzer targets for a few seconds each (the corpus replays ran with the tests above), so
 # that an input that breaks a reader fails the run.
