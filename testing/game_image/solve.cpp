@@ -272,11 +272,6 @@ class Annealer {
   }
 
   // ---- The state ----
-  // Pools alike share a number.
-  size_t pool_id(int s, uint8_t ctxs, unsigned len) {
-    return pool_ids_.insert({pool(s, ctxs, len), pool_ids_.size()}).first->second;
-  }
-
   // The categories of one length that a free gap of signature s and these contexts may hold.
   std::vector<int>& pool(int s, uint8_t ctxs, unsigned len) {
     auto& by = pools_[ctxs];
@@ -563,8 +558,6 @@ class Annealer {
           if (m.surface == l_.occurs[size_t(lines[size_t(t)])].surface) mask += 1 << (2 * int(m.ctx));  // a context held twice counts twice
         key.push_back(t << 16 | mask);
       }
-      // and the categories it may hold, which other surfaces' lines can narrow
-      for (unsigned l = 1; l <= 4; ++l) key.push_back(int(pool_id(g.signature, g.ctxs, l)));
       cg[i].kind = kinds.insert({key, int(kinds.size())}).first->second;
       cg[i].bytes = g.end - g.start;
       for (unsigned l = 1; l <= 4; ++l)
@@ -1205,8 +1198,6 @@ class Annealer {
     const Gap& g = l_.gaps[size_t(gap)];
     const std::vector<int>& u = sol_.units[size_t(gap)];
     if (frozen_[size_t(gap)] || u.empty()) return;
-    Move m;
-    m.gap = gap;
     if (g.single) {
       for (int k : choices_[size_t(gap)])
         if (k != u[0]) out->push_back({gap, {0}, {k}});
@@ -1422,7 +1413,6 @@ class Annealer {
   std::vector<char> frozen_;  // per gap: placed by an exact composition
   std::map<uint8_t, std::vector<std::vector<int>>> pools_;
   std::map<std::pair<int, unsigned>, std::vector<int>> sig_pools_;
-  std::map<std::vector<int>, size_t> pool_ids_;
   bool packing_ = false;  // the packings' programs weigh every category; their at-most bounds narrow them
   std::vector<std::pair<int, int>> scratch_;
   std::map<uint64_t, std::vector<int>> counting_;
