@@ -644,15 +644,30 @@ IsaLevel g_decode([] {
 });
 #endif
 
-// The line in order, by the layer's format.
-void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+// The line by a wide fetch where the processor has one (in order, or by offset-per-tile
+// columns where `opt`); false where the general fetch must run.
+bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
 #if VANTORIX_PPU_WIDE_FETCH
   const int level = g_decode.get();
 #if VANTORIX_PPU_AVX512_FETCH
-  if (level >= 2 && !s.direct) return fetch_line_avx512(core, s, 0, out);
+  if (level >= 2 && !s.direct) {
+    fetch_line_avx512(core, s, opt, out);
+    return true;
+  }
 #endif
-  if (level) return fetch_wide(core, s, 0, out);
+  if (level) {
+    fetch_wide(core, s, opt, out);
+    return true;
+  }
+#else
+  (void)core, (void)s, (void)opt, (void)out;
 #endif
+  return false;
+}
+
+// The line in order, by the layer's format.
+void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
+  if (fetch_wide_level(core, s, 0, out)) return;
   by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
 
@@ -715,13 +730,7 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t 
   if (s.bpp == 0) return fill_none(out);
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
   if (s.opt) {
-#if VANTORIX_PPU_WIDE_FETCH
-    const int level = g_decode.get();
-#if VANTORIX_PPU_AVX512_FETCH
-    if (level >= 2 && !s.direct) return fetch_line_avx512(core, s, 1, out);
-#endif
-    if (level) return fetch_wide(core, s, 1, out);
-#endif
+    if (fetch_wide_level(core, s, 1, out)) return;
     by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
     return;
   }
