@@ -17,6 +17,7 @@
 #include "edition/edition_state.h"
 #include "edition/fps60.h"
 #include "edition/rivals.h"
+#include "step_dispatch.h"
 
 namespace {
 
@@ -347,6 +348,73 @@ uint64_t pass_frame_wait(StaticCore* core, const CycleTable* table, uint64_t bud
   return rounds;
 }
 
+// The NMI that the frame loop raises after an instruction in the vertical blank.
+inline void raise_late_nmi(StaticCore* core) {
+  SchedulerBlock& s = core->sched;
+  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) {
+    s.nmi_pending = 1;
+    s.nmi_this_frame = 1;
+  }
+}
+
+// 1 when only time can happen before the line's next stop: the scheduler active, no interrupt
+// pending, H/V IRQs and the automatic joypad read off, no late NMI due, and no event hook,
+// stop, failure or coverage.
+inline int quiet(StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  if (!s.active || s.nmi_pending || s.irq_pending || s.irq_condition || core->autojoy_busy) return 0;
+  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
+  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
+  return !core->event_hook && !core->failed && !core->stop_requested && !core_byte_at(core, kCoverageEnable);
+}
+
+// The frame loop's instructions while quiet() holds, each charged as the general loop charges
+// it; returns how many ran, or -1 after a failure. While NMITIMEN keeps its value nothing an
+// instruction does moves the line's next stop, no IRQ test or late NMI can fire and the
+// automatic joypad read stays off, so each instruction only ticks the clock. The stretch ends
+// before an instruction that would reach the stop, at the frame wait or at the budget (the
+// general loop takes those), and after an instruction that changed NMITIMEN or took DMA time,
+// whose advance the general loop's forms finish.
+[[gnu::noinline]] int run_quiet(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t start_instructions,
+              uint64_t budget) {
+  SchedulerBlock& s = core->sched;
+  const uint32_t stop = next_stop(core);
+  if (stop <= s.h) return 0;
+  const uint8_t nmitimen = core->nmitimen;
+  int ran = 0;
+  while (core->instructions - start_instructions < budget) {
+    const ContextKey key = cpu_context_key(core);
+    if (key == kFrameWaitLoad) break;
+    const int fps60_clocks = fps60_cost(core);
+    uint32_t cycles = cycle_row.lookup(table, key);
+    const int unknown = cycles == 0;
+    if (unknown) cycles = 3;
+    const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
+    if (s.h + clocks >= stop) break;
+    s.unknown_cycle_steps += unknown;
+    const uint64_t dma_before = core->dma_clock_total;
+    if (!step_detail::step_key_quiet(core, key) || core->failed) return -1;
+    ++ran;
+    s.cpu_cycles += fps60_clocks ? 1 : cycles;
+    if (core->nmitimen != nmitimen) [[unlikely]] {
+      if (!advance_within(core, clocks)) return -1;
+    } else {
+      s.master_clock += clocks;
+      s.phase = uint8_t((s.phase + clocks) % 8);
+      s.h = uint16_t(s.h + clocks);
+      sync_copies(core);
+      if (core->dma_clock_total == dma_before) [[likely]] continue;
+    }
+    if (core->dma_clock_total > dma_before) {
+      const uint64_t growth = core->dma_clock_total - dma_before;
+      if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return -1;
+    }
+    raise_late_nmi(core);
+    break;
+  }
+  return ran;
+}
+
 }  // namespace
 
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
@@ -362,6 +430,11 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
+      if (quiet(core)) {
+        const int ran = run_quiet(core, table, cycle_row, start_instructions, budget);
+        if (ran < 0) break;
+        if (ran > 0) continue;
+      }
       const ContextKey key = cpu_context_key(core);
       if (key == kFrameWaitLoad) [[unlikely]]
         if (pass_frame_wait(core, table, budget - (core->instructions - start_instructions))) continue;
@@ -384,10 +457,7 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
         const uint64_t growth = core->dma_clock_total - dma_before;
         if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) break;
       }
-      if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) {
-        s.nmi_pending = 1;
-        s.nmi_this_frame = 1;
-      }
+      raise_late_nmi(core);
     }
     if (core->failed) break;
   }

@@ -8,6 +8,11 @@
 #include "core/failure.h"
 #include "edition/fps60.h"
 #include "edition/rivals.h"
+#include "step_dispatch.h"
+
+using step_detail::kFps60PageCases;
+using step_detail::kPageSlots;
+using step_detail::kReentryCases;
 
 namespace {
 
@@ -55,38 +60,12 @@ constexpr ReentryRoute kReentryRoutes[] = {
 #define REENTRY_PAGE_FPS60(bank, page) {reentry_has_context_##bank##_##page, fps60_reentry_hook_##bank##_##page},
 #include "core/surfaces.def"
 };
-constexpr KeyedCases kReentryCases[] = {
-    nullptr,
-#define REENTRY_PAGE(bank, page) reentry_cases_##bank##_##page,
-#define REENTRY_PAGE_FPS60(bank, page) nullptr,
-#include "core/surfaces.def"
-};
-constexpr KeyedCases kFps60PageCases[] = {
-    nullptr,
-#define REENTRY_PAGE(bank, page) nullptr,
-#define REENTRY_PAGE_FPS60(bank, page) reentry_cases_##bank##_##page,
-#include "core/surfaces.def"
-};
 constexpr StepFunction kRomWideShards[] = {
     nullptr,
 #define ROM_WIDE_PAGE(bank, page) rom_wide_shard_##bank##_##page,
 #include "core/surfaces.def"
 };
 
-constexpr uint32_t kPages = 1u << 14;
-struct PageSlots {
-  uint8_t reentry[kPages] = {};
-  uint8_t rom_wide[kPages] = {};
-  constexpr PageSlots() {
-    uint8_t n = 0;
-#define REENTRY_PAGE(bank, page) reentry[surface_page(0x##bank, 0x##page)] = ++n;
-#include "core/surfaces.def"
-    n = 0;
-#define ROM_WIDE_PAGE(bank, page) rom_wide[surface_page(0x##bank, 0x##page)] = ++n;
-#include "core/surfaces.def"
-  }
-};
-constexpr PageSlots kPageSlots;
 static_assert([] {
   for (uint32_t page = surface_page(0x7E, 0); page <= surface_page(0x7E, 0xFFFF); ++page)
     if (kPageSlots.reentry[page]) return false;
@@ -119,6 +98,43 @@ int mark_first(StaticCore* core, size_t offset, uint32_t index) {
   return 1;
 }
 
+uint16_t wram_word(const StaticCore* core, uint32_t address) {
+  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
+}
+
+// The game patches the operand of its STA abs,Y at the two epoch-3 entries; $FFFF is unpatched.
+int epoch3_entry(const StaticCore* core) {
+  for (uint32_t entry : {kEpoch3EntryA, kEpoch3EntryB})
+    if (core->pc == entry && core->wram[entry] == kOpStaAbsY && wram_word(core, entry + 1) != 0xFFFF) return 1;
+  return 0;
+}
+
+// The ROM-wide shard of `page`, or the router where the page has none.
+StepFunction rom_wide_run(uint32_t page) {
+  const StepFunction shard = kRomWideShards[kPageSlots.rom_wide[page]];
+  return shard ? shard : rom_wide_dispatch;
+}
+
+// The word of D, PC, P, E, PB and DB.
+uint64_t register_word(const StaticCore* core) { return load<uint64_t>(core, offsetof(StaticCore, d)); }
+static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x12 && offsetof(StaticCore, p) == 0x14 &&
+              offsetof(StaticCore, e) == 0x15 && offsetof(StaticCore, pb) == 0x16 && offsetof(StaticCore, db) == 0x17);
+
+// One dispatch after the rivals' hook moved PB, PC, E or P or failed the core: the membership
+// of the key it was given picks the counter and the router.
+[[gnu::noinline]] int after_move(StaticCore* core, ContextKey key) {
+  const int member = kReentryRoutes[kPageSlots.reentry[context_key_page(key)]].has_context(key);
+  ++core->surface_steps[member ? 1 : 0];
+  if (core->failed) return 0;
+  if (!(member ? reentry_dispatch(core) : rom_wide_dispatch(core))) return 0;
+  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
+  return 1;
+}
+
+}  // namespace
+
+namespace step_detail {
+
 void record_coverage(StaticCore* core) {
   bump<uint64_t>(core, kCoverageSteps);
   if (core->pb == 0x7E) {
@@ -132,17 +148,6 @@ void record_coverage(StaticCore* core) {
     bump<int32_t>(core, kCoverageBankNew + 4 * bank);
     bump<int32_t>(core, kCoverageNewTotal);
   }
-}
-
-uint16_t wram_word(const StaticCore* core, uint32_t address) {
-  return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
-}
-
-// The game patches the operand of its STA abs,Y at the two epoch-3 entries; $FFFF is unpatched.
-int epoch3_entry(const StaticCore* core) {
-  for (uint32_t entry : {kEpoch3EntryA, kEpoch3EntryB})
-    if (core->pc == entry && core->wram[entry] == kOpStaAbsY && wram_word(core, entry + 1) != 0xFFFF) return 1;
-  return 0;
 }
 
 int step_wram(StaticCore* core) {
@@ -165,15 +170,9 @@ int step_wram(StaticCore* core) {
   return bracket(core, wram_code_step);
 }
 
-// The ROM-wide shard of `page`, or the router where the page has none.
-StepFunction rom_wide_run(uint32_t page) {
-  const StepFunction shard = kRomWideShards[kPageSlots.rom_wide[page]];
-  return shard ? shard : rom_wide_dispatch;
-}
-
 // One dispatch where the shard's switch had no case for `key` and nothing else was done: the
 // membership test picks the re-entry shard (which fails) or the ROM-wide one.
-[[gnu::noinline]] int no_case(StaticCore* core, ContextKey key) {
+int no_case(StaticCore* core, ContextKey key) {
   const uint32_t page = context_key_page(key);
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
   int done;
@@ -189,29 +188,13 @@ StepFunction rom_wide_run(uint32_t page) {
   return 1;
 }
 
-// The word of D, PC, P, E, PB and DB.
-uint64_t register_word(const StaticCore* core) { return load<uint64_t>(core, offsetof(StaticCore, d)); }
-static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x12 && offsetof(StaticCore, p) == 0x14 &&
-              offsetof(StaticCore, e) == 0x15 && offsetof(StaticCore, pb) == 0x16 && offsetof(StaticCore, db) == 0x17);
-
-// One dispatch after the rivals' hook moved PB, PC, E or P or failed the core: the membership
-// of the key it was given picks the counter and the router.
-[[gnu::noinline]] int after_move(StaticCore* core, ContextKey key) {
-  const int member = kReentryRoutes[kPageSlots.reentry[context_key_page(key)]].has_context(key);
-  ++core->surface_steps[member ? 1 : 0];
-  if (core->failed) return 0;
-  if (!(member ? reentry_dispatch(core) : rom_wide_dispatch(core))) return 0;
-  if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
-  return 1;
-}
-
 // One dispatch with the rivals' hook called: the bracket's work with the membership test folded
 // into the shard's switch on `key`. The membership is asked only where the switch has no case or
 // the rivals' hook moved PB, PC, E or P or failed the core; the step counters end as the general
 // path leaves them (nothing reads them in between). The moved test compares the whole register
 // word: a change of D or DB alone (which the hook does not make) would take the membership
 // route, which runs the same case.
-[[gnu::noinline]] int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases) {
+int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases) {
   const uint64_t before = register_word(core);
   rival_step_hook(core, key & 0xFFFFFFu);
   if (core->failed || register_word(core) != before) return after_move(core, key);
@@ -225,7 +208,7 @@ static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x1
 
 // The step on a key outside bank $7E where one dispatch does not apply: the membership test and
 // the bracket.
-[[gnu::noinline]] int step_routed(StaticCore* core, ContextKey key) {
+int step_routed(StaticCore* core, ContextKey key) {
   const uint32_t page = context_key_page(key);
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
   if (route.has_context && route.has_context(key)) {
@@ -236,34 +219,9 @@ static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x1
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
 }
 
-// cpu_step_key, inlined into cpu_step: one dispatch on a re-entry page with keyed cases (on a
-// 60 FPS page, at a key its entry does not act on) while no event hook is installed and the
-// core is neither failed nor stopping, else the general path. While the rivals' hook is idle (it would change nothing) one dispatch needs neither the
-// hook's call nor the moved test: the shard's cases run at once on `key` (PB << 16 | PC is its
-// low 24 bits).
-[[gnu::always_inline]] inline int step_key(StaticCore* core, ContextKey key) {
-  if (core_byte_at(core, kCoverageEnable)) [[unlikely]] record_coverage(core);
-  const uint8_t bank = core->pb;
-  const uint8_t slot = kPageSlots.reentry[context_key_page(key)];
-  KeyedCases cases = kReentryCases[slot];
-  if (!cases) [[unlikely]] {
-    // Work RAM has no re-entry page.
-    if (bank == 0x7E) return step_wram(core);
-    // A 60 FPS page: its entry would run the shard at once for a key it does not act on.
-    cases = kFps60PageCases[slot];
-    if (!cases || fps60_entry_key(key)) return step_routed(core, key);
-  }
-  if (core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
-  if (!rival_step_hook_idle(core, uint32_t(bank) << 16 | core->pc)) return one_dispatch(core, key, cases);
-  const int done = cases(core, key);
-  if (done == kNoCase) [[unlikely]] return no_case(core, key);
-  ++core->surface_steps[1];
-  if (!done) return 0;
-  if (core->event_hook) [[unlikely]] core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
-  return 1;
-}
+}  // namespace step_detail
 
-}  // namespace
+using namespace step_detail;
 
 int cpu_step_key(StaticCore* core, ContextKey key) { return step_key(core, key); }
 
