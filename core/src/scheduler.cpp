@@ -93,7 +93,6 @@ int start_line(StaticCore* core) {
   return 1;
 }
 
-int in_range(uint32_t value, uint32_t first, uint32_t last) { return value >= first && value <= last; }
 
 inline void tick(StaticCore* core, uint32_t clocks) {
   SchedulerBlock& s = core->sched;
@@ -146,9 +145,7 @@ inline uint32_t next_stop(const StaticCore* core) {
 inline int fps60_cost(const StaticCore* core) {
   // The byte tests and the pc come first; the edition's flags are plain reads.
   if (!core || core->hdmaen != 0x7F || core->sched.in_service) return 0;
-  const uint32_t at = uint32_t(core->pb) << 16 | core->pc;
-  if (!in_range(at, 0x00ABFC, 0x00B18B) && !in_range(at, 0x018000, 0x01FFFF) && !in_range(at, 0x7E2000, 0x7E3FFF))
-    return 0;
+  if (!fps60_cost_pc(uint32_t(core->pb) << 16 | core->pc)) return 0;
   return fps60_active(core) && !edition_menu_open(core) ? 2 : 0;
 }
 
@@ -299,7 +296,7 @@ namespace {
 
 // The game's frame wait: 00:86C5 LDA of the direct-page word $0C, 00:86C7 BEQ back to it while
 // the word is 0 (M0X0 keys; the image bytes at LoROM offset $06C5).
-constexpr ContextKey kFrameWaitLoad = 0x000086C5u;
+constexpr ContextKey kFrameWaitLoad = kFrameWaitKey;
 constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
 constexpr uint32_t kFrameWaitRom = 0x06C5;
 constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
@@ -368,41 +365,78 @@ inline int quiet(StaticCore* core) {
   return !core->event_hook && !core->failed && !core->stop_requested && !core_byte_at(core, kCoverageEnable);
 }
 
+// The clock of a quiet instruction: no stop reached, the automatic joypad read off.
+inline void tick_quiet(StaticCore* core, uint32_t clocks) {
+  SchedulerBlock& s = core->sched;
+  s.master_clock += clocks;
+  s.phase = uint8_t((s.phase + clocks) % 8);
+  s.h = uint16_t(s.h + clocks);
+  sync_copies(core);
+}
+
+// The re-entry cases that may chain from `key` in a quiet stretch (those that step_key_quiet
+// would call on it), or none.
+inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
+  const KeyedCases cases = step_detail::kReentryCases[step_detail::kPageSlots.reentry[context_key_page(key)]];
+  return cases && rival_step_hook_idle(core, key & 0xFFFFFFu) ? cases : nullptr;
+}
+
 // The frame loop's instructions while quiet() holds, each charged as the general loop charges
 // it; returns how many ran, or -1 after a failure. While NMITIMEN keeps its value nothing an
 // instruction does moves the line's next stop, no IRQ test or late NMI can fire and the
 // automatic joypad read stays off, so each instruction only ticks the clock. The stretch ends
 // before an instruction that would reach the stop, at the frame wait or at the budget (the
 // general loop takes those), and after an instruction that changed NMITIMEN or took DMA time,
-// whose advance the general loop's forms finish.
+// whose advance the general loop's forms finish. A re-entry case runs with the stretch as its
+// chain, so that it may run its successors of the same page at once (sched_chain_next).
 [[gnu::noinline]] int run_quiet(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t start_instructions,
               uint64_t budget) {
   SchedulerBlock& s = core->sched;
   const uint32_t stop = next_stop(core);
   if (stop <= s.h) return 0;
   const uint8_t nmitimen = core->nmitimen;
+  const uint64_t limit = budget < ~start_instructions ? start_instructions + budget : ~0ull;
   int ran = 0;
-  while (core->instructions - start_instructions < budget) {
+  while (core->instructions < limit) {
     const ContextKey key = cpu_context_key(core);
     if (key == kFrameWaitLoad) break;
     const int fps60_clocks = fps60_cost(core);
     uint32_t cycles = cycle_row.lookup(table, key);
     const int unknown = cycles == 0;
     if (unknown) cycles = 3;
-    const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
-    if (s.h + clocks >= stop) break;
+    if (s.h + (fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle) >= stop) break;
     s.unknown_cycle_steps += unknown;
-    const uint64_t dma_before = core->dma_clock_total;
-    if (!step_detail::step_key_quiet(core, key) || core->failed) return -1;
+    uint64_t dma_before = core->dma_clock_total;
+    const KeyedCases cases = fps60_clocks || unknown ? nullptr : chain_cases(core, key);
+    if (cases) {
+      StepChain chain{limit, dma_before, stop, cycles, 0, nmitimen, 0};
+      int done = cases(core, key, &chain);
+      ran += int(chain.ran);
+      if (done == kNoCase) [[unlikely]] {
+        done = step_detail::no_case(core, key);
+      } else if (done == 2) {
+        if (!chain.dma_moved) continue;
+        const uint64_t growth = core->dma_clock_total - chain.dma;
+        if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return -1;
+        raise_late_nmi(core);
+        break;
+      } else {
+        ++core->surface_steps[1];
+      }
+      if (!done || core->failed) return -1;
+      // The last instruction that ran, not yet charged.
+      cycles = chain.cycles;
+      dma_before = chain.dma;
+    } else if (!step_detail::step_key_quiet(core, key) || core->failed) {
+      return -1;
+    }
     ++ran;
+    const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
     s.cpu_cycles += fps60_clocks ? 1 : cycles;
     if (core->nmitimen != nmitimen) [[unlikely]] {
       if (!advance_within(core, clocks)) return -1;
     } else {
-      s.master_clock += clocks;
-      s.phase = uint8_t((s.phase + clocks) % 8);
-      s.h = uint16_t(s.h + clocks);
-      sync_copies(core);
+      tick_quiet(core, clocks);
       if (core->dma_clock_total == dma_before) [[likely]] continue;
     }
     if (core->dma_clock_total > dma_before) {
@@ -416,6 +450,29 @@ inline int quiet(StaticCore* core) {
 }
 
 }  // namespace
+
+int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
+  // The running instruction's charge, as run_quiet makes it.
+  if (core->failed || core->nmitimen != chain->nmitimen) return 1;
+  ++core->surface_steps[1];
+  ++chain->ran;
+  core->sched.cpu_cycles += chain->cycles;
+  tick_quiet(core, chain->cycles * kClocksPerCycle);
+  if (core->dma_clock_total != chain->dma) {
+    chain->dma_moved = 1;
+    return 2;
+  }
+  // The checks that run_quiet makes before the next instruction, and its dispatch's (the rivals'
+  // hook idle at a pc it does not name).
+  if ((how & kChainNextStops) || core->instructions >= chain->limit || cpu_context_key(core) != next) return 2;
+  if (core->sched.h + next_cycles * kClocksPerCycle >= chain->stop) return 2;
+  if ((how & kChainNextFps60) && fps60_cost(core)) return 2;
+  if (rival_step_hook_always || ((core->edition_rivals.race_flag || core->edition_rivals.live_list.count) &&
+                                 !rival_one_player_race(core)))
+    return 2;
+  chain->cycles = next_cycles;
+  return 0;
+}
 
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
   if (!core || budget == 0) return -1;

@@ -198,7 +198,7 @@ int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases) {
   const uint64_t before = register_word(core);
   rival_step_hook(core, key & 0xFFFFFFu);
   if (core->failed || register_word(core) != before) return after_move(core, key);
-  const int done = cases(core, key);
+  const int done = cases(core, key, nullptr);
   if (done == kNoCase) return no_case(core, key);
   ++core->surface_steps[1];
   if (!done) return 0;
@@ -268,7 +268,7 @@ int reentry_dispatch(StaticCore* core) {
   KeyedCases cases = kReentryCases[slot];
   if (!cases && !fps60_entry_key(key)) cases = kFps60PageCases[slot];
   if (cases) {
-    const int done = cases(core, key);
+    const int done = cases(core, key, nullptr);
     if (done != kNoCase) [[likely]] return done;
   }
   if (const StepFunction run = kReentryRoutes[slot].run) return run(core);

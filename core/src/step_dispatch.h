@@ -68,7 +68,7 @@ int step_routed(StaticCore* core, ContextKey key);
   }
   if (core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
   if (!rival_step_hook_idle(core, key & 0xFFFFFFu)) return one_dispatch(core, key, cases);
-  const int done = cases(core, key);
+  const int done = cases(core, key, nullptr);
   if (done == kNoCase) [[unlikely]] return no_case(core, key);
   ++core->surface_steps[1];
   if (!done) return 0;
@@ -85,7 +85,7 @@ int step_routed(StaticCore* core, ContextKey key);
   if (!cases) [[unlikely]]
     return core->pb == 0x7E ? step_wram(core) : step_key(core, key);
   if (!rival_step_hook_idle(core, key & 0xFFFFFFu)) [[unlikely]] return one_dispatch(core, key, cases);
-  const int done = cases(core, key);
+  const int done = cases(core, key, nullptr);
   if (done == kNoCase) [[unlikely]] return no_case(core, key);
   ++core->surface_steps[1];
   return done;

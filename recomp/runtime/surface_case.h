@@ -7,6 +7,7 @@
 #include "core/cpu.h"
 #include "core/failure.h"
 #include "core/static_core.h"
+#include "core/step_chain.h"
 #include "core/surfaces.h"
 
 // Completes a case: one retired instruction, the next PC stored.

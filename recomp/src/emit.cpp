@@ -61,6 +61,13 @@ std::string case_text(const Case& c, const Manifest& m) {
   return out;
 }
 
+struct CycleEntry {
+  unsigned cycles;
+  const Case* from;
+  const Manifest* surface;
+};
+typedef std::map<uint32_t, CycleEntry> CycleMap;
+
 // The hand-written handlers and skip predicates that the cases call.
 std::string handler_declarations(const std::vector<const Case*>& cases) {
   std::set<std::string> handlers, predicates;
@@ -109,22 +116,100 @@ std::string step_function(const std::string& name, const std::vector<const Case*
 
 std::string cases_name(const ListEntry& e) { return "reentry_cases_" + page_suffix(e.bank, e.page); }
 
+// The label of a case inside its page's switch, where a chain jumps to it.
+std::string chain_label(uint32_t key) { return "k_" + hex(key, 8); }
+
+// A re-entry page's chains: the cases whose rule fixes where they go on and whose own cycles the
+// table holds (a chained case), with the keys of the same page that they may go on to (a target),
+// each of which the table holds as well.
+struct PageChains {
+  std::map<uint32_t, CaseExits> chained;
+  std::set<uint32_t> targets;
+};
+
+PageChains page_chains(const std::vector<const Case*>& cases, const Manifest& m, const CycleMap& cycles) {
+  std::set<uint32_t> here;
+  for (const Case* c : cases) here.insert(c->key);
+  PageChains p;
+  for (const Case* c : cases) {
+    CaseExits exits = case_exits(*c);
+    if (exits.count == 0 || !cycles.count(c->key)) continue;
+    // The rule's last statement retires to the exits, in the form the translation writes.
+    const std::string body = translate_case(*c, m);
+    const std::string expected = exits.count == 1 ? lit(exits.pc[0], 4)
+                                                  : exits.condition + " ? " + lit(exits.pc[0], 4) + " : " +
+                                                        lit(exits.pc[1], 4);
+    const std::string tail = "      return sc_retire(core, " + expected + ");\n";
+    if (body.size() < tail.size() || body.compare(body.size() - tail.size(), tail.size(), tail) != 0) continue;
+    bool any = false;
+    for (int i = 0; i < exits.count; ++i) {
+      const uint32_t key = context_key(exits.ctx, c->bank, exits.pc[i]);
+      if (here.count(key) && cycles.count(key)) any = true;
+    }
+    if (!any) continue;
+    for (int i = 0; i < exits.count; ++i) {
+      const uint32_t key = context_key(exits.ctx, c->bank, exits.pc[i]);
+      if (here.count(key) && cycles.count(key)) p.targets.insert(key);
+    }
+    p.chained[c->key] = exits;
+  }
+  return p;
+}
+
+// The retirement to `pc`: where the chain may go on to the case of `key`, charged and checked by
+// sc_chain, then the jump to it.
+std::string chain_exit(const std::string& indent, uint16_t pc, uint32_t key, const CycleMap& cycles,
+                       const PageChains& p) {
+  if (!p.targets.count(key)) return indent + "return sc_retire(core, " + lit(pc, 4) + ");\n";
+  return indent + "sc_retire(core, " + lit(pc, 4) + ");\n" + indent + "if (const int r = sc_chain(core, chain, " +
+         lit(key, 8) + "u, " + std::to_string(cycles.at(key).cycles) + ")) return r;\n" + indent + "goto " +
+         chain_label(key) + ";\n";
+}
+
+// One case of a re-entry page's switch: a chained case ends in a chained exit per successor in
+// place of its retirement; a target carries its label.
+std::string chained_case_text(const Case& c, const Manifest& m, const CycleMap& cycles, const PageChains& p) {
+  std::string text;
+  const auto chained = p.chained.find(c.key);
+  if (chained == p.chained.end()) {
+    text = case_text(c, m);
+  } else {
+    const CaseExits& exits = chained->second;
+    std::string body = translate_case(c, m);
+    body.resize(body.rfind("      return sc_retire(core, "));
+    auto key_of = [&](uint16_t pc) { return context_key(exits.ctx, c.bank, pc); };
+    text = case_label(c) + "\n" + body;
+    if (exits.count == 1) {
+      text += chain_exit("      ", exits.pc[0], key_of(exits.pc[0]), cycles, p);
+    } else {
+      text += "      if (" + exits.condition + ") {\n";
+      text += chain_exit("        ", exits.pc[0], key_of(exits.pc[0]), cycles, p) + "      }\n";
+      text += chain_exit("      ", exits.pc[1], key_of(exits.pc[1]), cycles, p);
+    }
+    text += "    }\n";
+  }
+  if (!p.targets.count(c.key)) return text;
+  return text.insert(text.find('\n') + 1, "    " + chain_label(c.key) + ":\n");
+}
+
 // A re-entry shard: its cases in a function on a given key that answers kNoCase for a key with
-// none (the instruction step's one dispatch), and the shard on the current key around it.
+// none (the instruction step's one dispatch, and the frame loop's chains), and the shard on the
+// current key around it.
 std::string reentry_functions(const ListEntry& e, const std::vector<const Case*>& cases, const Manifest* m,
-                              const std::string& text) {
+                              const std::string& text, const CycleMap& cycles) {
   const std::string name = shard_name(e), cases_fn = cases_name(e);
   std::set<uint32_t> pages;
   for (const Case* c : cases) pages.insert(key_page(c->key));
-  const std::string none = "int " + cases_fn + "(StaticCore* core, ContextKey key) {\n  (void)core;\n  (void)key;\n"
-                           "  return kNoCase;\n}\n";
+  const std::string head = "int " + cases_fn + "(StaticCore* core, ContextKey key, StepChain* chain) {\n";
+  const std::string none = head + "  (void)core;\n  (void)key;\n  (void)chain;\n  return kNoCase;\n}\n";
   if (pages.size() != 1 || *pages.begin() != surface_page(e.bank, e.page))
     return step_function(name, cases, m, text) + "\n" + none;
-  std::string out = "int " + cases_fn + "(StaticCore* core, ContextKey key) {\n  switch (key) {\n";
-  for (const Case* c : cases) out += case_text(*c, *m);
+  const PageChains chains = page_chains(cases, *m, cycles);
+  std::string out = head + (chains.chained.empty() ? "  (void)chain;\n" : "") + "  switch (key) {\n";
+  for (const Case* c : cases) out += chained_case_text(*c, *m, cycles, chains);
   out += "    default:\n      return kNoCase;\n  }\n}\n\n";
   out += "int " + name + "(StaticCore* core) {\n  if (!core) return 0;\n";
-  out += "  const int done = " + cases_fn + "(core, cpu_context_key(core));\n  if (done != kNoCase) return done;\n";
+  out += "  const int done = " + cases_fn + "(core, cpu_context_key(core), nullptr);\n  if (done != kNoCase) return done;\n";
   return out + "  return core_fail(core, " + quote(text) + ", nullptr);\n}\n";
 }
 
@@ -211,7 +296,7 @@ std::string file_name(const ListEntry& e) {
   return "";
 }
 
-std::string entry_file(const ListEntry& e, const std::vector<SurfaceCases>& walked) {
+std::string entry_file(const ListEntry& e, const std::vector<SurfaceCases>& walked, const CycleMap& cycles) {
   const Source src = source_for(e, walked);
   std::string out = kBanner;
   std::string what;
@@ -230,7 +315,7 @@ std::string entry_file(const ListEntry& e, const std::vector<SurfaceCases>& walk
   const std::string text = src.manifest ? src.manifest->default_text : e.text;
   switch (e.type) {
     case ListEntry::ReentryPage:
-      out += reentry_functions(e, src.cases, src.manifest, text) + "\n";
+      out += reentry_functions(e, src.cases, src.manifest, text, cycles) + "\n";
       out += page_membership(membership_name(e), e.bank, e.page, src.cases);
       break;
     case ListEntry::RomWidePage: out += step_function(shard_name(e), src.cases, src.manifest, text); break;
@@ -324,13 +409,6 @@ int emit_sites(const std::vector<const Manifest*>& manifests, const std::vector<
   return 1;
 }
 
-struct CycleEntry {
-  unsigned cycles;
-  const Case* from;
-  const Manifest* surface;
-};
-typedef std::map<uint32_t, CycleEntry> CycleMap;
-
 // No key that a surface's 'nocycle' line leaves out gets an entry from another surface, and the
 // table holds what the run's 'cycles' lines state.
 int check_cycles(const CycleMap& table, const std::vector<SurfaceCases>& walked, std::string* error) {
@@ -386,21 +464,26 @@ int check_cycles(const CycleMap& table, const std::vector<SurfaceCases>& walked,
   return 1;
 }
 
-int emit_cycles(const std::vector<SurfaceCases>& walked, Outputs* out, std::string* error) {
-  CycleMap table;
+// The per-key cycle table of every walked case that has an entry; 0 where two surfaces give one
+// key different counts.
+int cycle_map(const std::vector<SurfaceCases>& walked, CycleMap* table, std::string* error) {
   for (const SurfaceCases& sc : walked)
     for (const Case& c : sc.cases) {
       if (!c.in_cycle_table) continue;
       const unsigned cycles = instruction_cycles(c.bytes[0], c.ctx);
-      auto it = table.find(c.key);
-      if (it != table.end() && it->second.cycles != cycles) {
+      auto it = table->find(c.key);
+      if (it != table->end() && it->second.cycles != cycles) {
         *error = "surface " + sc.manifest->name + ": " + addr_text(c.bank, c.address) + " " +
                  context_name(c.ctx) + ": the cycle count " + std::to_string(cycles) +
                  " differs from the one of another surface";
         return 0;
       }
-      table[c.key] = {cycles, &c, sc.manifest};
+      (*table)[c.key] = {cycles, &c, sc.manifest};
     }
+  return 1;
+}
+
+int emit_cycles(const std::vector<SurfaceCases>& walked, const CycleMap& table, Outputs* out, std::string* error) {
   if (!walked.empty() && !check_cycles(table, walked, error)) return 0;
   std::string s = kBanner;
   s += "// The per-key cycle table: " + std::to_string(table.size()) + " entries, key << 4 | cycles, ascending.\n";
@@ -512,16 +595,18 @@ int match_manifests(const std::vector<ListEntry>& list, const std::vector<const 
 int emit_surfaces(const std::vector<ListEntry>& list, const std::vector<const Manifest*>& manifests,
                   const std::vector<SurfaceCases>& walked, const Image* image, Outputs* out, std::string* error) {
   out->clear();
+  CycleMap cycles;
+  if (!cycle_map(walked, &cycles, error)) return 0;
   for (const ListEntry& e : list) {
     const std::string name = file_name(e);
     if (out->count(name)) {
       *error = "the list of generated surfaces names " + name + " twice";
       return 0;
     }
-    (*out)[name] = entry_file(e, walked);
+    (*out)[name] = entry_file(e, walked, cycles);
   }
   if (!emit_sites(manifests, walked, out, error)) return 0;
-  if (!emit_cycles(walked, out, error)) return 0;
+  if (!emit_cycles(walked, cycles, out, error)) return 0;
   emit_digest(image, out);
   return 1;
 }

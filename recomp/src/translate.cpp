@@ -6,6 +6,7 @@
 
 #include "recomp/emit.h"
 #include "recomp/hex.h"
+#include "recomp/walk.h"
 
 namespace recomp {
 
@@ -521,5 +522,44 @@ class Translator {
 }  // namespace
 
 std::string translate_case(const Case& c, const Manifest& m) { return Translator(c, m).run(); }
+
+CaseExits case_exits(const Case& c) {
+  CaseExits e;
+  e.ctx = c.ctx;
+  if (c.site) return e;
+  const OpcodeInfo& info = opcode_info(c.bytes[0]);
+  const uint16_t next = uint16_t(c.address + c.length);
+  const uint16_t op16 = uint16_t(c.bytes[1] | c.bytes[2] << 8);
+  uint8_t mask;
+  bool when_set;
+  if (kind_is_branch(info.kind, &mask, &when_set)) {
+    const char* flag = mask == 0x80 ? "kFlagN" : mask == 0x40 ? "kFlagV" : mask == 0x02 ? "kFlagZ" : "kFlagC";
+    const uint16_t target = uint16_t(c.address + 2 + int8_t(c.bytes[1]));
+    e.count = 2;
+    e.pc[0] = when_set ? target : next;
+    e.pc[1] = when_set ? next : target;
+    e.condition = std::string("cpu_flag_test(core, ") + flag + ")";
+    return e;
+  }
+  switch (info.kind) {
+    case Kind::BRA: e.pc[0] = uint16_t(c.address + 2 + int8_t(c.bytes[1])); break;
+    case Kind::BRL: e.pc[0] = uint16_t(c.address + 3 + int16_t(op16)); break;
+    case Kind::JMP: case Kind::JSR:
+      if (info.mode != Mode::Abs) return e;
+      e.pc[0] = op16;
+      break;
+    case Kind::JSL: case Kind::JML: case Kind::RTL: case Kind::RTI: case Kind::PLB: case Kind::MVN: case Kind::MVP:
+      return e;
+    default: {
+      const uint32_t after = successor_contexts(c.bytes, c.ctx);
+      if (after == 0 || (after & (after - 1)) != 0) return e;
+      for (uint8_t v = 0; v < 8; ++v)
+        if (after == 1u << v) e.ctx = Context(v);
+      e.pc[0] = next;
+    }
+  }
+  e.count = 1;
+  return e;
+}
 
 }  // namespace recomp

@@ -132,6 +132,45 @@ TEST(Emit, StepFunctionSplitsItsCasesByPage) {
   EXPECT_EQ(defaults, 3u);
 }
 
+// A re-entry page's cases go on to their successors of the same page when given a chain: each
+// chained exit retires, asks sc_chain with the successor's key and cycles, and jumps to the
+// successor's label; a successor on another page is a plain retirement, and only a successor
+// carries a label.
+TEST(Emit, ReentryCasesChainToTheirSuccessorsOfThePage) {
+  Image image;
+  Manifest m;
+  std::vector<SurfaceCases> walked(1);
+  std::string error;
+  // LDX #$0000, INX, CPX #$0010, BNE $8803, JMP $9000.
+  ASSERT_TRUE(image_accept("t.sfc",
+                           image_with(0x8800, {0xA2, 0x00, 0x00, 0xE8, 0xE0, 0x10, 0x00, 0xD0, 0xFA, 0x4C, 0x00, 0x90}),
+                           &image, &error))
+      << error;
+  ASSERT_TRUE(manifest_parse("chain.manifest",
+                             "surface demo\nfamily reentry\ndefault \"Unknown Version 22 post-WRAM ROM re-entry context in "
+                             "shard.\"\nshard 00:8800\nrun M0X0 00:8800-8809\n",
+                             &m, &error))
+      << error;
+  ASSERT_TRUE(walk_surface(m, image, &walked[0], &error)) << error;
+  Outputs out;
+  ASSERT_TRUE(emit_surfaces(surface_list(), {&m}, walked, &image, &out, &error)) << error;
+  const std::string& shard = out.at("reentry/shard_00_8800.cpp");
+  EXPECT_NE(shard.find("int reentry_cases_00_8800(StaticCore* core, ContextKey key, StepChain* chain) {\n  switch (key) {"),
+            std::string::npos);
+  EXPECT_NE(shard.find("      sc_retire(core, 0x8803);\n      if (const int r = sc_chain(core, chain, 0x00008803u, 2)) return r;\n"
+                       "      goto k_00008803;\n"),
+            std::string::npos);
+  EXPECT_NE(shard.find("    case 0x00008803u: {  // 00:8803 M0X0 INX\n    k_00008803:\n"), std::string::npos);
+  // BNE: Z set falls through to the JMP, clear goes back to the INX.
+  EXPECT_NE(shard.find("      if (cpu_flag_test(core, kFlagZ)) {\n        sc_retire(core, 0x8809);\n"
+                       "        if (const int r = sc_chain(core, chain, 0x00008809u, 3)) return r;\n        goto k_00008809;\n"
+                       "      }\n      sc_retire(core, 0x8803);\n"),
+            std::string::npos);
+  EXPECT_NE(shard.find("    k_00008809:\n      return sc_retire(core, 0x9000);\n"), std::string::npos);
+  EXPECT_EQ(shard.find("k_00008800"), std::string::npos);
+  EXPECT_NE(shard.find("(core, cpu_context_key(core), nullptr);"), std::string::npos);
+}
+
 TEST(Emit, RewritesOnlyChangedFiles) {
   Translated t;
   translate(&t);

@@ -8,6 +8,7 @@
 #include "apu_instance.h"
 #include "core/failure.h"
 #include "core/frame_run.h"
+#include "core/step_chain.h"
 #include "frame_rig.h"
 
 namespace {
@@ -63,6 +64,79 @@ struct Variant {
   int race_flag;
   uint64_t whole, random;  // the pinned digests
 };
+
+// A chained instruction: what sched_chain_next answers after the running instruction (4 cycles,
+// at H 100 of a line whose stop is 200) and what it charges, on the frame cartridge's core.
+struct ChainRow {
+  const char* name;
+  void (*change)(StaticCore* core, StepChain* chain);  // before the call
+  uint32_t how;
+  int answer;   // 0 goes on, 1 nothing charged, 2 charged
+  int charged;  // the running instruction's charge made
+};
+
+class ChainNext : public ::testing::TestWithParam<ChainRow> {};
+
+TEST_P(ChainNext, ChargesAndAsksWhatTheFrameLoopWould) {
+  const ChainRow& row = GetParam();
+  FrameRig rig;
+  char message[256];
+  ASSERT_EQ(rig.start(0, message, sizeof message), 1) << message;
+  StaticCore* core = rig.core;
+  core->e = 0;
+  core->p = 0;
+  core->pb = 0x01;
+  core->pc = 0x9000;  // the next instruction's pc, which the case stored
+  core->sched.h = 100;
+  core->dma_clock_total = 55;
+  core->instructions = 10;
+  core->hdmaen = 0;
+  core->fps60_active = 0;
+  core->edition_rivals.race_flag = 0;
+  core->edition_rivals.live_list.count = 0;
+  StepChain chain{20, 55, 200, 4, 0, core->nmitimen, 0};
+  row.change(core, &chain);
+  const uint64_t clock = core->sched.master_clock, cycles = core->sched.cpu_cycles, steps = core->surface_steps[1];
+  EXPECT_EQ(sched_chain_next(core, &chain, 0x00019000u, 5, row.how), row.answer);
+  EXPECT_EQ(core->sched.master_clock, clock + (row.charged ? 32 : 0));
+  EXPECT_EQ(core->sched.h, row.charged ? 132 : 100);
+  EXPECT_EQ(core->master_clock_copy, core->sched.master_clock);
+  EXPECT_EQ(core->sched.cpu_cycles, cycles + (row.charged ? 4 : 0));
+  EXPECT_EQ(core->surface_steps[1], steps + (row.charged ? 1 : 0));
+  EXPECT_EQ(chain.ran, row.charged ? 1u : 0u);
+  EXPECT_EQ(chain.cycles, row.answer == 0 ? 5u : 4u);
+  EXPECT_EQ(chain.dma_moved, core->dma_clock_total != 55 ? 1 : 0);
+  core->failed = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChainNext,
+    ::testing::Values(
+        ChainRow{"GoesOn", [](StaticCore*, StepChain*) {}, 0, 0, 1},
+        ChainRow{"Failed", [](StaticCore* c, StepChain*) { c->failed = 1; }, 0, 1, 0},
+        ChainRow{"NmitimenChanged", [](StaticCore* c, StepChain*) { c->nmitimen ^= 0x10; }, 0, 1, 0},
+        ChainRow{"DmaTime", [](StaticCore* c, StepChain*) { c->dma_clock_total += 8; }, 0, 2, 1},
+        ChainRow{"Limit", [](StaticCore* c, StepChain*) { c->instructions = 20; }, 0, 2, 1},
+        ChainRow{"OtherContext", [](StaticCore* c, StepChain*) { c->p = kFlagM; }, 0, 2, 1},
+        ChainRow{"OtherBank", [](StaticCore* c, StepChain*) { c->pb = 0x02; }, 0, 2, 1},
+        ChainRow{"ReachesTheStop", [](StaticCore*, StepChain* ch) { ch->stop = 132 + 40; }, 0, 2, 1},
+        ChainRow{"BeforeTheStop", [](StaticCore*, StepChain* ch) { ch->stop = 132 + 41; }, 0, 0, 1},
+        ChainRow{"Stops", [](StaticCore*, StepChain*) {}, kChainNextStops, 2, 1},
+        ChainRow{"Fps60Charges",
+                 [](StaticCore* c, StepChain*) {
+                   c->fps60_active = 1;
+                   c->hdmaen = 0x7F;
+                 },
+                 kChainNextFps60, 2, 1},
+        ChainRow{"Fps60Off", [](StaticCore* c, StepChain*) { c->hdmaen = 0x7F; }, kChainNextFps60, 0, 1},
+        ChainRow{"RivalsTwoPlayers",
+                 [](StaticCore* c, StepChain*) {
+                   c->edition_rivals.race_flag = 1;
+                   c->wram[0x1F04] = 1;  // the rivals' hook acts at every pc
+                 },
+                 0, 2, 1},
+        ChainRow{"RivalsOnePlayer", [](StaticCore* c, StepChain*) { c->edition_rivals.race_flag = 1; }, 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The frame cartridge's digests after four whole frames and after thirty runs of pseudo-random
 // instruction budgets, pinned for each variant of the paths its frames take: audio sounding or

@@ -123,7 +123,7 @@ int fake_rti(StaticCore* core) {
     return run(kFakeReentry, "reentry_shard_" #bank "_" #page, surface_page(0x##bank, 0x##page), core, \
                kReentryUnknownContext);                                                            \
   }                                                                                                 \
-  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key) {                            \
+  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key, StepChain*) {                \
     return member(kFakeReentry, surface_page(0x##bank, 0x##page), key) ? reentry_shard_##bank##_##page(core) \
                                                                        : kNoCase;                 \
   }                                                                                                 \

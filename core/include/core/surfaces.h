@@ -10,6 +10,7 @@
 
 #include "core/cpu.h"
 #include "core/static_core.h"
+#include "core/step_chain.h"
 
 typedef int (*StepFunction)(StaticCore* core);
 
@@ -22,13 +23,14 @@ inline constexpr const char kWramBytesChanged[] =
     "Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.";
 
 // A re-entry shard's cases for a key the caller has already formed (reentry_cases_BB_PPPP):
-// the case's result, or kNoCase, with nothing done, for a key that has no case.
-typedef int (*KeyedCases)(StaticCore* core, ContextKey key);
+// the case's result, or kNoCase, with nothing done, for a key that has no case. Given a chain
+// (the frame loop's), a case may run its successors of the same page as well (step_chain.h).
+typedef int (*KeyedCases)(StaticCore* core, ContextKey key, StepChain* chain);
 inline constexpr int kNoCase = -0x7FFFFFFF - 1;
 
 #define REENTRY_PAGE(bank, page)                                           \
   int reentry_shard_##bank##_##page(StaticCore* core);                    \
-  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key);    \
+  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key, StepChain* chain); \
   int reentry_has_context_##bank##_##page(ContextKey key);
 #define ROM_WIDE_PAGE(bank, page) int rom_wide_shard_##bank##_##page(StaticCore* core);
 #define SURFACE_STEP(name, text) int name(StaticCore* core);

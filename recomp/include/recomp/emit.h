@@ -46,6 +46,17 @@ std::string emit_case_list(const std::vector<ListEntry>& list, const std::vector
 // The statements of one case (used by the emission; exposed for tests of the rules).
 std::string translate_case(const Case& c, const Manifest& m);
 
+// Where a case goes on when its rule fixes it: the address that its last statement retires to,
+// or a branch's two (the first where `condition` holds, the second where it does not), in the
+// same bank and under `ctx`. `count` 0: a site, a bank change, or an address or context known only at run time.
+struct CaseExits {
+  int count = 0;
+  uint16_t pc[2] = {};
+  std::string condition;
+  Context ctx = Context::M0X0;
+};
+CaseExits case_exits(const Case& c);
+
 // Writes every output below `dir` (creating folders), rewriting a file only when its content
 // changes; `written` counts the files rewritten.
 int write_outputs(const std::string& dir, const Outputs& outputs, int* written, std::string* error);

@@ -1,0 +1,49 @@
+// Chains of re-entry cases: while only time passes in the frame loop, a shard's case whose
+// successor lies in the same page runs that successor itself, charging each instruction as the
+// loop would, instead of returning to the loop for it.
+#pragma once
+#include <cstdint>
+
+#include "core/cpu.h"
+#include "core/static_core.h"
+#include "edition/rivals.h"
+
+// The frame loop's stretch as a chain sees it.
+struct StepChain {
+  uint64_t limit;     // the retired-instruction count at which the stretch ends
+  uint64_t dma;       // the DMA clock total before the running instruction
+  uint32_t stop;      // the line position the stretch stays below
+  uint32_t cycles;    // cycles of the running instruction
+  uint32_t ran;       // instructions that ran and were charged
+  uint8_t nmitimen;   // NMITIMEN as the stretch began
+  uint8_t dma_moved;  // the last charged instruction took DMA time
+};
+
+// The key of the game's frame wait's load, which the frame loop passes itself.
+inline constexpr ContextKey kFrameWaitKey = 0x000086C5u;
+
+// 1 at the pcs (PB << 16 | PC) where the 60 FPS mode may charge its own cost for an instruction.
+constexpr int fps60_cost_pc(uint32_t pc) {
+  return (pc >= 0x00ABFC && pc <= 0x00B18B) || (pc >= 0x018000 && pc <= 0x01FFFF) || (pc >= 0x7E2000 && pc <= 0x7E3FFF);
+}
+
+// How a chain's next instruction is known at its case: it must not run in the chain (the frame
+// wait, or a pc at which the rivals' hook acts), or the 60 FPS mode may charge it.
+inline constexpr uint32_t kChainNextStops = 1;
+inline constexpr uint32_t kChainNextFps60 = 2;
+
+// After the running instruction of a chain has retired: 0 when it is charged and `next` (of
+// `next_cycles` cycles) may run now, with nothing else to do before it; else what the case
+// returns to the frame loop: 1 when the instruction is not charged (a failure, a change of
+// NMITIMEN), 2 when it is. `how` holds the kChainNext bits of `next`.
+int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how);
+
+// sched_chain_next for a case that may have been given no chain (a single step: 1); what `next`
+// itself tells is folded where the case is compiled.
+inline int sc_chain(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles) {
+  if (!chain) return 1;
+  const uint32_t pc = next & 0xFFFFFFu;
+  const uint32_t how = (next == kFrameWaitKey || rival_hook_pc_named(pc) ? kChainNextStops : 0) |
+                       (fps60_cost_pc(pc) ? kChainNextFps60 : 0);
+  return sched_chain_next(core, chain, next, next_cycles, how);
+}
