@@ -7,7 +7,9 @@
 
 #include "core/failure.h"
 #include "core/step.h"
+#include "core/surfaces.h"
 #include "edition/edition_state.h"
+#include "edition/fps60.h"
 #include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rival_runner_internal.h"
@@ -112,13 +114,53 @@ void read_rival(const StaticCore* clone, RivalRecord* r) {
   r->pit_request = clone->wram[game_ram::kPitBits] & 1;
 }
 
+// Each re-entry page's cases; on a 60 FPS page they are what its entry runs at the keys it does
+// not act on.
+struct PageCases {
+  uint32_t page;
+  KeyedCases cases;
+  uint8_t fps60;
+};
+constexpr PageCases kPageCases[] = {
+#define REENTRY_PAGE(bank, page) {surface_page(0x##bank, 0x##page), reentry_cases_##bank##_##page, 0},
+#define REENTRY_PAGE_FPS60(bank, page) {surface_page(0x##bank, 0x##page), reentry_cases_##bank##_##page, 1},
+#include "core/surfaces.def"
+};
+
+// reentry_dispatch with the cases of the key's page looked up once while the run stays on the
+// page: they run on the key at once, and reentry_dispatch itself runs where the page's 60 FPS
+// entry acts, where they have no case (having done nothing) and off the re-entry pages.
+class PageDispatch {
+ public:
+  int run(StaticCore* core, ContextKey key) {
+    if (context_key_page(key) != page_) find(context_key_page(key));
+    if (cases_ && !(cases_->fps60 && fps60_entry_key(key))) {
+      const int done = cases_->cases(core, key);
+      if (done != kNoCase) return done;
+    }
+    return reentry_dispatch(core);
+  }
+
+ private:
+  void find(uint32_t page) {
+    page_ = page;
+    cases_ = nullptr;
+    for (const PageCases& p : kPageCases)
+      if (p.page == page) cases_ = &p;
+  }
+  uint32_t page_ = ~0u;
+  const PageCases* cases_ = nullptr;
+};
+
 // Dispatches the clone from 05:ED92 until 05:E3B9, a failure or the instruction bound.
 void run_clone(StaticCore* clone, uint8_t model) {
+  PageDispatch dispatch;
   for (uint32_t dispatched = 0; !clone->failed; ++dispatched) {
-    const uint32_t at = pb_pc(clone);
+    const ContextKey key = cpu_context_key(clone);
+    const uint32_t at = key & 0xFFFFFFu;  // PB:PC
     if (at == kRunEnd || dispatched == kMaxInstructions) return;
     if (at == kModelAdjust) clone->y = uint16_t(clone->y + 16 * model);
-    if (!reentry_dispatch(clone)) return;
+    if (!dispatch.run(clone, key)) return;
   }
 }
 

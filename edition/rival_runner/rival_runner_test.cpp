@@ -255,6 +255,34 @@ TEST_F(RunnerTest, YIsAdjustedByTheModelBefore05EE05) {
   EXPECT_EQ(g_seen.y_at_adjust, 0x0100 + 16 * 2);
 }
 
+// The pcs of the scripted cases that ran, in order.
+std::vector<uint16_t> g_path;
+template <uint16_t kNext>
+int noted_to(StaticCore* core) {
+  g_path.push_back(core->pc);
+  return fake_retire(core, kNext);
+}
+
+// Every instruction goes where reentry_dispatch sends it: to its page's case, and at the keys a
+// 60 FPS entry acts on, to the entry (05:ED92 captures the speed word and 05:EF8C rescales it
+// before their cases run; 05:F2F3 is performed by the entry, its case never runs).
+TEST_F(RunnerTest, EachInstructionRunsAsReentryDispatchRunsIt) {
+  core->fps60_active = 1;
+  core->hdmaen = 0x7F;
+  core.set_wram16(0x1E90, 1);  // one frame per loop
+  fake_case(kFakeReentry, kStart, noted_to<0xE400>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xE400), noted_to<0xEF8C>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xEF8C), noted_to<0xF2F3>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xF2F3), noted_to<0xF2F6>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xF2F6), noted_to<kEnd>);
+  g_path.clear();
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  EXPECT_EQ(g_path, (std::vector<uint16_t>{0xED92, 0xE400, 0xEF8C, 0xF2F6}));
+  const uint32_t kind = 2;  // the rival's car number
+  EXPECT_EQ(core->fps60_remainders.speed_change_count[kind], 1u) << "rescaled after the capture";
+  EXPECT_EQ(core->fps60_remainders.captured_flag[kind], 0u);
+}
+
 TEST_F(RunnerTest, ASuccessfulRunCarriesTheClonesRemaindersBack) {
   fake_case(kFakeReentry, kStart, car_code);
   core->fps60_remainders.scale_signed[3] = 1;
@@ -297,6 +325,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "Native rival 2 failed at 05:ED92: ", 12000},
         FailRow{"ShardFails", [](RunnerTest&) {},
                 "Native rival 2 failed at 05:ED92: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 1},
+        FailRow{"NoCaseOnItsPage",
+                [](RunnerTest&) { fake_case(kFakeReentry, kStart, [](StaticCore* c) { return fake_retire(c, 0xE400); }); },
+                "Native rival 2 failed at 05:E400: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 2},
+        FailRow{"OffTheReentryPages",
+                [](RunnerTest&) {
+                  fake_case(kFakeReentry, kStart, [](StaticCore* c) {
+                    c->pb = 0x02;
+                    return fake_retire(c, 0x8000);
+                  });
+                },
+                "Native rival 2 failed at 02:8000: Address is outside the Version 22 post-WRAM ROM re-entry static "
+                "dispatch surface.",
+                1},
         FailRow{"AlreadyFailed",
                 [](RunnerTest& t) {
                   fake_case(kFakeReentry, kStart, car_code);
