@@ -1,6 +1,7 @@
 // The native rival runner: one rival driven by the game's slot-1 car-motion code on a byte copy
 // of the core (all of it that a run can read), its results copied back, and the test of whether
 // a record is a rival.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,17 @@ constexpr uint16_t kRunStack = 0x1B00;  // S during a run on the clone
 
 RivalCloneAlloc g_alloc = std::malloc;
 RivalCloneFree g_free = std::free;
+// The clone of the last run, kept for the next one (every run copies the core into it afresh);
+// one for the process, whatever the core, freed when the allocator changes.
+std::atomic<StaticCore*> g_kept{nullptr};
+
+StaticCore* take_clone() {
+  if (StaticCore* kept = g_kept.exchange(nullptr)) return kept;
+  return static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
+}
+void keep_clone(StaticCore* clone) {
+  if (StaticCore* other = g_kept.exchange(clone)) g_free(other);
+}
 
 uint16_t word(const StaticCore* core, uint32_t address) {
   return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
@@ -167,13 +179,14 @@ void run_clone(StaticCore* clone, uint8_t model) {
 }  // namespace
 
 void rival_set_clone_allocator(RivalCloneAlloc alloc, RivalCloneFree release) {
+  if (StaticCore* kept = g_kept.exchange(nullptr)) g_free(kept);
   g_alloc = alloc ? alloc : std::malloc;
   g_free = release ? release : std::free;
 }
 
 int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
   if (!core || !rival) return 0;
-  StaticCore* clone = static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
+  StaticCore* clone = take_clone();
   if (!clone) return core_fail(core, "Cannot allocate native rival context.", nullptr);
   copy_core(clone, core);
   // The game's audio instances and its frame trace belong to the live core alone: the clone
@@ -203,7 +216,7 @@ int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
     std::snprintf(text, sizeof text, "Native rival %u failed at %02X:%04X: %.140s", unsigned(rival->car), clone->pb,
                   clone->pc, clone->last_error);
   }
-  g_free(clone);
+  keep_clone(clone);
   return ok ? 1 : core_fail(core, text, nullptr);
 }
 

@@ -91,6 +91,37 @@ void* failing_alloc(size_t) {
   ++g_failing_allocs;
   return nullptr;
 }
+int g_allocs, g_frees;
+void* counted_alloc(size_t size) {
+  ++g_allocs;
+  return std::malloc(size);
+}
+void counted_free(void* block) {
+  ++g_frees;
+  std::free(block);
+}
+
+// What no run reads (the clone keeps what its memory held there): the IPL model's audio RAM, the
+// frame buffer, the sample ring and the coverage bitmaps of executed code.
+int not_read(size_t i) {
+  const struct {
+    size_t from, to;
+  } gaps[] = {{offsetof(StaticCore, ipl_aram), offsetof(StaticCore, bbus_registers)},
+              {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + 256 * 224 * 2},
+              {offsetof(StaticCore, audio_ring_samples), offsetof(StaticCore, audio_ring_samples) + 4096 * 4},
+              {0x610A8, 0x730A8}};
+  for (const auto& gap : gaps)
+    if (i >= gap.from && i < gap.to) return 1;
+  return 0;
+}
+
+// Writes over every byte of the clone from work RAM on and ends the run.
+int scribble(StaticCore* core) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(core);
+  std::memset(bytes + offsetof(StaticCore, wram), 0x5A, sizeof(StaticCore) - offsetof(StaticCore, wram));
+  core->failed = 0;
+  return fake_retire(core, kEnd);
+}
 
 RivalRecord sample_rival() {
   RivalRecord r{};
@@ -192,18 +223,10 @@ TEST_F(RunnerTest, TheCloneCopiesAllThatARunCanRead) {
   const std::vector<uint8_t> before(live, live + sizeof(StaticCore));
   ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
   ASSERT_EQ(g_clone.size(), sizeof(StaticCore));
-  const struct {
-    size_t from, to;
-  } not_read[] = {{offsetof(StaticCore, ipl_aram), offsetof(StaticCore, bbus_registers)},
-                  {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + 256 * 224 * 2},
-                  {offsetof(StaticCore, audio_ring_samples), offsetof(StaticCore, audio_ring_samples) + 4096 * 4},
-                  {0x610A8, 0x730A8}};
   const size_t own_from = offsetof(StaticCore, s), own_to = offsetof(StaticCore, wram) + sizeof core->wram;
   size_t skipped = 0;
   for (size_t i = 0; i < sizeof(StaticCore); ++i) {
-    int in_gap = 0;
-    for (const auto& gap : not_read) in_gap |= i >= gap.from && i < gap.to;
-    if (in_gap) {
+    if (not_read(i)) {
       skipped += g_clone[i] == 0xA5;
       continue;
     }
@@ -214,6 +237,49 @@ TEST_F(RunnerTest, TheCloneCopiesAllThatARunCanRead) {
     ASSERT_EQ(g_clone[i], before[i]) << "byte 0x" << std::hex << i;
   }
   EXPECT_EQ(skipped, size_t(65536 + 114688 + 16384 + 73728));
+}
+
+// The clone is kept from run to run, and a run on it sees what a run on a fresh clone sees (all
+// of it but what no run reads), whatever the run before wrote into it and the host changed in the
+// core in between.
+TEST_F(RunnerTest, ARunOnTheKeptCloneSeesWhatAFreshCloneSees) {
+  fake_case(kFakeReentry, kStart, scribble);
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  core.set_wram8(0x0100, 0x42);
+  core->vram[0x1234] ^= 0xFF;
+  core->edition_menu.menu_kind ^= 1;
+  core->fps60_remainders.scale_signed[1] = 2;
+  fake_case(kFakeReentry, kStart, copy_of_clone);
+  const RivalRecord second = rival;
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  const std::vector<uint8_t> on_kept = g_clone;
+  rival = second;
+  rival_set_clone_allocator(nullptr, nullptr);  // the next run's clone is a fresh one
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  ASSERT_EQ(on_kept.size(), g_clone.size());
+  for (size_t i = 0; i < sizeof(StaticCore); ++i)
+    if (!not_read(i)) ASSERT_EQ(on_kept[i], g_clone[i]) << "byte 0x" << std::hex << i;
+}
+
+// One clone serves every run and every core; changing the allocator frees it with the free of
+// the allocator that made it, so that a failing allocator installed after successful runs fails
+// the next run.
+TEST_F(RunnerTest, ChangingTheAllocatorFreesTheKeptClone) {
+  fake_case(kFakeReentry, kStart, car_code);
+  rival_set_clone_allocator(counted_alloc, counted_free);
+  g_allocs = g_frees = 0;
+  EditionFixture other;
+  ASSERT_TRUE(other.ok()) << other.message();
+  for (StaticCore* c : {core.get(), other.get(), core.get()})
+    ASSERT_EQ(rival_native_run(c, &rival, kRivalOffset), 1) << core_last_error(c);
+  EXPECT_EQ(g_allocs, 1);
+  EXPECT_EQ(g_frees, 0);
+  rival_set_clone_allocator(failing_alloc, nullptr);
+  EXPECT_EQ(g_frees, 1);
+  g_failing_allocs = 0;
+  EXPECT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 0);
+  EXPECT_EQ(last_error(), "Cannot allocate native rival context.");
+  EXPECT_EQ(g_failing_allocs, 1);
 }
 
 TEST_F(RunnerTest, TheResultsComeBackFieldByField) {
