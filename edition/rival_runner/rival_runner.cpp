@@ -49,8 +49,9 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
 // The parts of the record that nothing a clone runs reads, in order: the legacy IPL model's
 // audio RAM (only ever written), the frame buffer and the sample ring (the renderer, the frame
 // end and the host read them, and none of them runs on a clone) and the bitmaps of executed
-// code (cpu_step's coverage; a clone is stepped through reentry_dispatch). The clone keeps
-// whatever its allocation held there; every other byte is the live core's.
+// code (cpu_step's coverage; a clone is stepped through reentry_dispatch, or its keyed cases).
+// The clone keeps whatever its allocation or an earlier run left there; every other byte is the
+// live core's.
 struct Span {
   size_t from, to;
 };

@@ -1,7 +1,7 @@
 // The native rival runner on a core from the synthetic cartridge, with scripted re-entry cases
-// standing in for the game's slot-1 car code: the mapping into and out of the clone, the Y
-// adjustment at 05:EE05, the ways a run fails, the remainders it carries back, and the test of
-// whether a record is a rival.
+// standing in for the game's slot-1 car code: the mapping into and out of the clone, the clone
+// kept from run to run, where each instruction is dispatched, the Y adjustment at 05:EE05, the
+// ways a run fails, the remainders it carries back, and the test of whether a record is a rival.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
