@@ -392,7 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailRow{"ShardFails", [](RunnerTest&) {},
                 "Native rival 2 failed at 05:ED92: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 1},
         FailRow{"NoCaseOnItsPage",
-                [](RunnerTest&) { fake_case(kFakeReentry, kStart, [](StaticCore* c) { return fake_retire(c, 0xE400); }); },
+                [](RunnerTest&) {
+                  fake_case(kFakeReentry, kStart, [](StaticCore* c) { return fake_retire(c, 0xE400); });
+                },
                 "Native rival 2 failed at 05:E400: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 2},
         FailRow{"OffTheReentryPages",
                 [](RunnerTest&) {
