@@ -1,13 +1,16 @@
 // The native rival runner: one rival driven by the game's slot-1 car-motion code on a byte copy
 // of the core (all of it that a run can read), its results copied back, and the test of whether
 // a record is a rival.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/failure.h"
 #include "core/step.h"
+#include "core/surfaces.h"
 #include "edition/edition_state.h"
+#include "edition/fps60.h"
 #include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rival_runner_internal.h"
@@ -22,6 +25,17 @@ constexpr uint16_t kRunStack = 0x1B00;  // S during a run on the clone
 
 RivalCloneAlloc g_alloc = std::malloc;
 RivalCloneFree g_free = std::free;
+// The clone of the last run, kept for the next one (every run copies the core into it afresh);
+// one for the process, whatever the core, freed when the allocator changes.
+std::atomic<StaticCore*> g_kept{nullptr};
+
+StaticCore* take_clone() {
+  if (StaticCore* kept = g_kept.exchange(nullptr)) return kept;
+  return static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
+}
+void keep_clone(StaticCore* clone) {
+  if (StaticCore* other = g_kept.exchange(clone)) g_free(other);
+}
 
 uint16_t word(const StaticCore* core, uint32_t address) {
   return uint16_t(core->wram[address] | core->wram[address + 1] << 8);
@@ -35,8 +49,9 @@ uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core-
 // The parts of the record that nothing a clone runs reads, in order: the legacy IPL model's
 // audio RAM (only ever written), the frame buffer and the sample ring (the renderer, the frame
 // end and the host read them, and none of them runs on a clone) and the bitmaps of executed
-// code (cpu_step's coverage; a clone is stepped through reentry_dispatch). The clone keeps
-// whatever its allocation held there; every other byte is the live core's.
+// code (cpu_step's coverage; a clone is stepped through reentry_dispatch, or its keyed cases).
+// The clone keeps whatever its allocation or an earlier run left there; every other byte is the
+// live core's.
 struct Span {
   size_t from, to;
 };
@@ -112,26 +127,67 @@ void read_rival(const StaticCore* clone, RivalRecord* r) {
   r->pit_request = clone->wram[game_ram::kPitBits] & 1;
 }
 
+// Each re-entry page's cases; on a 60 FPS page they are what its entry runs at the keys it does
+// not act on.
+struct PageCases {
+  uint32_t page;
+  KeyedCases cases;
+  uint8_t fps60;
+};
+constexpr PageCases kPageCases[] = {
+#define REENTRY_PAGE(bank, page) {surface_page(0x##bank, 0x##page), reentry_cases_##bank##_##page, 0},
+#define REENTRY_PAGE_FPS60(bank, page) {surface_page(0x##bank, 0x##page), reentry_cases_##bank##_##page, 1},
+#include "core/surfaces.def"
+};
+
+// reentry_dispatch with the cases of the key's page looked up once while the run stays on the
+// page: they run on the key at once, and reentry_dispatch itself runs where the page's 60 FPS
+// entry acts, where they have no case (having done nothing) and off the re-entry pages.
+class PageDispatch {
+ public:
+  int run(StaticCore* core, ContextKey key) {
+    if (context_key_page(key) != page_) find(context_key_page(key));
+    if (cases_ && !(cases_->fps60 && fps60_entry_key(key))) {
+      const int done = cases_->cases(core, key, nullptr);
+      if (done != kNoCase) return done;
+    }
+    return reentry_dispatch(core);
+  }
+
+ private:
+  void find(uint32_t page) {
+    page_ = page;
+    cases_ = nullptr;
+    for (const PageCases& p : kPageCases)
+      if (p.page == page) cases_ = &p;
+  }
+  uint32_t page_ = ~0u;
+  const PageCases* cases_ = nullptr;
+};
+
 // Dispatches the clone from 05:ED92 until 05:E3B9, a failure or the instruction bound.
 void run_clone(StaticCore* clone, uint8_t model) {
+  PageDispatch dispatch;
   for (uint32_t dispatched = 0; !clone->failed; ++dispatched) {
-    const uint32_t at = pb_pc(clone);
+    const ContextKey key = cpu_context_key(clone);
+    const uint32_t at = key & 0xFFFFFFu;  // PB:PC
     if (at == kRunEnd || dispatched == kMaxInstructions) return;
     if (at == kModelAdjust) clone->y = uint16_t(clone->y + 16 * model);
-    if (!reentry_dispatch(clone)) return;
+    if (!dispatch.run(clone, key)) return;
   }
 }
 
 }  // namespace
 
 void rival_set_clone_allocator(RivalCloneAlloc alloc, RivalCloneFree release) {
+  if (StaticCore* kept = g_kept.exchange(nullptr)) g_free(kept);
   g_alloc = alloc ? alloc : std::malloc;
   g_free = release ? release : std::free;
 }
 
 int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
   if (!core || !rival) return 0;
-  StaticCore* clone = static_cast<StaticCore*>(g_alloc(sizeof(StaticCore)));
+  StaticCore* clone = take_clone();
   if (!clone) return core_fail(core, "Cannot allocate native rival context.", nullptr);
   copy_core(clone, core);
   // The game's audio instances and its frame trace belong to the live core alone: the clone
@@ -161,7 +217,7 @@ int rival_native_run(StaticCore* core, RivalRecord* rival, uint32_t offset) {
     std::snprintf(text, sizeof text, "Native rival %u failed at %02X:%04X: %.140s", unsigned(rival->car), clone->pb,
                   clone->pc, clone->last_error);
   }
-  g_free(clone);
+  keep_clone(clone);
   return ok ? 1 : core_fail(core, text, nullptr);
 }
 

@@ -9,7 +9,9 @@
 
 #include "core/static_core.h"
 
-// The allocation of a run's clone; null arguments put back malloc and free.
+// The allocation of the runs' clone, which is kept from run to run and freed here (by the free
+// it came with) before the new pair takes over; null arguments put back malloc and free. Not
+// while another thread runs a rival.
 typedef void* (*RivalCloneAlloc)(size_t size);
 typedef void (*RivalCloneFree)(void* block);
 void rival_set_clone_allocator(RivalCloneAlloc alloc, RivalCloneFree release);

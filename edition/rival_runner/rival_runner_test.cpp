@@ -1,7 +1,7 @@
 // The native rival runner on a core from the synthetic cartridge, with scripted re-entry cases
-// standing in for the game's slot-1 car code: the mapping into and out of the clone, the Y
-// adjustment at 05:EE05, the ways a run fails, the remainders it carries back, and the test of
-// whether a record is a rival.
+// standing in for the game's slot-1 car code: the mapping into and out of the clone, the clone
+// kept from run to run, where each instruction is dispatched, the Y adjustment at 05:EE05, the
+// ways a run fails, the remainders it carries back, and the test of whether a record is a rival.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,6 +90,37 @@ int g_failing_allocs;
 void* failing_alloc(size_t) {
   ++g_failing_allocs;
   return nullptr;
+}
+int g_allocs, g_frees;
+void* counted_alloc(size_t size) {
+  ++g_allocs;
+  return std::malloc(size);
+}
+void counted_free(void* block) {
+  ++g_frees;
+  std::free(block);
+}
+
+// What no run reads (the clone keeps what its memory held there): the IPL model's audio RAM, the
+// frame buffer, the sample ring and the coverage bitmaps of executed code.
+int not_read(size_t i) {
+  const struct {
+    size_t from, to;
+  } gaps[] = {{offsetof(StaticCore, ipl_aram), offsetof(StaticCore, bbus_registers)},
+              {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + 256 * 224 * 2},
+              {offsetof(StaticCore, audio_ring_samples), offsetof(StaticCore, audio_ring_samples) + 4096 * 4},
+              {0x610A8, 0x730A8}};
+  for (const auto& gap : gaps)
+    if (i >= gap.from && i < gap.to) return 1;
+  return 0;
+}
+
+// Writes over every byte of the clone from work RAM on and ends the run.
+int scribble(StaticCore* core) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(core);
+  std::memset(bytes + offsetof(StaticCore, wram), 0x5A, sizeof(StaticCore) - offsetof(StaticCore, wram));
+  core->failed = 0;
+  return fake_retire(core, kEnd);
 }
 
 RivalRecord sample_rival() {
@@ -192,18 +223,10 @@ TEST_F(RunnerTest, TheCloneCopiesAllThatARunCanRead) {
   const std::vector<uint8_t> before(live, live + sizeof(StaticCore));
   ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
   ASSERT_EQ(g_clone.size(), sizeof(StaticCore));
-  const struct {
-    size_t from, to;
-  } not_read[] = {{offsetof(StaticCore, ipl_aram), offsetof(StaticCore, bbus_registers)},
-                  {offsetof(StaticCore, frame_buffer), offsetof(StaticCore, frame_buffer) + 256 * 224 * 2},
-                  {offsetof(StaticCore, audio_ring_samples), offsetof(StaticCore, audio_ring_samples) + 4096 * 4},
-                  {0x610A8, 0x730A8}};
   const size_t own_from = offsetof(StaticCore, s), own_to = offsetof(StaticCore, wram) + sizeof core->wram;
   size_t skipped = 0;
   for (size_t i = 0; i < sizeof(StaticCore); ++i) {
-    int in_gap = 0;
-    for (const auto& gap : not_read) in_gap |= i >= gap.from && i < gap.to;
-    if (in_gap) {
+    if (not_read(i)) {
       skipped += g_clone[i] == 0xA5;
       continue;
     }
@@ -214,6 +237,49 @@ TEST_F(RunnerTest, TheCloneCopiesAllThatARunCanRead) {
     ASSERT_EQ(g_clone[i], before[i]) << "byte 0x" << std::hex << i;
   }
   EXPECT_EQ(skipped, size_t(65536 + 114688 + 16384 + 73728));
+}
+
+// The clone is kept from run to run, and a run on it sees what a run on a fresh clone sees (all
+// of it but what no run reads), whatever the run before wrote into it and the host changed in the
+// core in between.
+TEST_F(RunnerTest, ARunOnTheKeptCloneSeesWhatAFreshCloneSees) {
+  fake_case(kFakeReentry, kStart, scribble);
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  core.set_wram8(0x0100, 0x42);
+  core->vram[0x1234] ^= 0xFF;
+  core->edition_menu.menu_kind ^= 1;
+  core->fps60_remainders.scale_signed[1] = 2;
+  fake_case(kFakeReentry, kStart, copy_of_clone);
+  const RivalRecord second = rival;
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  const std::vector<uint8_t> on_kept = g_clone;
+  rival = second;
+  rival_set_clone_allocator(nullptr, nullptr);  // the next run's clone is a fresh one
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  ASSERT_EQ(on_kept.size(), g_clone.size());
+  for (size_t i = 0; i < sizeof(StaticCore); ++i)
+    if (!not_read(i)) ASSERT_EQ(on_kept[i], g_clone[i]) << "byte 0x" << std::hex << i;
+}
+
+// One clone serves every run and every core; changing the allocator frees it with the free of
+// the allocator that made it, so that a failing allocator installed after successful runs fails
+// the next run.
+TEST_F(RunnerTest, ChangingTheAllocatorFreesTheKeptClone) {
+  fake_case(kFakeReentry, kStart, car_code);
+  rival_set_clone_allocator(counted_alloc, counted_free);
+  g_allocs = g_frees = 0;
+  EditionFixture other;
+  ASSERT_TRUE(other.ok()) << other.message();
+  for (StaticCore* c : {core.get(), other.get(), core.get()})
+    ASSERT_EQ(rival_native_run(c, &rival, kRivalOffset), 1) << core_last_error(c);
+  EXPECT_EQ(g_allocs, 1);
+  EXPECT_EQ(g_frees, 0);
+  rival_set_clone_allocator(failing_alloc, nullptr);
+  EXPECT_EQ(g_frees, 1);
+  g_failing_allocs = 0;
+  EXPECT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 0);
+  EXPECT_EQ(last_error(), "Cannot allocate native rival context.");
+  EXPECT_EQ(g_failing_allocs, 1);
 }
 
 TEST_F(RunnerTest, TheResultsComeBackFieldByField) {
@@ -253,6 +319,34 @@ TEST_F(RunnerTest, YIsAdjustedByTheModelBefore05EE05) {
   fake_case(kFakeReentry, kAdjust, at_adjust);
   ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
   EXPECT_EQ(g_seen.y_at_adjust, 0x0100 + 16 * 2);
+}
+
+// The pcs of the scripted cases that ran, in order.
+std::vector<uint16_t> g_path;
+template <uint16_t kNext>
+int noted_to(StaticCore* core) {
+  g_path.push_back(core->pc);
+  return fake_retire(core, kNext);
+}
+
+// Every instruction goes where reentry_dispatch sends it: to its page's case, and at the keys a
+// 60 FPS entry acts on, to the entry (05:ED92 captures the speed word and 05:EF8C rescales it
+// before their cases run; 05:F2F3 is performed by the entry, its case never runs).
+TEST_F(RunnerTest, EachInstructionRunsAsReentryDispatchRunsIt) {
+  core->fps60_active = 1;
+  core->hdmaen = 0x7F;
+  core.set_wram16(0x1E90, 1);  // one frame per loop
+  fake_case(kFakeReentry, kStart, noted_to<0xE400>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xE400), noted_to<0xEF8C>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xEF8C), noted_to<0xF2F3>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xF2F3), noted_to<0xF2F6>);
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x05, 0xF2F6), noted_to<kEnd>);
+  g_path.clear();
+  ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
+  EXPECT_EQ(g_path, (std::vector<uint16_t>{0xED92, 0xE400, 0xEF8C, 0xF2F6}));
+  const uint32_t kind = 2;  // the rival's car number
+  EXPECT_EQ(core->fps60_remainders.speed_change_count[kind], 1u) << "rescaled after the capture";
+  EXPECT_EQ(core->fps60_remainders.captured_flag[kind], 0u);
 }
 
 TEST_F(RunnerTest, ASuccessfulRunCarriesTheClonesRemaindersBack) {
@@ -297,6 +391,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "Native rival 2 failed at 05:ED92: ", 12000},
         FailRow{"ShardFails", [](RunnerTest&) {},
                 "Native rival 2 failed at 05:ED92: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 1},
+        FailRow{"NoCaseOnItsPage",
+                [](RunnerTest&) {
+                  fake_case(kFakeReentry, kStart, [](StaticCore* c) { return fake_retire(c, 0xE400); });
+                },
+                "Native rival 2 failed at 05:E400: Unknown Version 22 post-WRAM ROM re-entry context in shard.", 2},
+        FailRow{"OffTheReentryPages",
+                [](RunnerTest&) {
+                  fake_case(kFakeReentry, kStart, [](StaticCore* c) {
+                    c->pb = 0x02;
+                    return fake_retire(c, 0x8000);
+                  });
+                },
+                "Native rival 2 failed at 02:8000: Address is outside the Version 22 post-WRAM ROM re-entry static "
+                "dispatch surface.",
+                1},
         FailRow{"AlreadyFailed",
                 [](RunnerTest& t) {
                   fake_case(kFakeReentry, kStart, car_code);
