@@ -43,7 +43,7 @@ int handler_instruction(StaticCore* core, StepFunction fn) {
   const uint32_t value = pb_pc(core);
   core_emit_event(core, kEventBeforeInstruction, value, 0, 1);
   if (core->stop_requested) return 0;
-  rival_step_hook(core, value);
+  if (!rival_step_hook_idle(core, value)) rival_step_hook(core, value);
   if (core->failed) return 0;
   if (!fn(core)) return 0;
   core_emit_event(core, kEventAfterInstruction, value, 0, 1);

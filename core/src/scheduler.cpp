@@ -265,7 +265,7 @@ int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
     ++core->sched.unknown_cycle_steps;
   }
   core->sched.cpu_cycles += cycles;
-  return sched_advance(core, cycles * kClocksPerCycle);
+  return advance_within(core, cycles * kClocksPerCycle);
 }
 
 uint64_t sched_frame_counter(const StaticCore* core) { return core ? core->sched.frame_counter : 0; }
@@ -374,11 +374,16 @@ inline void tick_quiet(StaticCore* core, uint32_t clocks) {
   sync_copies(core);
 }
 
-// The re-entry cases that may chain from `key` in a quiet stretch (those that step_key_quiet
-// would call on it), or none.
+// The re-entry cases that may chain from `key` in a quiet stretch (those that the step's one
+// dispatch would call on it: on a 60 FPS page, at a key its entry does not act on), or none.
 inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
-  const KeyedCases cases = step_detail::kReentryCases[step_detail::kPageSlots.reentry[context_key_page(key)]];
-  return cases && rival_step_hook_idle(core, key & 0xFFFFFFu) ? cases : nullptr;
+  const uint8_t slot = step_detail::kPageSlots.reentry[context_key_page(key)];
+  KeyedCases cases = step_detail::kReentryCases[slot];
+  if (!cases) {
+    cases = step_detail::kFps60PageCases[slot];
+    if (!cases || fps60_entry_key(key)) return nullptr;
+  }
+  return rival_step_hook_idle(core, key & 0xFFFFFFu) ? cases : nullptr;
 }
 
 // The frame loop's instructions while quiet() holds, each charged as the general loop charges

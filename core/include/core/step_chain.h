@@ -6,6 +6,7 @@
 
 #include "core/cpu.h"
 #include "core/static_core.h"
+#include "edition/fps60.h"
 #include "edition/rivals.h"
 
 // The frame loop's stretch as a chain sees it.
@@ -28,7 +29,8 @@ constexpr int fps60_cost_pc(uint32_t pc) {
 }
 
 // How a chain's next instruction is known at its case: it must not run in the chain (the frame
-// wait, or a pc at which the rivals' hook acts), or the 60 FPS mode may charge it.
+// wait, a pc at which the rivals' hook acts, or a key at which a 60 FPS entry acts), or the 60
+// FPS mode may charge it.
 inline constexpr uint32_t kChainNextStops = 1;
 inline constexpr uint32_t kChainNextFps60 = 2;
 
@@ -43,7 +45,7 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
 inline int sc_chain(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles) {
   if (!chain) return 1;
   const uint32_t pc = next & 0xFFFFFFu;
-  const uint32_t how = (next == kFrameWaitKey || rival_hook_pc_named(pc) ? kChainNextStops : 0) |
+  const uint32_t how = (next == kFrameWaitKey || rival_hook_pc_named(pc) || fps60_entry_key(next) ? kChainNextStops : 0) |
                        (fps60_cost_pc(pc) ? kChainNextFps60 : 0);
   return sched_chain_next(core, chain, next, next_cycles, how);
 }
