@@ -389,17 +389,18 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
 // The frame loop's instructions while quiet() holds, each charged as the general loop charges
 // it; returns how many ran, or -1 after a failure. While NMITIMEN keeps its value nothing an
 // instruction does moves the line's next stop, no IRQ test or late NMI can fire and the
-// automatic joypad read stays off, so each instruction only ticks the clock. The stretch ends
-// before an instruction that would reach the stop, at the frame wait or at the budget (the
-// general loop takes those), and after an instruction that changed NMITIMEN or took DMA time,
-// whose advance the general loop's forms finish. A re-entry case runs with the stretch as its
-// chain, so that it may run its successors of the same page at once (sched_chain_next).
+// automatic joypad read stays off, so each instruction only ticks the clock. An instruction
+// that reaches the stop, changes NMITIMEN or takes DMA time advances by the general loop's
+// forms, after which the stretch goes on as long as quiet() holds and the frame has not ended;
+// it ends at the frame wait and at the budget (the general loop takes those). A re-entry case
+// runs with the stretch as its chain, so that it may run its successors of the same page at
+// once (sched_chain_next).
 [[gnu::noinline]] int run_quiet(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t start_instructions,
-              uint64_t budget) {
+              uint64_t budget, uint64_t start_frame) {
   SchedulerBlock& s = core->sched;
-  const uint32_t stop = next_stop(core);
+  uint32_t stop = next_stop(core);
   if (stop <= s.h) return 0;
-  const uint8_t nmitimen = core->nmitimen;
+  uint8_t nmitimen = core->nmitimen;
   const uint64_t limit = budget < ~start_instructions ? start_instructions + budget : ~0ull;
   int ran = 0;
   while (core->instructions < limit) {
@@ -409,10 +410,10 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
     uint32_t cycles = cycle_row.lookup(table, key);
     const int unknown = cycles == 0;
     if (unknown) cycles = 3;
-    if (s.h + (fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle) >= stop) break;
+    const int reaches = s.h + (fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle) >= stop;
     s.unknown_cycle_steps += unknown;
     uint64_t dma_before = core->dma_clock_total;
-    const KeyedCases cases = fps60_clocks || unknown ? nullptr : chain_cases(core, key);
+    const KeyedCases cases = reaches || fps60_clocks || unknown ? nullptr : chain_cases(core, key);
     if (cases) {
       StepChain chain{limit, dma_before, stop, cycles, 0, nmitimen, 0};
       int done = cases(core, key, &chain);
@@ -421,35 +422,41 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
         done = step_detail::no_case(core, key);
       } else if (done == 2) {
         if (!chain.dma_moved) continue;
-        const uint64_t growth = core->dma_clock_total - chain.dma;
-        if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return -1;
-        raise_late_nmi(core);
-        break;
+        cycles = 0;  // charged
+        dma_before = chain.dma;
       } else {
         ++core->surface_steps[1];
       }
       if (!done || core->failed) return -1;
-      // The last instruction that ran, not yet charged.
-      cycles = chain.cycles;
-      dma_before = chain.dma;
+      // The last instruction that ran, not yet charged (unless its DMA time is all it owes).
+      if (done != 2) {
+        cycles = chain.cycles;
+        dma_before = chain.dma;
+      }
     } else if (!step_detail::step_key_quiet(core, key) || core->failed) {
       return -1;
     }
-    ++ran;
-    const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
-    s.cpu_cycles += fps60_clocks ? 1 : cycles;
-    if (core->nmitimen != nmitimen) [[unlikely]] {
-      if (!advance_within(core, clocks)) return -1;
-    } else {
-      tick_quiet(core, clocks);
-      if (core->dma_clock_total == dma_before) [[likely]] continue;
+    if (cycles) {
+      ++ran;
+      const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
+      s.cpu_cycles += fps60_clocks ? 1 : cycles;
+      if (!reaches && core->nmitimen == nmitimen) {
+        tick_quiet(core, clocks);
+        if (core->dma_clock_total == dma_before) [[likely]] continue;
+      } else if (!advance_within(core, clocks)) {
+        return -1;
+      }
     }
     if (core->dma_clock_total > dma_before) {
       const uint64_t growth = core->dma_clock_total - dma_before;
       if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return -1;
     }
     raise_late_nmi(core);
-    break;
+    // The line's stops, and what the stretch assumed, may have moved.
+    if (s.frame_counter != start_frame || !quiet(core)) break;
+    stop = next_stop(core);
+    if (stop <= s.h) break;
+    nmitimen = core->nmitimen;
   }
   return ran;
 }
@@ -493,7 +500,7 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       if (quiet(core)) {
-        const int ran = run_quiet(core, table, cycle_row, start_instructions, budget);
+        const int ran = run_quiet(core, table, cycle_row, start_instructions, budget, start_frame);
         if (ran < 0) break;
         if (ran > 0) continue;
       }
