@@ -301,50 +301,6 @@ constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
 constexpr uint32_t kFrameWaitRom = 0x06C5;
 constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
 
-// At the frame wait's load, with `budget_left` instructions to go: passes the whole rounds of
-// the wait (load and branch) that end before the next line event, as stepping them one by one
-// would, while the word stays 0 and nothing but time can happen in between: no event hook,
-// stop, failure, coverage, interrupt or automatic joypad read pending or due, H/V IRQs off, the
-// rivals' hook idle and the 60 FPS mode neither on nor asked for at both pcs (the branch's entry
-// then passes the key to the shard). Each round retires two instructions of the re-entry
-// surface, reads the word (two bus reads, mdr its high byte), leaves A 0 with Z set and N clear,
-// and charges both instructions' cycles. Returns the rounds passed; 0 leaves the step to the
-// general path.
-uint64_t pass_frame_wait(StaticCore* core, const CycleTable* table, uint64_t budget_left) {
-  SchedulerBlock& s = core->sched;
-  if (core->event_hook || core->failed || core->stop_requested || core_byte_at(core, kCoverageEnable)) return 0;
-  if (!s.active || s.nmi_pending || s.irq_pending || core->autojoy_busy) return 0;
-  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
-  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
-  if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
-  if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
-  if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
-  const int32_t word = bus_wram_word_index((core->d + 0x0Cu) & 0xFFFFu);
-  if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;
-  if (!reentry_has_context(kFrameWaitLoad) || !reentry_has_context(kFrameWaitBranch)) return 0;
-  const uint32_t stop = next_stop(core);
-  if (stop <= s.h) return 0;
-  // The cycles the loop charges: 3 for a key the table does not know.
-  const uint32_t load_known = cycle_table_lookup(table, kFrameWaitLoad);
-  const uint32_t branch_known = cycle_table_lookup(table, kFrameWaitBranch);
-  const uint32_t load = load_known ? load_known : 3, branch = branch_known ? branch_known : 3;
-  const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
-  uint64_t rounds = (stop - s.h - 1) / round_clocks;
-  if (rounds > budget_left / 2) rounds = budget_left / 2;
-  if (rounds == 0) return 0;
-  cpu_set_a16(core, 0);
-  cpu_set_nz16(core, 0);
-  core->mdr = 0;
-  core->bus_read_count += 2 * rounds;
-  core->instructions += 2 * rounds;
-  core->surface_steps[1] += 2 * rounds;
-  s.cpu_cycles += rounds * (load + branch);
-  s.unknown_cycle_steps += rounds * ((load_known == 0) + (branch_known == 0));
-  tick(core, uint32_t(rounds * round_clocks));
-  irq_test(core);
-  return rounds;
-}
-
 // The NMI that the frame loop raises after an instruction in the vertical blank.
 inline void raise_late_nmi(StaticCore* core) {
   SchedulerBlock& s = core->sched;
@@ -352,6 +308,91 @@ inline void raise_late_nmi(StaticCore* core) {
     s.nmi_pending = 1;
     s.nmi_this_frame = 1;
   }
+}
+
+// 1 when the frame wait's instruction at `key` (its load or its branch) may be passed as
+// stepping it would leave the machine: nothing but time can happen (no event hook, stop,
+// failure, coverage, interrupt or automatic joypad read pending or due, H/V IRQs off), the
+// rivals' hook is idle and the 60 FPS mode neither on nor asked for at both pcs (the branch's
+// entry then passes the key to the shard), the image holds the wait, the re-entry surface both
+// keys, and the load finds the word 0 (the branch, Z set).
+int frame_wait_holds(StaticCore* core, ContextKey key) {
+  SchedulerBlock& s = core->sched;
+  if (cpu_context_key(core) != key) return 0;
+  if (core->event_hook || core->failed || core->stop_requested || core_byte_at(core, kCoverageEnable)) return 0;
+  if (!s.active || s.nmi_pending || s.irq_pending || core->autojoy_busy) return 0;
+  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
+  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
+  if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
+  if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
+  if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
+  if (key == kFrameWaitLoad) {
+    const int32_t word = bus_wram_word_index((core->d + 0x0Cu) & 0xFFFFu);
+    if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;
+  } else if (!cpu_flag_test(core, kFlagZ)) {
+    return 0;
+  }
+  return reentry_has_context(kFrameWaitLoad) && reentry_has_context(kFrameWaitBranch);
+}
+
+// At the frame wait's load, up to `limit` retired instructions in the frame that began at
+// `start_frame`: passes the wait (load and branch) as stepping it would, while
+// frame_wait_holds. The whole rounds that end before the next line event go at once; the round
+// that reaches it goes instruction by instruction, each advanced as the frame loop advances it,
+// and the pass goes on after it while the wait holds in the same frame. Each load reads the
+// word (two bus reads, mdr its high byte) and leaves A 0 with Z set and N clear, each branch
+// goes back to the load, each retires one instruction of the re-entry surface and charges its
+// cycles. Returns the instructions passed (0: the general path steps the wait), or -1 after a
+// failure.
+int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t limit,
+                        uint64_t start_frame) {
+  SchedulerBlock& s = core->sched;
+  int64_t passed = 0;
+  // The cycles the loop charges: 3 for a key the table does not know.
+  const uint32_t load_known = cycle_row.lookup(table, kFrameWaitLoad);
+  const uint32_t branch_known = cycle_row.lookup(table, kFrameWaitBranch);
+  const uint32_t load = load_known ? load_known : 3, branch = branch_known ? branch_known : 3;
+  const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
+  auto charge = [&](uint32_t cycles, int known) {
+    ++core->instructions;
+    ++core->surface_steps[1];
+    s.cpu_cycles += cycles;
+    s.unknown_cycle_steps += !known;
+    ++passed;
+    if (!advance_within(core, cycles * kClocksPerCycle)) return 0;
+    raise_late_nmi(core);
+    return 1;
+  };
+  while (core->instructions < limit && frame_wait_holds(core, kFrameWaitLoad)) {
+    const uint32_t stop = next_stop(core);
+    if (stop <= s.h) break;
+    uint64_t rounds = (stop - s.h - 1) / round_clocks;
+    if (rounds > (limit - core->instructions) / 2) rounds = (limit - core->instructions) / 2;
+    cpu_set_a16(core, 0);
+    cpu_set_nz16(core, 0);
+    core->mdr = 0;
+    if (rounds) {
+      core->bus_read_count += 2 * rounds;
+      core->instructions += 2 * rounds;
+      core->surface_steps[1] += 2 * rounds;
+      s.cpu_cycles += rounds * (load + branch);
+      s.unknown_cycle_steps += rounds * ((load_known == 0) + (branch_known == 0));
+      passed += int64_t(2 * rounds);
+      tick(core, uint32_t(rounds * round_clocks));
+      irq_test(core);
+      if (core->instructions >= limit) break;
+    }
+    // The round that reaches the stop.
+    core->bus_read_count += 2;
+    core->pc = uint16_t(kFrameWaitBranch);
+    if (!charge(load, load_known != 0)) return -1;
+    if (s.frame_counter != start_frame || core->instructions >= limit || !frame_wait_holds(core, kFrameWaitBranch))
+      break;
+    core->pc = uint16_t(kFrameWaitLoad);
+    if (!charge(branch, branch_known != 0)) return -1;
+    if (s.frame_counter != start_frame) break;
+  }
+  return passed;
 }
 
 // 1 when only time can happen before the line's next stop: the scheduler active, no interrupt
@@ -505,8 +546,12 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
         if (ran > 0) continue;
       }
       const ContextKey key = cpu_context_key(core);
-      if (key == kFrameWaitLoad) [[unlikely]]
-        if (pass_frame_wait(core, table, budget - (core->instructions - start_instructions))) continue;
+      if (key == kFrameWaitLoad) [[unlikely]] {
+        const uint64_t limit = budget < ~start_instructions ? start_instructions + budget : ~0ull;
+        const int64_t passed = pass_frame_wait(core, table, cycle_row, limit, start_frame);
+        if (passed < 0) break;
+        if (passed > 0) continue;
+      }
       const int fps60_clocks = fps60_cost(core);
       uint32_t cycles = cycle_row.lookup(table, key);  // cpu_instruction_cycles
       if (cycles == 0) {
