@@ -505,12 +505,17 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
 }  // namespace
 
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
-  // The running instruction's charge, as run_quiet makes it.
+  // The running instruction's charge, as run_quiet makes it (whole cycles: the clock phase
+  // stays).
   if (core->failed || core->nmitimen != chain->nmitimen) return 1;
+  SchedulerBlock& s = core->sched;
   ++core->surface_steps[1];
   ++chain->ran;
-  core->sched.cpu_cycles += chain->cycles;
-  tick_quiet(core, chain->cycles * kClocksPerCycle);
+  s.cpu_cycles += chain->cycles;
+  const uint32_t clocks = chain->cycles * kClocksPerCycle;
+  s.master_clock += clocks;
+  s.h = uint16_t(s.h + clocks);
+  sync_copies(core);
   if (core->dma_clock_total != chain->dma) {
     chain->dma_moved = 1;
     return 2;
@@ -518,8 +523,11 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   // The checks that run_quiet makes before the next instruction, and its dispatch's (the rivals'
   // hook idle at a pc it does not name).
   if ((how & kChainNextStops) || core->instructions >= chain->limit || cpu_context_key(core) != next) return 2;
-  if (core->sched.h + next_cycles * kClocksPerCycle >= chain->stop) return 2;
-  if ((how & kChainNextFps60) && fps60_cost(core)) return 2;
+  if (s.h + next_cycles * kClocksPerCycle >= chain->stop) return 2;
+  // fps60_cost at a pc of its ranges.
+  if ((how & kChainNextFps60) && core->hdmaen == 0x7F && !s.in_service && fps60_active(core) &&
+      !edition_menu_open(core))
+    return 2;
   if (rival_step_hook_always || ((core->edition_rivals.race_flag || core->edition_rivals.live_list.count) &&
                                  !rival_one_player_race(core)))
     return 2;
