@@ -3,7 +3,7 @@
 
 #include "edition/edition_state.h"
 #include "edition/overlay_sprites.h"
-#include "ppu_render_internal.h"
+#include "ppu_render_bg.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ template <int kFields>
 // AVX2), but for the full evaluation.
 template <int kFields, bool kWide>
 [[gnu::always_inline]] inline void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word,
-                                               const uint64_t* spread, uint32_t hflip, uint32_t sx, ObjectLine* out) {
+                                               uint32_t hflip, uint32_t sx, ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
 #if VANTORIX_PPU_WIDE_FETCH
@@ -147,6 +147,7 @@ template <int kFields, bool kWide>
     if (sx + 7 < 256) return merge_sliver_wide<kFields>(bits, hflip, style, sx, out);
   }
 #endif
+  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
   if (!colours) return;
   if (sx + 7 < 256)
@@ -164,11 +165,12 @@ template <int kFields, bool kWide>
   }
 }
 
-// Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
-// `name_base` holds the tile sheet bases of the two name tables.
-template <int kFields, bool kWide>
+// Makes the slivers of one listed object, each drawn by draw(style, VRAM word of its row, its
+// horizontal flip, its line position); 0 once the sliver limit is reached. `name_base` holds the
+// tile sheet bases of the two name tables.
+template <class Draw>
 [[gnu::always_inline]] inline int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
-                   const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
+                   const uint32_t name_base[2], uint32_t* made, Draw draw) {
   uint32_t row = (line - o.y) & 255;
   if (o.attributes & 0x80) {
     if (o.width == o.height) row = o.height - 1 - row;
@@ -176,7 +178,6 @@ template <int kFields, bool kWide>
   }
   const uint32_t columns = o.width / 8;
   const uint32_t hflip = (o.attributes >> 6) & 1;
-  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
   const SliverStyle style{128 + palette * 16, priority, ppu::pack_object(levels[priority], 128 + palette * 16),
@@ -190,7 +191,7 @@ template <int kFields, bool kWide>
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kFields, kWide>(core, style, word, spread, hflip, sx, out);
+    draw(style, word, hflip, sx);
   }
   return 1;
 }
@@ -200,20 +201,18 @@ int overlay_sprites_visible(const StaticCore* core) {
          core->hdmaen == 0x7F;  // the race display
 }
 
+// The offset in the record of planes 0-1 of tile row `row` of an overlay sprite tile, at most
+// 14 bytes past the tile's start; planes 2-3 lie 16 bytes on.
+uint32_t overlay_row_offset(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
+  if (r.tile_bank < 4) return kSpriteTilesOffset + r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 + (row & 7) * 2;
+  const uint32_t word = object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row);
+  return static_cast<uint32_t>(offsetof(StaticCore, vram)) + (word & 0x7FFFu) * 2;
+}
+
 // The 4-bit colours of columns 0-7 (byte i: column i) of tile row `row` of an overlay sprite tile.
 uint64_t overlay_tile_row(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
-  uint32_t planes01, planes23;
-  if (r.tile_bank < 4) {
-    const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset +
-                       r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 + (row & 7) * 2;
-    planes01 = t[0] | t[1] << 8;
-    planes23 = t[16] | t[17] << 8;
-  } else {
-    const uint32_t word = object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row);
-    planes01 = ppu::vram_word(core, word);
-    planes23 = ppu::vram_word(core, word + 8);
-  }
-  return planar_colours(planes01, planes23);
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + overlay_row_offset(core, r, tile, row);
+  return planar_colours(t[0] | t[1] << 8, t[16] | t[17] << 8);
 }
 
 // 4-bit colour of column `column` (0-7) of tile row `row` of an overlay sprite tile.
@@ -337,8 +336,92 @@ void for_live_records_on(const StaticCore* core, uint32_t line, Fn fn) {
   }
 }
 
+#if VANTORIX_PPU_AVX512_FETCH
+// Spans of 16 pixels of a line's overlay sprites, two tile rows of one record in line order,
+// listed to be decoded together.
+struct OverlaySpans {
+  alignas(64) uint32_t offset[64];  // overlay_row_offset of the left and right tile rows (and kRowMirrored)
+  int32_t start[32];                // line position of the leftmost pixel
+  uint32_t depth[32];
+  uint32_t tag[32];                 // the packed pixel without its colour
+  uint32_t palette[32];
+  uint16_t keep[32];                // bit i: pixel start + i is one of the record's columns
+  uint32_t count;
+};
+
+// The listed spans merged into `packed` and `depth` in order (compose_overlay_record's), and the
+// list emptied.
+VANTORIX_FETCH512_TARGET void merge_overlay_spans(const StaticCore* core, OverlaySpans* spans, ObjectLine* out) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(core);
+  alignas(64) uint8_t colours[8 * 64];
+  ppu::decode_rows_avx512(base, spans->offset, 2 * spans->count, colours);
+  for (uint32_t k = 0; k < spans->count; ++k) {
+    const __m512i c = _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16 * k)));
+    const __mmask16 opaque = _mm512_test_epi32_mask(c, c) & spans->keep[k];
+    const int32_t start = spans->start[k];
+    const uint32_t depth = spans->depth[k];
+    if (start >= 0 && start <= 240) {
+      const __m512i palette = _mm512_cvtepu16_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + kOverlayPalettesOffset + spans->palette[k] * 32)));
+      const __m512i value =
+          _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(c, palette), _mm512_set1_epi32(0x7FFF),
+                                    _mm512_set1_epi32(static_cast<int32_t>(spans->tag[k])), 0xEA);  // a & b | c
+      const __m512i own = _mm512_set1_epi32(static_cast<int32_t>(depth));
+      const __mmask16 take = opaque & _mm512_cmplt_epu32_mask(own, _mm512_loadu_si512(out->depth + start));
+      _mm512_mask_storeu_epi32(out->depth + start, take, own);
+      _mm512_mask_storeu_epi32(out->packed + start, take, value);
+      continue;
+    }
+    for (uint32_t i = 0; i < 16; ++i) {
+      const int32_t pos = start + static_cast<int32_t>(i);
+      if (!((opaque >> i) & 1) || pos < 0 || pos > 255 || !(depth < out->depth[pos])) continue;
+      out->depth[pos] = depth;
+      out->packed[pos] = spans->tag[k] | overlay_palette_colour(core, spans->palette[k], colours[16 * k + i]);
+    }
+  }
+  spans->count = 0;
+}
+
+// compose_overlay_sprites with AVX-512: the tile rows of the line's records decoded 16 at a
+// time, then merged 16 pixels at once.
+VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  OverlaySpans spans;
+  spans.count = 0;
+  for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
+    const int32_t n = r.size;
+    if (r.vflip) row = n - 1 - row;
+    const uint32_t tag = ppu::pack_overlay(levels[r.priority & 3], 0, r.colour_math);
+    const uint32_t flip = r.hflip != 0;
+    // Columns first .. first + 15: the tile rows at first and first + 8, mirrored and swapped
+    // when flipped; the `kept` columns from first, none past the record's last.
+    for (int32_t first = 0; first < n; first += 16) {
+      if (spans.count == 32) merge_overlay_spans(core, &spans, out);
+      const uint32_t k = spans.count++;
+      for (uint32_t half = 0; half < 2; ++half) {
+        const uint32_t tile =
+            ((r.tile + first / 8 + half) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
+        spans.offset[2 * k + (half ^ flip)] =
+            overlay_row_offset(core, r, tile, static_cast<uint32_t>(row)) | (flip ? ppu::kRowMirrored : 0);
+      }
+      const uint32_t kept = n - first < 16 ? static_cast<uint32_t>(n - first) : 16u;
+      spans.start[k] = flip ? r.x + n - 16 - first : r.x + first;
+      spans.keep[k] = static_cast<uint16_t>(flip ? 0xFFFFu << (16 - kept) : (1u << kept) - 1);
+      spans.depth[k] = r.depth;
+      spans.tag[k] = tag;
+      spans.palette[k] = r.palette;
+    }
+  });
+  if (spans.count) merge_overlay_spans(core, &spans, out);
+}
+#endif
+
 // The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
 void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+#if VANTORIX_PPU_AVX512_FETCH
+  if (ppu::planar_decode_level(-1) >= 2) return compose_overlay_sprites_512(core, line, out);
+#endif
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
@@ -462,15 +545,10 @@ void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2])
 
 namespace {
 
-// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
-template <int kFields, bool kWide = false>
-[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  if (kFields == kAllFields) {
-    std::memset(out->index, 0, sizeof out->index);
-    std::memset(out->priority, 0, sizeof out->priority);
-  }
-  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
-  std::memset(out->packed, 0, sizeof out->packed);
+// The slivers of the objects of OAM on `line`, each drawn by draw(style, VRAM word of its row,
+// its horizontal flip, its line position) in the order they cover each other.
+template <class Draw>
+[[gnu::always_inline]] inline void object_line_slivers(const StaticCore* core, uint32_t line, Draw draw) {
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
@@ -492,9 +570,85 @@ template <int kFields, bool kWide = false>
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kFields, kWide>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
+    if (!object_slivers(core, read_object(core, listed[k]), line, levels, name_base, &made, draw)) break;
   }
 }
+
+// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
+template <int kFields, bool kWide = false>
+[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  if (kFields == kAllFields) {
+    std::memset(out->index, 0, sizeof out->index);
+    std::memset(out->priority, 0, sizeof out->priority);
+  }
+  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
+  std::memset(out->packed, 0, sizeof out->packed);
+  object_line_slivers(core, line,
+                      [&](const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx) __attribute__((always_inline)) {
+                        draw_sliver<kFields, kWide>(core, style, word, hflip, sx, out);
+                      });
+}
+
+#if VANTORIX_PPU_AVX512_FETCH
+// The slivers of a line, listed to be decoded together.
+struct SliverList {
+  alignas(64) uint32_t row[kMaxSlivers + 14];  // byte address of the row's planes 0-1 (and kRowMirrored)
+  uint32_t base[kMaxSlivers];                  // packed pixel of colour 0
+  uint32_t depth[kMaxSlivers];
+  uint32_t x[kMaxSlivers];
+  uint32_t count;
+};
+
+// evaluate_objects of `packed` (and `depth` with kDepth) with AVX-512: the slivers' rows decoded
+// 16 at a time, each sliver's opaque pixels stored under a mask.
+template <bool kDepth>
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void evaluate_objects_512(const StaticCore* core, uint32_t line,
+                                                                                 ObjectLine* out) {
+  __m512i none = _mm512_setzero_si512(), far = _mm512_set1_epi32(-1);
+  // Opaque to the compiler, so that the stores stay vector stores (not a string store).
+  __asm__("" : "+v"(none), "+v"(far));
+  for (uint32_t x = 0; x < 256; x += 16) {
+    _mm512_storeu_si512(out->packed + x, none);
+    if (kDepth) _mm512_storeu_si512(out->depth + x, far);
+  }
+  SliverList list;
+  list.count = 0;
+  object_line_slivers(core, line,
+                      [&](const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx) __attribute__((always_inline)) {
+                        const uint32_t s = list.count++;
+                        list.row[s] = (word & 0x7FFFu) * 2 | (hflip ? ppu::kRowMirrored : 0);
+                        list.base[s] = style.packed_base;
+                        list.depth[s] = style.depth;
+                        list.x[s] = sx;
+                      });
+  alignas(64) uint8_t colours[8 * (kMaxSlivers + 14)];
+  ppu::decode_rows_avx512(core->vram, list.row, list.count, colours);
+  for (uint32_t s = 0; s < list.count; ++s) {
+    const __m512i c = _mm512_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours + 8 * s)));
+    const uint32_t sx = list.x[s];
+    const __mmask16 opaque = _mm512_test_epi32_mask(c, c);
+    if (sx + 7 < 256) {
+      _mm512_mask_storeu_epi32(out->packed + sx, opaque, _mm512_add_epi32(c, _mm512_set1_epi32(static_cast<int32_t>(list.base[s]))));
+      if (kDepth) _mm512_mask_storeu_epi32(out->depth + sx, opaque, _mm512_set1_epi32(static_cast<int32_t>(list.depth[s])));
+      continue;
+    }
+    for (uint32_t p = 0; p < 8; ++p) {
+      const uint32_t pos = (sx + p) & 511;
+      if (pos >= 256 || !colours[8 * s + p]) continue;
+      if (kDepth) out->depth[pos] = list.depth[s];
+      out->packed[pos] = list.base[s] + colours[8 * s + p];
+    }
+  }
+}
+
+VANTORIX_FETCH512_TARGET void evaluate_packed_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects_512<false>(core, line, out);
+}
+
+VANTORIX_FETCH512_TARGET void evaluate_depth_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects_512<true>(core, line, out);
+}
+#endif
 
 #if VANTORIX_PPU_WIDE_FETCH
 __attribute__((target("avx2"))) void evaluate_packed_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
@@ -509,6 +663,9 @@ __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core,
 // The objects for the compositor: `packed`, and `depth` with kDepth.
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
+#if VANTORIX_PPU_AVX512_FETCH
+  if (ppu::planar_decode_level(-1) >= 2) return kDepth ? evaluate_depth_512(core, line, out) : evaluate_packed_512(core, line, out);
+#endif
 #if VANTORIX_PPU_WIDE_FETCH
   if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
 #endif
