@@ -325,14 +325,11 @@ void compose_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r
 template <class Fn>
 void for_live_records_on(const StaticCore* core, uint32_t line, Fn fn) {
   const uint32_t count = live_sprite_count(core);
+  // Records in place: a copy's fields would wait for its stores.
+  const OverlaySpriteRecord* records = core->edition_rivals.live_list.records;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* bytes = live_sprite_record_bytes(core, i);
-    const int32_t y = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
-    const int32_t row = static_cast<int32_t>(line) - y;
-    if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
-    OverlaySpriteRecord r;
-    live_sprite_record(core, i, &r);
-    fn(r, row);
+    const int32_t row = static_cast<int32_t>(line) - records[i].y;
+    if (row >= 0 && row < records[i].size) fn(records[i], row);
   }
 }
 
