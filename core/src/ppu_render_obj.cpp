@@ -625,7 +625,8 @@ template <bool kDepth>
     const uint32_t sx = list.x[s];
     const __mmask16 opaque = _mm512_test_epi32_mask(c, c);
     if (sx + 7 < 256) {
-      _mm512_mask_storeu_epi32(out->packed + sx, opaque, _mm512_add_epi32(c, _mm512_set1_epi32(static_cast<int32_t>(list.base[s]))));
+      const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(list.base[s]));
+      _mm512_mask_storeu_epi32(out->packed + sx, opaque, _mm512_add_epi32(c, base));
       if (kDepth) _mm512_mask_storeu_epi32(out->depth + sx, opaque, _mm512_set1_epi32(static_cast<int32_t>(list.depth[s])));
       continue;
     }
@@ -661,7 +662,8 @@ __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core,
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
 #if VANTORIX_PPU_AVX512_FETCH
-  if (ppu::planar_decode_level(-1) >= 2) return kDepth ? evaluate_depth_512(core, line, out) : evaluate_packed_512(core, line, out);
+  if (ppu::planar_decode_level(-1) >= 2)
+    return kDepth ? evaluate_depth_512(core, line, out) : evaluate_packed_512(core, line, out);
 #endif
 #if VANTORIX_PPU_WIDE_FETCH
   if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
