@@ -101,13 +101,11 @@ inline void plane_words(const uint8_t* row, uint32_t* low, uint32_t* high) {
 // instructions.
 VANTORIX_FETCH512_TARGET void fetch_line_avx512(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]);
 
-// The colours of `count` 4 bpp character rows whose planes 0-1 start at the offsets in bits
-// 0-30 of `rows` from `base`, each at most 14 bytes past its character's start: byte 8r + i of
-// `colours` (room for a multiple of 16 rows) is pixel i of row r, mirrored where bit 31 of its
-// offset is set.
-constexpr uint32_t kRowMirrored = 0x80000000u;
-VANTORIX_FETCH512_TARGET void decode_rows_avx512(const uint8_t* base, const uint32_t* rows, uint32_t count,
-                                                 uint8_t* colours);
+// The colours of `count` (at most 64) 4 bpp character rows from their plane bytes (plane k in
+// byte k of planes[r], as plane_words' *low): byte 8r + i of `colours` (room for a multiple of
+// 16 rows) is pixel i of row r, mirrored where bit r of `mirrored` is set.
+VANTORIX_FETCH512_TARGET void decode_planes_avx512(const uint32_t* planes, uint32_t count, uint64_t mirrored,
+                                                   uint8_t* colours);
 #endif
 
 }  // namespace ppu

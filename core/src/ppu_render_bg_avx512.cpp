@@ -268,24 +268,16 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
 
 }  // namespace
 
-VANTORIX_FETCH512_TARGET void decode_rows_avx512(const uint8_t* base, const uint32_t* rows, uint32_t count,
-                                                 uint8_t* colours) {
+VANTORIX_FETCH512_TARGET void decode_planes_avx512(const uint32_t* planes, uint32_t count, uint64_t mirrored,
+                                                   uint8_t* colours) {
   const __m512i in_order = _mm512_set1_epi64(0x0102040810204080ll);
-  const __m512i mirrored = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  const __m512i flipped = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
   for (uint32_t at = 0; at < count; at += 16) {
     const __mmask16 taken = count - at >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - at)) - 1);
-    const __m512i offset = _mm512_maskz_loadu_epi32(taken, rows + at);
-    const __mmask16 flipped = _mm512_test_epi32_mask(offset, splat(kRowMirrored));
-    const __m512i row = _mm512_andnot_si512(splat(kRowMirrored), offset);
-    // Planes 0-1 from the row's first 32-bit word, 2-3 from the high half of the word 14 bytes
-    // on (group_planes').
-    const __m512i first = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), taken, row, base, 1);
-    const __m512i second =
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), taken, _mm512_add_epi32(row, splat(14)), base, 1);
-    const __m512i planes = _mm512_ternarylogic_epi32(splat(0xFFFF), first, second, 0xCA);
+    const __m512i rows = _mm512_maskz_loadu_epi32(taken, planes + at);
     for (uint32_t h = 0; h < 2; ++h) {
-      const __m512i bytes = _mm512_permutex2var_epi8(planes, _mm512_load_si512(kPlaneBytes.v[h]), _mm512_setzero_si512());
-      const __m512i pick = _mm512_mask_blend_epi64(static_cast<__mmask8>(flipped >> (8 * h)), in_order, mirrored);
+      const __m512i bytes = _mm512_permutex2var_epi8(rows, _mm512_load_si512(kPlaneBytes.v[h]), _mm512_setzero_si512());
+      const __m512i pick = _mm512_mask_blend_epi64(static_cast<__mmask8>(mirrored >> (at + 8 * h)), in_order, flipped);
       _mm512_storeu_si512(colours + 8 * at + 64 * h, _mm512_gf2p8affine_epi64_epi8(pick, bytes, 0));
     }
   }

@@ -201,17 +201,17 @@ int overlay_sprites_visible(const StaticCore* core) {
          core->hdmaen == 0x7F;  // the race display
 }
 
-// The offset in the record of planes 0-1 of tile row `row` of an overlay sprite tile, at most
-// 14 bytes past the tile's start; planes 2-3 lie 16 bytes on.
-uint32_t overlay_row_offset(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
-  if (r.tile_bank < 4) return kSpriteTilesOffset + r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 + (row & 7) * 2;
-  const uint32_t word = object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row);
-  return static_cast<uint32_t>(offsetof(StaticCore, vram)) + (word & 0x7FFFu) * 2;
+// Planes 0-1 of tile row `row` of an overlay sprite tile; planes 2-3 lie 16 bytes on.
+const uint8_t* overlay_row_planes(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
+  if (r.tile_bank < 4)
+    return reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset + r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 +
+           (row & 7) * 2;
+  return core->vram + (object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row) & 0x7FFFu) * 2;
 }
 
 // The 4-bit colours of columns 0-7 (byte i: column i) of tile row `row` of an overlay sprite tile.
 uint64_t overlay_tile_row(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
-  const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + overlay_row_offset(core, r, tile, row);
+  const uint8_t* t = overlay_row_planes(core, r, tile, row);
   return planar_colours(t[0] | t[1] << 8, t[16] | t[17] << 8);
 }
 
@@ -337,12 +337,13 @@ void for_live_records_on(const StaticCore* core, uint32_t line, Fn fn) {
 // Spans of 16 pixels of a line's overlay sprites, two tile rows of one record in line order,
 // listed to be decoded together.
 struct OverlaySpans {
-  alignas(64) uint32_t offset[64];  // overlay_row_offset of the left and right tile rows (and kRowMirrored)
+  alignas(64) uint32_t planes[64];  // the left and right tile rows' plane bytes (plane k in byte k)
   int32_t start[32];                // line position of the leftmost pixel
   uint32_t depth[32];
   uint32_t tag[32];                 // the packed pixel without its colour
   uint32_t palette[32];
   uint16_t keep[32];                // bit i: pixel start + i is one of the record's columns
+  uint64_t mirrored;                // bit r: tile row r is mirrored
   uint32_t count;
 };
 
@@ -351,7 +352,7 @@ struct OverlaySpans {
 VANTORIX_FETCH512_TARGET void merge_overlay_spans(const StaticCore* core, OverlaySpans* spans, ObjectLine* out) {
   const uint8_t* base = reinterpret_cast<const uint8_t*>(core);
   alignas(64) uint8_t colours[8 * 64];
-  ppu::decode_rows_avx512(base, spans->offset, 2 * spans->count, colours);
+  ppu::decode_planes_avx512(spans->planes, 2 * spans->count, spans->mirrored, colours);
   for (uint32_t k = 0; k < spans->count; ++k) {
     const __m512i c = _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16 * k)));
     const __mmask16 opaque = _mm512_test_epi32_mask(c, c) & spans->keep[k];
@@ -377,6 +378,7 @@ VANTORIX_FETCH512_TARGET void merge_overlay_spans(const StaticCore* core, Overla
     }
   }
   spans->count = 0;
+  spans->mirrored = 0;
 }
 
 // compose_overlay_sprites with AVX-512: the tile rows of the line's records decoded 16 at a
@@ -386,6 +388,7 @@ VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core
   ppu::object_levels(core, levels);
   OverlaySpans spans;
   spans.count = 0;
+  spans.mirrored = 0;
   for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
     const int32_t n = r.size;
     if (r.vflip) row = n - 1 - row;
@@ -399,9 +402,10 @@ VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core
       for (uint32_t half = 0; half < 2; ++half) {
         const uint32_t tile =
             ((r.tile + first / 8 + half) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
-        spans.offset[2 * k + (half ^ flip)] =
-            overlay_row_offset(core, r, tile, static_cast<uint32_t>(row)) | (flip ? ppu::kRowMirrored : 0);
+        const uint8_t* planes = overlay_row_planes(core, r, tile, static_cast<uint32_t>(row));
+        spans.planes[2 * k + (half ^ flip)] = planes[0] | planes[1] << 8 | planes[16] << 16 | uint32_t(planes[17]) << 24;
       }
+      spans.mirrored |= uint64_t(flip * 3) << (2 * k);
       const uint32_t kept = n - first < 16 ? static_cast<uint32_t>(n - first) : 16u;
       spans.start[k] = flip ? r.x + n - 16 - first : r.x + first;
       spans.keep[k] = static_cast<uint16_t>(flip ? 0xFFFFu << (16 - kept) : (1u << kept) - 1);
@@ -587,17 +591,18 @@ template <int kFields, bool kWide = false>
 }
 
 #if VANTORIX_PPU_AVX512_FETCH
-// The slivers of a line, listed to be decoded together.
+// The slivers of a line with an opaque pixel, listed to be decoded together.
 struct SliverList {
-  alignas(64) uint32_t row[kMaxSlivers + 14];  // byte address of the row's planes 0-1 (and kRowMirrored)
-  uint32_t base[kMaxSlivers];                  // packed pixel of colour 0
+  alignas(64) uint32_t planes[kMaxSlivers];  // the row's plane bytes (plane k in byte k)
+  uint32_t base[kMaxSlivers];                // packed pixel of colour 0
   uint32_t depth[kMaxSlivers];
   uint32_t x[kMaxSlivers];
+  uint64_t mirrored;                         // bit s: sliver s is flipped
   uint32_t count;
 };
 
-// evaluate_objects of `packed` (and `depth` with kDepth) with AVX-512: the slivers' rows decoded
-// 16 at a time, each sliver's opaque pixels stored under a mask.
+// evaluate_objects of `packed` (and `depth` with kDepth) with AVX-512: the rows of the slivers
+// with an opaque pixel decoded 16 at a time, each sliver's opaque pixels stored under a mask.
 template <bool kDepth>
 [[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void evaluate_objects_512(const StaticCore* core, uint32_t line,
                                                                                  ObjectLine* out) {
@@ -610,16 +615,22 @@ template <bool kDepth>
   }
   SliverList list;
   list.count = 0;
+  list.mirrored = 0;
   object_line_slivers(core, line,
                       [&](const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx) __attribute__((always_inline)) {
+                        // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
+                        const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
+                        const uint32_t bytes = planes[0] | planes[1] << 8 | planes[16] << 16 | uint32_t(planes[17]) << 24;
+                        if (!bytes) return;
                         const uint32_t s = list.count++;
-                        list.row[s] = (word & 0x7FFFu) * 2 | (hflip ? ppu::kRowMirrored : 0);
+                        list.planes[s] = bytes;
                         list.base[s] = style.packed_base;
                         list.depth[s] = style.depth;
                         list.x[s] = sx;
+                        list.mirrored |= uint64_t(hflip) << s;
                       });
   alignas(64) uint8_t colours[8 * (kMaxSlivers + 14)];
-  ppu::decode_rows_avx512(core->vram, list.row, list.count, colours);
+  ppu::decode_planes_avx512(list.planes, list.count, list.mirrored, colours);
   for (uint32_t s = 0; s < list.count; ++s) {
     const __m512i c = _mm512_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours + 8 * s)));
     const uint32_t sx = list.x[s];
