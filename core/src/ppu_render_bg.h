@@ -1,6 +1,6 @@
 // Background layers in modes 0-6: a layer's set-up on a line and the helpers its line fetches
 // share (ppu_render_bg.cpp, and ppu_render_bg_avx512.cpp for the AVX-512 one, which also decodes
-// the rows of objects and overlay sprites).
+// the tile rows of overlay sprites).
 #pragma once
 #include <cstdint>
 #include <cstring>

@@ -134,7 +134,7 @@ template <int kFields>
 // AVX2), but for the full evaluation.
 template <int kFields, bool kWide>
 [[gnu::always_inline]] inline void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word,
-                                               uint32_t hflip, uint32_t sx, ObjectLine* out) {
+                                               const uint64_t* spread, uint32_t hflip, uint32_t sx, ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
 #if VANTORIX_PPU_WIDE_FETCH
@@ -147,7 +147,6 @@ template <int kFields, bool kWide>
     if (sx + 7 < 256) return merge_sliver_wide<kFields>(bits, hflip, style, sx, out);
   }
 #endif
-  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
   if (!colours) return;
   if (sx + 7 < 256)
@@ -165,12 +164,11 @@ template <int kFields, bool kWide>
   }
 }
 
-// Makes the slivers of one listed object, each drawn by draw(style, VRAM word of its row, its
-// horizontal flip, its line position); 0 once the sliver limit is reached. `name_base` holds the
-// tile sheet bases of the two name tables.
-template <class Draw>
+// Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
+// `name_base` holds the tile sheet bases of the two name tables.
+template <int kFields, bool kWide>
 [[gnu::always_inline]] inline int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
-                   const uint32_t name_base[2], uint32_t* made, Draw draw) {
+                   const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
   if (o.attributes & 0x80) {
     if (o.width == o.height) row = o.height - 1 - row;
@@ -178,6 +176,7 @@ template <class Draw>
   }
   const uint32_t columns = o.width / 8;
   const uint32_t hflip = (o.attributes >> 6) & 1;
+  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
   const SliverStyle style{128 + palette * 16, priority, ppu::pack_object(levels[priority], 128 + palette * 16),
@@ -191,7 +190,7 @@ template <class Draw>
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw(style, word, hflip, sx);
+    draw_sliver<kFields, kWide>(core, style, word, spread, hflip, sx, out);
   }
   return 1;
 }
@@ -546,10 +545,15 @@ void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2])
 
 namespace {
 
-// The slivers of the objects of OAM on `line`, each drawn by draw(style, VRAM word of its row,
-// its horizontal flip, its line position) in the order they cover each other.
-template <class Draw>
-[[gnu::always_inline]] inline void object_line_slivers(const StaticCore* core, uint32_t line, Draw draw) {
+// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
+template <int kFields, bool kWide = false>
+[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  if (kFields == kAllFields) {
+    std::memset(out->index, 0, sizeof out->index);
+    std::memset(out->priority, 0, sizeof out->priority);
+  }
+  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
+  std::memset(out->packed, 0, sizeof out->packed);
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
@@ -571,93 +575,9 @@ template <class Draw>
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers(core, read_object(core, listed[k]), line, levels, name_base, &made, draw)) break;
+    if (!object_slivers<kFields, kWide>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
   }
 }
-
-// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
-template <int kFields, bool kWide = false>
-[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  if (kFields == kAllFields) {
-    std::memset(out->index, 0, sizeof out->index);
-    std::memset(out->priority, 0, sizeof out->priority);
-  }
-  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
-  std::memset(out->packed, 0, sizeof out->packed);
-  object_line_slivers(core, line,
-                      [&](const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx) __attribute__((always_inline)) {
-                        draw_sliver<kFields, kWide>(core, style, word, hflip, sx, out);
-                      });
-}
-
-#if VANTORIX_PPU_AVX512_FETCH
-// The slivers of a line with an opaque pixel, listed to be decoded together.
-struct SliverList {
-  alignas(64) uint32_t planes[kMaxSlivers];  // the row's plane bytes (plane k in byte k)
-  uint32_t base[kMaxSlivers];                // packed pixel of colour 0
-  uint32_t depth[kMaxSlivers];
-  uint32_t x[kMaxSlivers];
-  uint64_t mirrored;                         // bit s: sliver s is flipped
-  uint32_t count;
-};
-
-// evaluate_objects of `packed` (and `depth` with kDepth) with AVX-512: the rows of the slivers
-// with an opaque pixel decoded 16 at a time, each sliver's opaque pixels stored under a mask.
-template <bool kDepth>
-[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void evaluate_objects_512(const StaticCore* core, uint32_t line,
-                                                                                 ObjectLine* out) {
-  __m512i none = _mm512_setzero_si512(), far = _mm512_set1_epi32(-1);
-  // Opaque to the compiler, so that the stores stay vector stores (not a string store).
-  __asm__("" : "+v"(none), "+v"(far));
-  for (uint32_t x = 0; x < 256; x += 16) {
-    _mm512_storeu_si512(out->packed + x, none);
-    if (kDepth) _mm512_storeu_si512(out->depth + x, far);
-  }
-  SliverList list;
-  list.count = 0;
-  list.mirrored = 0;
-  object_line_slivers(core, line,
-                      [&](const SliverStyle& style, uint32_t word, uint32_t hflip, uint32_t sx) __attribute__((always_inline)) {
-                        // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
-                        const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
-                        const uint32_t bytes = planes[0] | planes[1] << 8 | planes[16] << 16 | uint32_t(planes[17]) << 24;
-                        if (!bytes) return;
-                        const uint32_t s = list.count++;
-                        list.planes[s] = bytes;
-                        list.base[s] = style.packed_base;
-                        list.depth[s] = style.depth;
-                        list.x[s] = sx;
-                        list.mirrored |= uint64_t(hflip) << s;
-                      });
-  alignas(64) uint8_t colours[8 * (kMaxSlivers + 14)];
-  ppu::decode_planes_avx512(list.planes, list.count, list.mirrored, colours);
-  for (uint32_t s = 0; s < list.count; ++s) {
-    const __m512i c = _mm512_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours + 8 * s)));
-    const uint32_t sx = list.x[s];
-    const __mmask16 opaque = _mm512_test_epi32_mask(c, c);
-    if (sx + 7 < 256) {
-      const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(list.base[s]));
-      _mm512_mask_storeu_epi32(out->packed + sx, opaque, _mm512_add_epi32(c, base));
-      if (kDepth) _mm512_mask_storeu_epi32(out->depth + sx, opaque, _mm512_set1_epi32(static_cast<int32_t>(list.depth[s])));
-      continue;
-    }
-    for (uint32_t p = 0; p < 8; ++p) {
-      const uint32_t pos = (sx + p) & 511;
-      if (pos >= 256 || !colours[8 * s + p]) continue;
-      if (kDepth) out->depth[pos] = list.depth[s];
-      out->packed[pos] = list.base[s] + colours[8 * s + p];
-    }
-  }
-}
-
-VANTORIX_FETCH512_TARGET void evaluate_packed_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects_512<false>(core, line, out);
-}
-
-VANTORIX_FETCH512_TARGET void evaluate_depth_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects_512<true>(core, line, out);
-}
-#endif
 
 #if VANTORIX_PPU_WIDE_FETCH
 __attribute__((target("avx2"))) void evaluate_packed_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
@@ -672,10 +592,6 @@ __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core,
 // The objects for the compositor: `packed`, and `depth` with kDepth.
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
-#if VANTORIX_PPU_AVX512_FETCH
-  if (ppu::planar_decode_level(-1) >= 2)
-    return kDepth ? evaluate_depth_512(core, line, out) : evaluate_packed_512(core, line, out);
-#endif
 #if VANTORIX_PPU_WIDE_FETCH
   if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
 #endif
