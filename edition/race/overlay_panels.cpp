@@ -1,6 +1,7 @@
 // The panels drawn into the lower part of the race picture: the line dispatch, the standings
 // panel "TOP 5  CHECKPOINT GAPS" and the time-trial panel.
 #include <cstdio>
+#include <cstring>
 
 #include "edition/edition_state.h"
 #include "edition/overlay.h"
@@ -32,7 +33,7 @@ void shown_name(StaticCore* core, uint32_t car, char out[9]) {
 
 // The gap of `car` behind `leader` at the latest checkpoint both reached, or "--.---".
 void gap_text(const StaticCore* core, uint32_t car, uint32_t leader, char out[kTextSize]) {
-  std::snprintf(out, kTextSize, "--.---");
+  race::put_text(out, kTextSize, "--.---", 6);
   const EditionRaceState& r = core->edition_race;
   const uint32_t latest = r.standings_checkpoint_index[car];
   if (leader >= kCars || latest > kLastCheckpoint) return;
@@ -55,11 +56,18 @@ void draw_standings_row(StaticCore* core, uint32_t line, uint32_t place) {
   if (place == 0) {
     const uint32_t lap = r.standings_lap_times[car];
     if (lap) overlay_format_time(lap, value, sizeof value);
-    else std::snprintf(value, sizeof value, "--:--.--");
+    else race::put_text(value, sizeof value, "--:--.--", 8);
   } else {
     gap_text(core, car, leader, value);
   }
-  std::snprintf(row, sizeof row, "%u %.8s %s%s", place + 1, name, place ? "+" : "", value);
+  // "%u %.8s %s%s" of the place, the name, a plus after the leader's row and the value.
+  char* end = race::put_decimal(row, place + 1, 1);
+  *end++ = ' ';
+  end = static_cast<char*>(std::memcpy(end, name, 8)) + 8;
+  *end++ = ' ';
+  if (place) *end++ = '+';
+  const size_t length = std::strlen(value);
+  std::memcpy(end, value, length + 1);
   overlay_draw_text(core, line, 8, 132 + 17 * place, row);
 }
 

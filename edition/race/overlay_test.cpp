@@ -1,7 +1,9 @@
 // Race standings and their panel, the overlay's text and the line dispatch.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "edition/retry.h"
 #include "race_fixture.h"
@@ -227,6 +229,28 @@ TEST(OverlayFormat, TimesAndGaps) {
     race::format_gap(row.frames, gap, sizeof gap);
     EXPECT_STREQ(time, row.time) << row.frames;
     EXPECT_STREQ(gap, row.gap) << row.frames;
+  }
+}
+
+// The formats leave what snprintf leaves of them: random frame counts (now and then past the
+// 1,000-minute and 1,000-second ends) into every capacity up to 16, the bytes past the end
+// untouched.
+TEST(OverlayFormat, AsSnprintfLeavesThem) {
+  std::mt19937 random(60);
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const uint32_t frames = i % 4 == 0 ? uint32_t(random()) : uint32_t(random() % 4000000);
+    const size_t capacity = random() % 17;
+    const uint64_t ms = uint64_t{frames} * 1000 / 60, minutes = frames / 3600;
+    char time[16], gap[16], want_time[16], want_gap[16];
+    std::memset(time, '#', 16), std::memset(gap, '#', 16), std::memset(want_time, '#', 16), std::memset(want_gap, '#', 16);
+    if (minutes >= 1000) std::snprintf(want_time, capacity, "999:59.99");
+    else std::snprintf(want_time, capacity, "%u:%02u.%02u", unsigned(minutes), unsigned(frames / 60 % 60), unsigned((frames % 60 * 10 + 3) / 6));
+    if (ms >= 1000000) std::snprintf(want_gap, capacity, "999.999");
+    else std::snprintf(want_gap, capacity, "%u.%03u", unsigned(ms / 1000), unsigned(ms % 1000));
+    overlay_format_time(frames, time, capacity);
+    race::format_gap(frames, gap, capacity);
+    EXPECT_EQ(std::string(time, 16), std::string(want_time, 16)) << frames << " into " << capacity;
+    EXPECT_EQ(std::string(gap, 16), std::string(want_gap, 16)) << frames << " into " << capacity;
   }
 }
 
