@@ -622,11 +622,12 @@ int ppu_render_scanline(StaticCore* core, uint32_t line) {
     std::memset(row, 0, kFrameWidth * 2);
     return 1;
   }
-  // Force blank, or no brightness: every pixel is black.
+  // Force blank, or no brightness: every pixel is black. A row that the overlay clears is left
+  // to it.
   const uint8_t inidisp = reg(core, ppu::kInidisp);
   if ((inidisp & 0x80) || (inidisp & 15) == 0) {
     std::memset(row, 0, kFrameWidth * 2);
-  } else {
+  } else if (!overlay_line_cleared(core, line)) {
     compose_line(core, line);
   }
   overlay_draw_line(core, line);

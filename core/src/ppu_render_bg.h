@@ -1,5 +1,6 @@
 // Background layers in modes 0-6: a layer's set-up on a line and the helpers its line fetches
-// share (ppu_render_bg.cpp, and ppu_render_bg_avx512.cpp for the AVX-512 one).
+// share (ppu_render_bg.cpp, and ppu_render_bg_avx512.cpp for the AVX-512 one, which also decodes
+// the tile rows of overlay sprites).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,12 @@ inline void plane_words(const uint8_t* row, uint32_t* low, uint32_t* high) {
 // (not for direct colour); the processor must have AVX-512 with its byte-permute and bit-matrix
 // instructions.
 VANTORIX_FETCH512_TARGET void fetch_line_avx512(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]);
+
+// The colours of `count` (at most 64) 4 bpp character rows from their plane bytes (plane k in
+// byte k of planes[r], as plane_words' *low): byte 8r + i of `colours` (room for a multiple of
+// 16 rows) is pixel i of row r, mirrored where bit r of `mirrored` is set.
+VANTORIX_FETCH512_TARGET void decode_planes_avx512(const uint32_t* planes, uint32_t count, uint64_t mirrored,
+                                                   uint8_t* colours);
 #endif
 
 }  // namespace ppu

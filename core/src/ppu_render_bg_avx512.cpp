@@ -1,4 +1,5 @@
-// Background lines in order and by offset-per-tile columns, 16 groups at a time with AVX-512.
+// Background lines in order and by offset-per-tile columns, 16 groups at a time with AVX-512;
+// the rows of object slivers, 16 at a time.
 #include "ppu_render_bg.h"
 
 #if VANTORIX_PPU_AVX512_FETCH
@@ -266,6 +267,21 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
 }
 
 }  // namespace
+
+VANTORIX_FETCH512_TARGET void decode_planes_avx512(const uint32_t* planes, uint32_t count, uint64_t mirrored,
+                                                   uint8_t* colours) {
+  const __m512i in_order = _mm512_set1_epi64(0x0102040810204080ll);
+  const __m512i flipped = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  for (uint32_t at = 0; at < count; at += 16) {
+    const __mmask16 taken = count - at >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - at)) - 1);
+    const __m512i rows = _mm512_maskz_loadu_epi32(taken, planes + at);
+    for (uint32_t h = 0; h < 2; ++h) {
+      const __m512i bytes = _mm512_permutex2var_epi8(rows, _mm512_load_si512(kPlaneBytes.v[h]), _mm512_setzero_si512());
+      const __m512i pick = _mm512_mask_blend_epi64(static_cast<__mmask8>(mirrored >> (at + 8 * h)), in_order, flipped);
+      _mm512_storeu_si512(colours + 8 * at + 64 * h, _mm512_gf2p8affine_epi64_epi8(pick, bytes, 0));
+    }
+  }
+}
 
 VANTORIX_FETCH512_TARGET void fetch_line_avx512(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
   switch (s.bpp * 2 + (s.map.shift == 4)) {

@@ -3,7 +3,7 @@
 
 #include "edition/edition_state.h"
 #include "edition/overlay_sprites.h"
-#include "ppu_render_internal.h"
+#include "ppu_render_bg.h"
 
 namespace {
 
@@ -200,20 +200,18 @@ int overlay_sprites_visible(const StaticCore* core) {
          core->hdmaen == 0x7F;  // the race display
 }
 
+// Planes 0-1 of tile row `row` of an overlay sprite tile; planes 2-3 lie 16 bytes on.
+const uint8_t* overlay_row_planes(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
+  if (r.tile_bank < 4)
+    return reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset + r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 +
+           (row & 7) * 2;
+  return core->vram + (object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row) & 0x7FFFu) * 2;
+}
+
 // The 4-bit colours of columns 0-7 (byte i: column i) of tile row `row` of an overlay sprite tile.
 uint64_t overlay_tile_row(const StaticCore* core, const OverlaySpriteRecord& r, uint32_t tile, uint32_t row) {
-  uint32_t planes01, planes23;
-  if (r.tile_bank < 4) {
-    const uint8_t* t = reinterpret_cast<const uint8_t*>(core) + kSpriteTilesOffset +
-                       r.tile_bank * kSpriteTileBlockSize + (tile & 127) * 32 + (row & 7) * 2;
-    planes01 = t[0] | t[1] << 8;
-    planes23 = t[16] | t[17] << 8;
-  } else {
-    const uint32_t word = object_tile_word(core, (tile >> 8) & 1, (tile >> 4) & 15, tile & 15, row);
-    planes01 = ppu::vram_word(core, word);
-    planes23 = ppu::vram_word(core, word + 8);
-  }
-  return planar_colours(planes01, planes23);
+  const uint8_t* t = overlay_row_planes(core, r, tile, row);
+  return planar_colours(t[0] | t[1] << 8, t[16] | t[17] << 8);
 }
 
 // 4-bit colour of column `column` (0-7) of tile row `row` of an overlay sprite tile.
@@ -326,19 +324,104 @@ void compose_overlay_record(const StaticCore* core, const OverlaySpriteRecord& r
 template <class Fn>
 void for_live_records_on(const StaticCore* core, uint32_t line, Fn fn) {
   const uint32_t count = live_sprite_count(core);
+  // Records in place: a copy's fields would wait for its stores.
+  const OverlaySpriteRecord* records = core->edition_rivals.live_list.records;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* bytes = live_sprite_record_bytes(core, i);
-    const int32_t y = static_cast<int16_t>(bytes[2] | (bytes[3] << 8));
-    const int32_t row = static_cast<int32_t>(line) - y;
-    if (row < 0 || row >= bytes[offsetof(OverlaySpriteRecord, size)]) continue;
-    OverlaySpriteRecord r;
-    live_sprite_record(core, i, &r);
-    fn(r, row);
+    const int32_t row = static_cast<int32_t>(line) - records[i].y;
+    if (row >= 0 && row < records[i].size) fn(records[i], row);
   }
 }
 
+#if VANTORIX_PPU_AVX512_FETCH
+// Spans of 16 pixels of a line's overlay sprites, two tile rows of one record in line order,
+// listed to be decoded together.
+struct OverlaySpans {
+  alignas(64) uint32_t planes[64];  // the left and right tile rows' plane bytes (plane k in byte k)
+  int32_t start[32];                // line position of the leftmost pixel
+  uint32_t depth[32];
+  uint32_t tag[32];                 // the packed pixel without its colour
+  uint32_t palette[32];
+  uint16_t keep[32];                // bit i: pixel start + i is one of the record's columns
+  uint64_t mirrored;                // bit r: tile row r is mirrored
+  uint32_t count;
+};
+
+// The listed spans merged into `packed` and `depth` in order (compose_overlay_record's), and the
+// list emptied.
+VANTORIX_FETCH512_TARGET void merge_overlay_spans(const StaticCore* core, OverlaySpans* spans, ObjectLine* out) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(core);
+  alignas(64) uint8_t colours[8 * 64];
+  ppu::decode_planes_avx512(spans->planes, 2 * spans->count, spans->mirrored, colours);
+  for (uint32_t k = 0; k < spans->count; ++k) {
+    const __m512i c = _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16 * k)));
+    const __mmask16 opaque = _mm512_test_epi32_mask(c, c) & spans->keep[k];
+    const int32_t start = spans->start[k];
+    const uint32_t depth = spans->depth[k];
+    if (start >= 0 && start <= 240) {
+      const __m512i palette = _mm512_cvtepu16_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + kOverlayPalettesOffset + spans->palette[k] * 32)));
+      const __m512i value =
+          _mm512_ternarylogic_epi32(_mm512_permutexvar_epi32(c, palette), _mm512_set1_epi32(0x7FFF),
+                                    _mm512_set1_epi32(static_cast<int32_t>(spans->tag[k])), 0xEA);  // a & b | c
+      const __m512i own = _mm512_set1_epi32(static_cast<int32_t>(depth));
+      const __mmask16 take = opaque & _mm512_cmplt_epu32_mask(own, _mm512_loadu_si512(out->depth + start));
+      _mm512_mask_storeu_epi32(out->depth + start, take, own);
+      _mm512_mask_storeu_epi32(out->packed + start, take, value);
+      continue;
+    }
+    for (uint32_t i = 0; i < 16; ++i) {
+      const int32_t pos = start + static_cast<int32_t>(i);
+      if (!((opaque >> i) & 1) || pos < 0 || pos > 255 || !(depth < out->depth[pos])) continue;
+      out->depth[pos] = depth;
+      out->packed[pos] = spans->tag[k] | overlay_palette_colour(core, spans->palette[k], colours[16 * k + i]);
+    }
+  }
+  spans->count = 0;
+  spans->mirrored = 0;
+}
+
+// compose_overlay_sprites with AVX-512: the tile rows of the line's records decoded 16 at a
+// time, then merged 16 pixels at once.
+VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  OverlaySpans spans;
+  spans.count = 0;
+  spans.mirrored = 0;
+  for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
+    const int32_t n = r.size;
+    if (r.vflip) row = n - 1 - row;
+    const uint32_t tag = ppu::pack_overlay(levels[r.priority & 3], 0, r.colour_math);
+    const uint32_t flip = r.hflip != 0;
+    // Columns first .. first + 15: the tile rows at first and first + 8, mirrored and swapped
+    // when flipped; the `kept` columns from first, none past the record's last.
+    for (int32_t first = 0; first < n; first += 16) {
+      if (spans.count == 32) merge_overlay_spans(core, &spans, out);
+      const uint32_t k = spans.count++;
+      for (uint32_t half = 0; half < 2; ++half) {
+        const uint32_t tile =
+            ((r.tile + first / 8 + half) & 15) + (static_cast<uint32_t>(row) / 8) * 16 + (r.tile & 0xFFF0u);
+        const uint8_t* planes = overlay_row_planes(core, r, tile, static_cast<uint32_t>(row));
+        spans.planes[2 * k + (half ^ flip)] = planes[0] | planes[1] << 8 | planes[16] << 16 | uint32_t(planes[17]) << 24;
+      }
+      spans.mirrored |= uint64_t(flip * 3) << (2 * k);
+      const uint32_t kept = n - first < 16 ? static_cast<uint32_t>(n - first) : 16u;
+      spans.start[k] = flip ? r.x + n - 16 - first : r.x + first;
+      spans.keep[k] = static_cast<uint16_t>(flip ? 0xFFFFu << (16 - kept) : (1u << kept) - 1);
+      spans.depth[k] = r.depth;
+      spans.tag[k] = tag;
+      spans.palette[k] = r.palette;
+    }
+  });
+  if (spans.count) merge_overlay_spans(core, &spans, out);
+}
+#endif
+
 // The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
 void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+#if VANTORIX_PPU_AVX512_FETCH
+  if (ppu::planar_decode_level(-1) >= 2) return compose_overlay_sprites_512(core, line, out);
+#endif
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {

@@ -33,7 +33,7 @@ void object_tile(PpuScene& s, uint32_t t, F fn) {
 // full evaluation on random OAM in every mode.
 // Random overlay sprites on the race display: positions across the edges, sizes 8 and 16 (and
 // now and then another), every tile bank, palette, priority, flip and colour-math flag, depths
-// around the objects' own; random sprite tiles and palettes.
+// around the objects' own and now and then the one before's; random sprite tiles and palettes.
 void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) {
   uint8_t* base = reinterpret_cast<uint8_t*>(s.core);
   for (uint32_t i = 0; i < 4 * kSpriteTileBlockSize + 0x400; ++i) base[kSpriteTilesOffset + i] = uint8_t(next());
@@ -45,6 +45,7 @@ void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) 
     r.x = static_cast<int16_t>(static_cast<int32_t>(next() % 300) - 24);
     r.y = static_cast<int16_t>(static_cast<int32_t>(next() % 260) - 20);
     r.depth = next() % 4 == 0 ? next() : (next() % 128) * 2048 + next() % 4096;
+    if (&r != records.data() && next() % 4 == 0) r.depth = (&r)[-1].depth;
     r.tile = static_cast<uint16_t>(next());
     r.size = next() % 8 == 0 ? static_cast<uint8_t>(next() % 40) : (next() & 1 ? 16 : 8);
     const uint32_t bank = next() % 6;

@@ -1,6 +1,7 @@
 // The panels drawn into the lower part of the race picture: the line dispatch, the standings
 // panel "TOP 5  CHECKPOINT GAPS" and the time-trial panel.
 #include <cstdio>
+#include <cstring>
 
 #include "edition/edition_state.h"
 #include "edition/overlay.h"
@@ -32,7 +33,7 @@ void shown_name(StaticCore* core, uint32_t car, char out[9]) {
 
 // The gap of `car` behind `leader` at the latest checkpoint both reached, or "--.---".
 void gap_text(const StaticCore* core, uint32_t car, uint32_t leader, char out[kTextSize]) {
-  std::snprintf(out, kTextSize, "--.---");
+  race::put_text(out, kTextSize, "--.---", 6);
   const EditionRaceState& r = core->edition_race;
   const uint32_t latest = r.standings_checkpoint_index[car];
   if (leader >= kCars || latest > kLastCheckpoint) return;
@@ -55,11 +56,18 @@ void draw_standings_row(StaticCore* core, uint32_t line, uint32_t place) {
   if (place == 0) {
     const uint32_t lap = r.standings_lap_times[car];
     if (lap) overlay_format_time(lap, value, sizeof value);
-    else std::snprintf(value, sizeof value, "--:--.--");
+    else race::put_text(value, sizeof value, "--:--.--", 8);
   } else {
     gap_text(core, car, leader, value);
   }
-  std::snprintf(row, sizeof row, "%u %.8s %s%s", place + 1, name, place ? "+" : "", value);
+  // "%u %.8s %s%s" of the place, the name, a plus after the leader's row and the value.
+  char* end = race::put_decimal(row, place + 1, 1);
+  *end++ = ' ';
+  end = static_cast<char*>(std::memcpy(end, name, 8)) + 8;
+  *end++ = ' ';
+  if (place) *end++ = '+';
+  const size_t length = std::strlen(value);
+  std::memcpy(end, value, length + 1);
   overlay_draw_text(core, line, 8, 132 + 17 * place, row);
 }
 
@@ -115,22 +123,40 @@ void draw_time_trial_line(StaticCore* core, uint32_t line) {
   }
 }
 
+int standings_line(const StaticCore* core, uint32_t line) {
+  return core && core->edition_race.race_prepared && !edition_time_trial_active(core) && !race::two_players(core) &&
+         !edition_menu_open(core) && !edition_game_menu_active(core) && core->hdmaen == 0x7F && panel_line(core, line);
+}
+
+// The panel that draws row `line`; each clears the row before it draws. Every panel lies on
+// the panel lines.
+constexpr uint32_t kNoPanel = 0, kRetryPanel = 1, kTimeTrialPanel = 2, kStandingsPanel = 3;
+
+uint32_t line_panel(const StaticCore* core, uint32_t line) {
+  if (!core || !panel_line(core, line)) return kNoPanel;
+  if (profile_bottom_blank_active(core) || profile_center_view_active(core)) return kNoPanel;
+  const uint8_t retry = core->edition_race.retry_state;
+  if (retry >= 2 && retry <= 4) return retry_panel_line(core, line) ? kRetryPanel : kNoPanel;
+  if (edition_time_trial_active(core)) return panel_line(core, line) ? kTimeTrialPanel : kNoPanel;
+  return standings_line(core, line) ? kStandingsPanel : kNoPanel;
+}
+
 }  // namespace
 
 void overlay_draw_standings_line(StaticCore* core, uint32_t line) {
-  if (!core || !core->edition_race.race_prepared || edition_time_trial_active(core) || race::two_players(core) ||
-      edition_menu_open(core) || edition_game_menu_active(core) || core->hdmaen != 0x7F || !panel_line(core, line))
-    return;
+  if (!standings_line(core, line)) return;
   race::clear_row(core, line);
   overlay_draw_text(core, line, 8, 112, "TOP 5  CHECKPOINT GAPS");
   for (uint32_t place = 0; place < 5; ++place) draw_standings_row(core, line, place);
 }
 
 void overlay_draw_line(StaticCore* core, uint32_t line) {
-  if (!core || line >= kFrameHeight) return;
-  if (profile_bottom_blank_active(core) || profile_center_view_active(core)) return;
-  const uint8_t retry = core->edition_race.retry_state;
-  if (retry >= 2 && retry <= 4) retry_draw_panel_line(core, line);
-  else if (edition_time_trial_active(core)) draw_time_trial_line(core, line);
-  else overlay_draw_standings_line(core, line);
+  switch (line_panel(core, line)) {
+    case kRetryPanel: return retry_draw_panel_line(core, line);
+    case kTimeTrialPanel: return draw_time_trial_line(core, line);
+    case kStandingsPanel: return overlay_draw_standings_line(core, line);
+    default: return;
+  }
 }
+
+int overlay_line_cleared(const StaticCore* core, uint32_t line) { return line_panel(core, line) != kNoPanel; }

@@ -1,6 +1,9 @@
 // Race standings and their panel, the overlay's text and the line dispatch.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
+#include <string>
 
 #include "edition/retry.h"
 #include "race_fixture.h"
@@ -229,6 +232,28 @@ TEST(OverlayFormat, TimesAndGaps) {
   }
 }
 
+// The formats leave what snprintf leaves of them: random frame counts (now and then past the
+// 1,000-minute and 1,000-second ends) into every capacity up to 16, the bytes past the end
+// untouched.
+TEST(OverlayFormat, AsSnprintfLeavesThem) {
+  std::mt19937 random(60);
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const uint32_t frames = i % 4 == 0 ? uint32_t(random()) : uint32_t(random() % 4000000);
+    const size_t capacity = random() % 17;
+    const uint64_t ms = uint64_t{frames} * 1000 / 60, minutes = frames / 3600;
+    char time[16], gap[16], want_time[16], want_gap[16];
+    std::memset(time, '#', 16), std::memset(gap, '#', 16), std::memset(want_time, '#', 16), std::memset(want_gap, '#', 16);
+    if (minutes >= 1000) std::snprintf(want_time, capacity, "999:59.99");
+    else std::snprintf(want_time, capacity, "%u:%02u.%02u", unsigned(minutes), unsigned(frames / 60 % 60), unsigned((frames % 60 * 10 + 3) / 6));
+    if (ms >= 1000000) std::snprintf(want_gap, capacity, "999.999");
+    else std::snprintf(want_gap, capacity, "%u.%03u", unsigned(ms / 1000), unsigned(ms % 1000));
+    overlay_format_time(frames, time, capacity);
+    race::format_gap(frames, gap, capacity);
+    EXPECT_EQ(std::string(time, 16), std::string(want_time, 16)) << frames << " into " << capacity;
+    EXPECT_EQ(std::string(gap, 16), std::string(want_gap, 16)) << frames << " into " << capacity;
+  }
+}
+
 struct TextTest : RaceTest {
   void SetUp() override {
     RaceTest::SetUp();
@@ -308,6 +333,42 @@ TEST_F(StandingsTest, DispatchByViewAndRetryState) {
     const bool retry_panel = state >= 2 && state <= 4;
     EXPECT_EQ(row(150) == std::vector<uint16_t>(kFrameWidth, 0x1234), retry_panel) << int(state);
   }
+}
+
+// overlay_line_cleared answers 1 exactly where nothing that a row held before overlay_draw_line
+// shows after it: the row drawn over two fills, in random retry, time-trial, race and view
+// states.
+TEST_F(StandingsTest, ClearedLinesAreThoseWhoseFillNeverShows) {
+  place_car(0, 0, 1);
+  track(10);
+  std::mt19937 random(108);
+  const auto bit = [&](uint32_t one_in) { return random() % one_in == 0; };
+  uint32_t cleared = 0, kept = 0;
+  for (uint32_t i = 0; i < 600; ++i) {
+    core->edition_race.retry_state = uint8_t(random() % 6);
+    core->edition_menu.tt_active = bit(3);
+    core->edition_race.race_prepared = !bit(6);
+    core.set_wram16(game_ram::kPlayers, bit(8));
+    core->edition_menu.menu_open = bit(8);
+    core->edition_menu.game_menu = bit(8);
+    core->hdmaen = bit(8) ? 0x3F : 0x7F;
+    core->edition_font.captured = !bit(8);
+    edition_double().bottom_blank = bit(8);
+    edition_double().center_view = bit(8);
+    const uint32_t line = random() % kFrameHeight;
+    fill_row(line, 0x1234);
+    overlay_draw_line(core.get(), line);
+    const std::vector<uint16_t> over_one = row(line);
+    fill_row(line, 0x4321);
+    overlay_draw_line(core.get(), line);
+    const bool same = row(line) == over_one;
+    EXPECT_EQ(overlay_line_cleared(core.get(), line), same ? 1 : 0) << "case " << i << ", line " << line;
+    ++(same ? cleared : kept);
+  }
+  EXPECT_GT(cleared, 100u);
+  EXPECT_GT(kept, 100u);
+  EXPECT_EQ(overlay_line_cleared(core.get(), kFrameHeight), 0);
+  EXPECT_EQ(overlay_line_cleared(nullptr, 150), 0);
 }
 
 TEST_F(StandingsTest, PanelNeedsTheFontAndTheLowerLines) {

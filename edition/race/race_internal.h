@@ -64,6 +64,11 @@ void capture_font(StaticCore* core);
 // Gap `frames` as "S.mmm" (60 frames a second) into `capacity` bytes; "999.999" from 1,000
 // seconds on.
 void format_gap(uint32_t frames, char* out, size_t capacity);
+// `value` in decimal, at least `digits` digits (zeros in front), from `p` on; the end.
+char* put_decimal(char* p, uint64_t value, uint32_t digits);
+// The `length` characters at `text` into `capacity` bytes as snprintf leaves a text: cut to
+// capacity - 1 characters and terminated; nothing with no room.
+void put_text(char* out, size_t capacity, const char* text, size_t length);
 // Row `line` of the picture cleared to black.
 void clear_row(StaticCore* core, uint32_t line);
 

@@ -66,8 +66,12 @@ int retry_menu_input(StaticCore* core) {
   return 0;
 }
 
+int retry_panel_line(const StaticCore* core, uint32_t line) {
+  return core && line >= kPanelTop && line <= kPanelBottom && core->edition_font.captured;
+}
+
 void retry_draw_panel_line(StaticCore* core, uint32_t line) {
-  if (!core || line < kPanelTop || line > kPanelBottom || !core->edition_font.captured) return;
+  if (!retry_panel_line(core, line)) return;
   const EditionRaceState& r = core->edition_race;
   race::clear_row(core, line);
   char text[24];

@@ -14,6 +14,8 @@ void overlay_draw_line(StaticCore* core, uint32_t line) {
   if (d.overlay_colour) frame_set_pixel(core, line * kFrameWidth, d.overlay_colour);
 }
 
+int overlay_line_cleared(const StaticCore*, uint32_t) { return 0; }
+
 void overlay_split_track(StaticCore*) { edition_double_note_frame_call('s'); }
 void overlay_standings_track(StaticCore*) { edition_double_note_frame_call('t'); }
 

@@ -6,6 +6,8 @@
 
 // Draws the overlay panels into the finished frame-buffer row `line`.
 void overlay_draw_line(StaticCore* core, uint32_t line);
+// 1 when overlay_draw_line clears row `line` before it draws: nothing the row held shows.
+int overlay_line_cleared(const StaticCore* core, uint32_t line);
 // Once after every completed frame, in this order.
 void overlay_split_track(StaticCore* core);
 void overlay_standings_track(StaticCore* core);

@@ -26,3 +26,5 @@ uint16_t retry_apply(StaticCore* core);
 uint32_t retry_qualify_places(StaticCore* core, uint32_t race);
 // The retry panel's row `line` (168-223) while the offer is shown or decided.
 void retry_draw_panel_line(StaticCore* core, uint32_t line);
+// 1 when retry_draw_panel_line draws row `line` (it clears the row first).
+int retry_panel_line(const StaticCore* core, uint32_t line);
