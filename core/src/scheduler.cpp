@@ -427,105 +427,98 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
   return rival_step_hook_idle(core, key & 0xFFFFFFu) ? cases : nullptr;
 }
 
+// Charges the running instruction of a quiet stretch as the frame loop charges it: `cycles`
+// CPU cycles and `clocks` master clocks (the 60 FPS cost charges 1 and 2), with the DMA clock
+// total before it in `chain`. The clock ticks without the stop tests while the instruction stays
+// below the line's stop and NMITIMEN keeps its value; otherwise, and for DMA time, the general
+// advance, after which the stretch looks again at its stop and NMITIMEN. 0 when the stretch ends
+// there (a failure, the frame's end, quiet() no longer holding); its dispatch is counted by the
+// caller.
+int charge_quiet(StaticCore* core, StepChain* chain, uint32_t cycles, uint32_t clocks) {
+  SchedulerBlock& s = core->sched;
+  ++chain->ran;
+  s.cpu_cycles += cycles;
+  if (s.h + clocks < chain->stop && core->nmitimen == chain->nmitimen) [[likely]] {
+    tick_quiet(core, clocks);
+    if (core->dma_clock_total == chain->dma) [[likely]] return 1;
+  } else if (!advance_within(core, clocks)) {
+    return 0;
+  }
+  if (core->dma_clock_total > chain->dma) {
+    const uint64_t growth = core->dma_clock_total - chain->dma;
+    if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return 0;
+  }
+  raise_late_nmi(core);
+  chain->dma = core->dma_clock_total;
+  chain->stop = next_stop(core);
+  chain->nmitimen = core->nmitimen;
+  chain->ended = s.frame_counter != chain->start_frame || !quiet(core) || chain->stop <= s.h;
+  return !chain->ended;
+}
+
 // The frame loop's instructions while quiet() holds, each charged as the general loop charges
-// it; returns how many ran, or -1 after a failure. While NMITIMEN keeps its value nothing an
-// instruction does moves the line's next stop, no IRQ test or late NMI can fire and the
-// automatic joypad read stays off, so each instruction only ticks the clock. An instruction
-// that reaches the stop, changes NMITIMEN or takes DMA time advances by the general loop's
-// forms, after which the stretch goes on as long as quiet() holds and the frame has not ended;
-// it ends at the frame wait and at the budget (the general loop takes those). A re-entry case
-// runs with the stretch as its chain, so that it may run its successors of the same page at
-// once (sched_chain_next).
+// it (charge_quiet); returns how many ran, or -1 after a failure. While NMITIMEN keeps its value
+// nothing an instruction does moves the line's next stop, no IRQ test or late NMI can fire and
+// the automatic joypad read stays off, so most instructions only tick the clock. The stretch
+// goes on through the line's stops, changes of NMITIMEN and DMA time as long as quiet() holds in
+// the same frame; it ends at the frame wait and at the budget (the general loop takes those). A
+// re-entry case runs with the stretch as its chain, so that it may run its successors of the
+// same page at once (sched_chain_next).
 [[gnu::noinline]] int run_quiet(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t start_instructions,
               uint64_t budget, uint64_t start_frame) {
   SchedulerBlock& s = core->sched;
-  uint32_t stop = next_stop(core);
-  if (stop <= s.h) return 0;
-  uint8_t nmitimen = core->nmitimen;
-  const uint64_t limit = budget < ~start_instructions ? start_instructions + budget : ~0ull;
-  int ran = 0;
-  while (core->instructions < limit) {
+  StepChain chain{budget < ~start_instructions ? start_instructions + budget : ~0ull,
+                  start_frame, 0, next_stop(core), 0, 0, core->nmitimen, 0};
+  if (chain.stop <= s.h) return 0;
+  while (core->instructions < chain.limit) {
     const ContextKey key = cpu_context_key(core);
     if (key == kFrameWaitLoad) break;
     const int fps60_clocks = fps60_cost(core);
     uint32_t cycles = cycle_row.lookup(table, key);
     const int unknown = cycles == 0;
     if (unknown) cycles = 3;
-    const int reaches = s.h + (fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle) >= stop;
     s.unknown_cycle_steps += unknown;
-    uint64_t dma_before = core->dma_clock_total;
-    const KeyedCases cases = reaches || fps60_clocks || unknown ? nullptr : chain_cases(core, key);
+    chain.dma = core->dma_clock_total;
+    chain.cycles = cycles;
+    const KeyedCases cases = fps60_clocks || unknown ? nullptr : chain_cases(core, key);
     if (cases) {
-      StepChain chain{limit, dma_before, stop, cycles, 0, nmitimen, 0};
-      int done = cases(core, key, &chain);
-      ran += int(chain.ran);
-      if (done == kNoCase) [[unlikely]] {
-        done = step_detail::no_case(core, key);
-      } else if (done == 2) {
-        if (!chain.dma_moved) continue;
-        cycles = 0;  // charged
-        dma_before = chain.dma;
-      } else {
-        ++core->surface_steps[1];
+      const int done = cases(core, key, &chain);
+      if (done == 2) {  // all charged
+        if (core->failed) return -1;
+        if (chain.ended) break;
+        continue;
       }
-      if (!done || core->failed) return -1;
-      // The last instruction that ran, not yet charged (unless its DMA time is all it owes).
-      if (done != 2) {
-        cycles = chain.cycles;
-        dma_before = chain.dma;
+      if (done == kNoCase) [[unlikely]] {
+        if (!step_detail::no_case(core, key) || core->failed) return -1;
+      } else {
+        ++core->surface_steps[1];  // as the step's one dispatch counts it
+        if (!done || core->failed) return -1;
       }
     } else if (!step_detail::step_key_quiet(core, key) || core->failed) {
       return -1;
     }
-    if (cycles) {
-      ++ran;
-      const uint32_t clocks = fps60_clocks ? uint32_t(fps60_clocks) : cycles * kClocksPerCycle;
-      s.cpu_cycles += fps60_clocks ? 1 : cycles;
-      if (!reaches && core->nmitimen == nmitimen) {
-        tick_quiet(core, clocks);
-        if (core->dma_clock_total == dma_before) [[likely]] continue;
-      } else if (!advance_within(core, clocks)) {
-        return -1;
-      }
+    // The last instruction that ran (chain.cycles its cycles), not yet charged.
+    const int going = fps60_clocks ? charge_quiet(core, &chain, 1, uint32_t(fps60_clocks))
+                                   : charge_quiet(core, &chain, chain.cycles, chain.cycles * kClocksPerCycle);
+    if (!going) {
+      if (core->failed) return -1;
+      break;
     }
-    if (core->dma_clock_total > dma_before) {
-      const uint64_t growth = core->dma_clock_total - dma_before;
-      if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return -1;
-    }
-    raise_late_nmi(core);
-    // The line's stops, and what the stretch assumed, may have moved.
-    if (s.frame_counter != start_frame || !quiet(core)) break;
-    stop = next_stop(core);
-    if (stop <= s.h) break;
-    nmitimen = core->nmitimen;
   }
-  return ran;
+  return int(chain.ran);
 }
 
 }  // namespace
 
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
-  // The running instruction's charge, as run_quiet makes it (whole cycles: the clock phase
-  // stays).
-  if (core->failed || core->nmitimen != chain->nmitimen) return 1;
-  SchedulerBlock& s = core->sched;
+  if (core->failed) return 1;
   ++core->surface_steps[1];
-  ++chain->ran;
-  s.cpu_cycles += chain->cycles;
-  const uint32_t clocks = chain->cycles * kClocksPerCycle;
-  s.master_clock += clocks;
-  s.h = uint16_t(s.h + clocks);
-  sync_copies(core);
-  if (core->dma_clock_total != chain->dma) {
-    chain->dma_moved = 1;
-    return 2;
-  }
+  if (!charge_quiet(core, chain, chain->cycles, chain->cycles * kClocksPerCycle)) return 2;
   // The checks that run_quiet makes before the next instruction, and its dispatch's (the rivals'
   // hook idle at a pc it does not name).
   if ((how & kChainNextStops) || core->instructions >= chain->limit || cpu_context_key(core) != next) return 2;
-  if (s.h + next_cycles * kClocksPerCycle >= chain->stop) return 2;
   // fps60_cost at a pc of its ranges.
-  if ((how & kChainNextFps60) && core->hdmaen == 0x7F && !s.in_service && fps60_active(core) &&
+  if ((how & kChainNextFps60) && core->hdmaen == 0x7F && !core->sched.in_service && fps60_active(core) &&
       !edition_menu_open(core))
     return 2;
   if (rival_step_hook_always || ((core->edition_rivals.race_flag || core->edition_rivals.live_list.count) &&

@@ -66,13 +66,15 @@ struct Variant {
 };
 
 // A chained instruction: what sched_chain_next answers after the running instruction (4 cycles,
-// at H 100 of a line whose stop is 200) and what it charges, on the frame cartridge's core.
+// at H 100 of a line whose stop the chain takes to be 200), what it charges and whether the
+// stretch ended, on the frame cartridge's core.
 struct ChainRow {
   const char* name;
   void (*change)(StaticCore* core, StepChain* chain);  // before the call
   uint32_t how;
-  int answer;   // 0 goes on, 1 nothing charged, 2 charged
-  int charged;  // the running instruction's charge made
+  int answer;      // 0 goes on, 1 nothing charged, 2 charged
+  uint32_t clocks;  // the master clock's advance
+  int ended;
 };
 
 class ChainNext : public ::testing::TestWithParam<ChainRow> {};
@@ -94,48 +96,56 @@ TEST_P(ChainNext, ChargesAndAsksWhatTheFrameLoopWould) {
   core->fps60_active = 0;
   core->edition_rivals.race_flag = 0;
   core->edition_rivals.live_list.count = 0;
-  StepChain chain{20, 55, 200, 4, 0, core->nmitimen, 0};
+  core->h_copy = 100;
+  StepChain chain{20, core->sched.frame_counter, 55, 200, 4, 0, core->nmitimen, 0};
   row.change(core, &chain);
   const uint64_t clock = core->sched.master_clock, cycles = core->sched.cpu_cycles, steps = core->surface_steps[1];
   EXPECT_EQ(sched_chain_next(core, &chain, 0x00019000u, 5, row.how), row.answer);
-  EXPECT_EQ(core->sched.master_clock, clock + (row.charged ? 32 : 0));
-  EXPECT_EQ(core->sched.h, row.charged ? 132 : 100);
+  const int charged = row.answer != 1;
+  EXPECT_EQ(core->sched.master_clock, clock + row.clocks);
   EXPECT_EQ(core->master_clock_copy, core->sched.master_clock);
-  EXPECT_EQ(core->sched.cpu_cycles, cycles + (row.charged ? 4 : 0));
-  EXPECT_EQ(core->surface_steps[1], steps + (row.charged ? 1 : 0));
-  EXPECT_EQ(chain.ran, row.charged ? 1u : 0u);
+  EXPECT_EQ(core->h_copy, core->sched.h);
+  EXPECT_EQ(core->sched.cpu_cycles, cycles + (charged ? 4 : 0));
+  EXPECT_EQ(core->surface_steps[1], steps + (charged ? 1 : 0));
+  EXPECT_EQ(chain.ran, charged ? 1u : 0u);
   EXPECT_EQ(chain.cycles, row.answer == 0 ? 5u : 4u);
-  EXPECT_EQ(chain.dma_moved, core->dma_clock_total != 55 ? 1 : 0);
+  EXPECT_EQ(chain.ended, row.ended);
+  EXPECT_EQ(chain.dma, core->dma_clock_total);
+  if (row.answer != 1 && !row.ended) {
+    EXPECT_GT(chain.stop, core->sched.h);  // the stop ahead, looked for again after a general advance
+  }
   core->failed = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChainNext,
     ::testing::Values(
-        ChainRow{"GoesOn", [](StaticCore*, StepChain*) {}, 0, 0, 1},
-        ChainRow{"Failed", [](StaticCore* c, StepChain*) { c->failed = 1; }, 0, 1, 0},
-        ChainRow{"NmitimenChanged", [](StaticCore* c, StepChain*) { c->nmitimen ^= 0x10; }, 0, 1, 0},
-        ChainRow{"DmaTime", [](StaticCore* c, StepChain*) { c->dma_clock_total += 8; }, 0, 2, 1},
-        ChainRow{"Limit", [](StaticCore* c, StepChain*) { c->instructions = 20; }, 0, 2, 1},
-        ChainRow{"OtherContext", [](StaticCore* c, StepChain*) { c->p = kFlagM; }, 0, 2, 1},
-        ChainRow{"OtherBank", [](StaticCore* c, StepChain*) { c->pb = 0x02; }, 0, 2, 1},
-        ChainRow{"ReachesTheStop", [](StaticCore*, StepChain* ch) { ch->stop = 132 + 40; }, 0, 2, 1},
-        ChainRow{"BeforeTheStop", [](StaticCore*, StepChain* ch) { ch->stop = 132 + 41; }, 0, 0, 1},
-        ChainRow{"Stops", [](StaticCore*, StepChain*) {}, kChainNextStops, 2, 1},
+        ChainRow{"GoesOn", [](StaticCore*, StepChain*) {}, 0, 0, 32, 0},
+        ChainRow{"Failed", [](StaticCore* c, StepChain*) { c->failed = 1; }, 0, 1, 0, 0},
+        // H IRQs on: the general advance, after which the stretch is no longer quiet.
+        ChainRow{"HIrqOn", [](StaticCore* c, StepChain*) { c->nmitimen |= 0x10; }, 0, 2, 32, 1},
+        // DMA time after the instruction's own, and the stretch goes on.
+        ChainRow{"DmaTime", [](StaticCore* c, StepChain*) { c->dma_clock_total += 8; }, 0, 0, 40, 0},
+        // The stop reached: the general advance, the stop looked for again, and on.
+        ChainRow{"ReachesTheStop", [](StaticCore*, StepChain* ch) { ch->stop = 120; }, 0, 0, 32, 0},
+        ChainRow{"Limit", [](StaticCore* c, StepChain*) { c->instructions = 20; }, 0, 2, 32, 0},
+        ChainRow{"OtherContext", [](StaticCore* c, StepChain*) { c->p = kFlagM; }, 0, 2, 32, 0},
+        ChainRow{"OtherBank", [](StaticCore* c, StepChain*) { c->pb = 0x02; }, 0, 2, 32, 0},
+        ChainRow{"Stops", [](StaticCore*, StepChain*) {}, kChainNextStops, 2, 32, 0},
         ChainRow{"Fps60Charges",
                  [](StaticCore* c, StepChain*) {
                    c->fps60_active = 1;
                    c->hdmaen = 0x7F;
                  },
-                 kChainNextFps60, 2, 1},
-        ChainRow{"Fps60Off", [](StaticCore* c, StepChain*) { c->hdmaen = 0x7F; }, kChainNextFps60, 0, 1},
+                 kChainNextFps60, 2, 32, 0},
+        ChainRow{"Fps60Off", [](StaticCore* c, StepChain*) { c->hdmaen = 0x7F; }, kChainNextFps60, 0, 32, 0},
         ChainRow{"RivalsTwoPlayers",
                  [](StaticCore* c, StepChain*) {
                    c->edition_rivals.race_flag = 1;
                    c->wram[0x1F04] = 1;  // the rivals' hook acts at every pc
                  },
-                 0, 2, 1},
-        ChainRow{"RivalsOnePlayer", [](StaticCore* c, StepChain*) { c->edition_rivals.race_flag = 1; }, 0, 0, 1}),
+                 0, 2, 32, 0},
+        ChainRow{"RivalsOnePlayer", [](StaticCore* c, StepChain*) { c->edition_rivals.race_flag = 1; }, 0, 0, 32, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The frame cartridge's digests after four whole frames and after thirty runs of pseudo-random

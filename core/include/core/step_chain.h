@@ -11,13 +11,14 @@
 
 // The frame loop's stretch as a chain sees it.
 struct StepChain {
-  uint64_t limit;     // the retired-instruction count at which the stretch ends
-  uint64_t dma;       // the DMA clock total before the running instruction
-  uint32_t stop;      // the line position the stretch stays below
-  uint32_t cycles;    // cycles of the running instruction
-  uint32_t ran;       // instructions that ran and were charged
-  uint8_t nmitimen;   // NMITIMEN as the stretch began
-  uint8_t dma_moved;  // the last charged instruction took DMA time
+  uint64_t limit;        // the retired-instruction count at which the stretch ends
+  uint64_t start_frame;  // the frame counter of the frame the stretch runs in
+  uint64_t dma;          // the DMA clock total before the running instruction
+  uint32_t stop;         // the line's next stop, as the stretch last found it
+  uint32_t cycles;       // cycles of the running instruction
+  uint32_t ran;          // instructions that ran and were charged
+  uint8_t nmitimen;      // NMITIMEN as the stretch last found it
+  uint8_t ended;         // the last charge ended the stretch
 };
 
 // The key of the game's frame wait's load, which the frame loop passes itself.
@@ -34,10 +35,11 @@ constexpr int fps60_cost_pc(uint32_t pc) {
 inline constexpr uint32_t kChainNextStops = 1;
 inline constexpr uint32_t kChainNextFps60 = 2;
 
-// After the running instruction of a chain has retired: 0 when it is charged and `next` (of
-// `next_cycles` cycles) may run now, with nothing else to do before it; else what the case
-// returns to the frame loop: 1 when the instruction is not charged (a failure, a change of
-// NMITIMEN), 2 when it is. `how` holds the kChainNext bits of `next`.
+// After the running instruction of a chain has retired: 0 when it is charged (the line's stop
+// reached, NMITIMEN changed and DMA time taken as the frame loop advances them, after which the
+// stretch still holds) and `next` (of `next_cycles` cycles) may run now; else what the case
+// returns to the frame loop: 1 when the instruction is not charged (a failure), 2 when it is.
+// `how` holds the kChainNext bits of `next`.
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how);
 
 // sched_chain_next for a case that may have been given no chain (a single step: 1); what `next`
