@@ -8,6 +8,7 @@
 struct SdspPathCounts {
   uint64_t whole_frames;         // run_frame, any kind
   uint64_t quiet_whole_frames;   // run_frame of a quiet frame (an overlay, or a full ring)
+  uint64_t clean_frames;         // run_frame through Clean: steps 0-21 read only known bytes
   uint64_t quiet_frames;         // run_quiet_frame
   uint64_t zero_sum_frames;      // run_quiet_frame finding its output sums 0 and known
   uint64_t fir_whole;            // the FIR formed once at step 25

@@ -474,6 +474,52 @@ TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
   EXPECT_GT(runs.echo_reads_at_once, 20u);
 }
 
+// Voices reading a small directory and a few blocks, while single bytes there turn unknown and
+// known again between runs: whole frames whose voices read only known bytes run voice by voice,
+// the others step by step, and both must match single steps (reads, counts, stops).
+TEST(SdspRun, WholeFramesMatchSingleStepsAroundUnknownVoiceBytes) {
+  path_runs();
+  uint32_t x = 0x7A11ED5Eu;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  constexpr uint32_t kDir = 0x0200, kBlocks = 0x0300, kBlockBytes = 0x60;
+  int stopped = 0;
+  for (int trial = 0; trial < 48; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    for (uint32_t n = 0; n < 4; ++n) {  // start and loop addresses inside the blocks
+      for (DspRig* r : {&t.a, &t.b}) r->source(uint8_t(n), uint16_t(kBlocks + 9 * n), uint16_t(kBlocks + 9 * (n + 1)));
+    }
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspFlg, uint8_t(next(2) ? 0x00 : 0x20));
+    t.write(kDspDir, kDir >> 8);
+    t.write(kDspEdl, uint8_t(next(3)));
+    t.write(kDspEsa, 0x80);
+    for (int v = 0; v < 8; ++v) {
+      t.write(v * 16 + kDspSrcn, uint8_t(next(4)));
+      t.write(v * 16 + kDspPitchH, uint8_t(next(0x40)));
+    }
+    t.write(kDspKon, 0xFF);
+    t.run(32 * 8);  // past the key-on delay
+    for (int round = 0; round < 40 && t.a.dsp->error == 0; ++round) {
+      const uint32_t a = next(2) ? kDir + next(16) : kBlocks + next(kBlockBytes);
+      const uint8_t bit = uint8_t(1u << (a & 7));
+      const bool forget = next(3) != 0;
+      for (DspRig* r : {&t.a, &t.b}) r->known[a >> 3] = uint8_t(forget ? r->known[a >> 3] & ~bit : r->known[a >> 3] | bit);
+      if (next(8) == 0) t.write(kDspKon, uint8_t(next(256)));
+      t.run(32 * (1 + next(3)));
+      t.expect_same(trial);
+    }
+    stopped += t.a.dsp->error != 0;
+  }
+  EXPECT_GE(stopped, 10);
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.clean_frames, 200u);
+  EXPECT_GT(runs.whole_frames - runs.clean_frames, 200u);
+}
+
 // Frames with no voice ever keyed take a path of their own: with random registers (pitch
 // modulation, noise, echo, soft reset, key-offs) it must match single steps, up to and after
 // the first key-on.
