@@ -33,6 +33,7 @@ struct Direct {
   const int16_t* samples = nullptr;
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
+  int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
   uint16_t read_pair(uint16_t a, uint8_t* known) const { return aram_read_pair(s, a, known); }
@@ -53,6 +54,7 @@ struct Held {
         last_register(st->last_register), last_register_step(st->last_register_step) {}
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
+  int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
   uint8_t reg(uint32_t r) {
     last_register = static_cast<uint8_t>(r);
     last_register_step = step;
@@ -158,9 +160,12 @@ struct Clean {
   Latches l;
   uint32_t reads;
   uint8_t step = 0;
-  Clean(SdspState* st, const int16_t* smp, uint32_t n) : s(st), samples(smp), aram(st->aram), l(st), reads(n) {}
+  uint32_t firing;  // rates_firing: the counter moves at step 30
+  Clean(SdspState* st, const int16_t* smp, uint32_t n)
+      : s(st), samples(smp), aram(st->aram), l(st), reads(n), firing(rates_firing(st->counter)) {}
   Latches& latches() { return l; }
   void mark(uint32_t) const {}
+  int fires(uint32_t rate) const { return firing >> rate & 1; }
   uint8_t reg(uint32_t r) const { return s->regs[r]; }
   uint8_t read(uint16_t a, uint8_t* known) const {
     *known = 1;
@@ -236,7 +241,6 @@ template <bool Q, class T>
 
 template <bool Q, class T>
 [[gnu::always_inline]] inline void run_envelope(T& t, SdspVoice* vc, int v) {
-  SdspState* s = t.s;
   auto& l = t.latches();
   int32_t env = envelope<Q>(vc);
   if (env_mode<Q>(vc) == kEnvRelease) {
@@ -283,7 +287,7 @@ template <bool Q, class T>
     e = e < 0 ? 0 : 2047;
     if (vc->env_mode == kEnvAttack) vc->env_mode = kEnvDecay;
   }
-  if (sdsp_rate_fires(rate, s->counter)) vc->envelope = e;
+  if (t.fires(rate)) vc->envelope = e;
 }
 
 [[gnu::always_inline]] inline int32_t interpolate(const SdspVoice* vc) {
