@@ -1,6 +1,10 @@
 // S-DSP registers, voice clocks, BRR decoding, interpolation, envelopes and the schedule.
+#include <atomic>
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "sdsp_echo_steps.h"
 #include "sdsp_internal.h"
@@ -249,11 +253,11 @@ template <bool Q, class T>
     return;
   }
   int32_t e;
-  uint32_t rate;
-  uint8_t c;
+  uint32_t rate, level;  // level: bits 5-7 of ADSR2 or GAIN
   const uint8_t adsr1 = l.adsr1_latch;
   if (adsr1 & 0x80) {
-    c = t.reg(vreg(v, kDspAdsr2));
+    const uint32_t c = word_of(t.reg(vreg(v, kDspAdsr2)));
+    level = c >> 5;
     if (vc->env_mode == kEnvAttack) {
       if ((adsr1 & 0x0F) == 0x0F) {
         rate = 31;
@@ -267,10 +271,11 @@ template <bool Q, class T>
       e = env - ((env - 1) >> 8) - 1;
     }
   } else {
-    c = t.reg(vreg(v, kDspGain));
+    const uint32_t c = word_of(t.reg(vreg(v, kDspGain)));
+    level = c >> 5;
     if (!(c & 0x80)) {
       rate = 31;
-      e = c * 16;
+      e = static_cast<int32_t>(c * 16);
     } else {
       rate = c & 0x1Fu;
       switch ((c >> 5) & 3) {
@@ -281,7 +286,7 @@ template <bool Q, class T>
       }
     }
   }
-  if (vc->env_mode == kEnvDecay && (e >> 8) == (c >> 5)) vc->env_mode = kEnvSustain;
+  if (vc->env_mode == kEnvDecay && (e >> 8) == static_cast<int32_t>(level)) vc->env_mode = kEnvSustain;
   vc->hidden_envelope = e;
   if (e < 0 || e > 2047) {
     e = e < 0 ? 0 : 2047;
@@ -345,6 +350,97 @@ constexpr RingTaps kRingTaps = ring_taps();
   sum = static_cast<int16_t>(sum);
   sum += (w[3] * r[t[3]]) >> 11;
   return clamp16_seldom(sum) & ~1;
+}
+
+// Each voice's interpolated sample as its step 3 finds it at a frame's start, 0 for a voice
+// without envelope.
+void frame_samples_by_rows(const SdspState* s, int16_t out[8]) {
+#pragma GCC unroll 8
+  for (int v = 0; v < 8; ++v) {
+    const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
+    out[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTORIX_SDSP_WIDE_SAMPLES 1
+#define VANTORIX_SAMPLES_TARGET __attribute__((target("avx")))
+
+// Byte shuffles that gather ring samples n to n + 3 modulo 12 (n below 24) into words 0-3: from
+// ring[0..7] for those below 8 (low), from ring[4..11] for the others (high).
+struct TapShuffles {
+  alignas(16) uint8_t low[24][16];
+  alignas(16) uint8_t high[24][16];
+};
+constexpr TapShuffles tap_shuffles() {
+  TapShuffles m{};
+  for (int n = 0; n < 24; ++n)
+    for (int k = 0; k < 8; ++k) {
+      const int tap = (n + k / 2) % 12, byte = 2 * tap + (k & 1);
+      m.low[n][k] = static_cast<uint8_t>(k < 8 && tap < 8 ? byte : 0x80);
+      m.high[n][k] = static_cast<uint8_t>(tap >= 8 ? byte - 8 : 0x80);
+      m.low[n][k + 8] = m.high[n][k + 8] = 0x80;
+    }
+  return m;
+}
+constexpr TapShuffles kTapShuffles = tap_shuffles();
+
+// A voice's four ring samples (words 0-3) and their weights, as interpolate_by_rows takes them.
+VANTORIX_SAMPLES_TARGET inline __m128i ring_taps_of(const SdspVoice* vc, int32_t n) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vc->ring[0]));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vc->ring[4]));
+  return _mm_or_si128(_mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(kTapShuffles.low[n]))),
+                      _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i*>(kTapShuffles.high[n]))));
+}
+VANTORIX_SAMPLES_TARGET inline __m128i weights_of(const SdspVoice* vc) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGaussianRows.w[(vc->interp_pos >> 4) & 0xFF]));
+}
+
+// frame_samples_by_rows two voices at a time in 16-bit lanes: each product's bits 11-26 from its
+// high and low words (it fits 16 bits), the first three summed with the wrap the 16-bit sum has,
+// the fourth added saturating (the clamp).
+VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[8]) {
+#pragma GCC unroll 4
+  for (int v = 0; v < 8; v += 2) {
+    const SdspVoice* a = voice_of(const_cast<SdspState*>(s), v);
+    const SdspVoice* b = voice_of(const_cast<SdspState*>(s), v + 1);
+    const int32_t na = (a->interp_pos >> 12) + a->ring_pos, nb = (b->interp_pos >> 12) + b->ring_pos;
+    if ((static_cast<uint32_t>(na) | static_cast<uint32_t>(nb)) >= 24) [[unlikely]] {
+      out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(a));
+      out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(b));
+      continue;
+    }
+    const __m128i r = _mm_unpacklo_epi64(ring_taps_of(a, na), ring_taps_of(b, nb));
+    const __m128i w = _mm_unpacklo_epi64(weights_of(a), weights_of(b));
+    const __m128i t = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(w, r), 5), _mm_srli_epi16(_mm_mullo_epi16(w, r), 11));
+    const __m128i first3 = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+    const __m128i sum = _mm_and_si128(_mm_adds_epi16(first3, _mm_srli_epi64(t, 48)), _mm_set1_epi16(-2));
+    out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 0));
+    out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 4));
+  }
+}
+
+int best_sample_level() { return __builtin_cpu_supports("avx") ? 1 : 0; }
+#else
+int best_sample_level() { return 0; }
+#endif
+
+std::atomic<int> g_sample_level{-1};  // -1 until the processor is asked
+
+inline int sample_level() {
+  int level = g_sample_level.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = best_sample_level();
+    g_sample_level.store(level, std::memory_order_relaxed);
+  }
+  return level;
+}
+
+inline void samples_at_start(const SdspState* s, int16_t out[8]) {
+#if VANTORIX_SDSP_WIDE_SAMPLES
+  if (sample_level()) return frame_samples_wide(s, out);
+#endif
+  frame_samples_by_rows(s, out);
 }
 
 template <bool Q, bool F = false, class T>
@@ -446,8 +542,7 @@ void decode_group(SdspVoice* vc, uint8_t header, uint8_t byte, uint8_t next) {
 template <int Filter>
 [[gnu::always_inline]] inline void decode_nybbles(int16_t* out, uint32_t data, int shift, int32_t p1, int32_t p2) {
   for (int k = 0; k < 4; ++k) {
-    int32_t smp = static_cast<int32_t>((data >> (12 - 4 * k)) & 0xF);
-    smp = smp >= 8 ? smp - 16 : smp;
+    int32_t smp = static_cast<int32_t>(data << (16 + 4 * k)) >> 28;
     if (shift >= 13) {
       smp = smp < 0 ? -2048 : 0;
     } else {
@@ -675,6 +770,16 @@ int overlay_schedule(SdspState* s) {
 }
 
 }  // namespace
+
+void sdsp_detail::frame_samples(const SdspState* s, int16_t out[8]) { samples_at_start(s, out); }
+
+int sdsp_detail::sample_level(int level) {
+  if (level >= 0) {
+    const int best = best_sample_level();
+    g_sample_level.store(level < best ? level : best, std::memory_order_relaxed);
+  }
+  return ::sample_level();
+}
 
 void sdsp_reset(SdspState* s, uint8_t* aram, uint8_t* known) {
   if (s == nullptr) return;
@@ -911,13 +1016,7 @@ int run_frame(SdspState* s) {
   // the voice's step 3 (voice 0's step 4 is the last frame's step 31), so the samples are known
   // here, free of the schedule's order; a voice without envelope uses none.
   int16_t samples[8];
-  if (!Q) {
-#pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v) {
-      const SdspVoice* vc = voice_of(s, v);
-      samples[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
-    }
-  }
+  if (!Q) samples_at_start(s, samples);
   uint32_t reads;
   if (!Q && !O && clean_reads(s, &reads)) {
     SDSP_PATH_RAN(clean_frames);

@@ -138,6 +138,9 @@ inline void add_taps(SdspState* s, int first, int count) {
   }
 }
 
+// x / 32768, rounded toward 0, by shifts (in code it takes for cold a compiler may divide).
+inline int32_t div32768(int32_t x) { return (x + (x >> 31 & 0x7FFF)) >> 15; }
+
 // One channel of the main output: echo and voices scaled by the master volume percent, then
 // the exempt voices at the plain master volume (Z: both sums are 0 and known, as a quiet frame
 // after another leaves them, so only the echo is left).
@@ -146,12 +149,12 @@ inline int32_t main_channel(SdspState* s, int ch, uint8_t* known) {
   const int32_t mvol = sreg(s, ch == 0 ? kDspMvolL : kDspMvolR);
   const int32_t evol = sreg(s, ch == 0 ? kDspEvolL : kDspEvolR);
   const int32_t v = s->master_volume;
-  const int32_t echo = ((evol * s->echo_in[ch]) >> 7) * v / 32768;
+  const int32_t echo = div32768(((evol * s->echo_in[ch]) >> 7) * v);
   if (Z) {
     *known = evol == 0 || (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR));
     return clamp16(echo);
   }
-  const int32_t main = ((v * s->main_out[ch]) / 32768 * mvol) >> 7;
+  const int32_t main = (div32768(v * s->main_out[ch]) * mvol) >> 7;
   const int32_t out = clamp16(clamp16(echo + main) + ((mvol * s->exempt_out[ch]) >> 7));
   const uint8_t in_known = (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR)) ? 1 : 0;
   *known = (mvol == 0 || s->main_known[ch]) && (evol == 0 || in_known);

@@ -55,6 +55,34 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
   }
 }
 
+// The samples a whole frame starts from, in the processor's widest form and in the portable one,
+// for voices anywhere in their rings (positions past the tables too, voice 7 in the ninth record).
+TEST(SdspTables, FrameSamplesMatchTheirPortableForm) {
+  uint32_t x = 0x5A3C9E11u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  const int best = sdsp_detail::sample_level(-1);
+  for (int trial = 0; trial < 3000; ++trial) {
+    DspRig r;
+    SdspState* s = r.dsp.get();
+    s->overlay_attached = trial % 5 == 0;
+    for (SdspVoice& vc : s->voices) {
+      vc.interp_pos = static_cast<int32_t>(next(8) ? next(0x8000) : next(0x20000));
+      vc.ring_pos = static_cast<uint8_t>(next(4) ? 4 * next(3) : next(16));
+      for (int16_t& v : vc.ring) v = static_cast<int16_t>(next(65536));
+      vc.envelope = next(4) ? static_cast<int32_t>(next(2048)) : 0;
+    }
+    int16_t wide[8], portable[8];
+    sdsp_detail::frame_samples(s, wide);
+    sdsp_detail::sample_level(0);
+    sdsp_detail::frame_samples(s, portable);
+    sdsp_detail::sample_level(best);
+    for (int v = 0; v < 8; ++v) ASSERT_EQ(wide[v], portable[v]) << "trial " << trial << " voice " << v;
+  }
+}
+
 TEST(SdspRegisters, ResetState) {
   DspRig r;
   for (uint32_t reg = 0; reg < 128; ++reg) {
