@@ -449,11 +449,11 @@ template <bool Q, bool F = false, class T>
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  if (s->pmon_latch & b) {
+  if (s->pmon_latch & b) [[unlikely]] {
     const int32_t p = l.pitch;
     l.pitch = static_cast<uint16_t>((p + (((voice_out<Q>(l) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (kon_delay<Q>(vc) != 0) {
+  if (kon_delay<Q>(vc) != 0) [[unlikely]] {
     if (vc->kon_delay == 5) {
       if (!l.next_brr_known) return kSdspUnknownByte;
       vc->brr_address = l.next_brr;
@@ -472,7 +472,7 @@ template <bool Q, bool F = false, class T>
   // A voice without envelope gives 0 whatever its sample.
   int32_t sample = 0;
   if (envelope<Q>(vc) == 0) {
-  } else if (s->non_latch & b) {
+  } else if (s->non_latch & b) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = F ? t.samples[v] : interpolate(vc);
@@ -481,17 +481,17 @@ template <bool Q, bool F = false, class T>
   l.voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
   vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
-  if (started<Q>(vc) && !l.brr_header_known) return kSdspUnknownByte;
-  if (!Q && ((s->regs[kDspFlg] & 0x80) || (l.brr_header & 3) == 1)) {  // a quiet voice is released at 0
+  if (started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
+  if (!Q && ((s->regs[kDspFlg] & 0x80) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
   if (s->every_other) {
-    if (s->kof_latch & b) {
+    if (s->kof_latch & b) [[unlikely]] {
       vc->env_mode = kEnvRelease;
       l.key_offs++;
     }
-    if (s->kon_latch & b) {
+    if (s->kon_latch & b) [[unlikely]] {
       vc->kon_delay = 5;
       vc->env_mode = kEnvAttack;
       l.key_ons++;
@@ -585,7 +585,7 @@ template <bool Q, class T>
   const uint8_t b = static_cast<uint8_t>(1u << v);
   const int32_t amp = (voice_out<Q>(l) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
   if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
-  if (s->exempt_mask & b) {
+  if (s->exempt_mask & b) [[unlikely]] {
     l.exempt_out[ch] = clamp16_seldom(l.exempt_out[ch] + amp);
   } else {
     l.main_out[ch] = clamp16_seldom(l.main_out[ch] + amp);
