@@ -38,6 +38,8 @@ struct Direct {
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
   int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
+  uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
   uint16_t read_pair(uint16_t a, uint8_t* known) const { return aram_read_pair(s, a, known); }
@@ -59,6 +61,8 @@ struct Held {
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
   int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
+  uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) {
     last_register = static_cast<uint8_t>(r);
     last_register_step = step;
@@ -167,9 +171,14 @@ struct Clean {
   uint32_t firing;  // rates_firing: the counter moves at step 30
   Clean(SdspState* st, const int16_t* smp, uint32_t n)
       : s(st), samples(smp), aram(st->aram), l(st), reads(n), firing(rates_firing(st->counter)) {}
+  uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
   Latches& latches() { return l; }
   void mark(uint32_t) const {}
   int fires(uint32_t rate) const { return firing >> rate & 1; }
+  // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
+  // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
+  uint8_t delay(const SdspVoice* vc, int v) const { return v == 0 ? vc->kon_delay : (keyed_on >> v & 1) * 5; }
+  void keyed(uint8_t b) { keyed_on |= b; }
   uint8_t reg(uint32_t r) const { return s->regs[r]; }
   uint8_t read(uint16_t a, uint8_t* known) const {
     *known = 1;
@@ -191,7 +200,6 @@ struct Clean {
 // (quiet_frame): then these fields keep the values returned here all frame long, and the
 // schedule is compiled with them as constants.
 template <bool Q> inline uint8_t started(const SdspVoice* vc) { return Q ? 0 : vc->started; }
-template <bool Q> inline uint8_t kon_delay(const SdspVoice* vc) { return Q ? 0 : vc->kon_delay; }
 template <bool Q> inline int32_t envelope(const SdspVoice* vc) { return Q ? 0 : vc->envelope; }
 template <bool Q> inline uint8_t env_mode(const SdspVoice* vc) { return Q ? kEnvRelease : vc->env_mode; }
 template <bool Q, class L> inline int32_t voice_out(const L& l) { return Q ? 0 : l.voice_out; }
@@ -211,7 +219,7 @@ template <bool Q, bool F = false, class T>
   SdspState* s = t.s;
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
-  if (started<Q>(vc) || kon_delay<Q>(vc) != 0) {
+  if (started<Q>(vc) || (!Q && t.delay(vc, v) != 0)) {
     const uint16_t a = static_cast<uint16_t>(l.dir_entry + (vc->kon_delay == 0 ? 2 : 0));
     if (F) {
       l.next_brr = t.read_pair(a, &l.next_brr_known);
@@ -453,7 +461,7 @@ template <bool Q, bool F = false, class T>
     const int32_t p = l.pitch;
     l.pitch = static_cast<uint16_t>((p + (((voice_out<Q>(l) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (kon_delay<Q>(vc) != 0) [[unlikely]] {
+  if (!Q && t.delay(vc, v) != 0) [[unlikely]] {
     if (vc->kon_delay == 5) {
       if (!l.next_brr_known) return kSdspUnknownByte;
       vc->brr_address = l.next_brr;
@@ -492,12 +500,13 @@ template <bool Q, bool F = false, class T>
       l.key_offs++;
     }
     if (s->kon_latch & b) [[unlikely]] {
+      t.keyed(b);
       vc->kon_delay = 5;
       vc->env_mode = kEnvAttack;
       l.key_ons++;
     }
   }
-  if (kon_delay<Q>(vc) == 0) run_envelope<Q>(t, vc, v);
+  if (Q || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
   return 0;
 }
 
@@ -634,7 +643,7 @@ template <bool Q, class T>
   SdspVoice* vc = voice_of(s, v);
   mix<Q>(t, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | l.looped);
-  if (kon_delay<Q>(vc) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  if (!Q && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
   l.endx_buf = endx;
 }
 
