@@ -31,7 +31,10 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // Where a voice step records its register and audio-RAM reads. Direct: in the state, read by
 // read. Held: in locals for steps 0-21 of a whole frame, stored by store() where that stretch
 // ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
-// frame both carry `samples`, each voice's interpolated sample as its step 3 finds it.
+// frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
+// recorder also gives the steps their latches (latches()), marks written registers (mark),
+// answers whether an envelope rate fires (fires) and a voice's key-on delay (delay, with keyed
+// told of each key-on): both of these from the state, Clean (below) otherwise.
 struct Direct {
   SdspState* s;
   const int16_t* samples = nullptr;
@@ -168,10 +171,10 @@ struct Clean {
   Latches l;
   uint32_t reads;
   uint8_t step = 0;
-  uint32_t firing;  // rates_firing: the counter moves at step 30
+  uint32_t firing;        // rates_firing: the counter moves at step 30
+  uint8_t keyed_on = 0;   // voices 1-7 keyed on at their step 3 so far
   Clean(SdspState* st, const int16_t* smp, uint32_t n)
       : s(st), samples(smp), aram(st->aram), l(st), reads(n), firing(rates_firing(st->counter)) {}
-  uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
   Latches& latches() { return l; }
   void mark(uint32_t) const {}
   int fires(uint32_t rate) const { return firing >> rate & 1; }
@@ -385,7 +388,7 @@ constexpr TapShuffles tap_shuffles() {
   for (int n = 0; n < 24; ++n)
     for (int k = 0; k < 8; ++k) {
       const int tap = (n + k / 2) % 12, byte = 2 * tap + (k & 1);
-      m.low[n][k] = static_cast<uint8_t>(k < 8 && tap < 8 ? byte : 0x80);
+      m.low[n][k] = static_cast<uint8_t>(tap < 8 ? byte : 0x80);
       m.high[n][k] = static_cast<uint8_t>(tap >= 8 ? byte - 8 : 0x80);
       m.low[n][k + 8] = m.high[n][k + 8] = 0x80;
     }

@@ -554,6 +554,27 @@ TEST(SdspRun, WholeFramesMatchSingleStepsAroundUnknownVoiceBytes) {
   EXPECT_GT(runs.whole_frames - runs.clean_frames, 200u);
 }
 
+// A restored directory entry of $FFFD: voice 1's loop word is read from $FFFF and $0000, by a
+// whole frame as by single steps.
+TEST(SdspRun, LoopWordAtTheEndOfAudioRamWraps) {
+  path_runs();
+  TwinDsp t;
+  for (DspRig* r : {&t.a, &t.b}) {
+    r->loud_loop();
+    r->open_output();
+    r->voice(1, 0x1000);
+    r->aram[0xFFFF] = 0x34;
+    r->aram[0x0000] = 0x12;
+  }
+  t.write(kDspKon, 0x02);
+  t.run(32 * 8);
+  for (DspRig* r : {&t.a, &t.b}) r->dsp->dir_entry = 0xFFFD;
+  t.run(32);
+  t.expect_same(0);
+  EXPECT_EQ(t.a.dsp->next_brr, 0x1234);  // voice 0 reads no directory (not started)
+  EXPECT_GT(path_runs().clean_frames, 0u);
+}
+
 // Frames with no voice ever keyed take a path of their own: with random registers (pitch
 // modulation, noise, echo, soft reset, key-offs) it must match single steps, up to and after
 // the first key-on.
