@@ -32,15 +32,14 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // read. Held: in locals for steps 0-21 of a whole frame, stored by store() where that stretch
 // ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
 // frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
-// recorder also gives the steps their latches (latches()), marks written registers (mark),
-// answers whether an envelope rate fires (fires) and a voice's key-on delay (delay, with keyed
-// told of each key-on): both of these from the state, Clean (below) otherwise.
+// recorder also gives the steps their latches (latches()), marks written registers (mark) and
+// answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
+// state, Clean (below) otherwise.
 struct Direct {
   SdspState* s;
   const int16_t* samples = nullptr;
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
-  int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
@@ -63,7 +62,6 @@ struct Held {
         last_register(st->last_register), last_register_step(st->last_register_step) {}
   SdspState& latches() const { return *s; }
   void mark(uint32_t r) const { mark_written(s, r); }
-  int fires(uint32_t rate) const { return sdsp_rate_fires(rate, s->counter); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) {
@@ -171,13 +169,10 @@ struct Clean {
   Latches l;
   uint32_t reads;
   uint8_t step = 0;
-  uint32_t firing;        // rates_firing: the counter moves at step 30
-  uint8_t keyed_on = 0;   // voices 1-7 keyed on at their step 3 so far
-  Clean(SdspState* st, const int16_t* smp, uint32_t n)
-      : s(st), samples(smp), aram(st->aram), l(st), reads(n), firing(rates_firing(st->counter)) {}
+  uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
+  Clean(SdspState* st, const int16_t* smp, uint32_t n) : s(st), samples(smp), aram(st->aram), l(st), reads(n) {}
   Latches& latches() { return l; }
   void mark(uint32_t) const {}
-  int fires(uint32_t rate) const { return firing >> rate & 1; }
   // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
   // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
   uint8_t delay(const SdspVoice* vc, int v) const { return v == 0 ? vc->kon_delay : (keyed_on >> v & 1) * 5; }
@@ -256,6 +251,7 @@ template <bool Q, class T>
 
 template <bool Q, class T>
 [[gnu::always_inline]] inline void run_envelope(T& t, SdspVoice* vc, int v) {
+  SdspState* s = t.s;
   auto& l = t.latches();
   int32_t env = envelope<Q>(vc);
   if (env_mode<Q>(vc) == kEnvRelease) {
@@ -303,7 +299,7 @@ template <bool Q, class T>
     e = e < 0 ? 0 : 2047;
     if (vc->env_mode == kEnvAttack) vc->env_mode = kEnvDecay;
   }
-  if (t.fires(rate)) vc->envelope = e;
+  if (sdsp_rate_fires(rate, s->counter)) vc->envelope = e;
 }
 
 [[gnu::always_inline]] inline int32_t interpolate(const SdspVoice* vc) {

@@ -1,7 +1,5 @@
 // Helpers shared by the S-DSP's voice and echo halves.
 #pragma once
-#include <bit>
-
 #include "audio/sdsp.h"
 
 // Test seam: in the tests' own build of the S-DSP (VANTORIX_SDSP_PATH_COUNTS) each fast path
@@ -45,37 +43,6 @@ inline uint8_t reg(SdspState* s, uint32_t r) {
 inline int8_t sreg(SdspState* s, uint32_t r) { return static_cast<int8_t>(reg(s, r)); }
 
 inline void mark_written(SdspState* s, uint32_t r) { s->reg_written[r >> 3] |= static_cast<uint8_t>(1u << (r & 7)); }
-
-// Rates by period: 2^k, 3 * 2^k and 5 * 2^k for k from 0 (offsets 0, 1040 and 536).
-struct RateGroups {
-  uint32_t by_twos[12], by_threes[10], by_fives[9];  // bits of the rates of period up to ... * 2^k
-};
-constexpr RateGroups rate_groups() {
-  const uint32_t twos[12] = {31, 30, 28, 25, 22, 19, 16, 13, 10, 7, 4, 1};
-  const uint32_t threes[10] = {29, 26, 23, 20, 17, 14, 11, 8, 5, 2};
-  const uint32_t fives[9] = {27, 24, 21, 18, 15, 12, 9, 6, 3};
-  RateGroups g{};
-  for (int k = 0; k < 12; ++k) g.by_twos[k] = (k ? g.by_twos[k - 1] : 0) | 1u << twos[k];
-  for (int k = 0; k < 10; ++k) g.by_threes[k] = (k ? g.by_threes[k - 1] : 0) | 1u << threes[k];
-  for (int k = 0; k < 9; ++k) g.by_fives[k] = (k ? g.by_fives[k - 1] : 0) | 1u << fives[k];
-  return g;
-}
-inline constexpr RateGroups kRateGroups = rate_groups();
-
-// Bit r set where sdsp_rate_fires(r, counter): a rate fires when its period divides the counter
-// plus its offset, so by the factors of 2, 3 and 5 of the sums (counters past 30,719 ask each rate).
-inline uint32_t rates_firing(uint32_t counter) {
-  if (counter >= 30720) [[unlikely]] {
-    uint32_t m = 0;
-    for (uint32_t r = 0; r < 32; ++r) m |= static_cast<uint32_t>(sdsp_rate_fires(r, counter)) << r;
-    return m;
-  }
-  uint32_t m = kRateGroups.by_twos[std::countr_zero(counter | 0x800u)];
-  const uint32_t x3 = counter + 1040, x5 = counter + 536;
-  if (x3 % 3 == 0) m |= kRateGroups.by_threes[std::countr_zero(x3 | 0x200u)];
-  if (x5 % 5 == 0) m |= kRateGroups.by_fives[std::countr_zero(x5 | 0x100u)];
-  return m;
-}
 
 inline int byte_known(const SdspState* s, uint16_t a) { return s->known[a >> 3] >> (a & 7) & 1; }
 

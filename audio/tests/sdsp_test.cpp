@@ -42,17 +42,11 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
     EXPECT_EQ(fires, 30720 / row[1]) << "rate " << row[0];
     EXPECT_EQ(first, (row[1] - row[2] % row[1]) % row[1]) << "rate " << row[0];
   }
-  // The division by the stored inverse is the remainder test for every 15-bit counter, and
-  // rates_firing gives every rate's at once, for any counter.
+  // The division by the stored inverse is the remainder test for every 15-bit counter.
   for (uint32_t rate = 0; rate < 32; ++rate)
     for (uint32_t c = 0; c < 32768; ++c)
       ASSERT_EQ(sdsp_rate_fires(rate, c), (c + kSdspRates[rate].offset) % kSdspRates[rate].period == 0)
           << "rate " << rate << " counter " << c;
-  for (uint32_t c = 0; c < 65536; ++c) {
-    const uint32_t firing = sdsp_detail::rates_firing(c);
-    for (uint32_t rate = 0; rate < 32; ++rate)
-      ASSERT_EQ(firing >> rate & 1, static_cast<uint32_t>(sdsp_rate_fires(rate, c))) << "rate " << rate << " counter " << c;
-  }
 }
 
 // The samples a whole frame starts from, in the processor's widest form and in the portable one,
