@@ -1,6 +1,10 @@
 // S-DSP registers, voice clocks, BRR decoding, interpolation, envelopes and the schedule.
+#include <atomic>
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "sdsp_echo_steps.h"
 #include "sdsp_internal.h"
@@ -27,10 +31,17 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // Where a voice step records its register and audio-RAM reads. Direct: in the state, read by
 // read. Held: in locals for steps 0-21 of a whole frame, stored by store() where that stretch
 // ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
-// frame both carry `samples`, each voice's interpolated sample as its step 3 finds it.
+// frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
+// recorder also gives the steps their latches (latches()), marks written registers (mark) and
+// answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
+// state, Clean (below) otherwise.
 struct Direct {
   SdspState* s;
   const int16_t* samples = nullptr;
+  SdspState& latches() const { return *s; }
+  void mark(uint32_t r) const { mark_written(s, r); }
+  uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
   uint16_t read_pair(uint16_t a, uint8_t* known) const { return aram_read_pair(s, a, known); }
@@ -49,6 +60,10 @@ struct Held {
       : s(st), aram(st->aram), bits(st->known), access_address(st->last_access_address),
         access_step(st->last_access_step), access_known(st->last_access_known),
         last_register(st->last_register), last_register_step(st->last_register_step) {}
+  SdspState& latches() const { return *s; }
+  void mark(uint32_t r) const { mark_written(s, r); }
+  uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) {
     last_register = static_cast<uint8_t>(r);
     last_register_step = step;
@@ -98,21 +113,101 @@ struct Held {
   }
 };
 
+// What voice steps hand on to later ones (latches, output sums, key counts), by the state's
+// names: the state's own fields for single steps and frames run step by step, locals for a
+// clean frame's steps 0-21.
+struct Latches {
+  int32_t voice_out;
+  int32_t main_out[2], echo_out[2], exempt_out[2];
+  uint64_t key_ons, key_offs;
+  uint16_t pitch, dir_entry, next_brr;
+  uint8_t next_brr_known, srcn_latch, brr_header, brr_header_known, brr_byte, brr_byte_known;
+  uint8_t looped, adsr1_latch, outx_buf, envx_buf, endx_buf;
+
+  explicit Latches(const SdspState* s)
+      : voice_out(s->voice_out), main_out{s->main_out[0], s->main_out[1]}, echo_out{s->echo_out[0], s->echo_out[1]},
+        exempt_out{s->exempt_out[0], s->exempt_out[1]}, key_ons(s->key_ons), key_offs(s->key_offs), pitch(s->pitch),
+        dir_entry(s->dir_entry), next_brr(s->next_brr), next_brr_known(s->next_brr_known), srcn_latch(s->srcn_latch),
+        brr_header(s->brr_header), brr_header_known(s->brr_header_known), brr_byte(s->brr_byte),
+        brr_byte_known(s->brr_byte_known), looped(s->looped), adsr1_latch(s->adsr1_latch), outx_buf(s->outx_buf),
+        envx_buf(s->envx_buf), endx_buf(s->endx_buf) {}
+  void store(SdspState* s) const {
+    s->voice_out = voice_out;
+    for (int ch = 0; ch < 2; ++ch) {
+      s->main_out[ch] = main_out[ch];
+      s->echo_out[ch] = echo_out[ch];
+      s->exempt_out[ch] = exempt_out[ch];
+    }
+    s->key_ons = key_ons;
+    s->key_offs = key_offs;
+    s->pitch = pitch;
+    s->dir_entry = dir_entry;
+    s->next_brr = next_brr;
+    s->next_brr_known = next_brr_known;
+    s->srcn_latch = srcn_latch;
+    s->brr_header = brr_header;
+    s->brr_header_known = brr_header_known;
+    s->brr_byte = brr_byte;
+    s->brr_byte_known = brr_byte_known;
+    s->looped = looped;
+    s->adsr1_latch = adsr1_latch;
+    s->outx_buf = outx_buf;
+    s->envx_buf = envx_buf;
+    s->endx_buf = endx_buf;
+  }
+};
+
+// Steps 0-21 of a frame without an overlay whose audio-RAM reads are all of known bytes
+// (clean_reads). They cannot stop, and from step 22 on the echo's reads and registers replace
+// the last access and register they would record; so the voices run one after the other with
+// the latches in locals, reads are plain loads, and store() adds the count clean_reads made.
+// The registers' written bits are marked by the frame.
+struct Clean {
+  SdspState* s;
+  const int16_t* samples;
+  const uint8_t* aram;
+  Latches l;
+  uint32_t reads;
+  uint8_t step = 0;
+  uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
+  Clean(SdspState* st, const int16_t* smp, uint32_t n) : s(st), samples(smp), aram(st->aram), l(st), reads(n) {}
+  Latches& latches() { return l; }
+  void mark(uint32_t) const {}
+  // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
+  // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
+  uint8_t delay(const SdspVoice* vc, int v) const { return v == 0 ? vc->kon_delay : (keyed_on >> v & 1) * 5; }
+  void keyed(uint8_t b) { keyed_on |= b; }
+  uint8_t reg(uint32_t r) const { return s->regs[r]; }
+  uint8_t read(uint16_t a, uint8_t* known) const {
+    *known = 1;
+    return aram[a];
+  }
+  uint16_t read_pair(uint16_t a, uint8_t* known) const {
+    *known = 1;
+    return static_cast<uint16_t>(aram[a] | aram[static_cast<uint16_t>(a + 1)] << 8);
+  }
+  void store() {
+    l.store(s);
+    s->aram_reads += reads;
+    s->aram_known_reads += reads;
+  }
+};
+
 // A quiet frame (Q true) is one in which no voice was ever keyed on, none is keyed during it,
 // every envelope and the last voice output are 0 and the output sums are inside 16 bits
 // (quiet_frame): then these fields keep the values returned here all frame long, and the
 // schedule is compiled with them as constants.
 template <bool Q> inline uint8_t started(const SdspVoice* vc) { return Q ? 0 : vc->started; }
-template <bool Q> inline uint8_t kon_delay(const SdspVoice* vc) { return Q ? 0 : vc->kon_delay; }
 template <bool Q> inline int32_t envelope(const SdspVoice* vc) { return Q ? 0 : vc->envelope; }
 template <bool Q> inline uint8_t env_mode(const SdspVoice* vc) { return Q ? kEnvRelease : vc->env_mode; }
-template <bool Q> inline int32_t voice_out(const SdspState* s) { return Q ? 0 : s->voice_out; }
+template <bool Q, class L> inline int32_t voice_out(const L& l) { return Q ? 0 : l.voice_out; }
 
 template <class T>
 [[gnu::always_inline]] inline void v1(T& t, int v) {
   SdspState* s = t.s;
-  s->dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + s->srcn_latch * 4);
-  s->srcn_latch = t.reg(vreg(v, kDspSrcn));
+  auto& l = t.latches();
+  l.dir_entry = static_cast<uint16_t>(s->dir_latch * 256 + l.srcn_latch * 4);
+  l.srcn_latch = t.reg(vreg(v, kDspSrcn));
 }
 
 // Start address during key-on, loop address otherwise; a never-keyed voice reads nothing.
@@ -120,40 +215,44 @@ template <class T>
 template <bool Q, bool F = false, class T>
 [[gnu::always_inline]] inline void v2(T& t, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
-  if (started<Q>(vc) || kon_delay<Q>(vc) != 0) {
-    const uint16_t a = static_cast<uint16_t>(s->dir_entry + (vc->kon_delay == 0 ? 2 : 0));
+  if (started<Q>(vc) || (!Q && t.delay(vc, v) != 0)) {
+    const uint16_t a = static_cast<uint16_t>(l.dir_entry + (vc->kon_delay == 0 ? 2 : 0));
     if (F) {
-      s->next_brr = t.read_pair(a, &s->next_brr_known);
+      l.next_brr = t.read_pair(a, &l.next_brr_known);
     } else {
       uint8_t k0, k1;
       const uint8_t lo = t.read(a, &k0);
       const uint8_t hi = t.read(static_cast<uint16_t>(a + 1), &k1);
-      s->next_brr = static_cast<uint16_t>(lo | hi << 8);
-      s->next_brr_known = k0 & k1;
+      l.next_brr = static_cast<uint16_t>(lo | hi << 8);
+      l.next_brr_known = k0 & k1;
     }
   }
-  s->adsr1_latch = t.reg(vreg(v, kDspAdsr1));
-  s->pitch = t.reg(vreg(v, kDspPitchL));
+  l.adsr1_latch = t.reg(vreg(v, kDspAdsr1));
+  l.pitch = t.reg(vreg(v, kDspPitchL));
 }
 
 template <class T>
 [[gnu::always_inline]] inline void v3a(T& t, int v) {
-  t.s->pitch = static_cast<uint16_t>(t.s->pitch | (t.reg(vreg(v, kDspPitchH)) & 0x3F) << 8);
+  auto& l = t.latches();
+  l.pitch = static_cast<uint16_t>(l.pitch | (t.reg(vreg(v, kDspPitchH)) & 0x3F) << 8);
 }
 
 template <bool Q, class T>
 [[gnu::always_inline]] inline void v3b(T& t, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   if (!started<Q>(vc)) return;
-  s->brr_byte = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &s->brr_byte_known);
-  s->brr_header = t.read(vc->brr_address, &s->brr_header_known);
+  l.brr_byte = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset), &l.brr_byte_known);
+  l.brr_header = t.read(vc->brr_address, &l.brr_header_known);
 }
 
 template <bool Q, class T>
 [[gnu::always_inline]] inline void run_envelope(T& t, SdspVoice* vc, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   int32_t env = envelope<Q>(vc);
   if (env_mode<Q>(vc) == kEnvRelease) {
     env -= 8;
@@ -161,11 +260,11 @@ template <bool Q, class T>
     return;
   }
   int32_t e;
-  uint32_t rate;
-  uint8_t c;
-  const uint8_t adsr1 = s->adsr1_latch;
+  uint32_t rate, level;  // level: bits 5-7 of ADSR2 or GAIN
+  const uint8_t adsr1 = l.adsr1_latch;
   if (adsr1 & 0x80) {
-    c = t.reg(vreg(v, kDspAdsr2));
+    const uint32_t c = word_of(t.reg(vreg(v, kDspAdsr2)));
+    level = c >> 5;
     if (vc->env_mode == kEnvAttack) {
       if ((adsr1 & 0x0F) == 0x0F) {
         rate = 31;
@@ -179,10 +278,11 @@ template <bool Q, class T>
       e = env - ((env - 1) >> 8) - 1;
     }
   } else {
-    c = t.reg(vreg(v, kDspGain));
+    const uint32_t c = word_of(t.reg(vreg(v, kDspGain)));
+    level = c >> 5;
     if (!(c & 0x80)) {
       rate = 31;
-      e = c * 16;
+      e = static_cast<int32_t>(c * 16);
     } else {
       rate = c & 0x1Fu;
       switch ((c >> 5) & 3) {
@@ -193,7 +293,7 @@ template <bool Q, class T>
       }
     }
   }
-  if (vc->env_mode == kEnvDecay && (e >> 8) == (c >> 5)) vc->env_mode = kEnvSustain;
+  if (vc->env_mode == kEnvDecay && (e >> 8) == static_cast<int32_t>(level)) vc->env_mode = kEnvSustain;
   vc->hidden_envelope = e;
   if (e < 0 || e > 2047) {
     e = e < 0 ? 0 : 2047;
@@ -259,60 +359,153 @@ constexpr RingTaps kRingTaps = ring_taps();
   return clamp16_seldom(sum) & ~1;
 }
 
+// Each voice's interpolated sample as its step 3 finds it at a frame's start, 0 for a voice
+// without envelope.
+void frame_samples_by_rows(const SdspState* s, int16_t out[8]) {
+#pragma GCC unroll 8
+  for (int v = 0; v < 8; ++v) {
+    const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
+    out[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTORIX_SDSP_WIDE_SAMPLES 1
+#define VANTORIX_SAMPLES_TARGET __attribute__((target("avx")))
+
+// Byte shuffles that gather ring samples n to n + 3 modulo 12 (n below 24) into words 0-3: from
+// ring[0..7] for those below 8 (low), from ring[4..11] for the others (high).
+struct TapShuffles {
+  alignas(16) uint8_t low[24][16];
+  alignas(16) uint8_t high[24][16];
+};
+constexpr TapShuffles tap_shuffles() {
+  TapShuffles m{};
+  for (int n = 0; n < 24; ++n)
+    for (int k = 0; k < 8; ++k) {
+      const int tap = (n + k / 2) % 12, byte = 2 * tap + (k & 1);
+      m.low[n][k] = static_cast<uint8_t>(tap < 8 ? byte : 0x80);
+      m.high[n][k] = static_cast<uint8_t>(tap >= 8 ? byte - 8 : 0x80);
+      m.low[n][k + 8] = m.high[n][k + 8] = 0x80;
+    }
+  return m;
+}
+constexpr TapShuffles kTapShuffles = tap_shuffles();
+
+// A voice's four ring samples (words 0-3) and their weights, as interpolate_by_rows takes them.
+VANTORIX_SAMPLES_TARGET inline __m128i ring_taps_of(const SdspVoice* vc, int32_t n) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vc->ring[0]));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vc->ring[4]));
+  return _mm_or_si128(_mm_shuffle_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(kTapShuffles.low[n]))),
+                      _mm_shuffle_epi8(high, _mm_load_si128(reinterpret_cast<const __m128i*>(kTapShuffles.high[n]))));
+}
+VANTORIX_SAMPLES_TARGET inline __m128i weights_of(const SdspVoice* vc) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGaussianRows.w[(vc->interp_pos >> 4) & 0xFF]));
+}
+
+// frame_samples_by_rows two voices at a time in 16-bit lanes: each product's bits 11-26 from its
+// high and low words (it fits 16 bits), the first three summed with the wrap the 16-bit sum has,
+// the fourth added saturating (the clamp).
+VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[8]) {
+#pragma GCC unroll 4
+  for (int v = 0; v < 8; v += 2) {
+    const SdspVoice* a = voice_of(const_cast<SdspState*>(s), v);
+    const SdspVoice* b = voice_of(const_cast<SdspState*>(s), v + 1);
+    const int32_t na = (a->interp_pos >> 12) + a->ring_pos, nb = (b->interp_pos >> 12) + b->ring_pos;
+    if ((static_cast<uint32_t>(na) | static_cast<uint32_t>(nb)) >= 24) [[unlikely]] {
+      out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(a));
+      out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(b));
+      continue;
+    }
+    const __m128i r = _mm_unpacklo_epi64(ring_taps_of(a, na), ring_taps_of(b, nb));
+    const __m128i w = _mm_unpacklo_epi64(weights_of(a), weights_of(b));
+    const __m128i t = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(w, r), 5), _mm_srli_epi16(_mm_mullo_epi16(w, r), 11));
+    const __m128i first3 = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+    const __m128i sum = _mm_and_si128(_mm_adds_epi16(first3, _mm_srli_epi64(t, 48)), _mm_set1_epi16(-2));
+    out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 0));
+    out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 4));
+  }
+}
+
+int best_sample_level() { return __builtin_cpu_supports("avx") ? 1 : 0; }
+#else
+int best_sample_level() { return 0; }
+#endif
+
+std::atomic<int> g_sample_level{-1};  // -1 until the processor is asked
+
+inline int sample_level() {
+  int level = g_sample_level.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = best_sample_level();
+    g_sample_level.store(level, std::memory_order_relaxed);
+  }
+  return level;
+}
+
+inline void samples_at_start(const SdspState* s, int16_t out[8]) {
+#if VANTORIX_SDSP_WIDE_SAMPLES
+  if (sample_level()) return frame_samples_wide(s, out);
+#endif
+  frame_samples_by_rows(s, out);
+}
+
 template <bool Q, bool F = false, class T>
 [[gnu::always_inline]] inline int v3c(T& t, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  if (s->pmon_latch & b) {
-    const int32_t p = s->pitch;
-    s->pitch = static_cast<uint16_t>((p + (((voice_out<Q>(s) >> 5) * p) >> 10)) & 0x7FFF);
+  if (s->pmon_latch & b) [[unlikely]] {
+    const int32_t p = l.pitch;
+    l.pitch = static_cast<uint16_t>((p + (((voice_out<Q>(l) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (kon_delay<Q>(vc) != 0) {
+  if (!Q && t.delay(vc, v) != 0) [[unlikely]] {
     if (vc->kon_delay == 5) {
-      if (!s->next_brr_known) return kSdspUnknownByte;
-      vc->brr_address = s->next_brr;
+      if (!l.next_brr_known) return kSdspUnknownByte;
+      vc->brr_address = l.next_brr;
       vc->brr_offset = 1;
       vc->ring_pos = 0;
-      s->brr_header = 0;
-      s->brr_header_known = 1;
+      l.brr_header = 0;
+      l.brr_header_known = 1;
       vc->started = 1;
     }
     vc->kon_delay--;
     vc->envelope = 0;
     vc->hidden_envelope = 0;
     vc->interp_pos = (vc->kon_delay & 3) == 0 ? 0 : 0x4000;
-    s->pitch = 0;
+    l.pitch = 0;
   }
   // A voice without envelope gives 0 whatever its sample.
   int32_t sample = 0;
   if (envelope<Q>(vc) == 0) {
-  } else if (s->non_latch & b) {
+  } else if (s->non_latch & b) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = F ? t.samples[v] : interpolate(vc);
   }
   const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
-  s->voice_out = out;
+  l.voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
   vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
-  if (started<Q>(vc) && !s->brr_header_known) return kSdspUnknownByte;
-  if (!Q && ((s->regs[kDspFlg] & 0x80) || (s->brr_header & 3) == 1)) {  // a quiet voice is released at 0
+  if (started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
+  if (!Q && ((s->regs[kDspFlg] & 0x80) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
   if (s->every_other) {
-    if (s->kof_latch & b) {
+    if (s->kof_latch & b) [[unlikely]] {
       vc->env_mode = kEnvRelease;
-      s->key_offs++;
+      l.key_offs++;
     }
-    if (s->kon_latch & b) {
+    if (s->kon_latch & b) [[unlikely]] {
+      t.keyed(b);
       vc->kon_delay = 5;
       vc->env_mode = kEnvAttack;
-      s->key_ons++;
+      l.key_ons++;
     }
   }
-  if (kon_delay<Q>(vc) == 0) run_envelope<Q>(t, vc, v);
+  if (Q || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
   return 0;
 }
 
@@ -323,13 +516,12 @@ template <bool Q, bool F = false, class T>
   return v3c<Q, F>(t, v);
 }
 
-// Four nybbles of the header's shift and filter into consecutive ring positions; `next` is the
-// block's byte after brr_byte, which the caller has read.
-int decode_group(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next_known) {
-  if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
-  const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
-  const int shift = s->brr_header >> 4;
-  const int filter = (s->brr_header >> 2) & 3;
+// Four nybbles of the header's shift and filter into consecutive ring positions from the block's
+// data byte and the byte after it, `next`.
+void decode_group(SdspVoice* vc, uint8_t header, uint8_t byte, uint8_t next) {
+  const uint32_t data = static_cast<uint32_t>(byte) << 8 | next;
+  const int shift = header >> 4;
+  const int filter = (header >> 2) & 3;
   int pos = vc->ring_pos;
   for (int k = 0; k < 4; ++k) {
     const int32_t nyb = static_cast<int32_t>((data >> (12 - 4 * k)) & 0xF) ^ 8;
@@ -352,15 +544,13 @@ int decode_group(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next_known) 
   }
   vc->ring_pos = static_cast<uint8_t>(pos >= 12 ? 0 : pos);
   vc->groups_decoded++;
-  return 0;
 }
 
 // Four samples of one filter from the header's shift, with the two previous samples carried.
 template <int Filter>
 [[gnu::always_inline]] inline void decode_nybbles(int16_t* out, uint32_t data, int shift, int32_t p1, int32_t p2) {
   for (int k = 0; k < 4; ++k) {
-    int32_t smp = static_cast<int32_t>((data >> (12 - 4 * k)) & 0xF);
-    smp = smp >= 8 ? smp - 16 : smp;
+    int32_t smp = static_cast<int32_t>(data << (16 + 4 * k)) >> 28;
     if (shift >= 13) {
       smp = smp < 0 ? -2048 : 0;
     } else {
@@ -378,16 +568,15 @@ template <int Filter>
 
 // decode_group by decode_nybbles; a ring position past 8 (only a restored state holds one)
 // takes the general form.
-int decode_group_carried(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next_known) {
+void decode_group_carried(SdspVoice* vc, uint8_t header, uint8_t byte, uint8_t next) {
   const int pos = vc->ring_pos;
-  if (pos > 8) return decode_group(s, vc, next, next_known);
-  if (!s->brr_header_known || !s->brr_byte_known || !next_known) return kSdspUnknownByte;
-  const uint32_t data = static_cast<uint32_t>(s->brr_byte) << 8 | next;
-  const int shift = s->brr_header >> 4;
+  if (pos > 8) return decode_group(vc, header, byte, next);
+  const uint32_t data = static_cast<uint32_t>(byte) << 8 | next;
+  const int shift = header >> 4;
   int16_t* out = &vc->ring[pos];
   const int32_t p1 = vc->ring[pos == 0 ? 11 : pos - 1] >> 1;
   const int32_t p2 = vc->ring[pos <= 1 ? pos + 10 : pos - 2] >> 1;
-  switch ((s->brr_header >> 2) & 3) {
+  switch ((header >> 2) & 3) {
     case 0: decode_nybbles<0>(out, data, shift, p1, p2); break;
     case 1: decode_nybbles<1>(out, data, shift, p1, p2); break;
     case 2: decode_nybbles<2>(out, data, shift, p1, p2); break;
@@ -395,46 +584,52 @@ int decode_group_carried(SdspState* s, SdspVoice* vc, uint8_t next, uint8_t next
   }
   vc->ring_pos = static_cast<uint8_t>(pos + 4 >= 12 ? 0 : pos + 4);
   vc->groups_decoded++;
-  return 0;
 }
 
 template <bool Q, class T>
 [[gnu::always_inline]] inline void mix(T& t, int v, int ch) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  const int32_t amp = (voice_out<Q>(s) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
+  const int32_t amp = (voice_out<Q>(l) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
   if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
-  if (s->exempt_mask & b) {
-    s->exempt_out[ch] = clamp16_seldom(s->exempt_out[ch] + amp);
+  if (s->exempt_mask & b) [[unlikely]] {
+    l.exempt_out[ch] = clamp16_seldom(l.exempt_out[ch] + amp);
   } else {
-    s->main_out[ch] = clamp16_seldom(s->main_out[ch] + amp);
+    l.main_out[ch] = clamp16_seldom(l.main_out[ch] + amp);
   }
-  if (s->eon_latch & b) s->echo_out[ch] = clamp16_seldom(s->echo_out[ch] + amp);
+  if (s->eon_latch & b) l.echo_out[ch] = clamp16_seldom(l.echo_out[ch] + amp);
 }
 
 template <bool Q, bool F = false, class T>
 [[gnu::always_inline]] inline int v4(T& t, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
-  s->looped = 0;
+  l.looped = 0;
   if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
     uint8_t next_known;
     const uint8_t next = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
-    if (int e = F ? decode_group_carried(s, vc, next, next_known) : decode_group(s, vc, next, next_known)) return e;
+    if (!l.brr_header_known || !l.brr_byte_known || !next_known) return kSdspUnknownByte;
+    if (F) {
+      decode_group_carried(vc, l.brr_header, l.brr_byte, next);
+    } else {
+      decode_group(vc, l.brr_header, l.brr_byte, next);
+    }
     if (vc->brr_offset < 7) {
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
     } else {
-      if (s->brr_header & 1) {
-        if (!s->next_brr_known) return kSdspUnknownByte;
-        vc->brr_address = s->next_brr;
-        s->looped = static_cast<uint8_t>(1u << v);
+      if (l.brr_header & 1) {
+        if (!l.next_brr_known) return kSdspUnknownByte;
+        vc->brr_address = l.next_brr;
+        l.looped = static_cast<uint8_t>(1u << v);
       } else {
         vc->brr_address = static_cast<uint16_t>(vc->brr_address + 9);
       }
       vc->brr_offset = 1;
     }
   }
-  const int32_t pos = (vc->interp_pos & 0x3FFF) + s->pitch;
+  const int32_t pos = (vc->interp_pos & 0x3FFF) + l.pitch;
   vc->interp_pos = pos > 0x7FFF ? 0x7FFF : pos;
   mix<Q>(t, v, 0);
   return 0;
@@ -443,30 +638,38 @@ template <bool Q, bool F = false, class T>
 template <bool Q, class T>
 [[gnu::always_inline]] inline void v5(T& t, int v) {
   SdspState* s = t.s;
+  auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   mix<Q>(t, v, 1);
-  uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | s->looped);
-  if (kon_delay<Q>(vc) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
-  s->endx_buf = endx;
+  uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | l.looped);
+  if (!Q && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  l.endx_buf = endx;
 }
 
-template <bool Q>
-[[gnu::always_inline]] inline void v6(SdspState* s, int) { s->outx_buf = static_cast<uint8_t>(voice_out<Q>(s) >> 8); }
-
-[[gnu::always_inline]] inline void v7(SdspState* s, int v) {
-  s->regs[kDspEndx] = s->endx_buf;
-  mark_written(s, kDspEndx);
-  s->envx_buf = voice_of(s, v)->envx;
+template <bool Q, class T>
+[[gnu::always_inline]] inline void v6(T& t, int) {
+  auto& l = t.latches();
+  l.outx_buf = static_cast<uint8_t>(voice_out<Q>(l) >> 8);
 }
 
-[[gnu::always_inline]] inline void v8(SdspState* s, int v) {
-  s->regs[vreg(v, kDspOutx)] = s->outx_buf;
-  mark_written(s, vreg(v, kDspOutx));
+template <class T>
+[[gnu::always_inline]] inline void v7(T& t, int v) {
+  auto& l = t.latches();
+  t.s->regs[kDspEndx] = l.endx_buf;
+  t.mark(kDspEndx);
+  l.envx_buf = voice_of(t.s, v)->envx;
 }
 
-[[gnu::always_inline]] inline void v9(SdspState* s, int v) {
-  s->regs[vreg(v, kDspEnvx)] = s->envx_buf;
-  mark_written(s, vreg(v, kDspEnvx));
+template <class T>
+[[gnu::always_inline]] inline void v8(T& t, int v) {
+  t.s->regs[vreg(v, kDspOutx)] = t.latches().outx_buf;
+  t.mark(vreg(v, kDspOutx));
+}
+
+template <class T>
+[[gnu::always_inline]] inline void v9(T& t, int v) {
+  t.s->regs[vreg(v, kDspEnvx)] = t.latches().envx_buf;
+  t.mark(vreg(v, kDspEnvx));
 }
 
 [[gnu::always_inline]] inline void toggle_every_other(SdspState* s) {
@@ -495,31 +698,31 @@ template <bool Q, bool F, bool B = false, class T>
   Direct d{s, t.samples};
   switch (step) {
     case 0: v5<Q>(t, 0); v2<Q, F>(t, 1); return 0;
-    case 1: v6<Q>(s, 0); return v3<Q, F>(t, 1);
-    case 2: v7(s, 0); TRY(v4<Q, F>(t, 1)); v1(t, 3); return 0;
-    case 3: v8(s, 0); v5<Q>(t, 1); v2<Q, F>(t, 2); return 0;
-    case 4: v9(s, 0); v6<Q>(s, 1); return v3<Q, F>(t, 2);
-    case 5: v7(s, 1); TRY(v4<Q, F>(t, 2)); v1(t, 4); return 0;
-    case 6: v8(s, 1); v5<Q>(t, 2); v2<Q, F>(t, 3); return 0;
-    case 7: v9(s, 1); v6<Q>(s, 2); return v3<Q, F>(t, 3);
-    case 8: v7(s, 2); TRY(v4<Q, F>(t, 3)); v1(t, 5); return 0;
-    case 9: v8(s, 2); v5<Q>(t, 3); v2<Q, F>(t, 4); return 0;
-    case 10: v9(s, 2); v6<Q>(s, 3); return v3<Q, F>(t, 4);
-    case 11: v7(s, 3); TRY(v4<Q, F>(t, 4)); v1(t, 6); return 0;
-    case 12: v8(s, 3); v5<Q>(t, 4); v2<Q, F>(t, 5); return 0;
-    case 13: v9(s, 3); v6<Q>(s, 4); return v3<Q, F>(t, 5);
-    case 14: v7(s, 4); TRY(v4<Q, F>(t, 5)); v1(t, 7); return 0;
-    case 15: v8(s, 4); v5<Q>(t, 5); v2<Q, F>(t, 6); return 0;
-    case 16: v9(s, 4); v6<Q>(s, 5); return v3<Q, F>(t, 6);
-    case 17: v1(t, 0); v7(s, 5); return v4<Q, F>(t, 6);
-    case 18: v8(s, 5); v5<Q>(t, 6); v2<Q, F>(t, 7); return 0;
-    case 19: v9(s, 5); v6<Q>(s, 6); return v3<Q, F>(t, 7);
-    case 20: v1(t, 1); v7(s, 6); return v4<Q, F>(t, 7);
-    case 21: v8(s, 6); v5<Q>(t, 7); v2<Q, F>(t, 0); return 0;
-    case 22: v3a(d, 0); v9(s, 6); v6<Q>(s, 7); echo_22<F, B>(s); return 0;
-    case 23: v7(s, 7); echo_23<F, B>(s); return 0;
-    case 24: v8(s, 7); echo_24<B>(s); return 0;
-    case 25: v3b<Q>(d, 0); v9(s, 7); echo_25<B>(s); return 0;
+    case 1: v6<Q>(t, 0); return v3<Q, F>(t, 1);
+    case 2: v7(t, 0); TRY(v4<Q, F>(t, 1)); v1(t, 3); return 0;
+    case 3: v8(t, 0); v5<Q>(t, 1); v2<Q, F>(t, 2); return 0;
+    case 4: v9(t, 0); v6<Q>(t, 1); return v3<Q, F>(t, 2);
+    case 5: v7(t, 1); TRY(v4<Q, F>(t, 2)); v1(t, 4); return 0;
+    case 6: v8(t, 1); v5<Q>(t, 2); v2<Q, F>(t, 3); return 0;
+    case 7: v9(t, 1); v6<Q>(t, 2); return v3<Q, F>(t, 3);
+    case 8: v7(t, 2); TRY(v4<Q, F>(t, 3)); v1(t, 5); return 0;
+    case 9: v8(t, 2); v5<Q>(t, 3); v2<Q, F>(t, 4); return 0;
+    case 10: v9(t, 2); v6<Q>(t, 3); return v3<Q, F>(t, 4);
+    case 11: v7(t, 3); TRY(v4<Q, F>(t, 4)); v1(t, 6); return 0;
+    case 12: v8(t, 3); v5<Q>(t, 4); v2<Q, F>(t, 5); return 0;
+    case 13: v9(t, 3); v6<Q>(t, 4); return v3<Q, F>(t, 5);
+    case 14: v7(t, 4); TRY(v4<Q, F>(t, 5)); v1(t, 7); return 0;
+    case 15: v8(t, 4); v5<Q>(t, 5); v2<Q, F>(t, 6); return 0;
+    case 16: v9(t, 4); v6<Q>(t, 5); return v3<Q, F>(t, 6);
+    case 17: v1(t, 0); v7(t, 5); return v4<Q, F>(t, 6);
+    case 18: v8(t, 5); v5<Q>(t, 6); v2<Q, F>(t, 7); return 0;
+    case 19: v9(t, 5); v6<Q>(t, 6); return v3<Q, F>(t, 7);
+    case 20: v1(t, 1); v7(t, 6); return v4<Q, F>(t, 7);
+    case 21: v8(t, 6); v5<Q>(t, 7); v2<Q, F>(t, 0); return 0;
+    case 22: v3a(d, 0); v9(d, 6); v6<Q>(d, 7); echo_22<F, B>(s); return 0;
+    case 23: v7(d, 7); echo_23<F, B>(s); return 0;
+    case 24: v8(d, 7); echo_24<B>(s); return 0;
+    case 25: v3b<Q>(d, 0); v9(d, 7); echo_25<B>(s); return 0;
     case 26: echo_26(s); return 0;
     case 27:
       s->pmon_latch = static_cast<uint8_t>(reg(s, kDspPmon) & 0xFE);
@@ -561,10 +764,10 @@ int overlay_schedule(SdspState* s) {
     case 19: return v3<false>(d, 7);
     case 20: return v4<false>(d, 7);
     case 21: v5<false>(d, 7); return 0;
-    case 22: v6<false>(s, 7); return 0;
-    case 23: v7(s, 7); return 0;
-    case 24: v8(s, 7); return 0;
-    case 25: v9(s, 7); return 0;
+    case 22: v6<false>(d, 7); return 0;
+    case 23: v7(d, 7); return 0;
+    case 24: v8(d, 7); return 0;
+    case 25: v9(d, 7); return 0;
     case 26: echo_26(s); return 0;
     case 27: return echo_27(s);
     case 28: s->dir_latch = reg(s, kDspDir); return 0;
@@ -575,6 +778,16 @@ int overlay_schedule(SdspState* s) {
 }
 
 }  // namespace
+
+void sdsp_detail::frame_samples(const SdspState* s, int16_t out[8]) { samples_at_start(s, out); }
+
+int sdsp_detail::sample_level(int level) {
+  if (level >= 0) {
+    const int best = best_sample_level();
+    g_sample_level.store(level < best ? level : best, std::memory_order_relaxed);
+  }
+  return ::sample_level();
+}
 
 void sdsp_reset(SdspState* s, uint8_t* aram, uint8_t* known) {
   if (s == nullptr) return;
@@ -663,6 +876,65 @@ int quiet_frame(const SdspState* s) {
   return busy == 0;
 }
 
+// Known bits of the audio-RAM bytes from a on (bit k for byte a + k, mod 65536); at least 9.
+inline uint32_t known_window(const uint8_t* bits, uint32_t a) {
+  const uint32_t i = (a >> 3) & 8191;
+  uint16_t w;
+  if (i < 8191) [[likely]] {
+    std::memcpy(&w, bits + i, 2);
+  } else {
+    w = static_cast<uint16_t>(bits[8191] | bits[0] << 8);
+  }
+  return static_cast<uint32_t>(w) >> (a & 7);
+}
+
+// Whether the directory word of SRCN `srcn` (from the latched DIR page) at offset 2 is known: at
+// an address 2 or 6 modulo 8, so both bits are in one bitmap byte.
+inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t srcn) {
+  const uint32_t byte = bits[(dir_page * 32 + (srcn >> 1)) & 8191];
+  return (~byte >> ((srcn & 1) * 4 + 2) & 3u) == 0;
+}
+
+// Whether every audio-RAM byte that steps 0-21 of a frame without an overlay read is known,
+// with *reads their count; 0 while voice 1-7 is in its key-on delay. Then each voice's reads
+// follow from the state the frame begins with: voices 1-7, when started, read their directory
+// word (the loop address), the block's header and data byte and, when their position has
+// reached the next group, the byte after it; voice 0 reads only its directory word (step 21).
+// Voice v's directory entry: the latched one for voice 1, the latched SRCN for voice 2, its own
+// SRCN for the others.
+int clean_reads(const SdspState* s, uint32_t* reads) {
+  const uint8_t* bits = s->known;
+  const uint32_t page = s->dir_latch;
+  uint32_t clean = 1, n = 0;
+#pragma GCC unroll 7
+  for (int v = 1; v < 8; ++v) {
+    const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
+    if (vc->kon_delay != 0) return 0;
+    if (!vc->started) continue;
+    const uint32_t off = vc->brr_offset;
+    if (off > 7) return 0;
+    if (v == 1) {
+      clean &= (known_window(bits, s->dir_entry + 2u) & 3u) == 3u;
+    } else {
+      clean &= loop_word_known(bits, page, v == 2 ? s->srcn_latch : s->regs[vreg(v, kDspSrcn)]);
+    }
+    const uint32_t next = vc->interp_pos >= 0x4000;  // a group is decoded, reading the byte after
+    const uint32_t need = 1u | (1u + 2 * next) << off;
+    clean &= (known_window(bits, vc->brr_address) & need) == need;
+    n += 4 + next;
+  }
+  const SdspVoice* v0 = voice_of(const_cast<SdspState*>(s), 0);
+  if (v0->kon_delay != 0) {
+    clean &= (known_window(bits, page * 256u + s->regs[vreg(0, kDspSrcn)] * 4) & 3u) == 3u;
+    n += 2;
+  } else if (v0->started) {
+    clean &= loop_word_known(bits, page, s->regs[vreg(0, kDspSrcn)]);
+    n += 2;
+  }
+  *reads = n;
+  return clean;
+}
+
 // The overlay's step of a whole frame, kept out of line: inlined into each of the 32 steps it
 // would make the frame many times larger and slow to compile.
 [[gnu::noinline]] int overlay_step(SdspState* s) {
@@ -671,33 +943,18 @@ int quiet_frame(const SdspState* s) {
   return sdsp_step(s->overlay);
 }
 
-// The 32 steps of one output frame from step 0, as 32 calls of sdsp_step would perform them;
-// each step's place in the schedule is known where it is compiled. O: an overlay is attached
-// (it stays so all frame long). The step count is stored once, where the frame ends or stops,
-// and the step number only where the frame stops and from step 22 on.
-template <bool Q, bool O>
-int run_frame(SdspState* s) {
-  SDSP_PATH_RAN(whole_frames);
-  if (Q) SDSP_PATH_RAN(quiet_whole_frames);
-  const uint64_t done = s->steps_performed;
-  Held h(s);
-  // No step of a frame moves a voice's position, fills its ring or changes its envelope before
-  // the voice's step 3 (voice 0's step 4 is the last frame's step 31), so the samples are known
-  // here, free of the schedule's order; a voice without envelope uses none.
-  int16_t samples[8];
-  if (!Q) {
-#pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v) {
-      const SdspVoice* vc = voice_of(s, v);
-      samples[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
-    }
-    h.samples = samples;
-  }
+// Steps `first` to 31 of one output frame through the recorder t (Held, or Clean from step 22
+// on), as calls of sdsp_step would perform them; each step's place in the schedule is known
+// where it is compiled. O: an overlay is attached (it stays so all frame long). The step count is
+// stored once, where the frame ends or stops, and the step number only where the frame stops and
+// from step 22 on.
+template <bool Q, bool O, uint8_t First = 0, class T>
+[[gnu::always_inline]] inline int run_steps(SdspState* s, T& t, uint64_t done) {
 #pragma GCC unroll 32
-  for (uint8_t k = 0; k < 32; ++k) {
+  for (uint8_t k = First; k < 32; ++k) {
     if (O) {
       if (int e = overlay_step(s)) {
-        if (k <= 21) h.store();
+        if (k <= 21) t.store();
         s->step = k;  // as sdsp_step leaves it
         s->error = e;
         s->steps_performed = done + k;
@@ -706,20 +963,80 @@ int run_frame(SdspState* s) {
     }
     // Steps 0-21 read s->step nowhere; from 22 on the echo records it.
     if (k >= 22) s->step = k;
-    h.step = k;
-    if (int e = main_schedule<Q, true, !O>(s, h, k)) {
-      if (k <= 21) h.store();
+    t.step = k;
+    if (int e = main_schedule<Q, true, !O>(s, t, k)) {
+      if (k <= 21) t.store();
       s->step = k;
       s->error = e;
       s->steps_performed = done + k;
       return e;
     }
-    if (k == 21) h.store();
+    if (k == 21) t.store();
   }
   s->steps_performed = done + 32;
   s->step = 0;
   s->sample_periods++;
   return 0;
+}
+
+// The registers steps 0-21 write: ENDX, OUTX of voices 0-6, ENVX of voices 0-5.
+void mark_early_registers(SdspState* s) {
+  mark_written(s, kDspEndx);
+  for (int v = 0; v < 7; ++v) mark_written(s, vreg(v, kDspOutx));
+  for (int v = 0; v < 6; ++v) mark_written(s, vreg(v, kDspEnvx));
+}
+
+// Steps 0-21 of a clean frame voice by voice: voice 0's steps 5-9 (of the last frame's sample),
+// voices 1-7 whole (as far as steps 0-21 take them) with the directory entry of the voice after
+// next, then voice 0's step 2. Each voice's steps see what single steps would show them: a voice
+// reads the latches its own earlier steps left, the output of the voice before it and the sums
+// and ENDX of the voices before it, all in voice order.
+[[gnu::always_inline]] inline void clean_voices(Clean& c) {
+  v5<false>(c, 0);
+  v6<false>(c, 0);
+  v7(c, 0);
+  v8(c, 0);
+  v9(c, 0);
+#pragma GCC unroll 7
+  for (int v = 1; v < 8; ++v) {
+    v2<false, true>(c, v);
+    v3<false, true>(c, v);  // cannot fail: every byte it needs is known
+    v4<false, true>(c, v);
+    v1(c, (v + 2) & 7);
+    v5<false>(c, v);
+    if (v <= 6) {
+      v6<false>(c, v);
+      v7(c, v);
+      v8(c, v);
+    }
+    if (v <= 5) v9(c, v);
+  }
+  v2<false, true>(c, 0);
+}
+
+// One whole frame: a clean one voice by voice, others step by step through Held.
+template <bool Q, bool O>
+int run_frame(SdspState* s) {
+  SDSP_PATH_RAN(whole_frames);
+  if (Q) SDSP_PATH_RAN(quiet_whole_frames);
+  const uint64_t done = s->steps_performed;
+  // No step of a frame moves a voice's position, fills its ring or changes its envelope before
+  // the voice's step 3 (voice 0's step 4 is the last frame's step 31), so the samples are known
+  // here, free of the schedule's order; a voice without envelope uses none.
+  int16_t samples[8];
+  if (!Q) samples_at_start(s, samples);
+  uint32_t reads;
+  if (!Q && !O && clean_reads(s, &reads)) {
+    SDSP_PATH_RAN(clean_frames);
+    Clean c(s, samples, reads);
+    clean_voices(c);
+    c.store();
+    mark_early_registers(s);
+    return run_steps<Q, O, 22>(s, c, done);
+  }
+  Held h(s);
+  if (!Q) h.samples = samples;
+  return run_steps<Q, O>(s, h, done);
 }
 
 struct BitCounts {

@@ -5,6 +5,7 @@
 // -32768 at master volume -128 gives +32768, which the clamp makes 32767 (a 16-bit truncation
 // would flip it to -32768). The FIR's intermediate sum is the one value taken as 16 bits.
 #pragma once
+#include <cstring>
 #include <initializer_list>
 
 #include "sdsp_internal.h"
@@ -70,16 +71,26 @@ inline void read_echo_samples_at_once(SdspState* s) {
   const uint16_t a = s->echo_pointer;
   const uint32_t e = s->echo_hist_pos;
   const uint32_t bits = static_cast<uint32_t>(s->known[a >> 3] >> (a & 7));
+  s->last_access_step = static_cast<uint8_t>(s->step + 1);
+  s->last_access_address = static_cast<uint16_t>(a + 3);
+  s->aram_reads += 4;
+  if ((bits & 15u) == 15u) [[likely]] {  // all four known: one word
+    uint32_t w;
+    std::memcpy(&w, s->aram + a, 4);
+    s->aram_known_reads += 4;
+    s->last_access_known = 1;
+    s->echo_hist_known[e][0] = s->echo_hist_known[e][1] = 1;
+    s->echo_hist[e][0] = static_cast<int16_t>(static_cast<int16_t>(w) >> 1);
+    s->echo_hist[e][1] = static_cast<int16_t>(static_cast<int16_t>(w >> 16) >> 1);
+    return;
+  }
   const uint32_t k0 = bits & 1u, k1 = (bits >> 1) & 1u, k2 = (bits >> 2) & 1u, k3 = (bits >> 3) & 1u;
   const uint8_t* ram = s->aram;
   const uint32_t b0 = k0 ? ram[a] : 0, b1 = k1 ? ram[a + 1] : 0;
   const uint32_t b2 = k2 ? ram[a + 2] : 0, b3 = k3 ? ram[a + 3] : 0;
   const uint32_t n = k0 + k1 + k2 + k3;
-  s->aram_reads += 4;
   s->aram_known_reads += n;
   s->aram_unknown_reads += 4 - n;
-  s->last_access_step = static_cast<uint8_t>(s->step + 1);
-  s->last_access_address = static_cast<uint16_t>(a + 3);
   s->last_access_known = static_cast<uint8_t>(k3);
   s->echo_hist_known[e][0] = static_cast<uint8_t>(k0 & k1);
   s->echo_hist_known[e][1] = static_cast<uint8_t>(k2 & k3);
@@ -138,6 +149,9 @@ inline void add_taps(SdspState* s, int first, int count) {
   }
 }
 
+// x / 32768, rounded toward 0, by shifts (in code it takes for cold a compiler may divide).
+inline int32_t div32768(int32_t x) { return (x + (x >> 31 & 0x7FFF)) >> 15; }
+
 // One channel of the main output: echo and voices scaled by the master volume percent, then
 // the exempt voices at the plain master volume (Z: both sums are 0 and known, as a quiet frame
 // after another leaves them, so only the echo is left).
@@ -146,12 +160,12 @@ inline int32_t main_channel(SdspState* s, int ch, uint8_t* known) {
   const int32_t mvol = sreg(s, ch == 0 ? kDspMvolL : kDspMvolR);
   const int32_t evol = sreg(s, ch == 0 ? kDspEvolL : kDspEvolR);
   const int32_t v = s->master_volume;
-  const int32_t echo = ((evol * s->echo_in[ch]) >> 7) * v / 32768;
+  const int32_t echo = div32768(((evol * s->echo_in[ch]) >> 7) * v);
   if (Z) {
     *known = evol == 0 || (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR));
     return clamp16(echo);
   }
-  const int32_t main = ((v * s->main_out[ch]) / 32768 * mvol) >> 7;
+  const int32_t main = (div32768(v * s->main_out[ch]) * mvol) >> 7;
   const int32_t out = clamp16(clamp16(echo + main) + ((mvol * s->exempt_out[ch]) >> 7));
   const uint8_t in_known = (s->echo_flags & (ch == 0 ? kEchoInKnownL : kEchoInKnownR)) ? 1 : 0;
   *known = (mvol == 0 || s->main_known[ch]) && (evol == 0 || in_known);
@@ -346,11 +360,8 @@ inline void write_echo_samples_at_once(SdspState* s) {
   const uint16_t a = s->echo_pointer;
   const int32_t l = clamp16_seldom(s->echo_out[0]), r = clamp16_seldom(s->echo_out[1]);
   const uint32_t known = (s->echo_out_known[0] ? 3u : 0u) | (s->echo_out_known[1] ? 12u : 0u);
-  uint8_t* const ram = s->aram;
-  ram[a] = static_cast<uint8_t>(l & 0xFE);
-  ram[a + 1] = static_cast<uint8_t>(l >> 8);
-  ram[a + 2] = static_cast<uint8_t>(r & 0xFE);
-  ram[a + 3] = static_cast<uint8_t>(r >> 8);
+  const uint32_t bytes = static_cast<uint32_t>(l & 0xFFFE) | static_cast<uint32_t>(r & 0xFFFE) << 16;  // little-endian
+  std::memcpy(s->aram + a, &bytes, 4);
   uint8_t* const k = &s->known[a >> 3];
   const uint32_t at = a & 7u;
   *k = static_cast<uint8_t>((*k & ~(15u << at)) | known << at);

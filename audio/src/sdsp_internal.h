@@ -8,6 +8,7 @@
 struct SdspPathCounts {
   uint64_t whole_frames;         // run_frame, any kind
   uint64_t quiet_whole_frames;   // run_frame of a quiet frame (an overlay, or a full ring)
+  uint64_t clean_frames;         // run_frame through Clean: steps 0-21 read only known bytes
   uint64_t quiet_frames;         // run_quiet_frame
   uint64_t zero_sum_frames;      // run_quiet_frame finding its output sums 0 and known
   uint64_t fir_whole;            // the FIR formed once at step 25
@@ -22,6 +23,13 @@ SdspPathCounts& sdsp_path_counts();
 #endif
 
 namespace sdsp_detail {
+
+// v, of a range the compiler cannot see: GCC spills a value it knows to fit a byte as a byte and
+// may reload it as a word, which the processor cannot forward from the store (a long stall).
+inline uint32_t word_of(uint32_t v) {
+  asm("" : "+r"(v));
+  return v;
+}
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 
@@ -75,5 +83,11 @@ inline uint16_t aram_read_pair(SdspState* s, uint16_t a, uint8_t* known) {
   *known = static_cast<uint8_t>(k0 & k1);
   return static_cast<uint16_t>(lo | hi << 8);
 }
+
+// Each voice's interpolated sample as its step 3 finds it at a frame's start (0 without
+// envelope), in the widest form the processor has: 1 for AVX, 0 for the portable one. Tests
+// cap the form with sample_level (-1 leaves it); it returns the one in use.
+void frame_samples(const SdspState* s, int16_t out[8]);
+int sample_level(int level);
 
 }  // namespace sdsp_detail

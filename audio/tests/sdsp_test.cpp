@@ -49,6 +49,34 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
           << "rate " << rate << " counter " << c;
 }
 
+// The samples a whole frame starts from, in the processor's widest form and in the portable one,
+// for voices anywhere in their rings (positions past the tables too, voice 7 in the ninth record).
+TEST(SdspTables, FrameSamplesMatchTheirPortableForm) {
+  uint32_t x = 0x5A3C9E11u;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  const int best = sdsp_detail::sample_level(-1);
+  for (int trial = 0; trial < 3000; ++trial) {
+    DspRig r;
+    SdspState* s = r.dsp.get();
+    s->overlay_attached = trial % 5 == 0;
+    for (SdspVoice& vc : s->voices) {
+      vc.interp_pos = static_cast<int32_t>(next(8) ? next(0x8000) : next(0x20000));
+      vc.ring_pos = static_cast<uint8_t>(next(4) ? 4 * next(3) : next(16));
+      for (int16_t& v : vc.ring) v = static_cast<int16_t>(next(65536));
+      vc.envelope = next(4) ? static_cast<int32_t>(next(2048)) : 0;
+    }
+    int16_t wide[8], portable[8];
+    sdsp_detail::frame_samples(s, wide);
+    sdsp_detail::sample_level(0);
+    sdsp_detail::frame_samples(s, portable);
+    sdsp_detail::sample_level(best);
+    for (int v = 0; v < 8; ++v) ASSERT_EQ(wide[v], portable[v]) << "trial " << trial << " voice " << v;
+  }
+}
+
 TEST(SdspRegisters, ResetState) {
   DspRig r;
   for (uint32_t reg = 0; reg < 128; ++reg) {
@@ -472,6 +500,73 @@ TEST(SdspRun, WholeFramesStopLikeSingleSteps) {
   const SdspPathCounts runs = path_runs();
   EXPECT_GT(runs.whole_frames, 100u);
   EXPECT_GT(runs.echo_reads_at_once, 20u);
+}
+
+// Voices reading a small directory and a few blocks, while single bytes there turn unknown and
+// known again between runs: whole frames whose voices read only known bytes run voice by voice,
+// the others step by step, and both must match single steps (reads, counts, stops).
+TEST(SdspRun, WholeFramesMatchSingleStepsAroundUnknownVoiceBytes) {
+  path_runs();
+  uint32_t x = 0x7A11ED5Eu;
+  auto next = [&x](uint32_t range) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % range;
+  };
+  constexpr uint32_t kDir = 0x0200, kBlocks = 0x0300, kBlockBytes = 0x60;
+  int stopped = 0;
+  for (int trial = 0; trial < 48; ++trial) {
+    TwinDsp t;
+    for (uint32_t i = 0; i < 65536; ++i) t.a.aram[i] = t.b.aram[i] = uint8_t(next(256));
+    for (uint32_t n = 0; n < 4; ++n) {  // start and loop addresses inside the blocks
+      for (DspRig* r : {&t.a, &t.b}) r->source(uint8_t(n), uint16_t(kBlocks + 9 * n), uint16_t(kBlocks + 9 * (n + 1)));
+    }
+    for (uint32_t reg = 0; reg < 128; ++reg) t.write(reg, uint8_t(next(256)));
+    t.write(kDspFlg, uint8_t(next(2) ? 0x00 : 0x20));
+    t.write(kDspDir, kDir >> 8);
+    t.write(kDspEdl, uint8_t(next(3)));
+    t.write(kDspEsa, 0x80);
+    for (int v = 0; v < 8; ++v) {
+      t.write(v * 16 + kDspSrcn, uint8_t(next(4)));
+      t.write(v * 16 + kDspPitchH, uint8_t(next(0x40)));
+    }
+    t.write(kDspKon, 0xFF);
+    t.run(32 * 8);  // past the key-on delay
+    for (int round = 0; round < 40 && t.a.dsp->error == 0; ++round) {
+      const uint32_t a = next(2) ? kDir + next(16) : kBlocks + next(kBlockBytes);
+      const uint8_t bit = uint8_t(1u << (a & 7));
+      const bool forget = next(3) != 0;
+      for (DspRig* r : {&t.a, &t.b}) r->known[a >> 3] = uint8_t(forget ? r->known[a >> 3] & ~bit : r->known[a >> 3] | bit);
+      if (next(8) == 0) t.write(kDspKon, uint8_t(next(256)));
+      t.run(32 * (1 + next(3)));
+      t.expect_same(trial);
+    }
+    stopped += t.a.dsp->error != 0;
+  }
+  EXPECT_GE(stopped, 10);
+  const SdspPathCounts runs = path_runs();
+  EXPECT_GT(runs.clean_frames, 200u);
+  EXPECT_GT(runs.whole_frames - runs.clean_frames, 200u);
+}
+
+// A restored directory entry of $FFFD: voice 1's loop word is read from $FFFF and $0000, by a
+// whole frame as by single steps.
+TEST(SdspRun, LoopWordAtTheEndOfAudioRamWraps) {
+  path_runs();
+  TwinDsp t;
+  for (DspRig* r : {&t.a, &t.b}) {
+    r->loud_loop();
+    r->open_output();
+    r->voice(1, 0x1000);
+    r->aram[0xFFFF] = 0x34;
+    r->aram[0x0000] = 0x12;
+  }
+  t.write(kDspKon, 0x02);
+  t.run(32 * 8);
+  for (DspRig* r : {&t.a, &t.b}) r->dsp->dir_entry = 0xFFFD;
+  t.run(32);
+  t.expect_same(0);
+  EXPECT_EQ(t.a.dsp->next_brr, 0x1234);  // voice 0 reads no directory (not started)
+  EXPECT_GT(path_runs().clean_frames, 0u);
 }
 
 // Frames with no voice ever keyed take a path of their own: with random registers (pitch
