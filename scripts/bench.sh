@@ -34,7 +34,7 @@ run testing/cartridge/cartridge_step_benchmark
 run core/core_render_bench
 run audio/sdsp_benchmark
 run recomp/recomp_emit_benchmark
-run edition/rival_runner_benchmark
+run edition/rival_runner/rival_runner_benchmark
 
 # median FILE BENCHMARK KEY: the median row's value of KEY.
 median() {
