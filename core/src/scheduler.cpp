@@ -510,12 +510,11 @@ int charge_quiet(StaticCore* core, StepChain* chain, uint32_t cycles, uint32_t c
 
 }  // namespace
 
-int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
-  if (core->failed) return 1;
-  ++core->surface_steps[1];
-  if (!charge_quiet(core, chain, chain->cycles, chain->cycles * kClocksPerCycle)) return 2;
-  // The checks that run_quiet makes before the next instruction, and its dispatch's (the rivals'
-  // hook idle at a pc it does not name).
+namespace {
+
+// The checks that run_quiet makes before the next instruction, and its dispatch's (the rivals'
+// hook idle at a pc it does not name): 0 when `next` may run in the chain.
+inline int chain_next_stops(const StaticCore* core, const StepChain* chain, ContextKey next, uint32_t how) {
   if ((how & kChainNextStops) || core->instructions >= chain->limit || cpu_context_key(core) != next) return 2;
   // fps60_cost at a pc of its ranges.
   if ((how & kChainNextFps60) && core->hdmaen == 0x7F && !core->sched.in_service && fps60_active(core) &&
@@ -524,6 +523,35 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   if (rival_step_hook_always || ((core->edition_rivals.race_flag || core->edition_rivals.live_list.count) &&
                                  !rival_one_player_race(core)))
     return 2;
+  return 0;
+}
+
+// sched_chain_next where the instruction reaches the line's stop, changes NMITIMEN or takes DMA
+// time, or the core failed.
+[[gnu::noinline]] int chain_next_charged(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles,
+                                         uint32_t how) {
+  if (core->failed) return 1;
+  ++core->surface_steps[1];
+  if (!charge_quiet(core, chain, chain->cycles, chain->cycles * kClocksPerCycle)) return 2;
+  if (const int r = chain_next_stops(core, chain, next, how)) return r;
+  chain->cycles = next_cycles;
+  return 0;
+}
+
+}  // namespace
+
+// The common case, charge_quiet's tick only, kept free of calls so that it saves no registers.
+int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
+  SchedulerBlock& s = core->sched;
+  const uint32_t clocks = chain->cycles * kClocksPerCycle;
+  if (core->failed || s.h + clocks >= chain->stop || core->nmitimen != chain->nmitimen ||
+      core->dma_clock_total != chain->dma) [[unlikely]]
+    return chain_next_charged(core, chain, next, next_cycles, how);
+  ++core->surface_steps[1];
+  ++chain->ran;
+  s.cpu_cycles += chain->cycles;
+  tick_quiet(core, clocks);
+  if (const int r = chain_next_stops(core, chain, next, how)) return r;
   chain->cycles = next_cycles;
   return 0;
 }
