@@ -34,11 +34,14 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
 // recorder also gives the steps their latches (latches()), marks written registers (mark) and
 // answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
-// state, Clean (below) otherwise.
+// state, Clean (below) otherwise. Only Clean tells voices whose step 3 has none of its rare cases
+// (plain), and only its reads are all of known bytes (known_only).
 struct Direct {
+  static constexpr bool known_only = false;
   SdspState* s;
   const int16_t* samples = nullptr;
   SdspState& latches() const { return *s; }
+  bool plain(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
@@ -48,6 +51,7 @@ struct Direct {
 };
 
 struct Held {
+  static constexpr bool known_only = false;
   SdspState* s;
   const int16_t* samples = nullptr;
   const uint8_t* aram;
@@ -61,6 +65,7 @@ struct Held {
         access_step(st->last_access_step), access_known(st->last_access_known),
         last_register(st->last_register), last_register_step(st->last_register_step) {}
   SdspState& latches() const { return *s; }
+  bool plain(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
@@ -163,6 +168,7 @@ struct Latches {
 // the latches in locals, reads are plain loads, and store() adds the count clean_reads made.
 // The registers' written bits are marked by the frame.
 struct Clean {
+  static constexpr bool known_only = true;
   SdspState* s;
   const int16_t* samples;
   const uint8_t* aram;
@@ -170,8 +176,15 @@ struct Clean {
   uint32_t reads;
   uint8_t step = 0;
   uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
-  Clean(SdspState* st, const int16_t* smp, uint32_t n) : s(st), samples(smp), aram(st->aram), l(st), reads(n) {}
+  uint8_t unusual;       // voice 0, and voices 1-7 whose step 3 may modulate, take noise, reset or key
+  Clean(SdspState* st, const int16_t* smp, uint32_t n)
+      : s(st), samples(smp), aram(st->aram), l(st), reads(n),
+        unusual(static_cast<uint8_t>(1u | st->pmon_latch | st->non_latch |
+                                     (st->every_other ? st->kof_latch | st->kon_latch : 0) |
+                                     ((st->regs[kDspFlg] & 0x80) ? 0xFF : 0))) {}
   Latches& latches() { return l; }
+  // Voices 1-7 of a plain step 3 are out of their key-on delay (see delay) and stay so.
+  bool plain(uint8_t b) const { return !(unusual & b); }
   void mark(uint32_t) const {}
   // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
   // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
@@ -456,11 +469,12 @@ template <bool Q, bool F = false, class T>
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  if (s->pmon_latch & b) [[unlikely]] {
+  const bool plain = t.plain(b);
+  if (!plain && (s->pmon_latch & b)) [[unlikely]] {
     const int32_t p = l.pitch;
     l.pitch = static_cast<uint16_t>((p + (((voice_out<Q>(l) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (!Q && t.delay(vc, v) != 0) [[unlikely]] {
+  if (!Q && !plain && t.delay(vc, v) != 0) [[unlikely]] {
     if (vc->kon_delay == 5) {
       if (!l.next_brr_known) return kSdspUnknownByte;
       vc->brr_address = l.next_brr;
@@ -479,7 +493,7 @@ template <bool Q, bool F = false, class T>
   // A voice without envelope gives 0 whatever its sample.
   int32_t sample = 0;
   if (envelope<Q>(vc) == 0) {
-  } else if (s->non_latch & b) [[unlikely]] {
+  } else if (!plain && (s->non_latch & b)) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = F ? t.samples[v] : interpolate(vc);
@@ -488,12 +502,12 @@ template <bool Q, bool F = false, class T>
   l.voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
   vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
-  if (started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
-  if (!Q && ((s->regs[kDspFlg] & 0x80) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
+  if (!T::known_only && started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
+  if (!Q && ((!plain && (s->regs[kDspFlg] & 0x80)) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
-  if (s->every_other) {
+  if (!plain && s->every_other) {
     if (s->kof_latch & b) [[unlikely]] {
       vc->env_mode = kEnvRelease;
       l.key_offs++;
@@ -505,7 +519,7 @@ template <bool Q, bool F = false, class T>
       l.key_ons++;
     }
   }
-  if (Q || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
+  if (Q || plain || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
   return 0;
 }
 
@@ -610,7 +624,7 @@ template <bool Q, bool F = false, class T>
   if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
     uint8_t next_known;
     const uint8_t next = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
-    if (!l.brr_header_known || !l.brr_byte_known || !next_known) return kSdspUnknownByte;
+    if (!T::known_only && (!l.brr_header_known || !l.brr_byte_known || !next_known)) return kSdspUnknownByte;
     if (F) {
       decode_group_carried(vc, l.brr_header, l.brr_byte, next);
     } else {
@@ -620,7 +634,7 @@ template <bool Q, bool F = false, class T>
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
     } else {
       if (l.brr_header & 1) {
-        if (!l.next_brr_known) return kSdspUnknownByte;
+        if (!T::known_only && !l.next_brr_known) return kSdspUnknownByte;
         vc->brr_address = l.next_brr;
         l.looped = static_cast<uint8_t>(1u << v);
       } else {
@@ -642,7 +656,7 @@ template <bool Q, class T>
   SdspVoice* vc = voice_of(s, v);
   mix<Q>(t, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | l.looped);
-  if (!Q && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  if (!Q && !t.plain(static_cast<uint8_t>(1u << v)) && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
   l.endx_buf = endx;
 }
 

@@ -548,6 +548,33 @@ TEST(SdspRun, WholeFramesMatchSingleStepsAroundUnknownVoiceBytes) {
   EXPECT_GT(runs.whole_frames - runs.clean_frames, 200u);
 }
 
+// Clean frames take the step-3 cases of pitch modulation, noise, soft reset and keys only for
+// the voices that have them: each case set and cleared while eight voices sound.
+TEST(SdspRun, CleanFramesMatchSingleStepsThroughStepThreeCases) {
+  path_runs();
+  const struct {
+    uint32_t reg;
+    uint8_t set, clear;
+  } cases[] = {{kDspPmon, 0x5A, 0x00}, {kDspNon, 0x24, 0x00}, {kDspFlg, 0xA0, 0x20},
+               {kDspKof, 0x81, 0x00},  {kDspKon, 0x42, 0x00}};
+  for (const auto& c : cases) {
+    TwinDsp t;
+    for (DspRig* r : {&t.a, &t.b}) {
+      r->loud_loop();
+      r->open_output();
+      for (int v = 0; v < 8; ++v) r->voice(v, static_cast<uint16_t>(0x0800 + 0x0230 * v));
+    }
+    t.write(kDspKon, 0xFF);
+    t.run(32 * 8);
+    for (int round = 0; round < 6; ++round) {
+      t.write(c.reg, round % 2 ? c.clear : c.set);
+      t.run(32 * (1 + round));
+      t.expect_same(static_cast<int>(c.reg));
+    }
+  }
+  EXPECT_GT(path_runs().clean_frames, 100u);
+}
+
 // A restored directory entry of $FFFD: voice 1's loop word is read from $FFFF and $0000, by a
 // whole frame as by single steps.
 TEST(SdspRun, LoopWordAtTheEndOfAudioRamWraps) {
