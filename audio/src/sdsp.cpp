@@ -35,13 +35,15 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // recorder also gives the steps their latches (latches()), marks written registers (mark) and
 // answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
 // state, Clean (below) otherwise. Only Clean tells voices whose step 3 has none of its rare cases
-// (plain), and only its reads are all of known bytes (known_only).
+// (plain) and voices mixed into the main and echo sums alone (main_and_echo), and only its
+// reads are all of known bytes (known_only).
 struct Direct {
   static constexpr bool known_only = false;
   SdspState* s;
   const int16_t* samples = nullptr;
   SdspState& latches() const { return *s; }
   bool plain(uint8_t) const { return false; }
+  bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
@@ -66,6 +68,7 @@ struct Held {
         last_register(st->last_register), last_register_step(st->last_register_step) {}
   SdspState& latches() const { return *s; }
   bool plain(uint8_t) const { return false; }
+  bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
   void keyed(uint8_t) const {}
@@ -177,14 +180,17 @@ struct Clean {
   uint8_t step = 0;
   uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
   uint8_t unusual;       // voice 0, and voices 1-7 whose step 3 may modulate, take noise, reset or key
+  uint8_t not_echo;      // voices exempt from the master volume percent or not in the echo
   Clean(SdspState* st, const int16_t* smp, uint32_t n)
       : s(st), samples(smp), aram(st->aram), l(st), reads(n),
         unusual(static_cast<uint8_t>(1u | st->pmon_latch | st->non_latch |
                                      (st->every_other ? st->kof_latch | st->kon_latch : 0) |
-                                     ((st->regs[kDspFlg] & 0x80) ? 0xFF : 0))) {}
+                                     ((st->regs[kDspFlg] & 0x80) ? 0xFF : 0))),
+        not_echo(static_cast<uint8_t>(st->exempt_mask | ~st->eon_latch)) {}
   Latches& latches() { return l; }
   // Voices 1-7 of a plain step 3 are out of their key-on delay (see delay) and stay so.
   bool plain(uint8_t b) const { return !(unusual & b); }
+  bool main_and_echo(uint8_t b) const { return !(not_echo & b); }
   void mark(uint32_t) const {}
   // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
   // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
@@ -197,7 +203,10 @@ struct Clean {
   }
   uint16_t read_pair(uint16_t a, uint8_t* known) const {
     *known = 1;
-    return static_cast<uint16_t>(aram[a] | aram[static_cast<uint16_t>(a + 1)] << 8);
+    if (a == 0xFFFF) [[unlikely]] return static_cast<uint16_t>(aram[a] | aram[0] << 8);
+    uint16_t w;
+    std::memcpy(&w, aram + a, 2);
+    return w;
   }
   void store() {
     l.store(s);
@@ -607,6 +616,11 @@ template <bool Q, class T>
   const uint8_t b = static_cast<uint8_t>(1u << v);
   const int32_t amp = (voice_out<Q>(l) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
   if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
+  if (t.main_and_echo(b)) {
+    l.main_out[ch] = clamp16_seldom(l.main_out[ch] + amp);
+    l.echo_out[ch] = clamp16_seldom(l.echo_out[ch] + amp);
+    return;
+  }
   if (s->exempt_mask & b) [[unlikely]] {
     l.exempt_out[ch] = clamp16_seldom(l.exempt_out[ch] + amp);
   } else {
