@@ -381,13 +381,13 @@ constexpr RingTaps kRingTaps = ring_taps();
   return clamp16_seldom(sum) & ~1;
 }
 
-// Each voice's interpolated sample as its step 3 finds it at a frame's start, 0 for a voice
-// without envelope.
+// Each voice's interpolated sample as its step 3 finds it at a frame's start (step 3 does not
+// use it for a voice without envelope).
 void frame_samples_by_rows(const SdspState* s, int16_t out[8]) {
 #pragma GCC unroll 8
   for (int v = 0; v < 8; ++v) {
     const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
-    out[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
+    out[v] = static_cast<int16_t>(interpolate_by_rows(vc));
   }
 }
 
@@ -435,8 +435,8 @@ VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[
     const SdspVoice* b = voice_of(const_cast<SdspState*>(s), v + 1);
     const int32_t na = (a->interp_pos >> 12) + a->ring_pos, nb = (b->interp_pos >> 12) + b->ring_pos;
     if ((static_cast<uint32_t>(na) | static_cast<uint32_t>(nb)) >= 24) [[unlikely]] {
-      out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(a));
-      out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(b));
+      out[v] = static_cast<int16_t>(interpolate(a));
+      out[v + 1] = static_cast<int16_t>(interpolate(b));
       continue;
     }
     const __m128i r = _mm_unpacklo_epi64(ring_taps_of(a, na), ring_taps_of(b, nb));
@@ -444,8 +444,8 @@ VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[
     const __m128i t = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(w, r), 5), _mm_srli_epi16(_mm_mullo_epi16(w, r), 11));
     const __m128i first3 = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
     const __m128i sum = _mm_and_si128(_mm_adds_epi16(first3, _mm_srli_epi64(t, 48)), _mm_set1_epi16(-2));
-    out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 0));
-    out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 4));
+    out[v] = static_cast<int16_t>(_mm_extract_epi16(sum, 0));
+    out[v + 1] = static_cast<int16_t>(_mm_extract_epi16(sum, 4));
   }
 }
 
@@ -501,7 +501,9 @@ template <bool Q, bool F = false, class T>
   }
   // A voice without envelope gives 0 whatever its sample.
   int32_t sample = 0;
-  if (envelope<Q>(vc) == 0) {
+  if (F && plain) {
+    sample = t.samples[v];
+  } else if (envelope<Q>(vc) == 0) {
   } else if (!plain && (s->non_latch & b)) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
@@ -930,7 +932,7 @@ inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t
 // reached the next group, the byte after it; voice 0 reads only its directory word (step 21).
 // Voice v's directory entry: the latched one for voice 1, the latched SRCN for voice 2, its own
 // SRCN for the others.
-int clean_reads(const SdspState* s, uint32_t* reads) {
+[[gnu::noinline]] int clean_reads(const SdspState* s, uint32_t* reads) {
   const uint8_t* bits = s->known;
   const uint32_t page = s->dir_latch;
   uint32_t clean = 1, n = 0;
