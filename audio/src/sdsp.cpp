@@ -918,11 +918,10 @@ inline uint32_t known_window(const uint8_t* bits, uint32_t a) {
   return static_cast<uint32_t>(w) >> (a & 7);
 }
 
-// Whether the directory word of SRCN `srcn` (from the latched DIR page) at offset 2 is known: at
-// an address 2 or 6 modulo 8, so both bits are in one bitmap byte.
-inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t srcn) {
-  const uint32_t byte = bits[(dir_page * 32 + (srcn >> 1)) & 8191];
-  return (~byte >> ((srcn & 1) * 4 + 2) & 3u) == 0;
+// The known bits of the directory word of SRCN `srcn` (from the latched DIR page) at offset 2
+// from bit 0 on: at an address 2 or 6 modulo 8, so both bits are in one bitmap byte.
+inline uint32_t loop_word_bits(const uint8_t* bits, uint32_t dir_page, uint32_t srcn) {
+  return static_cast<uint32_t>(bits[(dir_page * 32 + (srcn >> 1)) & 8191]) >> ((srcn & 1) * 4 + 2);
 }
 
 // Whether every audio-RAM byte that steps 0-21 of a frame without an overlay read is known,
@@ -931,38 +930,36 @@ inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t
 // word (the loop address), the block's header and data byte and, when their position has
 // reached the next group, the byte after it; voice 0 reads only its directory word (step 21).
 // Voice v's directory entry: the latched one for voice 1, the latched SRCN for voice 2, its own
-// SRCN for the others.
+// SRCN for the others. A started voice's whole block (header and eight data bytes) is asked,
+// and the known bits of all words and blocks are gathered and tested once.
 [[gnu::noinline]] int clean_reads(const SdspState* s, uint32_t* reads) {
   const uint8_t* bits = s->known;
   const uint32_t page = s->dir_latch;
-  uint32_t clean = 1, n = 0;
+  uint32_t words = ~0u, blocks = ~0u, n = 0;
 #pragma GCC unroll 7
   for (int v = 1; v < 8; ++v) {
     const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
     if (vc->kon_delay != 0) return 0;
     if (!vc->started) continue;
-    const uint32_t off = vc->brr_offset;
-    if (off > 7) return 0;
+    if (vc->brr_offset > 7) [[unlikely]] return 0;
     if (v == 1) {
-      clean &= (known_window(bits, s->dir_entry + 2u) & 3u) == 3u;
+      words &= known_window(bits, s->dir_entry + 2u);
     } else {
-      clean &= loop_word_known(bits, page, v == 2 ? s->srcn_latch : s->regs[vreg(v, kDspSrcn)]);
+      words &= loop_word_bits(bits, page, v == 2 ? s->srcn_latch : s->regs[vreg(v, kDspSrcn)]);
     }
-    const uint32_t next = vc->interp_pos >= 0x4000;  // a group is decoded, reading the byte after
-    const uint32_t need = 1u | (1u + 2 * next) << off;
-    clean &= (known_window(bits, vc->brr_address) & need) == need;
-    n += 4 + next;
+    blocks &= known_window(bits, vc->brr_address);
+    n += 4 + (vc->interp_pos >= 0x4000);  // a group is decoded, reading the byte after
   }
   const SdspVoice* v0 = voice_of(const_cast<SdspState*>(s), 0);
   if (v0->kon_delay != 0) {
-    clean &= (known_window(bits, page * 256u + s->regs[vreg(0, kDspSrcn)] * 4) & 3u) == 3u;
+    words &= known_window(bits, page * 256u + s->regs[vreg(0, kDspSrcn)] * 4);
     n += 2;
   } else if (v0->started) {
-    clean &= loop_word_known(bits, page, s->regs[vreg(0, kDspSrcn)]);
+    words &= loop_word_bits(bits, page, s->regs[vreg(0, kDspSrcn)]);
     n += 2;
   }
   *reads = n;
-  return clean;
+  return (words & 3u) == 3u && (blocks & 0x1FFu) == 0x1FFu;
 }
 
 // The overlay's step of a whole frame, kept out of line: inlined into each of the 32 steps it
