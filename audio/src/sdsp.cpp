@@ -33,8 +33,8 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
 // frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
 // recorder also gives the steps their latches (latches()), marks written registers (mark) and
-// answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
-// state, Clean (below) otherwise. Only Clean tells voices whose step 3 has none of its rare cases
+// answers a voice's key-on delay (delay, and delayed_before_step3 for its step 2, with keyed
+// told of each key-on): both of these from the state, Clean (below) otherwise. Only Clean tells voices whose step 3 has none of its rare cases
 // (plain) and voices mixed into the main and echo sums alone (main_and_echo), and only its
 // reads are all of known bytes (known_only).
 struct Direct {
@@ -46,6 +46,7 @@ struct Direct {
   bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  bool delayed_before_step3(const SdspVoice* vc, int) const { return vc->kon_delay != 0; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
@@ -71,6 +72,7 @@ struct Held {
   bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  bool delayed_before_step3(const SdspVoice* vc, int) const { return vc->kon_delay != 0; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) {
     last_register = static_cast<uint8_t>(r);
@@ -193,8 +195,9 @@ struct Clean {
   bool main_and_echo(uint8_t b) const { return !(not_echo & b); }
   void mark(uint32_t) const {}
   // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
-  // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
+  // their delay, so it is 5 once their step 3 keys them on and 0 before (their step 2) and else.
   uint8_t delay(const SdspVoice* vc, int v) const { return v == 0 ? vc->kon_delay : (keyed_on >> v & 1) * 5; }
+  bool delayed_before_step3(const SdspVoice* vc, int v) const { return v == 0 && vc->kon_delay != 0; }
   void keyed(uint8_t b) { keyed_on |= b; }
   uint8_t reg(uint32_t r) const { return s->regs[r]; }
   uint8_t read(uint16_t a, uint8_t* known) const {
@@ -239,8 +242,9 @@ template <bool Q, bool F = false, class T>
   SdspState* s = t.s;
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
-  if (started<Q>(vc) || (!Q && t.delay(vc, v) != 0)) {
-    const uint16_t a = static_cast<uint16_t>(l.dir_entry + (vc->kon_delay == 0 ? 2 : 0));
+  const bool delayed = !Q && t.delayed_before_step3(vc, v);
+  if (started<Q>(vc) || delayed) {
+    const uint16_t a = static_cast<uint16_t>(l.dir_entry + (delayed ? 0 : 2));
     if (F) {
       l.next_brr = t.read_pair(a, &l.next_brr_known);
     } else {
@@ -500,19 +504,20 @@ template <bool Q, bool F = false, class T>
     l.pitch = 0;
   }
   // A voice without envelope gives 0 whatever its sample.
+  const int32_t env = envelope<Q>(vc);
   int32_t sample = 0;
   if (F && plain) {
     sample = t.samples[v];
-  } else if (envelope<Q>(vc) == 0) {
+  } else if (env == 0) {
   } else if (!plain && (s->non_latch & b)) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = F ? t.samples[v] : interpolate(vc);
   }
-  const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
+  const int32_t out = ((sample * env) >> 11) & ~1;
   l.voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
-  vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
+  vc->envx = static_cast<uint8_t>(env >> 4);
   if (!T::known_only && started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
   if (!Q && ((!plain && (s->regs[kDspFlg] & 0x80)) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
     vc->env_mode = kEnvRelease;
