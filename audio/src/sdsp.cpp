@@ -34,9 +34,9 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
 // recorder also gives the steps their latches (latches()), marks written registers (mark) and
 // answers a voice's key-on delay (delay, and delayed_before_step3 for its step 2, with keyed
-// told of each key-on): both of these from the state, Clean (below) otherwise. Only Clean tells voices whose step 3 has none of its rare cases
-// (plain) and voices mixed into the main and echo sums alone (main_and_echo), and only its
-// reads are all of known bytes (known_only).
+// told of each key-on): both of these from the state, Clean (below) otherwise. Only Clean tells
+// voices whose step 3 has none of its rare cases (plain) and voices mixed into the main and echo
+// sums alone (main_and_echo), and only its reads are all of known bytes (known_only).
 struct Direct {
   static constexpr bool known_only = false;
   SdspState* s;
@@ -519,7 +519,8 @@ template <bool Q, bool F = false, class T>
   vc->last_output = static_cast<int16_t>(out);
   vc->envx = static_cast<uint8_t>(env >> 4);
   if (!T::known_only && started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
-  if (!Q && ((!plain && (s->regs[kDspFlg] & 0x80)) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
+  // A soft reset or a block's end without loop releases the voice at 0.
+  if (!Q && ((!plain && (s->regs[kDspFlg] & 0x80)) || (l.brr_header & 3) == 1)) [[unlikely]] {
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
@@ -677,7 +678,8 @@ template <bool Q, class T>
   SdspVoice* vc = voice_of(s, v);
   mix<Q>(t, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | l.looped);
-  if (!Q && !t.plain(static_cast<uint8_t>(1u << v)) && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  const uint8_t b = static_cast<uint8_t>(1u << v);
+  if (!Q && !t.plain(b) && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~b);
   l.endx_buf = endx;
 }
 
