@@ -587,13 +587,13 @@ template <int Filter>
     } else {
       smp = (smp * (1 << shift)) >> 1;
     }
-    if (Filter == 1) smp += p1 + ((-p1) >> 4);
-    if (Filter == 2) smp += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
-    if (Filter == 3) smp += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-    const int16_t stored = static_cast<int16_t>(clamp16_seldom(smp) * 2);
-    out[k] = stored;
+    if (Filter == 1) smp = (smp + p1) + ((-p1) >> 4);
+    if (Filter == 2) smp = (smp + 2 * p1 - p2 + (p2 >> 4)) + ((-3 * p1) >> 5);
+    if (Filter == 3) smp = (smp + 2 * p1 - p2 + ((3 * p2) >> 4)) + ((-13 * p1) >> 6);
+    const int32_t clamped = clamp16_seldom(smp);
+    out[k] = static_cast<int16_t>(clamped * 2);
     p2 = p1;
-    p1 = stored >> 1;
+    p1 = static_cast<int32_t>(static_cast<uint32_t>(clamped) << 17) >> 17;  // the stored sample >> 1
   }
 }
 
