@@ -33,14 +33,20 @@ inline uint32_t vreg(int v, uint32_t r) { return static_cast<uint32_t>(v) * 16 +
 // ends or stops; it needs audio RAM and its bitmap, and the frame sets its step. In a whole
 // frame both carry `samples`, each voice's interpolated sample as its step 3 finds it. A
 // recorder also gives the steps their latches (latches()), marks written registers (mark) and
-// answers a voice's key-on delay (delay, with keyed told of each key-on): both of these from the
-// state, Clean (below) otherwise.
+// answers a voice's key-on delay (delay, and delayed_before_step3 for its step 2, with keyed
+// told of each key-on): both of these from the state, Clean (below) otherwise. Only Clean tells
+// voices whose step 3 has none of its rare cases (plain) and voices mixed into the main and echo
+// sums alone (main_and_echo), and only its reads are all of known bytes (known_only).
 struct Direct {
+  static constexpr bool known_only = false;
   SdspState* s;
   const int16_t* samples = nullptr;
   SdspState& latches() const { return *s; }
+  bool plain(uint8_t) const { return false; }
+  bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  bool delayed_before_step3(const SdspVoice* vc, int) const { return vc->kon_delay != 0; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) const { return sdsp_detail::reg(s, r); }
   uint8_t read(uint16_t a, uint8_t* known) const { return aram_read(s, a, known); }
@@ -48,6 +54,7 @@ struct Direct {
 };
 
 struct Held {
+  static constexpr bool known_only = false;
   SdspState* s;
   const int16_t* samples = nullptr;
   const uint8_t* aram;
@@ -61,8 +68,11 @@ struct Held {
         access_step(st->last_access_step), access_known(st->last_access_known),
         last_register(st->last_register), last_register_step(st->last_register_step) {}
   SdspState& latches() const { return *s; }
+  bool plain(uint8_t) const { return false; }
+  bool main_and_echo(uint8_t) const { return false; }
   void mark(uint32_t r) const { mark_written(s, r); }
   uint8_t delay(const SdspVoice* vc, int) const { return vc->kon_delay; }
+  bool delayed_before_step3(const SdspVoice* vc, int) const { return vc->kon_delay != 0; }
   void keyed(uint8_t) const {}
   uint8_t reg(uint32_t r) {
     last_register = static_cast<uint8_t>(r);
@@ -163,6 +173,7 @@ struct Latches {
 // the latches in locals, reads are plain loads, and store() adds the count clean_reads made.
 // The registers' written bits are marked by the frame.
 struct Clean {
+  static constexpr bool known_only = true;
   SdspState* s;
   const int16_t* samples;
   const uint8_t* aram;
@@ -170,12 +181,23 @@ struct Clean {
   uint32_t reads;
   uint8_t step = 0;
   uint8_t keyed_on = 0;  // voices 1-7 keyed on at their step 3 so far
-  Clean(SdspState* st, const int16_t* smp, uint32_t n) : s(st), samples(smp), aram(st->aram), l(st), reads(n) {}
+  uint8_t unusual;       // voice 0, and voices 1-7 whose step 3 may modulate, take noise, reset or key
+  uint8_t not_echo;      // voices exempt from the master volume percent or not in the echo
+  Clean(SdspState* st, const int16_t* smp, uint32_t n)
+      : s(st), samples(smp), aram(st->aram), l(st), reads(n),
+        unusual(static_cast<uint8_t>(1u | st->pmon_latch | st->non_latch |
+                                     (st->every_other ? st->kof_latch | st->kon_latch : 0) |
+                                     ((st->regs[kDspFlg] & 0x80) ? 0xFF : 0))),
+        not_echo(static_cast<uint8_t>(st->exempt_mask | ~st->eon_latch)) {}
   Latches& latches() { return l; }
+  // Voices 1-7 of a plain step 3 are out of their key-on delay (see delay) and stay so.
+  bool plain(uint8_t b) const { return !(unusual & b); }
+  bool main_and_echo(uint8_t b) const { return !(not_echo & b); }
   void mark(uint32_t) const {}
   // A voice's key-on delay, without reading it back: voices 1-7 begin a clean frame out of
-  // their delay, so it is 5 once their step 3 keys them on and 0 before and else.
+  // their delay, so it is 5 once their step 3 keys them on and 0 before (their step 2) and else.
   uint8_t delay(const SdspVoice* vc, int v) const { return v == 0 ? vc->kon_delay : (keyed_on >> v & 1) * 5; }
+  bool delayed_before_step3(const SdspVoice* vc, int v) const { return v == 0 && vc->kon_delay != 0; }
   void keyed(uint8_t b) { keyed_on |= b; }
   uint8_t reg(uint32_t r) const { return s->regs[r]; }
   uint8_t read(uint16_t a, uint8_t* known) const {
@@ -184,7 +206,10 @@ struct Clean {
   }
   uint16_t read_pair(uint16_t a, uint8_t* known) const {
     *known = 1;
-    return static_cast<uint16_t>(aram[a] | aram[static_cast<uint16_t>(a + 1)] << 8);
+    if (a == 0xFFFF) [[unlikely]] return static_cast<uint16_t>(aram[a] | aram[0] << 8);
+    uint16_t w;
+    std::memcpy(&w, aram + a, 2);
+    return w;
   }
   void store() {
     l.store(s);
@@ -217,8 +242,9 @@ template <bool Q, bool F = false, class T>
   SdspState* s = t.s;
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
-  if (started<Q>(vc) || (!Q && t.delay(vc, v) != 0)) {
-    const uint16_t a = static_cast<uint16_t>(l.dir_entry + (vc->kon_delay == 0 ? 2 : 0));
+  const bool delayed = !Q && t.delayed_before_step3(vc, v);
+  if (started<Q>(vc) || delayed) {
+    const uint16_t a = static_cast<uint16_t>(l.dir_entry + (delayed ? 0 : 2));
     if (F) {
       l.next_brr = t.read_pair(a, &l.next_brr_known);
     } else {
@@ -359,13 +385,13 @@ constexpr RingTaps kRingTaps = ring_taps();
   return clamp16_seldom(sum) & ~1;
 }
 
-// Each voice's interpolated sample as its step 3 finds it at a frame's start, 0 for a voice
-// without envelope.
+// Each voice's interpolated sample as its step 3 finds it at a frame's start (step 3 does not
+// use it for a voice without envelope).
 void frame_samples_by_rows(const SdspState* s, int16_t out[8]) {
 #pragma GCC unroll 8
   for (int v = 0; v < 8; ++v) {
     const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
-    out[v] = vc->envelope == 0 ? 0 : static_cast<int16_t>(interpolate_by_rows(vc));
+    out[v] = static_cast<int16_t>(interpolate_by_rows(vc));
   }
 }
 
@@ -413,8 +439,8 @@ VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[
     const SdspVoice* b = voice_of(const_cast<SdspState*>(s), v + 1);
     const int32_t na = (a->interp_pos >> 12) + a->ring_pos, nb = (b->interp_pos >> 12) + b->ring_pos;
     if ((static_cast<uint32_t>(na) | static_cast<uint32_t>(nb)) >= 24) [[unlikely]] {
-      out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(a));
-      out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(interpolate(b));
+      out[v] = static_cast<int16_t>(interpolate(a));
+      out[v + 1] = static_cast<int16_t>(interpolate(b));
       continue;
     }
     const __m128i r = _mm_unpacklo_epi64(ring_taps_of(a, na), ring_taps_of(b, nb));
@@ -422,8 +448,8 @@ VANTORIX_SAMPLES_TARGET void frame_samples_wide(const SdspState* s, int16_t out[
     const __m128i t = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(w, r), 5), _mm_srli_epi16(_mm_mullo_epi16(w, r), 11));
     const __m128i first3 = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
     const __m128i sum = _mm_and_si128(_mm_adds_epi16(first3, _mm_srli_epi64(t, 48)), _mm_set1_epi16(-2));
-    out[v] = a->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 0));
-    out[v + 1] = b->envelope == 0 ? 0 : static_cast<int16_t>(_mm_extract_epi16(sum, 4));
+    out[v] = static_cast<int16_t>(_mm_extract_epi16(sum, 0));
+    out[v + 1] = static_cast<int16_t>(_mm_extract_epi16(sum, 4));
   }
 }
 
@@ -456,11 +482,12 @@ template <bool Q, bool F = false, class T>
   auto& l = t.latches();
   SdspVoice* vc = voice_of(s, v);
   const uint8_t b = static_cast<uint8_t>(1u << v);
-  if (s->pmon_latch & b) [[unlikely]] {
+  const bool plain = t.plain(b);
+  if (!plain && (s->pmon_latch & b)) [[unlikely]] {
     const int32_t p = l.pitch;
     l.pitch = static_cast<uint16_t>((p + (((voice_out<Q>(l) >> 5) * p) >> 10)) & 0x7FFF);
   }
-  if (!Q && t.delay(vc, v) != 0) [[unlikely]] {
+  if (!Q && !plain && t.delay(vc, v) != 0) [[unlikely]] {
     if (vc->kon_delay == 5) {
       if (!l.next_brr_known) return kSdspUnknownByte;
       vc->brr_address = l.next_brr;
@@ -477,23 +504,27 @@ template <bool Q, bool F = false, class T>
     l.pitch = 0;
   }
   // A voice without envelope gives 0 whatever its sample.
+  const int32_t env = envelope<Q>(vc);
   int32_t sample = 0;
-  if (envelope<Q>(vc) == 0) {
-  } else if (s->non_latch & b) [[unlikely]] {
+  if (F && plain) {
+    sample = t.samples[v];
+  } else if (env == 0) {
+  } else if (!plain && (s->non_latch & b)) [[unlikely]] {
     sample = static_cast<int16_t>(s->noise * 2);
   } else {
     sample = F ? t.samples[v] : interpolate(vc);
   }
-  const int32_t out = ((sample * envelope<Q>(vc)) >> 11) & ~1;
+  const int32_t out = ((sample * env) >> 11) & ~1;
   l.voice_out = out;
   vc->last_output = static_cast<int16_t>(out);
-  vc->envx = static_cast<uint8_t>(envelope<Q>(vc) >> 4);
-  if (started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
-  if (!Q && ((s->regs[kDspFlg] & 0x80) || (l.brr_header & 3) == 1)) [[unlikely]] {  // a quiet voice is released at 0
+  vc->envx = static_cast<uint8_t>(env >> 4);
+  if (!T::known_only && started<Q>(vc) && !l.brr_header_known) [[unlikely]] return kSdspUnknownByte;
+  // A soft reset or a block's end without loop releases the voice at 0.
+  if (!Q && ((!plain && (s->regs[kDspFlg] & 0x80)) || (l.brr_header & 3) == 1)) [[unlikely]] {
     vc->env_mode = kEnvRelease;
     vc->envelope = 0;
   }
-  if (s->every_other) {
+  if (!plain && s->every_other) {
     if (s->kof_latch & b) [[unlikely]] {
       vc->env_mode = kEnvRelease;
       l.key_offs++;
@@ -505,7 +536,7 @@ template <bool Q, bool F = false, class T>
       l.key_ons++;
     }
   }
-  if (Q || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
+  if (Q || plain || t.delay(vc, v) == 0) run_envelope<Q>(t, vc, v);
   return 0;
 }
 
@@ -556,13 +587,13 @@ template <int Filter>
     } else {
       smp = (smp * (1 << shift)) >> 1;
     }
-    if (Filter == 1) smp += p1 + ((-p1) >> 4);
-    if (Filter == 2) smp += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
-    if (Filter == 3) smp += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-    const int16_t stored = static_cast<int16_t>(clamp16_seldom(smp) * 2);
-    out[k] = stored;
+    if (Filter == 1) smp = (smp + p1) + ((-p1) >> 4);
+    if (Filter == 2) smp = (smp + 2 * p1 - p2 + (p2 >> 4)) + ((-3 * p1) >> 5);
+    if (Filter == 3) smp = (smp + 2 * p1 - p2 + ((3 * p2) >> 4)) + ((-13 * p1) >> 6);
+    const int32_t clamped = clamp16_seldom(smp);
+    out[k] = static_cast<int16_t>(clamped * 2);
     p2 = p1;
-    p1 = stored >> 1;
+    p1 = static_cast<int32_t>(static_cast<uint32_t>(clamped) << 17) >> 17;  // the stored sample >> 1
   }
 }
 
@@ -593,6 +624,11 @@ template <bool Q, class T>
   const uint8_t b = static_cast<uint8_t>(1u << v);
   const int32_t amp = (voice_out<Q>(l) * static_cast<int8_t>(t.reg(vreg(v, kDspVolL + ch)))) >> 7;
   if (Q) return;  // adds 0 to sums that stay inside 16 bits all frame long
+  if (t.main_and_echo(b)) {
+    l.main_out[ch] = clamp16_seldom(l.main_out[ch] + amp);
+    l.echo_out[ch] = clamp16_seldom(l.echo_out[ch] + amp);
+    return;
+  }
   if (s->exempt_mask & b) [[unlikely]] {
     l.exempt_out[ch] = clamp16_seldom(l.exempt_out[ch] + amp);
   } else {
@@ -610,7 +646,7 @@ template <bool Q, bool F = false, class T>
   if (vc->interp_pos >= 0x4000 && started<Q>(vc)) {
     uint8_t next_known;
     const uint8_t next = t.read(static_cast<uint16_t>(vc->brr_address + vc->brr_offset + 1), &next_known);
-    if (!l.brr_header_known || !l.brr_byte_known || !next_known) return kSdspUnknownByte;
+    if (!T::known_only && (!l.brr_header_known || !l.brr_byte_known || !next_known)) return kSdspUnknownByte;
     if (F) {
       decode_group_carried(vc, l.brr_header, l.brr_byte, next);
     } else {
@@ -620,7 +656,7 @@ template <bool Q, bool F = false, class T>
       vc->brr_offset = static_cast<uint16_t>(vc->brr_offset + 2);
     } else {
       if (l.brr_header & 1) {
-        if (!l.next_brr_known) return kSdspUnknownByte;
+        if (!T::known_only && !l.next_brr_known) return kSdspUnknownByte;
         vc->brr_address = l.next_brr;
         l.looped = static_cast<uint8_t>(1u << v);
       } else {
@@ -642,7 +678,8 @@ template <bool Q, class T>
   SdspVoice* vc = voice_of(s, v);
   mix<Q>(t, v, 1);
   uint8_t endx = static_cast<uint8_t>(s->regs[kDspEndx] | l.looped);
-  if (!Q && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~(1u << v));
+  const uint8_t b = static_cast<uint8_t>(1u << v);
+  if (!Q && !t.plain(b) && t.delay(vc, v) == 5) endx = static_cast<uint8_t>(endx & ~b);
   l.endx_buf = endx;
 }
 
@@ -888,11 +925,10 @@ inline uint32_t known_window(const uint8_t* bits, uint32_t a) {
   return static_cast<uint32_t>(w) >> (a & 7);
 }
 
-// Whether the directory word of SRCN `srcn` (from the latched DIR page) at offset 2 is known: at
-// an address 2 or 6 modulo 8, so both bits are in one bitmap byte.
-inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t srcn) {
-  const uint32_t byte = bits[(dir_page * 32 + (srcn >> 1)) & 8191];
-  return (~byte >> ((srcn & 1) * 4 + 2) & 3u) == 0;
+// The known bits of the directory word of SRCN `srcn` (from the latched DIR page) at offset 2
+// from bit 0 on: at an address 2 or 6 modulo 8, so both bits are in one bitmap byte.
+inline uint32_t loop_word_bits(const uint8_t* bits, uint32_t dir_page, uint32_t srcn) {
+  return static_cast<uint32_t>(bits[(dir_page * 32 + (srcn >> 1)) & 8191]) >> ((srcn & 1) * 4 + 2);
 }
 
 // Whether every audio-RAM byte that steps 0-21 of a frame without an overlay read is known,
@@ -901,38 +937,36 @@ inline uint32_t loop_word_known(const uint8_t* bits, uint32_t dir_page, uint32_t
 // word (the loop address), the block's header and data byte and, when their position has
 // reached the next group, the byte after it; voice 0 reads only its directory word (step 21).
 // Voice v's directory entry: the latched one for voice 1, the latched SRCN for voice 2, its own
-// SRCN for the others.
-int clean_reads(const SdspState* s, uint32_t* reads) {
+// SRCN for the others. A started voice's whole block (header and eight data bytes) is asked,
+// and the known bits of all words and blocks are gathered and tested once.
+[[gnu::noinline]] int clean_reads(const SdspState* s, uint32_t* reads) {
   const uint8_t* bits = s->known;
   const uint32_t page = s->dir_latch;
-  uint32_t clean = 1, n = 0;
+  uint32_t words = ~0u, blocks = ~0u, n = 0;
 #pragma GCC unroll 7
   for (int v = 1; v < 8; ++v) {
     const SdspVoice* vc = voice_of(const_cast<SdspState*>(s), v);
     if (vc->kon_delay != 0) return 0;
     if (!vc->started) continue;
-    const uint32_t off = vc->brr_offset;
-    if (off > 7) return 0;
+    if (vc->brr_offset > 7) [[unlikely]] return 0;
     if (v == 1) {
-      clean &= (known_window(bits, s->dir_entry + 2u) & 3u) == 3u;
+      words &= known_window(bits, s->dir_entry + 2u);
     } else {
-      clean &= loop_word_known(bits, page, v == 2 ? s->srcn_latch : s->regs[vreg(v, kDspSrcn)]);
+      words &= loop_word_bits(bits, page, v == 2 ? s->srcn_latch : s->regs[vreg(v, kDspSrcn)]);
     }
-    const uint32_t next = vc->interp_pos >= 0x4000;  // a group is decoded, reading the byte after
-    const uint32_t need = 1u | (1u + 2 * next) << off;
-    clean &= (known_window(bits, vc->brr_address) & need) == need;
-    n += 4 + next;
+    blocks &= known_window(bits, vc->brr_address);
+    n += 4 + (vc->interp_pos >= 0x4000);  // a group is decoded, reading the byte after
   }
   const SdspVoice* v0 = voice_of(const_cast<SdspState*>(s), 0);
   if (v0->kon_delay != 0) {
-    clean &= (known_window(bits, page * 256u + s->regs[vreg(0, kDspSrcn)] * 4) & 3u) == 3u;
+    words &= known_window(bits, page * 256u + s->regs[vreg(0, kDspSrcn)] * 4);
     n += 2;
   } else if (v0->started) {
-    clean &= loop_word_known(bits, page, s->regs[vreg(0, kDspSrcn)]);
+    words &= loop_word_bits(bits, page, s->regs[vreg(0, kDspSrcn)]);
     n += 2;
   }
   *reads = n;
-  return clean;
+  return (words & 3u) == 3u && (blocks & 0x1FFu) == 0x1FFu;
 }
 
 // The overlay's step of a whole frame, kept out of line: inlined into each of the 32 steps it

@@ -25,12 +25,12 @@ inline int8_t fir(SdspState* s, int tap) { return sreg(s, static_cast<uint32_t>(
 inline uint32_t hist_index(const SdspState* s, int entry) { return (s->echo_hist_pos + entry) & 7u; }
 
 // Reads one channel's echo sample at the pointer + offset into the newest history entry
-// (F: by the word read, as run_frame does).
+// (F: by the word read, as run_frame does; whole frames run only with audio RAM and its bitmap).
 template <bool F>
 inline void read_echo_sample(SdspState* s, int ch, uint16_t offset) {
   const uint16_t a = static_cast<uint16_t>(s->echo_pointer + offset);
   const uint32_t e = s->echo_hist_pos;
-  if (F && !(a & 1) && s->aram != nullptr && s->known != nullptr) {
+  if (F && !(a & 1)) {
     // An even address: both known bits in one bitmap byte; the results of aram_read_pair.
     const uint32_t bits = static_cast<uint32_t>(s->known[a >> 3] >> (a & 7));
     const uint32_t k0 = bits & 1u, k1 = (bits >> 1) & 1u;
@@ -58,9 +58,10 @@ inline void read_echo_sample(SdspState* s, int ch, uint16_t offset) {
 }
 
 // B: whether steps 22 and 23 read both channels' words at once: the pointer is a multiple of 4,
-// so the four bytes' known bits are in one bitmap byte.
+// so the four bytes' known bits are in one bitmap byte (whole frames run only with audio RAM and
+// its bitmap, see sdsp_run).
 inline bool reads_at_once(const SdspState* s) {
-  return !(s->echo_pointer & 3) && s->aram != nullptr && s->known != nullptr;
+  return !(s->echo_pointer & 3);
 }
 
 // Both channels' echo samples into the newest history entry, with the counts and the last
@@ -375,7 +376,7 @@ inline void write_echo_samples_at_once(SdspState* s) {
 template <bool B = false>
 [[gnu::always_inline]] inline void echo_30(SdspState* s) {
   if (B) {
-    if ((s->echo_flags & kEchoWritesEnabled) && !(s->echo_pointer & 3) && s->aram != nullptr && s->known != nullptr) {
+    if ((s->echo_flags & kEchoWritesEnabled) && !(s->echo_pointer & 3)) {
       write_echo_samples_at_once(s);
       return;
     }

@@ -84,7 +84,7 @@ inline uint16_t aram_read_pair(SdspState* s, uint16_t a, uint8_t* known) {
   return static_cast<uint16_t>(lo | hi << 8);
 }
 
-// Each voice's interpolated sample as its step 3 finds it at a frame's start (0 without
+// Each voice's interpolated sample as its step 3 finds it at a frame's start (unused without
 // envelope), in the widest form the processor has: 1 for AVX, 0 for the portable one. Tests
 // cap the form with sample_level (-1 leaves it); it returns the one in use.
 void frame_samples(const SdspState* s, int16_t out[8]);

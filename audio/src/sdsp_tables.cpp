@@ -38,7 +38,7 @@ const uint16_t kSdspGaussian[512] = {
 };
 
 // Period and offset per rate; rate 0 (period 65535, offset 1) never fires in 0-30719.
-#define SDSP_RATE(period, offset) {period, offset, (uint64_t(1) << 32) / period + 1}
+#define SDSP_RATE(period, offset) {period, offset, ~uint64_t(0) / period + 1}
 const SdspRate kSdspRates[32] = {
     SDSP_RATE(65535, 1), SDSP_RATE(2048, 0),   SDSP_RATE(1536, 1040), SDSP_RATE(1280, 536),
     SDSP_RATE(1024, 0),  SDSP_RATE(768, 1040), SDSP_RATE(640, 536),   SDSP_RATE(512, 0),

@@ -548,6 +548,43 @@ TEST(SdspRun, WholeFramesMatchSingleStepsAroundUnknownVoiceBytes) {
   EXPECT_GT(runs.whole_frames - runs.clean_frames, 200u);
 }
 
+// Clean frames take the rare cases of a voice (pitch modulation, noise, soft reset, keys, a voice
+// exempt from the master volume percent or left out of the echo) only for the voices that have
+// them: each case set and cleared while eight voices sound.
+TEST(SdspRun, CleanFramesMatchSingleStepsThroughTheirRareCases) {
+  path_runs();
+  const struct {
+    const char* name;
+    void (*apply)(TwinDsp&, bool);
+  } cases[] = {
+      {"PMON", [](TwinDsp& t, bool on) { t.write(kDspPmon, on ? 0x5A : 0x00); }},
+      {"NON", [](TwinDsp& t, bool on) { t.write(kDspNon, on ? 0x24 : 0x00); }},
+      {"FLG", [](TwinDsp& t, bool on) { t.write(kDspFlg, on ? 0xA0 : 0x20); }},
+      {"KOF", [](TwinDsp& t, bool on) { t.write(kDspKof, on ? 0x81 : 0x00); }},
+      {"KON", [](TwinDsp& t, bool on) { t.write(kDspKon, on ? 0x42 : 0x00); }},
+      {"EON", [](TwinDsp& t, bool on) { t.write(kDspEon, on ? 0x3C : 0xFF); }},
+      {"exempt", [](TwinDsp& t, bool on) { t.a.dsp->exempt_mask = t.b.dsp->exempt_mask = on ? 0xC6 : 0x00; }},
+  };
+  for (const auto& c : cases) {
+    TwinDsp t;
+    for (DspRig* r : {&t.a, &t.b}) {
+      r->loud_loop();
+      r->open_output();
+      for (int v = 0; v < 8; ++v) r->voice(v, static_cast<uint16_t>(0x0800 + 0x0230 * v));
+    }
+    t.write(kDspEon, 0xFF);
+    t.write(kDspKon, 0xFF);
+    t.run(32 * 8);
+    for (int round = 0; round < 6; ++round) {
+      c.apply(t, round % 2 == 0);
+      t.run(32 * (1 + round));
+      SCOPED_TRACE(c.name);
+      t.expect_same(round);
+    }
+  }
+  EXPECT_GT(path_runs().clean_frames, 100u);
+}
+
 // A restored directory entry of $FFFD: voice 1's loop word is read from $FFFF and $0000, by a
 // whole frame as by single steps.
 TEST(SdspRun, LoopWordAtTheEndOfAudioRamWraps) {

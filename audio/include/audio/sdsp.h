@@ -179,8 +179,8 @@ SDSP_AT(last_register_step, 41926); SDSP_AT(error, 41928);
 extern const uint16_t kSdspGaussian[512];
 
 // Rate table: a rate fires when (counter + offset) mod period == 0; rate 0 never fires.
-// `inverse` is 2^32 / period + 1, which divides every sum of a counter (below 32,768)
-// and an offset exactly.
+// `inverse` is 2^64 / period rounded up (mod 2^64): a 32-bit x is a multiple of the period
+// exactly when x * inverse (mod 2^64) is below it.
 struct SdspRate {
   uint16_t period;
   uint16_t offset;
@@ -189,9 +189,8 @@ struct SdspRate {
 extern const SdspRate kSdspRates[32];
 inline int sdsp_rate_fires(uint32_t rate, uint32_t counter) {
   const SdspRate& r = kSdspRates[rate & 31];
-  const uint32_t x = counter + r.offset;
-  const uint32_t quotient = static_cast<uint32_t>((x * r.inverse) >> 32);
-  return x == quotient * r.period;
+  const uint64_t x = counter + r.offset;
+  return x * r.inverse <= r.inverse - 1;
 }
 
 // Power-on state on the given audio RAM and known-byte bitmap; nothing for a null state.
