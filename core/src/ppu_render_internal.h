@@ -220,8 +220,9 @@ int colour_stage_level(int level);
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
 // 1) where the processor has it, else in 64-bit words (level 0); background lines in order or by
 // offset-per-tile columns take 16 groups at a time, objects on a line are found 64 at a time,
-// and the tile rows of a line's overlay sprites are decoded 16 at a time, with AVX-512 and its
-// byte-permute and bit-matrix instructions (level 2) where it has those.
+// the tile rows of a line's overlay sprites are decoded 16 at a time and object slivers are
+// merged by masked stores, with AVX-512 and its byte-permute and bit-matrix instructions (level
+// 2) where it has those.
 // `level` caps it at that level, -1 leaves it; returns the level taken.
 int planar_decode_level(int level);
 

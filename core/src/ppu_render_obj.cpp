@@ -108,14 +108,40 @@ struct SliverStyle {
   uint32_t depth;
 };
 
+// How a sliver wholly on the line is merged: words of 64 bits, an AVX2 vector read back and
+// blended, or an AVX-512 masked store that reads nothing back (no wait for the store of an
+// overlapping sliver before it).
+constexpr int kMergeWords = 0;
+constexpr int kMergeAvx2 = 1;
+constexpr int kMergeMasked = 2;
+
+#if VANTORIX_PPU_AVX512_FETCH
+#define VANTORIX_MASKED_MERGE_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+
+// The non-zero `colours` of a sliver into `packed` (and `depth`) by masked stores. Not forced
+// inline: it is inlined where the callers' targets meet its own.
+template <int kFields>
+VANTORIX_MASKED_MERGE_TARGET inline void merge_masked(ppu::U32x8 colours, const SliverStyle& style, uint32_t sx,
+                                                      ObjectLine* out) {
+  const __m256i c = reinterpret_cast<const __m256i&>(colours);
+  const __mmask8 opaque = _mm256_test_epi32_mask(c, c);
+  _mm256_mask_storeu_epi32(out->packed + sx, opaque, _mm256_add_epi32(c, _mm256_set1_epi32(static_cast<int32_t>(style.packed_base))));
+  if constexpr (kFields >= kPackedDepth)
+    _mm256_mask_storeu_epi32(out->depth + sx, opaque, _mm256_set1_epi32(static_cast<int32_t>(style.depth)));
+}
+#endif
+
 #if VANTORIX_PPU_WIDE_FETCH
 // merge_sliver of `packed` and `depth` with the row's colours decoded in one vector from the
-// plane bytes `planes` (plane k in byte k).
-template <int kFields>
+// plane bytes `planes` (plane k in byte k); kMerge as draw_sliver's, kMergeAvx2 or above.
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline void merge_sliver_wide(uint32_t planes, uint32_t hflip, const SliverStyle& style, uint32_t sx,
                                                      ObjectLine* out) {
   using ppu::U32x8;
   const U32x8 colours = ppu::plane_colours(planes, ppu::plane_shifts(hflip));
+#if VANTORIX_PPU_AVX512_FETCH
+  if constexpr (kMerge == kMergeMasked) return merge_masked<kFields>(colours, style, sx, out);
+#endif
   const U32x8 clear = (U32x8)(colours == 0);  // transparent: what lies under stays
   U32x8 packed;
   std::memcpy(&packed, out->packed + sx, sizeof packed);
@@ -130,21 +156,21 @@ template <int kFields>
 }
 #endif
 
-// kWide merges slivers wholly on the line with merge_sliver_wide (for a caller compiled for
-// AVX2), but for the full evaluation.
-template <int kFields, bool kWide>
+// kMerge above kMergeWords merges slivers wholly on the line with merge_sliver_wide (for a
+// caller compiled for AVX2, or AVX-512 with kMergeMasked), but for the full evaluation.
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word,
                                                const uint64_t* spread, uint32_t hflip, uint32_t sx, ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
 #if VANTORIX_PPU_WIDE_FETCH
-  if constexpr (kWide && kFields != kAllFields) {
+  if constexpr (kMerge != kMergeWords && kFields != kAllFields) {
     uint16_t low, high;
     std::memcpy(&low, planes, 2);
     std::memcpy(&high, planes + 16, 2);
     const uint32_t bits = low | uint32_t(high) << 16;
     if (!bits) return;
-    if (sx + 7 < 256) return merge_sliver_wide<kFields>(bits, hflip, style, sx, out);
+    if (sx + 7 < 256) return merge_sliver_wide<kFields, kMerge>(bits, hflip, style, sx, out);
   }
 #endif
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
@@ -166,7 +192,7 @@ template <int kFields, bool kWide>
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
 // `name_base` holds the tile sheet bases of the two name tables.
-template <int kFields, bool kWide>
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
                    const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
@@ -190,7 +216,7 @@ template <int kFields, bool kWide>
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kFields, kWide>(core, style, word, spread, hflip, sx, out);
+    draw_sliver<kFields, kMerge>(core, style, word, spread, hflip, sx, out);
   }
   return 1;
 }
@@ -545,8 +571,8 @@ void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2])
 
 namespace {
 
-// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
-template <int kFields, bool kWide = false>
+// The objects of OAM on `line`, in the fields of kFields; kMerge as draw_sliver's.
+template <int kFields, int kMerge = kMergeWords>
 [[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
   if (kFields == kAllFields) {
     std::memset(out->index, 0, sizeof out->index);
@@ -575,17 +601,27 @@ template <int kFields, bool kWide = false>
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kFields, kWide>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
+    if (!object_slivers<kFields, kMerge>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
   }
 }
 
 #if VANTORIX_PPU_WIDE_FETCH
 __attribute__((target("avx2"))) void evaluate_packed_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects<kPackedOnly, true>(core, line, out);
+  evaluate_objects<kPackedOnly, kMergeAvx2>(core, line, out);
 }
 
 __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects<kPackedDepth, true>(core, line, out);
+  evaluate_objects<kPackedDepth, kMergeAvx2>(core, line, out);
+}
+#endif
+
+#if VANTORIX_PPU_AVX512_FETCH
+VANTORIX_MASKED_MERGE_TARGET void evaluate_packed_masked(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects<kPackedOnly, kMergeMasked>(core, line, out);
+}
+
+VANTORIX_MASKED_MERGE_TARGET void evaluate_depth_masked(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  evaluate_objects<kPackedDepth, kMergeMasked>(core, line, out);
 }
 #endif
 
@@ -593,7 +629,11 @@ __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core,
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
+  const int level = ppu::planar_decode_level(-1);
+#if VANTORIX_PPU_AVX512_FETCH
+  if (level >= 2) return kDepth ? evaluate_depth_masked(core, line, out) : evaluate_packed_masked(core, line, out);
+#endif
+  if (level) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
 #endif
   evaluate_objects<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
 }
