@@ -79,7 +79,7 @@ struct Span {
   uint8_t inside;  // bit L: layer L's window
 };
 
-// Cuts the line at the window edges: at most 5 spans.
+// Cuts the line at the window edges where the window results change: at most 5 spans.
 uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
   // The four window edges in order (none below 0 or above 256), by a sorting network.
   uint32_t a = w.left1, b = w.right1 + 1u, c = w.left2, d = w.right2 + 1u;
@@ -97,7 +97,9 @@ uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
   uint32_t count = 0;
   for (uint32_t i = 0; i + 1 < 6; ++i) {
     if (cuts[i] >= cuts[i + 1] || cuts[i] >= 256) continue;
-    spans[count++] = Span{cuts[i], cuts[i + 1], ppu::window_bits(w, cuts[i])};
+    const uint8_t inside = ppu::window_bits(w, cuts[i]);
+    if (count && spans[count - 1].inside == inside) spans[count - 1].end = cuts[i + 1];
+    else spans[count++] = Span{cuts[i], cuts[i + 1], inside};
   }
   return count;
 }
