@@ -129,6 +129,17 @@ VANTORIX_MASKED_MERGE_TARGET inline void merge_masked(ppu::U32x8 colours, const 
   if constexpr (kFields >= kPackedDepth)
     _mm256_mask_storeu_epi32(out->depth + sx, opaque, _mm256_set1_epi32(static_cast<int32_t>(style.depth)));
 }
+
+// `packed` cleared (and `depth` set to none) by 64-byte stores, which start sooner than a
+// string store.
+template <int kFields>
+VANTORIX_MASKED_MERGE_TARGET inline void clear_masked(ObjectLine* out) {
+#pragma GCC unroll 16
+  for (uint32_t x = 0; x < 256; x += 16) {
+    _mm512_storeu_si512(out->packed + x, _mm512_setzero_si512());
+    if constexpr (kFields >= kPackedDepth) _mm512_storeu_si512(out->depth + x, _mm512_set1_epi32(-1));
+  }
+}
 #endif
 
 #if VANTORIX_PPU_WIDE_FETCH
@@ -578,8 +589,15 @@ template <int kFields, int kMerge = kMergeWords>
     std::memset(out->index, 0, sizeof out->index);
     std::memset(out->priority, 0, sizeof out->priority);
   }
-  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
-  std::memset(out->packed, 0, sizeof out->packed);
+#if VANTORIX_PPU_AVX512_FETCH
+  if constexpr (kMerge == kMergeMasked) {
+    clear_masked<kFields>(out);
+  } else
+#endif
+  {
+    if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
+    std::memset(out->packed, 0, sizeof out->packed);
+  }
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
