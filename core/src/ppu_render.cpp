@@ -493,9 +493,6 @@ void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
   const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
 
-  // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
-  uint8_t math_by_layer[16];
-  for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
 
   ppu::WindowSetup windows;
   ppu::window_setup(core, &windows);
@@ -547,6 +544,9 @@ void compose_line(StaticCore* core, uint32_t line) {
   for (uint32_t bits = math_layers; bits; bits &= bits - 1)
     line_math.math_ids[line_math.math_count++] = _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)));
 #endif
+  // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
+  uint8_t math_by_layer[16];
+  for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
   for (uint32_t i = 0; i < span_count; ++i) {
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const uint32_t keep = clip[colour_window] ? 0 : 0x7FFFu;
