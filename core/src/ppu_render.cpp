@@ -79,7 +79,7 @@ struct Span {
   uint8_t inside;  // bit L: layer L's window
 };
 
-// Cuts the line at the window edges: at most 5 spans.
+// Cuts the line at the window edges where the window results change: at most 5 spans.
 uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
   // The four window edges in order (none below 0 or above 256), by a sorting network.
   uint32_t a = w.left1, b = w.right1 + 1u, c = w.left2, d = w.right2 + 1u;
@@ -97,7 +97,9 @@ uint32_t window_spans(const ppu::WindowSetup& w, Span spans[5]) {
   uint32_t count = 0;
   for (uint32_t i = 0; i + 1 < 6; ++i) {
     if (cuts[i] >= cuts[i + 1] || cuts[i] >= 256) continue;
-    spans[count++] = Span{cuts[i], cuts[i + 1], ppu::window_bits(w, cuts[i])};
+    const uint8_t inside = ppu::window_bits(w, cuts[i]);
+    if (count && spans[count - 1].inside == inside) spans[count - 1].end = cuts[i + 1];
+    else spans[count++] = Span{cuts[i], cuts[i + 1], inside};
   }
   return count;
 }
@@ -332,7 +334,7 @@ inline void compose_group(const StaticCore* core, const LineMath& lm, const uint
 #endif
 
 #if VANTORIX_PPU_WIDE_COMPOSE
-#define VANTORIX_WIDE_COMPOSE_TARGET __attribute__((target("avx512f,avx512bw")))
+#define VANTORIX_WIDE_COMPOSE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // What the colour stage does along a line, by the colour window's result where it varies.
 struct ColourStage {
@@ -352,16 +354,54 @@ struct ColourStage {
 alignas(64) constexpr uint16_t kEvenWords[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
                                                  32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
 
-// The CGRAM colours (bit 15 as stored) of the indexes in the low bytes of `index`; `cgram`
-// holds the 256 colours in order.
-[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i cgram_lookup32(const __m512i cgram[8], __m512i index) {
-  const __m512i a = _mm512_permutex2var_epi16(cgram[0], index, cgram[1]);
-  const __m512i b = _mm512_permutex2var_epi16(cgram[2], index, cgram[3]);
-  const __m512i c = _mm512_permutex2var_epi16(cgram[4], index, cgram[5]);
-  const __m512i d = _mm512_permutex2var_epi16(cgram[6], index, cgram[7]);
-  const __mmask32 bit6 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x40));
-  const __mmask32 bit7 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x80));
-  return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, d));
+// Byte tables of byte permutes over two vectors: kEvenBytes the low bytes of their 16-bit
+// lanes, kOddBytes the high bytes; kFirstWords puts the 16-bit lanes together from bytes 0-31
+// of two vectors (the low byte from the first, the high byte from the second), kSecondWords
+// from bytes 32-63.
+struct ByteTables {
+  alignas(64) uint8_t even[64], odd[64], first_words[64], second_words[64];
+  constexpr ByteTables() : even(), odd(), first_words(), second_words() {
+    for (uint32_t i = 0; i < 64; ++i) {
+      even[i] = static_cast<uint8_t>(2 * i);
+      odd[i] = static_cast<uint8_t>(2 * i + 1);
+      first_words[i] = static_cast<uint8_t>((i & 1) * 64 + i / 2);
+      second_words[i] = static_cast<uint8_t>((i & 1) * 64 + 32 + i / 2);
+    }
+  }
+};
+constexpr ByteTables kByteTables;
+
+// CGRAM's colours as their low bytes and high bytes (bit 15 cleared), 64 colours a vector:
+// colour 64k + i in byte i of low[k] and of high[k].
+struct CgramBytes {
+  __m512i low[4], high[4];
+};
+
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline void cgram_bytes(const StaticCore* core, CgramBytes* out) {
+  for (uint32_t k = 0; k < 4; ++k) {
+    const __m512i a = _mm512_loadu_si512(core->cgram + 128 * k), b = _mm512_loadu_si512(core->cgram + 128 * k + 64);
+    out->low[k] = _mm512_permutex2var_epi8(a, _mm512_load_si512(kByteTables.even), b);
+    out->high[k] = _mm512_and_si512(_mm512_permutex2var_epi8(a, _mm512_load_si512(kByteTables.odd), b), _mm512_set1_epi8(0x7F));
+  }
+}
+
+// The bytes of `table` (low or high) at the 64 indexes of `index`; `upper` holds their bit 7s.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i bytes_at(const __m512i table[4], __m512i index,
+                                                                             __mmask64 upper) {
+  return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(table[0], index, table[1]),
+                                _mm512_permutex2var_epi8(table[2], index, table[3]));
+}
+
+// The CGRAM colours (bit 15 cleared) of the indexes in the low bytes of the 16-bit lanes of
+// `main` and `sub`, 64 looked up at once.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline void cgram_colours(const CgramBytes& cgram, __m512i main,
+                                                                               __m512i sub, __m512i* main_colour,
+                                                                               __m512i* sub_colour) {
+  const __m512i index = _mm512_permutex2var_epi8(main, _mm512_load_si512(kByteTables.even), sub);
+  const __mmask64 upper = _mm512_movepi8_mask(index);
+  const __m512i low = bytes_at(cgram.low, index, upper), high = bytes_at(cgram.high, index, upper);
+  *main_colour = _mm512_permutex2var_epi8(low, _mm512_load_si512(kByteTables.first_words), high);
+  *sub_colour = _mm512_permutex2var_epi8(low, _mm512_load_si512(kByteTables.second_words), high);
 }
 
 // The front pixels of the layers at `layers` (`count` of them, each holding `mask`'s 32 pixels
@@ -378,20 +418,21 @@ alignas(64) constexpr uint16_t kEvenWords[32] = {0,  2,  4,  6,  8,  10, 12, 14,
   *high = b;
 }
 
-// packed_colour of 32 packed pixels (0-15 in `a`, 16-31 in `b`); their layer fields (bits 16-19)
-// go to *layers.
-[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i colours32(const __m512i cgram[8], __m512i a, __m512i b,
-                                                                              int own_colours, __m512i* layers) {
+// The low and high 16-bit halves of 32 packed pixels (0-15 in `a`, 16-31 in `b`).
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline void halves32(__m512i a, __m512i b, __m512i* low,
+                                                                          __m512i* high) {
   const __m512i even = _mm512_load_si512(kEvenWords);
-  const __m512i low = _mm512_permutex2var_epi16(a, even, b);
-  const __m512i high = _mm512_permutex2var_epi16(a, _mm512_add_epi16(even, _mm512_set1_epi16(1)), b);
-  if (layers) *layers = _mm512_and_si512(high, _mm512_set1_epi16(15));
-  __m512i colour = cgram_lookup32(cgram, low);
-  if (own_colours) {
-    const __mmask32 indexed = _mm512_test_epi16_mask(high, _mm512_set1_epi16(ppu::kPackIndexed >> 16));
-    colour = _mm512_mask_blend_epi16(indexed, low, colour);
-  }
-  return _mm512_and_si512(colour, _mm512_set1_epi16(0x7FFF));
+  *low = _mm512_permutex2var_epi16(a, even, b);
+  *high = _mm512_permutex2var_epi16(a, _mm512_add_epi16(even, _mm512_set1_epi16(1)), b);
+}
+
+// packed_colour of 32 packed pixels from their halves and their CGRAM colours: where they may
+// carry their own colours, those of the pixels not indexed.
+[[gnu::always_inline]] VANTORIX_WIDE_COMPOSE_TARGET inline __m512i own_or_cgram(__m512i low, __m512i high, __m512i cgram,
+                                                                                 int own_colours) {
+  if (!own_colours) return cgram;
+  const __mmask32 indexed = _mm512_test_epi16_mask(high, _mm512_set1_epi16(ppu::kPackIndexed >> 16));
+  return _mm512_mask_blend_epi16(indexed, _mm512_and_si512(low, _mm512_set1_epi16(0x7FFF)), cgram);
 }
 
 // colour_add8 on 32 colours.
@@ -434,8 +475,8 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
                                                      uint32_t span_count, const uint32_t* const layers[5],
                                                      uint32_t backdrop, const uint32_t screens[2],
                                                      const uint32_t windows[2], uint8_t* row) {
-  __m512i cgram[8];
-  for (uint32_t k = 0; k < 8; ++k) cgram[k] = _mm512_loadu_si512(core->cgram + 64 * k);
+  CgramBytes cgram;
+  cgram_bytes(core, &cgram);
   const __m512i math_layers = _mm512_set1_epi16(static_cast<int16_t>(cs.math_layers));
   const __m512i fixed = _mm512_set1_epi16(static_cast<int16_t>(cs.fixed));
   const __m512i brightness = _mm512_set1_epi16(static_cast<int16_t>(cs.brightness));
@@ -450,15 +491,23 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
     for (uint32_t x = spans[i].begin; x < spans[i].end; x += 32) {
       const uint32_t count = spans[i].end - x;
       const __mmask32 mask = count >= 32 ? ~__mmask32(0) : static_cast<__mmask32>((1u << count) - 1);
-      __m512i low, high, layers;
-      front32(main, main_count, backdrop, x, mask, &low, &high);
-      __m512i colour = _mm512_and_si512(colours32(cgram, low, high, cs.own_colours, &layers), keep);
+      // Both screens' front pixels, the sub screen's where colour math takes it, looked up in
+      // CGRAM together.
+      __m512i a, b, low, high, sub_low, sub_high, colour, other;
+      front32(main, main_count, backdrop, x, mask, &a, &b);
+      halves32(a, b, &low, &high);
+      const int with_sub = math && cs.sub_screen;
+      if (with_sub) {
+        front32(sub, sub_count, backdrop, x, mask, &a, &b);
+        halves32(a, b, &sub_low, &sub_high);
+      } else {
+        sub_low = low, sub_high = high;
+      }
+      cgram_colours(cgram, low, sub_low, &colour, &other);
+      const __m512i layers = _mm512_and_si512(high, _mm512_set1_epi16(15));
+      colour = _mm512_and_si512(own_or_cgram(low, high, colour, cs.own_colours), keep);
       if (math) {
-        __m512i other = fixed;
-        if (cs.sub_screen) {
-          front32(sub, sub_count, backdrop, x, mask, &low, &high);
-          other = colours32(cgram, low, high, cs.own_colours, nullptr);
-        }
+        other = with_sub ? own_or_cgram(sub_low, sub_high, other, cs.own_colours) : fixed;
         const __m512i mixed = cs.subtract ? colour_sub32(colour, other, cs.half) : colour_add32(colour, other, cs.half);
         // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
         const __mmask32 take = _mm512_test_epi16_mask(_mm512_srlv_epi16(math_layers, layers), _mm512_set1_epi16(1));
@@ -472,7 +521,9 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
   }
 }
 
-ppu::IsaLevel g_colour_stage([] { return __builtin_cpu_supports("avx512bw") ? 1 : 0; });
+ppu::IsaLevel g_colour_stage([] {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+});
 #endif
 
 void compose_line(StaticCore* core, uint32_t line) {
@@ -491,9 +542,6 @@ void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
   const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
 
-  // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
-  uint8_t math_by_layer[16];
-  for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
 
   ppu::WindowSetup windows;
   ppu::window_setup(core, &windows);
@@ -545,6 +593,9 @@ void compose_line(StaticCore* core, uint32_t line) {
   for (uint32_t bits = math_layers; bits; bits &= bits - 1)
     line_math.math_ids[line_math.math_count++] = _mm_set1_epi16(static_cast<int16_t>(__builtin_ctz(bits)));
 #endif
+  // Colour math by the packed pixel's layer and no-math bit (bits 16-19).
+  uint8_t math_by_layer[16];
+  for (uint32_t k = 0; k < 16; ++k) math_by_layer[k] = static_cast<uint8_t>(k < 8 && ((math_layers >> k) & 1));
   for (uint32_t i = 0; i < span_count; ++i) {
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const uint32_t keep = clip[colour_window] ? 0 : 0x7FFFu;

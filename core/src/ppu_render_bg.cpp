@@ -636,8 +636,8 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
 
 IsaLevel g_decode([] {
 #if VANTORIX_PPU_AVX512_FETCH
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("gfni"))
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
     return 2;
 #endif
   return __builtin_cpu_supports("avx2") ? 1 : 0;

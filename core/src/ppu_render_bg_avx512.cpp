@@ -17,9 +17,20 @@ struct GroupPixels {
   return _mm512_set1_epi32(static_cast<int32_t>(v));
 }
 
-// The 32-bit words of VRAM at the byte addresses in `address`, each at most 0xFFFC.
+// The 32-bit words of VRAM at the byte addresses in `address`, each at most 0xFFFC: loaded one
+// by one and put together four at a time, which takes less time than a gather.
 [[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_dwords(const StaticCore* core, __m512i address) {
-  return _mm512_i32gather_epi32(address, core->vram, 1);
+  alignas(64) uint32_t at[16];
+  _mm512_store_si512(at, address);
+  const auto q = [&](uint32_t k) VANTORIX_FETCH512_TARGET {
+    uint32_t a, b, c, d;
+    std::memcpy(&a, core->vram + at[k], 4);
+    std::memcpy(&b, core->vram + at[k + 1], 4);
+    std::memcpy(&c, core->vram + at[k + 2], 4);
+    std::memcpy(&d, core->vram + at[k + 3], 4);
+    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
+  };
+  return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(q(0)), q(4), 1), q(8), 2), q(12), 3);
 }
 
 // The 16-bit words of VRAM at the even addresses in `address` (below 0x10000): from the aligned

@@ -211,17 +211,18 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 // returns the level taken.
 int front_pick_level(int level);
 
-// Pixel resolution and the colour stage take 32 pixels at a time with AVX-512 (level 1) where
-// the processor has it; else the front-pixel pick resolves the screens and the colour stage
-// takes 8 pixels with SSE2 (level 0). `level` caps it at that level, -1 leaves it; returns the
-// level taken.
+// Pixel resolution and the colour stage take 32 pixels at a time, and look up 64 colours at a
+// time, with AVX-512 and its byte permutes (level 1) where the processor has them; else the
+// front-pixel pick resolves the screens and the colour stage takes 8 pixels with SSE2 (level
+// 0). `level` caps it at that level, -1 leaves it; returns the level taken.
 int colour_stage_level(int level);
 
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
 // 1) where the processor has it, else in 64-bit words (level 0); background lines in order or by
 // offset-per-tile columns take 16 groups at a time, objects on a line are found 64 at a time,
-// and the tile rows of a line's overlay sprites are decoded 16 at a time, with AVX-512 and its
-// byte-permute and bit-matrix instructions (level 2) where it has those.
+// the tile rows of a line's overlay sprites are decoded 16 at a time and object slivers are
+// merged by masked stores, with AVX-512 and its byte-permute and bit-matrix instructions (level
+// 2) where it has those.
 // `level` caps it at that level, -1 leaves it; returns the level taken.
 int planar_decode_level(int level);
 

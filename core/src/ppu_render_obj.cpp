@@ -108,14 +108,51 @@ struct SliverStyle {
   uint32_t depth;
 };
 
+// How a sliver wholly on the line is merged: words of 64 bits, an AVX2 vector read back and
+// blended, or an AVX-512 masked store that reads nothing back (no wait for the store of an
+// overlapping sliver before it).
+constexpr int kMergeWords = 0;
+constexpr int kMergeAvx2 = 1;
+constexpr int kMergeMasked = 2;
+
+#if VANTORIX_PPU_AVX512_FETCH
+#define VANTORIX_MASKED_MERGE_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+
+// The non-zero `colours` of a sliver into `packed` (and `depth`) by masked stores. Not forced
+// inline: it is inlined where the callers' targets meet its own.
+template <int kFields>
+VANTORIX_MASKED_MERGE_TARGET inline void merge_masked(ppu::U32x8 colours, const SliverStyle& style, uint32_t sx,
+                                                      ObjectLine* out) {
+  const __m256i c = reinterpret_cast<const __m256i&>(colours);
+  const __mmask8 opaque = _mm256_test_epi32_mask(c, c);
+  _mm256_mask_storeu_epi32(out->packed + sx, opaque, _mm256_add_epi32(c, _mm256_set1_epi32(static_cast<int32_t>(style.packed_base))));
+  if constexpr (kFields >= kPackedDepth)
+    _mm256_mask_storeu_epi32(out->depth + sx, opaque, _mm256_set1_epi32(static_cast<int32_t>(style.depth)));
+}
+
+// `packed` cleared (and `depth` set to none) by 64-byte stores, which start sooner than a
+// string store.
+template <int kFields>
+VANTORIX_MASKED_MERGE_TARGET inline void clear_masked(ObjectLine* out) {
+#pragma GCC unroll 16
+  for (uint32_t x = 0; x < 256; x += 16) {
+    _mm512_storeu_si512(out->packed + x, _mm512_setzero_si512());
+    if constexpr (kFields >= kPackedDepth) _mm512_storeu_si512(out->depth + x, _mm512_set1_epi32(-1));
+  }
+}
+#endif
+
 #if VANTORIX_PPU_WIDE_FETCH
 // merge_sliver of `packed` and `depth` with the row's colours decoded in one vector from the
-// plane bytes `planes` (plane k in byte k).
-template <int kFields>
+// plane bytes `planes` (plane k in byte k); kMerge as draw_sliver's, kMergeAvx2 or above.
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline void merge_sliver_wide(uint32_t planes, uint32_t hflip, const SliverStyle& style, uint32_t sx,
                                                      ObjectLine* out) {
   using ppu::U32x8;
   const U32x8 colours = ppu::plane_colours(planes, ppu::plane_shifts(hflip));
+#if VANTORIX_PPU_AVX512_FETCH
+  if constexpr (kMerge == kMergeMasked) return merge_masked<kFields>(colours, style, sx, out);
+#endif
   const U32x8 clear = (U32x8)(colours == 0);  // transparent: what lies under stays
   U32x8 packed;
   std::memcpy(&packed, out->packed + sx, sizeof packed);
@@ -130,21 +167,21 @@ template <int kFields>
 }
 #endif
 
-// kWide merges slivers wholly on the line with merge_sliver_wide (for a caller compiled for
-// AVX2), but for the full evaluation.
-template <int kFields, bool kWide>
+// kMerge above kMergeWords merges slivers wholly on the line with merge_sliver_wide (for a
+// caller compiled for AVX2, or AVX-512 with kMergeMasked), but for the full evaluation.
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline void draw_sliver(const StaticCore* core, const SliverStyle& style, uint32_t word,
                                                const uint64_t* spread, uint32_t hflip, uint32_t sx, ObjectLine* out) {
   // Planes 0-1 at word, 2-3 eight words on: the pair never crosses the end of VRAM.
   const uint8_t* planes = core->vram + (word & 0x7FFFu) * 2;
 #if VANTORIX_PPU_WIDE_FETCH
-  if constexpr (kWide && kFields != kAllFields) {
+  if constexpr (kMerge != kMergeWords && kFields != kAllFields) {
     uint16_t low, high;
     std::memcpy(&low, planes, 2);
     std::memcpy(&high, planes + 16, 2);
     const uint32_t bits = low | uint32_t(high) << 16;
     if (!bits) return;
-    if (sx + 7 < 256) return merge_sliver_wide<kFields>(bits, hflip, style, sx, out);
+    if (sx + 7 < 256) return merge_sliver_wide<kFields, kMerge>(bits, hflip, style, sx, out);
   }
 #endif
   const uint64_t colours = spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[16]] << 2 | spread[planes[17]] << 3;
@@ -166,7 +203,7 @@ template <int kFields, bool kWide>
 
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
 // `name_base` holds the tile sheet bases of the two name tables.
-template <int kFields, bool kWide>
+template <int kFields, int kMerge>
 [[gnu::always_inline]] inline int object_slivers(const StaticCore* core, const Object& o, uint32_t line, const uint8_t levels[4],
                    const uint32_t name_base[2], uint32_t* made, ObjectLine* out) {
   uint32_t row = (line - o.y) & 255;
@@ -190,7 +227,7 @@ template <int kFields, bool kWide>
     ++*made;
     const uint32_t column = hflip ? columns - 1 - i : i;
     const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kFields, kWide>(core, style, word, spread, hflip, sx, out);
+    draw_sliver<kFields, kMerge>(core, style, word, spread, hflip, sx, out);
   }
   return 1;
 }
@@ -545,20 +582,10 @@ void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2])
 
 namespace {
 
-// The objects of OAM on `line`, in the fields of kFields; kWide as draw_sliver's.
-template <int kFields, bool kWide = false>
-[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  if (kFields == kAllFields) {
-    std::memset(out->index, 0, sizeof out->index);
-    std::memset(out->priority, 0, sizeof out->priority);
-  }
-  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
-  std::memset(out->packed, 0, sizeof out->packed);
-  uint8_t levels[4];
-  ppu::object_levels(core, levels);
+// The objects listed on `line`, by number, in OAM order from the first by priority rotation;
+// their count. Only those whose slivers are drawn are read.
+[[gnu::always_inline]] inline uint32_t list_objects(const StaticCore* core, uint32_t line, uint8_t listed[kMaxObjects]) {
   const uint32_t first = core->obj_priority_rotation ? (core->oam_address / 2) & 127u : 0;
-  // The objects listed, by number: only those whose slivers are drawn are read.
-  uint8_t listed[kMaxObjects];
   uint32_t count = 0;
   uint64_t on[2];
   ppu::objects_on_line(core, line, on);
@@ -571,21 +598,139 @@ template <int kFields, bool kWide = false>
     const uint32_t j = low ? uint32_t(__builtin_ctzll(low)) : 64 + uint32_t(__builtin_ctzll(high));
     listed[count++] = static_cast<uint8_t>((first + j) & 127);
   }
+  return count;
+}
+
+// The objects of OAM on `line`, in the fields of kFields; kMerge as draw_sliver's.
+template <int kFields, int kMerge = kMergeWords>
+[[gnu::always_inline]] inline void evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  if (kFields == kAllFields) {
+    std::memset(out->index, 0, sizeof out->index);
+    std::memset(out->priority, 0, sizeof out->priority);
+  }
+  if (kFields >= kPackedDepth) std::memset(out->depth, 0xFF, sizeof out->depth);
+  std::memset(out->packed, 0, sizeof out->packed);
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  uint8_t listed[kMaxObjects];
+  const uint32_t count = list_objects(core, line, listed);
   const uint8_t obsel = core->bbus_registers[ppu::kObsel];
   const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
-    if (!object_slivers<kFields, kWide>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
+    if (!object_slivers<kFields, kMerge>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
   }
 }
 
 #if VANTORIX_PPU_WIDE_FETCH
 __attribute__((target("avx2"))) void evaluate_packed_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects<kPackedOnly, true>(core, line, out);
+  evaluate_objects<kPackedOnly, kMergeAvx2>(core, line, out);
 }
 
 __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core, uint32_t line, ObjectLine* out) {
-  evaluate_objects<kPackedDepth, true>(core, line, out);
+  evaluate_objects<kPackedDepth, kMergeAvx2>(core, line, out);
+}
+#endif
+
+#if VANTORIX_PPU_AVX512_FETCH
+// What object_slivers finds of each listed object, by lane in the order their slivers are drawn.
+struct ObjectLanes {
+  alignas(64) uint32_t x[kMaxObjects];
+  alignas(64) uint32_t columns[kMaxObjects];
+  alignas(64) uint32_t hflip[kMaxObjects];
+  alignas(64) uint32_t sheet_row[kMaxObjects];  // object_tile_word's address without the tile column
+  alignas(64) uint32_t tile[kMaxObjects];
+  alignas(64) uint32_t row[kMaxObjects];  // the row in its tile
+  alignas(64) uint32_t base[kMaxObjects];  // the packed pixel of colour 0
+};
+
+[[gnu::always_inline]] VANTORIX_MASKED_MERGE_TARGET inline __m512i splat(uint32_t v) {
+  return _mm512_set1_epi32(static_cast<int32_t>(v));
+}
+
+// The lanes of 16 objects from their OAM words `entry` and their two bits of the high table
+// `high` (`live` lanes).
+VANTORIX_MASKED_MERGE_TARGET inline void object_lanes(const StaticCore* core, uint32_t line, __m512i entry, __m512i high,
+                                                      __mmask16 live, ObjectLanes* lanes, uint32_t at) {
+  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
+  const uint8_t (*size)[2] = kObjectSize[obsel >> 5];
+  uint8_t levels[4];
+  ppu::object_levels(core, levels);
+  const __mmask16 large = _mm512_test_epi32_mask(high, splat(2));
+  const __m512i width = _mm512_mask_blend_epi32(large, splat(size[0][0]), splat(size[1][0]));
+  const __m512i height = _mm512_mask_blend_epi32(large, splat(size[0][1]), splat(size[1][1]));
+  const __m512i y = _mm512_and_si512(_mm512_srli_epi32(entry, 8), splat(0xFF));
+  const __m512i tile = _mm512_and_si512(_mm512_srli_epi32(entry, 16), splat(0xFF));
+  const __m512i attributes = _mm512_srli_epi32(entry, 24);
+  // The row, flipped as object_slivers flips it.
+  const __m512i one = splat(1);
+  __m512i row = _mm512_and_si512(_mm512_sub_epi32(splat(line), y), splat(255));
+  const __m512i flipped_square = _mm512_sub_epi32(_mm512_sub_epi32(height, one), row);
+  const __m512i flipped_tall = _mm512_mask_blend_epi32(
+      _mm512_cmplt_epu32_mask(row, width), _mm512_sub_epi32(_mm512_sub_epi32(_mm512_mullo_epi32(width, splat(3)), one), row),
+      _mm512_sub_epi32(_mm512_sub_epi32(width, one), row));
+  row = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(attributes, splat(0x80)), row,
+                                _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(width, height), flipped_tall, flipped_square));
+  // pack_object of colour 0 of the palette: palettes 0-3 leave colour math alone.
+  const __m512i palette = _mm512_and_si512(_mm512_srli_epi32(attributes, 1), splat(7));
+  const __m512i level = _mm512_permutexvar_epi32(_mm512_and_si512(_mm512_srli_epi32(attributes, 4), splat(3)),
+                                                 _mm512_setr_epi32(levels[0], levels[1], levels[2], levels[3], 0, 0, 0, 0,
+                                                                   0, 0, 0, 0, 0, 0, 0, 0));
+  const __m512i base = _mm512_or_si512(
+      _mm512_or_si512(_mm512_slli_epi32(level, ppu::kPackLevelShift),
+                      splat(kLayerObjects << ppu::kPackLayerShift | ppu::kPackIndexed | 128)),
+      _mm512_or_si512(_mm512_slli_epi32(palette, 4),
+                      _mm512_maskz_mov_epi32(_mm512_cmplt_epu32_mask(palette, splat(4)), splat(ppu::kPackNoMath))));
+  const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
+  const __m512i sheet_row = _mm512_add_epi32(
+      _mm512_mask_blend_epi32(_mm512_test_epi32_mask(attributes, one), splat(name_base[0]), splat(name_base[1])),
+      _mm512_slli_epi32(_mm512_and_si512(_mm512_add_epi32(_mm512_srli_epi32(tile, 4), _mm512_srli_epi32(row, 3)), splat(15)), 8));
+  const __m512i x = _mm512_or_si512(_mm512_and_si512(entry, splat(0xFF)), _mm512_slli_epi32(_mm512_and_si512(high, one), 8));
+  _mm512_mask_storeu_epi32(lanes->x + at, live, x);
+  _mm512_mask_storeu_epi32(lanes->columns + at, live, _mm512_srli_epi32(width, 3));
+  _mm512_mask_storeu_epi32(lanes->hflip + at, live, _mm512_and_si512(_mm512_srli_epi32(attributes, 6), one));
+  _mm512_mask_storeu_epi32(lanes->sheet_row + at, live, sheet_row);
+  _mm512_mask_storeu_epi32(lanes->tile + at, live, tile);
+  _mm512_mask_storeu_epi32(lanes->row + at, live, _mm512_and_si512(row, splat(7)));
+  _mm512_mask_storeu_epi32(lanes->base + at, live, base);
+}
+
+// evaluate_objects for the compositor at the AVX-512 decode level: the listed objects' fields
+// found 16 at a time, the line cleared by vector stores, the slivers merged by masked stores.
+template <int kFields>
+VANTORIX_MASKED_MERGE_TARGET void evaluate_objects_512(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  clear_masked<kFields>(out);
+  uint8_t listed[kMaxObjects];
+  const uint32_t count = list_objects(core, line, listed);
+  // Lane j is the object drawn j-th: the last listed first.
+  alignas(64) uint32_t number[kMaxObjects], entry[kMaxObjects], high[kMaxObjects];
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint32_t n = listed[count - 1 - j];
+    number[j] = n;
+    std::memcpy(&entry[j], core->oam + 4 * n, 4);
+    high[j] = core->oam[512 + n / 4] >> (2 * (n % 4));
+  }
+  ObjectLanes lanes;
+  for (uint32_t at = 0; at < count; at += 16) {
+    const __mmask16 live = count - at >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - at)) - 1);
+    object_lanes(core, line, _mm512_maskz_loadu_epi32(live, entry + at), _mm512_maskz_loadu_epi32(live, high + at), live,
+                 &lanes, at);
+  }
+  uint32_t made = 0;
+  for (uint32_t j = 0; j < count; ++j) {
+    const SliverStyle style{0, 0, lanes.base[j], number[j] * 2048 + 2047};
+    const uint32_t x = lanes.x[j], columns = lanes.columns[j], hflip = lanes.hflip[j];
+    const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
+    for (uint32_t i = 0; i < columns; ++i) {
+      const uint32_t sx = (x + 8 * i) & 511;
+      if (sx >= 256 && sx + 7 < 512 && x != 256) continue;
+      if (made == kMaxSlivers) return;
+      ++made;
+      const uint32_t column = hflip ? columns - 1 - i : i;
+      const uint32_t word = ((lanes.sheet_row[j] + ((lanes.tile[j] + column) & 15) * 16) & 0xFFF0u) + lanes.row[j];
+      draw_sliver<kFields, kMergeMasked>(core, style, word, spread, hflip, sx, out);
+    }
+  }
 }
 #endif
 
@@ -593,7 +738,11 @@ __attribute__((target("avx2"))) void evaluate_depth_wide(const StaticCore* core,
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
 #if VANTORIX_PPU_WIDE_FETCH
-  if (ppu::planar_decode_level(-1)) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
+  const int level = ppu::planar_decode_level(-1);
+#if VANTORIX_PPU_AVX512_FETCH
+  if (level >= 2) return evaluate_objects_512<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
+#endif
+  if (level) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
 #endif
   evaluate_objects<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
 }
