@@ -121,7 +121,7 @@ constexpr int kMergeMasked = 2;
 // The non-zero `colours` of a sliver into `packed` (and `depth`) by masked stores. Not forced
 // inline: it is inlined where the callers' targets meet its own.
 template <int kFields>
-VANTORIX_MASKED_MERGE_TARGET inline void merge_masked(ppu::U32x8 colours, const SliverStyle& style, uint32_t sx,
+VANTORIX_MASKED_MERGE_TARGET inline void merge_masked(const ppu::U32x8& colours, const SliverStyle& style, uint32_t sx,
                                                       ObjectLine* out) {
   const __m256i c = reinterpret_cast<const __m256i&>(colours);
   const __mmask8 opaque = _mm256_test_epi32_mask(c, c);
