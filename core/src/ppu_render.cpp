@@ -542,7 +542,6 @@ void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t brightness = reg(core, ppu::kInidisp) & 15;
   const uint32_t backdrop = ppu::pack_indexed(0, kLayerBackdrop, 0);
 
-
   ppu::WindowSetup windows;
   ppu::window_setup(core, &windows);
   Span spans[5];

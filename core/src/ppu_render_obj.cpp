@@ -33,13 +33,16 @@ Object read_object(const StaticCore* core, uint32_t n) {
   return Object{n, o[0] | ((high & 1u) << 8), o[1], o[2], o[3], size[0], size[1]};
 }
 
+// The VRAM word of the tile sheet of name table `name` (0 or 1), by OBSEL.
+uint32_t object_name_base(const StaticCore* core, uint32_t name) {
+  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
+  return (obsel & 7u) * 8192 + (name ? (((obsel >> 3) & 3u) + 1) * 4096 : 0);
+}
+
 // VRAM word of a tile row under the OAM object rule (tile row and column 0-15, name select).
 uint32_t object_tile_word(const StaticCore* core, uint32_t name, uint32_t tile_row, uint32_t tile_column,
                           uint32_t row) {
-  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
-  uint32_t base = (obsel & 7u) * 8192;
-  if (name) base += (((obsel >> 3) & 3u) + 1) * 4096;
-  return ((base + tile_row * 256 + tile_column * 16) & 0xFFF0u) + (row & 7);
+  return ((object_name_base(core, name) + tile_row * 256 + tile_column * 16) & 0xFFF0u) + (row & 7);
 }
 
 // Byte i is the 4-bit colour of pixel i (leftmost first) from the two plane words.
@@ -201,6 +204,26 @@ template <int kFields, int kMerge>
   }
 }
 
+// Makes and draws the `columns` slivers of an object at `x` on the line, from tile row `row`
+// (0-7) of the tiles from `tile` in the sheet row `sheet_row`; 0 once the sliver limit is
+// reached.
+template <int kFields, int kMerge>
+[[gnu::always_inline]] inline int draw_slivers(const StaticCore* core, const SliverStyle& style, uint32_t x,
+                                               uint32_t columns, uint32_t hflip, uint32_t sheet_row, uint32_t tile,
+                                               uint32_t row, uint32_t* made, ObjectLine* out) {
+  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
+  for (uint32_t i = 0; i < columns; ++i) {
+    const uint32_t sx = (x + 8 * i) & 511;
+    if (sx >= 256 && sx + 7 < 512 && x != 256) continue;
+    if (*made == kMaxSlivers) return 0;
+    ++*made;
+    const uint32_t column = hflip ? columns - 1 - i : i;
+    const uint32_t word = ((sheet_row + ((tile + column) & 15) * 16) & 0xFFF0u) + row;
+    draw_sliver<kFields, kMerge>(core, style, word, spread, hflip, sx, out);
+  }
+  return 1;
+}
+
 // Makes and draws the slivers of one listed object; 0 once the sliver limit is reached.
 // `name_base` holds the tile sheet bases of the two name tables.
 template <int kFields, int kMerge>
@@ -213,23 +236,13 @@ template <int kFields, int kMerge>
   }
   const uint32_t columns = o.width / 8;
   const uint32_t hflip = (o.attributes >> 6) & 1;
-  const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
   const uint32_t palette = (o.attributes >> 1) & 7;
   const uint8_t priority = static_cast<uint8_t>((o.attributes >> 4) & 3);
   const SliverStyle style{128 + palette * 16, priority, ppu::pack_object(levels[priority], 128 + palette * 16),
                           o.n * 2048 + 2047};
   // object_tile_word's address without the tile column.
   const uint32_t sheet_row = name_base[o.attributes & 1] + (((o.tile >> 4) + row / 8) & 15) * 256;
-  for (uint32_t i = 0; i < columns; ++i) {
-    const uint32_t sx = (o.x + 8 * i) & 511;
-    if (sx >= 256 && sx + 7 < 512 && o.x != 256) continue;
-    if (*made == kMaxSlivers) return 0;
-    ++*made;
-    const uint32_t column = hflip ? columns - 1 - i : i;
-    const uint32_t word = ((sheet_row + ((o.tile + column) & 15) * 16) & 0xFFF0u) + (row & 7);
-    draw_sliver<kFields, kMerge>(core, style, word, spread, hflip, sx, out);
-  }
-  return 1;
+  return draw_slivers<kFields, kMerge>(core, style, o.x, columns, hflip, sheet_row, o.tile, row & 7, made, out);
 }
 
 int overlay_sprites_visible(const StaticCore* core) {
@@ -614,8 +627,7 @@ template <int kFields, int kMerge = kMergeWords>
   ppu::object_levels(core, levels);
   uint8_t listed[kMaxObjects];
   const uint32_t count = list_objects(core, line, listed);
-  const uint8_t obsel = core->bbus_registers[ppu::kObsel];
-  const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
+  const uint32_t name_base[2] = {object_name_base(core, 0), object_name_base(core, 1)};
   uint32_t made = 0;
   for (uint32_t k = count; k-- > 0;) {
     if (!object_slivers<kFields, kMerge>(core, read_object(core, listed[k]), line, levels, name_base, &made, out)) break;
@@ -681,7 +693,7 @@ VANTORIX_MASKED_MERGE_TARGET inline void object_lanes(const StaticCore* core, ui
                       splat(kLayerObjects << ppu::kPackLayerShift | ppu::kPackIndexed | 128)),
       _mm512_or_si512(_mm512_slli_epi32(palette, 4),
                       _mm512_maskz_mov_epi32(_mm512_cmplt_epu32_mask(palette, splat(4)), splat(ppu::kPackNoMath))));
-  const uint32_t name_base[2] = {(obsel & 7u) * 8192, (obsel & 7u) * 8192 + (((obsel >> 3) & 3u) + 1) * 4096};
+  const uint32_t name_base[2] = {object_name_base(core, 0), object_name_base(core, 1)};
   const __m512i sheet_row = _mm512_add_epi32(
       _mm512_mask_blend_epi32(_mm512_test_epi32_mask(attributes, one), splat(name_base[0]), splat(name_base[1])),
       _mm512_slli_epi32(_mm512_and_si512(_mm512_add_epi32(_mm512_srli_epi32(tile, 4), _mm512_srli_epi32(row, 3)), splat(15)), 8));
@@ -719,17 +731,9 @@ VANTORIX_MASKED_MERGE_TARGET void evaluate_objects_512(const StaticCore* core, u
   uint32_t made = 0;
   for (uint32_t j = 0; j < count; ++j) {
     const SliverStyle style{0, 0, lanes.base[j], number[j] * 2048 + 2047};
-    const uint32_t x = lanes.x[j], columns = lanes.columns[j], hflip = lanes.hflip[j];
-    const uint64_t* spread = hflip ? ppu::kSpreadFlipped.v : ppu::kSpread.v;
-    for (uint32_t i = 0; i < columns; ++i) {
-      const uint32_t sx = (x + 8 * i) & 511;
-      if (sx >= 256 && sx + 7 < 512 && x != 256) continue;
-      if (made == kMaxSlivers) return;
-      ++made;
-      const uint32_t column = hflip ? columns - 1 - i : i;
-      const uint32_t word = ((lanes.sheet_row[j] + ((lanes.tile[j] + column) & 15) * 16) & 0xFFF0u) + lanes.row[j];
-      draw_sliver<kFields, kMergeMasked>(core, style, word, spread, hflip, sx, out);
-    }
+    if (!draw_slivers<kFields, kMergeMasked>(core, style, lanes.x[j], lanes.columns[j], lanes.hflip[j],
+                                             lanes.sheet_row[j], lanes.tile[j], lanes.row[j], &made, out))
+      return;
   }
 }
 #endif

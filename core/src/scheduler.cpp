@@ -93,7 +93,6 @@ int start_line(StaticCore* core) {
   return 1;
 }
 
-
 inline void tick(StaticCore* core, uint32_t clocks) {
   SchedulerBlock& s = core->sched;
   s.master_clock += clocks;
@@ -310,6 +309,17 @@ inline void raise_late_nmi(StaticCore* core) {
   }
 }
 
+// 1 when nothing but time can happen before the line's next stop (but an IRQ whose condition
+// the last test found to hold): the scheduler active, no interrupt pending, H/V IRQs and the
+// automatic joypad read off, no late NMI due, and no event hook, stop, failure or coverage.
+inline int only_time_passes(StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  if (!s.active || s.nmi_pending || s.irq_pending || core->autojoy_busy) return 0;
+  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
+  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
+  return !core->event_hook && !core->failed && !core->stop_requested && !core_byte_at(core, kCoverageEnable);
+}
+
 // 1 when the frame wait's instruction at `key` (its load or its branch) may be passed as
 // stepping it would leave the machine: nothing but time can happen (no event hook, stop,
 // failure, coverage, interrupt or automatic joypad read pending or due, H/V IRQs off), the
@@ -317,12 +327,7 @@ inline void raise_late_nmi(StaticCore* core) {
 // entry then passes the key to the shard), the image holds the wait, the re-entry surface both
 // keys, and the load finds the word 0 (the branch, Z set).
 int frame_wait_holds(StaticCore* core, ContextKey key) {
-  SchedulerBlock& s = core->sched;
-  if (cpu_context_key(core) != key) return 0;
-  if (core->event_hook || core->failed || core->stop_requested || core_byte_at(core, kCoverageEnable)) return 0;
-  if (!s.active || s.nmi_pending || s.irq_pending || core->autojoy_busy) return 0;
-  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
-  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
+  if (cpu_context_key(core) != key || !only_time_passes(core)) return 0;
   if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
   if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
   if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
@@ -395,16 +400,9 @@ int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cyc
   return passed;
 }
 
-// 1 when only time can happen before the line's next stop: the scheduler active, no interrupt
-// pending, H/V IRQs and the automatic joypad read off, no late NMI due, and no event hook,
-// stop, failure or coverage.
-inline int quiet(StaticCore* core) {
-  const SchedulerBlock& s = core->sched;
-  if (!s.active || s.nmi_pending || s.irq_pending || s.irq_condition || core->autojoy_busy) return 0;
-  if (core->nmitimen & (kHIrqEnable | kVIrqEnable)) return 0;
-  if ((core->nmitimen & kNmiEnable) && s.v >= kVblankLine && !s.in_service && !s.nmi_this_frame) return 0;
-  return !core->event_hook && !core->failed && !core->stop_requested && !core_byte_at(core, kCoverageEnable);
-}
+// 1 when only time can happen before the line's next stop and no IRQ condition is left held
+// (the stretch's ticks make no IRQ test).
+inline int quiet(StaticCore* core) { return !core->sched.irq_condition && only_time_passes(core); }
 
 // The clock of a quiet instruction: no stop reached, the automatic joypad read off.
 inline void tick_quiet(StaticCore* core, uint32_t clocks) {
@@ -516,14 +514,8 @@ namespace {
 // hook idle at a pc it does not name): 0 when `next` may run in the chain.
 inline int chain_next_stops(const StaticCore* core, const StepChain* chain, ContextKey next, uint32_t how) {
   if ((how & kChainNextStops) || core->instructions >= chain->limit || cpu_context_key(core) != next) return 2;
-  // fps60_cost at a pc of its ranges.
-  if ((how & kChainNextFps60) && core->hdmaen == 0x7F && !core->sched.in_service && fps60_active(core) &&
-      !edition_menu_open(core))
-    return 2;
-  if (rival_step_hook_always || ((core->edition_rivals.race_flag || core->edition_rivals.live_list.count) &&
-                                 !rival_one_player_race(core)))
-    return 2;
-  return 0;
+  if ((how & kChainNextFps60) && fps60_cost(core)) return 2;
+  return rival_step_hook_idle_unnamed(core) ? 0 : 2;
 }
 
 // sched_chain_next where the instruction reaches the line's stop, changes NMITIMEN or takes DMA

@@ -137,7 +137,7 @@ uint32_t line_panel(const StaticCore* core, uint32_t line) {
   if (profile_bottom_blank_active(core) || profile_center_view_active(core)) return kNoPanel;
   const uint8_t retry = core->edition_race.retry_state;
   if (retry >= 2 && retry <= 4) return retry_panel_line(core, line) ? kRetryPanel : kNoPanel;
-  if (edition_time_trial_active(core)) return panel_line(core, line) ? kTimeTrialPanel : kNoPanel;
+  if (edition_time_trial_active(core)) return kTimeTrialPanel;
   return standings_line(core, line) ? kStandingsPanel : kNoPanel;
 }
 

@@ -257,8 +257,11 @@ TEST_F(RunnerTest, ARunOnTheKeptCloneSeesWhatAFreshCloneSees) {
   rival_set_clone_allocator(nullptr, nullptr);  // the next run's clone is a fresh one
   ASSERT_EQ(rival_native_run(core.get(), &rival, kRivalOffset), 1) << last_error();
   ASSERT_EQ(on_kept.size(), g_clone.size());
-  for (size_t i = 0; i < sizeof(StaticCore); ++i)
-    if (!not_read(i)) ASSERT_EQ(on_kept[i], g_clone[i]) << "byte 0x" << std::hex << i;
+  for (size_t i = 0; i < sizeof(StaticCore); ++i) {
+    if (!not_read(i)) {
+      ASSERT_EQ(on_kept[i], g_clone[i]) << "byte 0x" << std::hex << i;
+    }
+  }
 }
 
 // One clone serves every run and every core; changing the allocator frees it with the free of

@@ -120,10 +120,14 @@ std::string cases_name(const ListEntry& e) { return "reentry_cases_" + page_suff
 std::string chain_label(uint32_t key) { return "k_" + hex(key, 8); }
 
 // A re-entry page's chains: the cases whose rule fixes where they go on and whose own cycles the
-// table holds (a chained case), with the keys of the same page that they may go on to (a target),
-// each of which the table holds as well.
+// table holds (a chained case: its exits, and its statements before its retirement), with the
+// keys of the same page that they may go on to (a target), each of which the table holds as well.
+struct ChainedCase {
+  CaseExits exits;
+  std::string body;
+};
 struct PageChains {
-  std::map<uint32_t, CaseExits> chained;
+  std::map<uint32_t, ChainedCase> chained;
   std::set<uint32_t> targets;
 };
 
@@ -134,24 +138,22 @@ PageChains page_chains(const std::vector<const Case*>& cases, const Manifest& m,
   for (const Case* c : cases) {
     CaseExits exits = case_exits(*c);
     if (exits.count == 0 || !cycles.count(c->key)) continue;
+    std::vector<uint32_t> on_page;
+    for (int i = 0; i < exits.count; ++i) {
+      const uint32_t key = context_key(exits.ctx, c->bank, exits.pc[i]);
+      if (here.count(key) && cycles.count(key)) on_page.push_back(key);
+    }
+    if (on_page.empty()) continue;
     // The rule's last statement retires to the exits, in the form the translation writes.
-    const std::string body = translate_case(*c, m);
+    std::string body = translate_case(*c, m);
     const std::string expected = exits.count == 1 ? lit(exits.pc[0], 4)
                                                   : exits.condition + " ? " + lit(exits.pc[0], 4) + " : " +
                                                         lit(exits.pc[1], 4);
     const std::string tail = "      return sc_retire(core, " + expected + ");\n";
     if (body.size() < tail.size() || body.compare(body.size() - tail.size(), tail.size(), tail) != 0) continue;
-    bool any = false;
-    for (int i = 0; i < exits.count; ++i) {
-      const uint32_t key = context_key(exits.ctx, c->bank, exits.pc[i]);
-      if (here.count(key) && cycles.count(key)) any = true;
-    }
-    if (!any) continue;
-    for (int i = 0; i < exits.count; ++i) {
-      const uint32_t key = context_key(exits.ctx, c->bank, exits.pc[i]);
-      if (here.count(key) && cycles.count(key)) p.targets.insert(key);
-    }
-    p.chained[c->key] = exits;
+    body.resize(body.size() - tail.size());
+    p.targets.insert(on_page.begin(), on_page.end());
+    p.chained[c->key] = ChainedCase{exits, std::move(body)};
   }
   return p;
 }
@@ -174,11 +176,9 @@ std::string chained_case_text(const Case& c, const Manifest& m, const CycleMap& 
   if (chained == p.chained.end()) {
     text = case_text(c, m);
   } else {
-    const CaseExits& exits = chained->second;
-    std::string body = translate_case(c, m);
-    body.resize(body.rfind("      return sc_retire(core, "));
+    const CaseExits& exits = chained->second.exits;
     auto key_of = [&](uint16_t pc) { return context_key(exits.ctx, c.bank, pc); };
-    text = case_label(c) + "\n" + body;
+    text = case_label(c) + "\n" + chained->second.body;
     if (exits.count == 1) {
       text += chain_exit("      ", exits.pc[0], key_of(exits.pc[0]), cycles, p);
     } else {

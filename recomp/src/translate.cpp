@@ -12,6 +12,11 @@ namespace recomp {
 
 namespace {
 
+// The flag constant that a branch with flag `mask` tests.
+const char* branch_flag(uint8_t mask) {
+  return mask == 0x80 ? "kFlagN" : mask == 0x40 ? "kFlagV" : mask == 0x02 ? "kFlagZ" : "kFlagC";
+}
+
 std::string quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -200,8 +205,8 @@ class Translator {
     if (kind_is_branch(k, &mask, &when_set)) {
       const std::string target = lit(uint16_t(c_.address + 2 + int8_t(op8_)), 4);
       const std::string fall = lit(next_, 4);
-      const std::string flag = mask == 0x80 ? "kFlagN" : mask == 0x40 ? "kFlagV" : mask == 0x02 ? "kFlagZ" : "kFlagC";
-      retire("cpu_flag_test(core, " + flag + ") ? " + (when_set ? target + " : " + fall : fall + " : " + target));
+      retire(std::string("cpu_flag_test(core, ") + branch_flag(mask) + ") ? " +
+             (when_set ? target + " : " + fall : fall + " : " + target));
       return;
     }
     switch (k) {
@@ -533,12 +538,11 @@ CaseExits case_exits(const Case& c) {
   uint8_t mask;
   bool when_set;
   if (kind_is_branch(info.kind, &mask, &when_set)) {
-    const char* flag = mask == 0x80 ? "kFlagN" : mask == 0x40 ? "kFlagV" : mask == 0x02 ? "kFlagZ" : "kFlagC";
     const uint16_t target = uint16_t(c.address + 2 + int8_t(c.bytes[1]));
     e.count = 2;
     e.pc[0] = when_set ? target : next;
     e.pc[1] = when_set ? next : target;
-    e.condition = std::string("cpu_flag_test(core, ") + flag + ")";
+    e.condition = std::string("cpu_flag_test(core, ") + branch_flag(mask) + ")";
     return e;
   }
   switch (info.kind) {

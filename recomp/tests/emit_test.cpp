@@ -38,17 +38,18 @@ struct Translated {
   std::vector<const Manifest*> manifests;
 };
 
-// LDA #$1234, STA $2000, RTS at 00:8800.
-void translate(Translated* t) {
+// `code` at `address` of bank 00, walked under `manifest`; by default LDA #$1234, STA $2000,
+// RTS at 00:8800 under kReentry.
+void translate(Translated* t, uint16_t address = 0x8800,
+               const std::vector<uint8_t>& code = {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60},
+               const char* manifest = kReentry) {
   std::string error;
-  ASSERT_TRUE(image_accept("t.sfc", image_with(0x8800, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60}), &t->image, &error))
-      << error;
-  ASSERT_TRUE(manifest_parse("demo.manifest", kReentry, &t->manifest, &error)) << error;
+  ASSERT_TRUE(image_accept("t.sfc", image_with(address, code), &t->image, &error)) << error;
+  ASSERT_TRUE(manifest_parse("demo.manifest", manifest, &t->manifest, &error)) << error;
   t->walked.resize(1);
   ASSERT_TRUE(walk_surface(t->manifest, t->image, &t->walked[0], &error)) << error;
   t->manifests = {&t->manifest};
 }
-
 
 TEST(Emit, WithoutAnImageEveryListedSymbolFailsClosed) {
   Outputs out;
@@ -99,20 +100,14 @@ TEST(Emit, TranslatesTheManifestsPagesAndFillsTheRest) {
 // A step function over two 1 KB pages: one function per page behind a switch on the page, each
 // failing closed for the keys it lacks.
 TEST(Emit, StepFunctionSplitsItsCasesByPage) {
-  Image image;
-  Manifest m;
-  std::vector<SurfaceCases> walked(1);
-  std::string error;
-  ASSERT_TRUE(image_accept("t.sfc", image_with(0x8BFD, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60}), &image, &error))
-      << error;
-  ASSERT_TRUE(manifest_parse("step.manifest",
-                             "surface s\nfamily step\nstep later_interrupt_step\n"
-                             "default \"Unknown Version 22 later interrupt fixed context.\"\nrun M0X0 00:8BFD-8C03\n",
-                             &m, &error))
-      << error;
-  ASSERT_TRUE(walk_surface(m, image, &walked[0], &error)) << error;
+  Translated t;
+  ASSERT_NO_FATAL_FAILURE(translate(&t, 0x8BFD, {0xA9, 0x34, 0x12, 0x8D, 0x00, 0x20, 0x60},
+                                    "surface s\nfamily step\nstep later_interrupt_step\n"
+                                    "default \"Unknown Version 22 later interrupt fixed context.\"\n"
+                                    "run M0X0 00:8BFD-8C03\n"));
   Outputs out;
-  ASSERT_TRUE(emit_surfaces(surface_list(), {&m}, walked, &image, &out, &error)) << error;
+  std::string error;
+  ASSERT_TRUE(emit_surfaces(surface_list(), t.manifests, t.walked, &t.image, &out, &error)) << error;
   const std::string& step = out.at("steps/later_interrupt_step.cpp");
   const size_t low = step.find("static int later_interrupt_step_00_8800(StaticCore* core, ContextKey key) {");
   const size_t high = step.find("static int later_interrupt_step_00_8C00(StaticCore* core, ContextKey key) {");
@@ -137,23 +132,14 @@ TEST(Emit, StepFunctionSplitsItsCasesByPage) {
 // successor's label; a successor on another page is a plain retirement, and only a successor
 // carries a label.
 TEST(Emit, ReentryCasesChainToTheirSuccessorsOfThePage) {
-  Image image;
-  Manifest m;
-  std::vector<SurfaceCases> walked(1);
-  std::string error;
+  Translated t;
   // LDX #$0000, INX, CPX #$0010, BNE $8803, JMP $9000.
-  ASSERT_TRUE(image_accept("t.sfc",
-                           image_with(0x8800, {0xA2, 0x00, 0x00, 0xE8, 0xE0, 0x10, 0x00, 0xD0, 0xFA, 0x4C, 0x00, 0x90}),
-                           &image, &error))
-      << error;
-  ASSERT_TRUE(manifest_parse("chain.manifest",
-                             "surface demo\nfamily reentry\ndefault \"Unknown Version 22 post-WRAM ROM re-entry context in "
-                             "shard.\"\nshard 00:8800\nrun M0X0 00:8800-8809\n",
-                             &m, &error))
-      << error;
-  ASSERT_TRUE(walk_surface(m, image, &walked[0], &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(translate(&t, 0x8800, {0xA2, 0x00, 0x00, 0xE8, 0xE0, 0x10, 0x00, 0xD0, 0xFA, 0x4C, 0x00, 0x90},
+                                    "surface demo\nfamily reentry\ndefault \"Unknown Version 22 post-WRAM ROM re-entry "
+                                    "context in shard.\"\nshard 00:8800\nrun M0X0 00:8800-8809\n"));
   Outputs out;
-  ASSERT_TRUE(emit_surfaces(surface_list(), {&m}, walked, &image, &out, &error)) << error;
+  std::string error;
+  ASSERT_TRUE(emit_surfaces(surface_list(), t.manifests, t.walked, &t.image, &out, &error)) << error;
   const std::string& shard = out.at("reentry/shard_00_8800.cpp");
   EXPECT_NE(shard.find("int reentry_cases_00_8800(StaticCore* core, ContextKey key, StepChain* chain) {\n  switch (key) {"),
             std::string::npos);

@@ -50,12 +50,18 @@ inline int rival_one_player_race(const StaticCore* core) {
          core->wram[game_ram::kPlayers + 1] == 0;
 }
 
+// 1 when rival_step_hook changes nothing at a pc no check names: in a one-player race or with no
+// race state to end (unless the hook acts at every pc).
+inline int rival_step_hook_idle_unnamed(const StaticCore* core) {
+  if (rival_step_hook_always) return 0;
+  if (!core->edition_rivals.race_flag && !core->edition_rivals.live_list.count) return 1;
+  return rival_one_player_race(core);
+}
+
 // 1 when rival_step_hook(core, pc) would change nothing, so the step may leave the call out: at
 // a pc no check names, in a one-player race or with no race state to end.
 inline int rival_step_hook_idle(const StaticCore* core, uint32_t pc) {
-  if (rival_step_hook_always || rival_hook_pc_named(pc)) return 0;
-  if (!core->edition_rivals.race_flag && !core->edition_rivals.live_list.count) return 1;
-  return rival_one_player_race(core);
+  return !rival_hook_pc_named(pc) && rival_step_hook_idle_unnamed(core);
 }
 
 // The edition menu swaps the player set-up: puts the slot-1 car's saved choice back ($1FAC)
