@@ -542,7 +542,11 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   ++core->surface_steps[1];
   ++chain->ran;
   s.cpu_cycles += chain->cycles;
-  tick_quiet(core, clocks);
+  // tick_quiet of whole cycles: the phase and V stay.
+  s.master_clock += clocks;
+  s.h = uint16_t(s.h + clocks);
+  core->master_clock_copy = s.master_clock;
+  core->h_copy = s.h;
   if (const int r = chain_next_stops(core, chain, next, how)) return r;
   chain->cycles = next_cycles;
   return 0;

@@ -223,6 +223,11 @@ int step_routed(StaticCore* core, ContextKey key) {
 
 using namespace step_detail;
 
+int step_routed_no_case(StaticCore* core, ContextKey key) {
+  --core->surface_steps[1];
+  return no_case(core, key);
+}
+
 int cpu_step_key(StaticCore* core, ContextKey key) { return step_key(core, key); }
 
 int cpu_step(StaticCore* core) {

@@ -68,12 +68,11 @@ int step_routed(StaticCore* core, ContextKey key);
   }
   if (core->event_hook || core->failed || core->stop_requested) return step_routed(core, key);
   if (!rival_step_hook_idle(core, key & 0xFFFFFFu)) return one_dispatch(core, key, cases);
-  const int done = cases(core, key, nullptr);
-  if (done == kNoCase) [[unlikely]] return no_case(core, key);
+  // The step ends in the case's call: the counter as the general path leaves it (a key without a
+  // case takes it back, step_routed_no_case), and no event hook to call after it (nothing a step
+  // does installs one).
   ++core->surface_steps[1];
-  if (!done) return 0;
-  if (core->event_hook) [[unlikely]] core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
-  return 1;
+  return cases(core, key, routed_step());
 }
 
 // step_key where the caller knows that coverage is off and no event hook, failure or stop is

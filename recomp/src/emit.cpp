@@ -193,21 +193,21 @@ std::string chained_case_text(const Case& c, const Manifest& m, const CycleMap& 
 }
 
 // A re-entry shard: its cases in a function on a given key that answers kNoCase for a key with
-// none (the instruction step's one dispatch, and the frame loop's chains), and the shard on the
-// current key around it.
+// none (or routes it, for the instruction step's one dispatch), and the shard on the current key
+// around it.
 std::string reentry_functions(const ListEntry& e, const std::vector<const Case*>& cases, const Manifest* m,
                               const std::string& text, const CycleMap& cycles) {
   const std::string name = shard_name(e), cases_fn = cases_name(e);
   std::set<uint32_t> pages;
   for (const Case* c : cases) pages.insert(key_page(c->key));
   const std::string head = "int " + cases_fn + "(StaticCore* core, ContextKey key, StepChain* chain) {\n";
-  const std::string none = head + "  (void)core;\n  (void)key;\n  (void)chain;\n  return kNoCase;\n}\n";
+  const std::string none = head + "  return sc_no_case(core, key, chain);\n}\n";
   if (pages.size() != 1 || *pages.begin() != surface_page(e.bank, e.page))
     return step_function(name, cases, m, text) + "\n" + none;
   const PageChains chains = page_chains(cases, *m, cycles);
   std::string out = head + (chains.chained.empty() ? "  (void)chain;\n" : "") + "  switch (key) {\n";
   for (const Case* c : cases) out += chained_case_text(*c, *m, cycles, chains);
-  out += "    default:\n      return kNoCase;\n  }\n}\n\n";
+  out += "    default:\n      return sc_no_case(core, key, chain);\n  }\n}\n\n";
   out += "int " + name + "(StaticCore* core) {\n  if (!core) return 0;\n";
   out += "  const int done = " + cases_fn + "(core, cpu_context_key(core), nullptr);\n  if (done != kNoCase) return done;\n";
   return out + "  return core_fail(core, " + quote(text) + ", nullptr);\n}\n";

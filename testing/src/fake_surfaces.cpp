@@ -123,9 +123,9 @@ int fake_rti(StaticCore* core) {
     return run(kFakeReentry, "reentry_shard_" #bank "_" #page, surface_page(0x##bank, 0x##page), core, \
                kReentryUnknownContext);                                                            \
   }                                                                                                 \
-  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key, StepChain*) {                \
+  int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key, StepChain* chain) {          \
     return member(kFakeReentry, surface_page(0x##bank, 0x##page), key) ? reentry_shard_##bank##_##page(core) \
-                                                                       : kNoCase;                 \
+                                                                       : sc_no_case(core, key, chain); \
   }                                                                                                 \
   int reentry_has_context_##bank##_##page(ContextKey key) {                                        \
     return member(kFakeReentry, surface_page(0x##bank, 0x##page), key);                          \

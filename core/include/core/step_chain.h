@@ -42,10 +42,14 @@ inline constexpr uint32_t kChainNextFps60 = 2;
 // `how` holds the kChainNext bits of `next`.
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how);
 
+// The chain of cpu_step's one dispatch: a single step, whose cases route a key they have no case
+// for themselves (sc_no_case), so that the step may end in their call. Never dereferenced.
+inline StepChain* routed_step() { return reinterpret_cast<StepChain*>(uintptr_t{1}); }
+
 // sched_chain_next for a case that may have been given no chain (a single step: 1); what `next`
 // itself tells is folded where the case is compiled.
 inline int sc_chain(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles) {
-  if (!chain) return 1;
+  if (!chain || chain == routed_step()) return 1;
   const uint32_t pc = next & 0xFFFFFFu;
   const uint32_t how = (next == kFrameWaitKey || rival_hook_pc_named(pc) || fps60_entry_key(next) ? kChainNextStops : 0) |
                        (fps60_cost_pc(pc) ? kChainNextFps60 : 0);

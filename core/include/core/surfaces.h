@@ -24,9 +24,19 @@ inline constexpr const char kWramBytesChanged[] =
 
 // A re-entry shard's cases for a key the caller has already formed (reentry_cases_BB_PPPP):
 // the case's result, or kNoCase, with nothing done, for a key that has no case. Given a chain
-// (the frame loop's), a case may run its successors of the same page as well (step_chain.h).
+// (the frame loop's), a case may run its successors of the same page as well (step_chain.h);
+// given routed_step(), a key without a case is routed as the instruction step routes it.
 typedef int (*KeyedCases)(StaticCore* core, ContextKey key, StepChain* chain);
 inline constexpr int kNoCase = -0x7FFFFFFF - 1;
+
+// The routed step's answer for a key that its page's cases do not hold: the membership test picks
+// the re-entry shard (which fails) or the ROM-wide one (core/src/step.cpp).
+int step_routed_no_case(StaticCore* core, ContextKey key);
+
+// What a shard's cases answer for a key they do not hold, given `chain`.
+inline int sc_no_case(StaticCore* core, ContextKey key, StepChain* chain) {
+  return chain == routed_step() ? step_routed_no_case(core, key) : kNoCase;
+}
 
 #define REENTRY_PAGE(bank, page)                                           \
   int reentry_shard_##bank##_##page(StaticCore* core);                    \
