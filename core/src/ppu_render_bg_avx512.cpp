@@ -53,6 +53,43 @@ struct GroupPixels {
   return _mm512_cvtepu16_epi32(half ? _mm512_extracti64x4_epi64(words, 1) : _mm512_castsi512_si256(words));
 }
 
+// The plane words of 4 or 8 bpp character rows at the byte addresses in `row` (below 0x10000):
+// each row's whole character (32 or 64 bytes, never past the end of VRAM) read into a vector,
+// two to a vector at 4 bpp, and the row's planes picked out by byte permutes into its lane:
+// planes 0-3 into *low, 4-7 into *high.
+template <uint32_t kBits>
+[[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline void character_rows(const StaticCore* core, __m512i row, __m512i* low,
+                                                                           __m512i* high) {
+  constexpr uint32_t kBytes = kBits * 8;
+  alignas(64) uint32_t character[16];
+  _mm512_store_si512(character, _mm512_andnot_si512(splat(kBytes - 1), row));
+  // Byte b of a lane: byte b & 1 of plane pair b >> 1 of its row, in the second half of the
+  // vector for odd lanes at 4 bpp.
+  __m512i pick = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(row, splat(kBytes - 1)), splat(0x01010101)),
+                                  splat(0x11100100));
+  __m512i planes[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  if constexpr (kBits == 4) {
+    pick = _mm512_mask_add_epi32(pick, 0xAAAA, pick, splat(0x20202020));
+#pragma GCC unroll 8
+    for (uint32_t pair = 0; pair < 8; ++pair) {
+      const __m512i both = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(core->vram + character[2 * pair]))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(core->vram + character[2 * pair + 1])), 1);
+      planes[pair & 1] = _mm512_mask_permutexvar_epi8(planes[pair & 1], __mmask64(0xFF) << (8 * pair), pick, both);
+    }
+  } else {
+    const __m512i pick_high = _mm512_add_epi32(pick, splat(0x20202020));
+#pragma GCC unroll 16
+    for (uint32_t g = 0; g < 16; ++g) {
+      const __m512i whole = _mm512_loadu_si512(core->vram + character[g]);
+      planes[g & 1] = _mm512_mask_permutexvar_epi8(planes[g & 1], __mmask64(0xF) << (4 * g), pick, whole);
+      planes[2 + (g & 1)] = _mm512_mask_permutexvar_epi8(planes[2 + (g & 1)], __mmask64(0xF) << (4 * g), pick_high, whole);
+    }
+  }
+  *low = _mm512_or_si512(planes[0], planes[1]);
+  *high = _mm512_or_si512(planes[2], planes[3]);
+}
+
 // The planes of the character rows of the groups at map positions (sx, sy) under their map
 // entries `entry` (decode_entry_t's rows).
 template <uint32_t kBits, uint32_t kSize>
@@ -76,16 +113,7 @@ template <uint32_t kBits, uint32_t kSize>
   if constexpr (kBits == 2) {
     *low = vram_words(core, row);
   } else {
-    // A row starts at most 14 bytes past a character's start: planes 0-1 from its first 32-bit
-    // word, planes 2-3 (4-5, 6-7) from the high half of the word 14 (46) bytes on and the low
-    // half of the word 32 bytes on, none past the end of VRAM. (Ternary logic 0xCA: the bits
-    // of the first operand choose the second's, else the third's.)
-    const __m512i half_low = splat(0xFFFF);
-    *low = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, row),
-                                     vram_dwords(core, _mm512_add_epi32(row, splat(14))), 0xCA);
-    if constexpr (kBits == 8)
-      *high = _mm512_ternarylogic_epi32(half_low, vram_dwords(core, _mm512_add_epi32(row, splat(32))),
-                                        vram_dwords(core, _mm512_add_epi32(row, splat(46))), 0xCA);
+    character_rows<kBits>(core, row, low, high);
   }
 }
 
