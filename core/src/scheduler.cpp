@@ -404,13 +404,22 @@ int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cyc
 // (the stretch's ticks make no IRQ test).
 inline int quiet(StaticCore* core) { return !core->sched.irq_condition && only_time_passes(core); }
 
+// The master clock and H of a quiet instruction and their copies (no stop reached, the automatic
+// joypad read off): all of its tick where `clocks` are whole cycles, which leave the phase and V.
+inline void tick_quiet_cycles(StaticCore* core, uint32_t clocks) {
+  SchedulerBlock& s = core->sched;
+  s.master_clock += clocks;
+  s.h = uint16_t(s.h + clocks);
+  core->master_clock_copy = s.master_clock;
+  core->h_copy = s.h;
+}
+
 // The clock of a quiet instruction: no stop reached, the automatic joypad read off.
 inline void tick_quiet(StaticCore* core, uint32_t clocks) {
   SchedulerBlock& s = core->sched;
-  s.master_clock += clocks;
   s.phase = uint8_t((s.phase + clocks) % 8);
-  s.h = uint16_t(s.h + clocks);
-  sync_copies(core);
+  tick_quiet_cycles(core, clocks);
+  core->v_copy = s.v;
 }
 
 // The re-entry cases that may chain from `key` in a quiet stretch (those that the step's one
@@ -542,11 +551,7 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   ++core->surface_steps[1];
   ++chain->ran;
   s.cpu_cycles += chain->cycles;
-  // tick_quiet of whole cycles: the phase and V stay.
-  s.master_clock += clocks;
-  s.h = uint16_t(s.h + clocks);
-  core->master_clock_copy = s.master_clock;
-  core->h_copy = s.h;
+  tick_quiet_cycles(core, clocks);
   if (const int r = chain_next_stops(core, chain, next, how)) return r;
   chain->cycles = next_cycles;
   return 0;
