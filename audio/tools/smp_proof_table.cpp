@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/smp_proof.h"
+#include "platform/input_file.h"
 #include "proof_search.h"
 
 namespace {
@@ -90,20 +91,9 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 bool read_image(const char* path, std::vector<uint8_t>& image) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "smp_proof_table: cannot open %s\n", path);
-    return false;
-  }
-  image.assign(65537, 0);
-  const size_t n = std::fread(image.data(), 1, image.size(), f);
-  std::fclose(f);
-  if (n != 65536) {
-    std::fprintf(stderr, "smp_proof_table: %s holds %zu bytes, not 65536\n", path, n);
-    return false;
-  }
-  image.resize(65536);
-  return true;
+  const std::string fault = input_file_read(path, 65536, &image);
+  if (!fault.empty()) std::fprintf(stderr, "smp_proof_table: %s %s\n", path, fault.c_str());
+  return fault.empty();
 }
 
 std::string entry_list(const std::vector<uint16_t>& entries) {
