@@ -52,8 +52,9 @@ if(FIGURES)
 endif()
 run_tool(refused ${PROOF} --driver A --image ${ARAM} ${search} ${figures} --out ${ROWS} ${entries})
 if(refused AND search)
-  refuse("${refused}; the driver's entry points can be given by hand in place of the search, in hexadecimal: "
-         "-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...")
+  string(CONCAT by_hand "the driver's entry points can be given by hand in place of the search, in hexadecimal: "
+                        "-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...")
+  refuse("${refused}; ${by_hand}")
 elseif(refused)
   refuse("${refused}")
 endif()
