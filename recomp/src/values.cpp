@@ -77,21 +77,6 @@ void clobber_a(Vals* v, Context c, bool full) {
   if (full || !ctx_m8(c)) v->a_hi = AccByte();
 }
 
-int stack_move(Kind k, Context c) {
-  const int m = ctx_m8(c) ? 1 : 2, x = ctx_x8(c) ? 1 : 2;
-  switch (k) {
-    case Kind::PHA: return m;
-    case Kind::PHX: case Kind::PHY: return x;
-    case Kind::PHB: case Kind::PHK: case Kind::PHP: return 1;
-    case Kind::PHD: case Kind::PEA: case Kind::PEI: case Kind::PER: return 2;
-    case Kind::PLA: return -m;
-    case Kind::PLX: case Kind::PLY: return -x;
-    case Kind::PLB: return -1;
-    case Kind::PLD: return -2;
-    default: return 0;
-  }
-}
-
 void apply(Vals* v, const uint8_t* b, Context c, uint8_t bank, bool run_time_operand) {
   const OpcodeInfo& info = opcode_info(b[0]);
   const Kind k = info.kind;

@@ -52,9 +52,6 @@ bool join_into(Vals* into, const Vals& in);
 // Writes of A under context c: the low byte only under M = 1, unless `full`.
 void clobber_a(Vals* v, Context c, bool full);
 
-// The stack bytes an instruction pushes (positive) or pulls (negative).
-int stack_move(Kind k, Context c);
-
 // The instruction's effect on the values (its four bytes under the context, in program bank
 // `bank`). `run_time_operand`: the operand is read from work RAM when it runs, so an immediate
 // load makes A unknown.

@@ -7,6 +7,8 @@
 
 namespace game_image {
 
+using recomp::addr_text;
+
 namespace {
 
 // 00:8000-00:81B7: the power-on code's steps and the start of the re-entry code.
@@ -214,17 +216,27 @@ void pass_close(FixedMap* f, std::vector<std::string>* p) {
 }
 
 // The main loop of window 00:8400 calls the routines that the window's description names: the
-// name fields and car records of window 00:8800, the two routines of window
-// 00:9000, the countdowns, the name-field stream of 00:DA75, the race display's numbers at
-// 00:CE61, the wait routine and the object lists of bank 01.
+// name fields and car records of window 00:8800, 00:9381 of window 00:9000, the countdowns, the
+// name-field stream of 00:DA75, the race display's numbers at 00:CE61, the wait routine and the
+// object lists of bank 01. Nothing calls 00:90CC, which no description names a caller of.
+// The display's numbers are drawn only on some rounds: a branch passes over each of the calls of
+// 00:CE61 after the work-RAM program's at 00:85F6 (that routine's MVN at 00:D3EA sets DB), so
+// the loop reaches 00:870F with the data bank that the program's calls keep.
 void main_loop(FixedMap* f, std::vector<std::string>* p) {
   const struct {
     uint16_t at;
     const char* call;
-  } calls[] = {{0x84D1, "JSR $8878"}, {0x84D4, "JSR $8910"}, {0x84D7, "JSL $018000"}, {0x84DB, "JSR $90CC"},
-               {0x85E8, "JSR $CE61"}, {0x8600, "JSR $9381"}, {0x8603, "JSR $B18C"}, {0x8606, "JSR $B33B"},
-               {0x8609, "JSR $DA75"}, {0x8667, "JSR $CE61"}, {0x86C9, "JSR $EC0E"}, {0x86FC, "JSR $CE61"}};
+  } calls[] = {{0x84D1, "JSR $8878"}, {0x84D4, "JSR $8910"}, {0x84D7, "JSL $018000"}, {0x85E8, "JSR $CE61"},
+               {0x8600, "JSR $9381"}, {0x8603, "JSR $B18C"}, {0x8606, "JSR $B33B"}, {0x8609, "JSR $DA75"},
+               {0x8667, "JSR $CE61"}, {0x86C9, "JSR $EC0E"}, {0x86FC, "JSR $CE61"}};
   for (const auto& c : calls) Code(f, p, 0x00, c.at, Context::M0X0, "main loop")(c.call);
+  for (uint16_t call : {0x8667, 0x86FC}) {
+    Fixed branch;
+    branch.role = Role::Branch;
+    branch.target = call + 3;
+    branch.why = "main loop: a round without the call of 00:CE61 at " + addr_text(0x00, call);
+    fix(f, 0x00, uint16_t(call - 2), ctx_bit(Context::M0X0), branch);
+  }
 }
 
 // Instructions that the counts ask for and that the solver keeps out of the gaps: the data bank

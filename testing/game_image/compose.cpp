@@ -3,7 +3,6 @@
 #include <glpk.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
 namespace game_image {
@@ -56,28 +55,28 @@ class Program {
     }
     glp_set_mat_row(lp_, r, int(ind.size()) - 1, ind.data(), val.data());
   }
-  // Solves within the time limit (GAME_IMAGE_MIP_SECONDS overrides it).
-  // Solves within a number of branch-and-bound nodes, so that the result does not depend on the
-  // machine's load, and within the time limit as a last bound (GAME_IMAGE_MIP_NODES and
-  // GAME_IMAGE_MIP_SECONDS override them).
-  bool solve(int nodes, int seconds) {
-    if (const char* v = std::getenv("GAME_IMAGE_MIP_NODES")) nodes = std::atoi(v);
-    if (const char* v = std::getenv("GAME_IMAGE_MIP_SECONDS")) seconds = std::atoi(v);
+  // Solves within a number of branch-and-bound nodes and no time limit, so that the same program
+  // gives the same composition on any machine under any load. The nodes used in `*used`.
+  bool solve(int nodes, int* used) {
     glp_iocp p;
     glp_init_iocp(&p);
     p.presolve = GLP_ON;
     p.msg_lev = GLP_MSG_OFF;
-    p.tm_lim = seconds * 1000;
     p.fp_heur = GLP_ON;
+    struct Bound {
+      int limit, total;
+    } bound{nodes, 0};
     p.cb_func = [](glp_tree* tree, void* info) {
-      int active = 0, current = 0, total = 0;
-      glp_ios_tree_size(tree, &active, &current, &total);
-      if (total > *static_cast<int*>(info)) glp_ios_terminate(tree);
+      Bound& b = *static_cast<Bound*>(info);
+      int active = 0, current = 0;
+      glp_ios_tree_size(tree, &active, &current, &b.total);
+      if (b.total > b.limit) glp_ios_terminate(tree);
     };
-    p.cb_info = &nodes;
+    p.cb_info = &bound;
     const int rc = glp_intopt(lp_, &p);
     const int st = glp_mip_status(lp_);
-    return (rc == 0 || rc == GLP_ETMLIM || rc == GLP_ESTOP) && (st == GLP_OPT || st == GLP_FEAS);
+    *used = bound.total;
+    return (rc == 0 || rc == GLP_ESTOP) && (st == GLP_OPT || st == GLP_FEAS);
   }
   int value(int c) const { return int(std::lround(glp_mip_col_val(lp_, c))); }
   double objective() const { return glp_mip_obj_val(lp_); }
@@ -100,7 +99,7 @@ bool fillable(const ComposeGap& g) {
 
 int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
             const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
-            const std::vector<ComposeScope>& scopes, Composition* out, const std::vector<bool>& at_most) {
+            const std::vector<ComposeScope>& scopes, int node_limit, Composition* out, const std::vector<bool>& at_most) {
   glp_term_out(GLP_OFF);
   Program p;
   std::vector<std::array<int, 5>> x(gaps.size(), {0, 0, 0, 0, 0});
@@ -146,7 +145,7 @@ int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
         if (x[size_t(i)][size_t(l)]) row.add(x[size_t(i)][size_t(l)], 1);
     p.equal(row, scopes[k].want, 2, &scope_slack[k]);
   }
-  if (!p.solve(16000, 150)) return 0;
+  if (!p.solve(node_limit, &out->nodes)) return 0;
   out->counts.assign(gaps.size(), {0, 0, 0, 0, 0});
   for (size_t i = 0; i < gaps.size(); ++i)
     for (int l = 1; l <= 4; ++l)

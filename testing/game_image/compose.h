@@ -37,6 +37,7 @@ struct Composition {
   std::vector<std::array<int, 5>> counts;  // per free gap, by length
   std::vector<int> combos;                 // per combo: its instructions
   std::vector<int> chosen;                 // per single gap: its choice
+  int nodes = 0;    // the branch-and-bound nodes that the search took
   long misses = 0;  // the sum of every count's distance from its target, a range's keys twice
   // The counts missed: item lists (placed less stated), ranges (keys less stated) and kinds
   // and lengths (kind * 8 + length: slots less instructions).
@@ -44,10 +45,12 @@ struct Composition {
 };
 
 // `items`: each item list's count; where `at_most[t]` is set, item t is a bound that the
-// composition may stay under (a line whose other keys lie in gaps filled later). 1 with the
-// composition, 0 when the solver found none in its time.
+// composition may stay under (a line whose other keys lie in gaps filled later). The search
+// stops after `node_limit` branch-and-bound nodes, never on time. 1 with the composition (the
+// best one found, when the limit stops it), 0 when the search found none within its nodes.
 int compose(const std::vector<ComposeGap>& gaps, const std::vector<int>& items,
             const std::vector<ComposeCombo>& combos, const std::vector<ComposeSingle>& singles,
-            const std::vector<ComposeScope>& scopes, Composition* out, const std::vector<bool>& at_most = {});
+            const std::vector<ComposeScope>& scopes, int node_limit, Composition* out,
+            const std::vector<bool>& at_most = {});
 
 }  // namespace game_image

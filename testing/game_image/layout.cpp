@@ -741,6 +741,7 @@ void manifest_fixed(const Run& run, std::map<uint32_t, std::pair<uint8_t, Fixed>
         f.bytes.push_back(0);
         f.open |= uint8_t(1u << i);
       }
+      f.stated = true;
       f.why = recomp::where(m.at(e.line));
       add(e.bank, e.address, e.ctx, f);
     }
@@ -758,6 +759,7 @@ void manifest_fixed(const Run& run, std::map<uint32_t, std::pair<uint8_t, Fixed>
           f.open |= uint8_t(1u << i);
         }
       }
+      f.stated = true;
       f.why = recomp::site_where(m, s);
       add(s.bank, s.address, s.ctx, f);
     }

@@ -63,6 +63,7 @@ struct Fixed {
   Context to = Context::M0X0;  // Change
   int target = -1;             // Transfer, Branch, Call: the target in the same bank, if fixed
   uint8_t lengths = 0;         // Transfer: the lengths allowed (bit n), 0 for any
+  bool stated = false;         // Pinned: a manifest line states it, not the generator's routines
   std::string why;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <set>
 #include <cmath>
 #include <functional>
@@ -127,14 +126,15 @@ using Contribution = std::vector<std::pair<int, int>>;  // counter, keys
 
 class Annealer {
  public:
-  Annealer(const Layout& l, Catalog& c, Solution* out, uint32_t seed) : l_(l), cat_(c), sol_(*out), rng_(seed) {}
+  Annealer(const Layout& l, Catalog& c, const Tuning& t, Solution* out)
+      : l_(l), cat_(c), tune_(t), sol_(*out), rng_(t.seed) {}
 
   int run(std::string* report) {
     if (!setup(report)) return 0;
     initial();
     anneal();
     polish();
-    order_stack();
+    cost_ += balance_stack(report);
     return finish(report);
   }
 
@@ -629,9 +629,7 @@ class Annealer {
     std::string name;
     for (const Region* r : rs) name += " " + l_.run->at(r->surface).name + (r->group.empty() ? "" : "/" + r->group);
     Composition comp;
-    const auto started = std::chrono::steady_clock::now();
-    const bool composed = compose(cg, left, combos, cs, cscopes, &comp, at_most);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const bool composed = compose(cg, left, combos, cs, cscopes, tune_.mip_nodes, &comp, at_most);
     if (!composed) {
       for (size_t g = 0; g < singles.size(); ++g) {
         sol_.units[size_t(singles[g])].push_back(taken[g]);
@@ -681,10 +679,9 @@ class Annealer {
       std::shuffle(u.begin(), u.end(), rng_);
     }
     // The annealing that follows keeps what the program placed before it trades other counts.
-    const int weight = std::getenv("GAME_IMAGE_PACK_WEIGHT") ? std::atoi(std::getenv("GAME_IMAGE_PACK_WEIGHT")) : 2;
     for (size_t t = 0; t < lines.size(); ++t)
-      if (!at_most[t]) counters_[size_t(lines[t])].weight = weight;
-    for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = weight;
+      if (!at_most[t]) counters_[size_t(lines[t])].weight = tune_.pack_weight;
+    for (int sc : scope_ids) counters_[size_t(scope_base_ + sc)].weight = tune_.pack_weight;
     // What the program decided and met stays met.
     for (size_t t = 0; t < lines.size(); ++t)
       if (!at_most[t] && counters_[size_t(lines[t])].have == counters_[size_t(lines[t])].want) exact_.push_back(lines[t]);
@@ -699,8 +696,8 @@ class Annealer {
     census = census && comp.misses == 0;
     if (census)
       for (int gi : all) frozen_[size_t(gi)] = 1;
-    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses in %.1f s%s%s\n", name.c_str(), nf,
-                 singles.size(), combos.size(), comp.misses, seconds, detail.c_str(), census ? ", kept" : "");
+    std::fprintf(stderr, "packed%s: %zu gaps, %zu single, %zu combinations, %ld misses in %d nodes%s%s\n", name.c_str(),
+                 nf, singles.size(), combos.size(), comp.misses, comp.nodes, detail.c_str(), census ? ", kept" : "");
     return true;
   }
 
@@ -1122,13 +1119,9 @@ class Annealer {
   }
 
   void anneal() {
-    const long limit = std::getenv("GAME_IMAGE_ITERATIONS") ? std::atol(std::getenv("GAME_IMAGE_ITERATIONS")) : 24'000'000;
-    auto param = [](const char* name, double fallback) {
-      const char* v = std::getenv(name);
-      return v ? std::atof(v) : fallback;
-    };
-    const double t0 = param("GAME_IMAGE_T0", 1.0), tmin = param("GAME_IMAGE_TMIN", 0.08), cool = param("GAME_IMAGE_COOL", 0.996);
-    const int respond_rate = int(param("GAME_IMAGE_RESPOND", 7));
+    const long limit = tune_.iterations;
+    const double t0 = tune_.t0, tmin = tune_.tmin, cool = tune_.cool;
+    const int respond_rate = tune_.respond;
     double t = t0;
     std::vector<int> off;
     Move m, trial;
@@ -1139,7 +1132,7 @@ class Annealer {
           if (counters_[c].have != counters_[c].want && !by_counter_[c].empty()) off.push_back(int(c));
         t = std::max(tmin, t * cool);
         if (it % 2'000'000 == 0) std::fprintf(stderr, "anneal %ld: cost %ld, %zu counts off, t %.3f\n", it, cost_, off.size(), t);
-        if (it == 0 && std::getenv("GAME_IMAGE_PACK_DEBUG")) {
+        if (it == 0 && tune_.report_start) {
           std::vector<int> worst = off;
           auto miss = [&](int c) { return std::abs(counters_[size_t(c)].have - counters_[size_t(c)].want); };
           std::sort(worst.begin(), worst.end(), [&](int a, int b) { return miss(a) > miss(b); });
@@ -1178,7 +1171,7 @@ class Annealer {
   // bring it nearer, the best few whatever they cost; after each, the best change in the gaps of
   // the counts it moved off; a pair that lowers the cost stays.
   void polish() {
-    long budget = 60'000'000;  // changes weighed: a bound that does not depend on the machine
+    long budget = tune_.polish_budget;
     while (cost_ > 0 && budget > 0) {
       std::vector<int> off;
       for (size_t c = 0; c < counters_.size(); ++c)
@@ -1326,29 +1319,85 @@ class Annealer {
     return false;
   }
 
-  // Pushes before their pulls: free instructions are traded between gaps where the trade leaves
-  // every count as it was, until no gap pulls more than it pushes; each gap then pushes first and
-  // pulls last. (A gap is entered only at its start, so the stack is as deep after it as before.)
-  void order_stack() {
-    auto stack = [&](int k) {
-      switch (cat_.at(k).kind) {
-        case Kind::PHA: case Kind::PHX: case Kind::PHY: return 1;
-        case Kind::PLA: case Kind::PLX: case Kind::PLY: return -1;
-        default: return 0;
-      }
-    };
-    std::vector<int> gaps;
+  // ---- The stack of a callee that keeps it ----
+  // A 'call' line that keeps D or DB has recomp follow the callee's code (the work-RAM program)
+  // from its entry to its returns: the stack as deep at every return as at the entry, never
+  // below it, and as deep at a key on every path that reaches it. The fixed code keeps it; a gap
+  // keeps it when it pushes as many bytes as it pulls under each of its contexts and pushes
+  // first (a gap is entered only at its start). Instructions of one length are traded between
+  // gaps where the trade leaves every count as it was, each trade bringing the gaps nearer to
+  // that; the bytes still off are the stack's part of the cost.
+  static int stack_bytes(const Category& k, Context c) { return recomp::stack_move(k.kind, c); }
+
+  // The first of gap gi's instructions that may go anywhere in it: one with a role stays first (a
+  // pinned one is the fixed code's, whose stack the hand-written routines keep).
+  size_t first_free(int gi) const { return l_.gaps[size_t(gi)].first.role != Role::Free ? 1 : 0; }
+
+  // The bytes that the free instructions of gap gi push more than they pull, with those of the
+  // instruction that a manifest line states right after it (a stated PLX pulls what the gap
+  // before it pushed), summed as distances over its contexts.
+  long stack_off(int gi) const {
+    const Gap& g = l_.gaps[size_t(gi)];
+    const std::vector<int>& u = sol_.units[size_t(gi)];
+    long off = 0;
+    for (Context c : kContextList) {
+      if (!(g.ctxs & ctx_bit(c))) continue;
+      long net = stated_after_[size_t(gi)][size_t(c)];
+      for (size_t i = first_free(gi); i < u.size(); ++i) net += stack_bytes(cat_.at(u[i]), c);
+      off += std::labs(net);
+    }
+    return off;
+  }
+
+  // Per gap and context: the stack bytes of a stated instruction that the gap falls into.
+  void find_stated_after(const std::vector<int>& ruled) {
+    stated_after_.assign(l_.gaps.size(), {});
+    std::map<uint32_t, int> single_at;
     for (size_t gi = 0; gi < l_.gaps.size(); ++gi)
-      if (!l_.gaps[gi].single && !sol_.units[gi].empty()) gaps.push_back(int(gi));
-    auto net = [&](int gi) {
-      int n = 0;
-      for (int k : sol_.units[size_t(gi)]) n += stack(k);
-      return n;
-    };
+      if (l_.gaps[gi].single) single_at[addr_key(l_.gaps[gi].bank, l_.gaps[gi].start)] = int(gi);
+    for (int gi : ruled) {
+      const Gap& g = l_.gaps[size_t(gi)];
+      if (g.single || g.end < 0) continue;
+      for (Context c : kContextList) {
+        if (!(g.ctxs & ctx_bit(c)) || g.next[int(c)] != int8_t(c)) continue;
+        // The stated instructions that follow it one after another.
+        for (auto next = single_at.find(addr_key(g.bank, uint16_t(g.end))); next != single_at.end();) {
+          const Gap& s = l_.gaps[size_t(next->second)];
+          const Fixed& f = s.first;
+          if (f.role != Role::Pinned || !f.stated || (f.open & 1) || !(s.ctxs & ctx_bit(c))) break;
+          stated_after_[size_t(gi)][size_t(c)] += recomp::stack_move(recomp::opcode_info(f.bytes[0]).kind, c);
+          if (s.end < 0 || s.next[int(c)] != int8_t(c)) break;
+          next = single_at.find(addr_key(s.bank, uint16_t(s.end)));
+        }
+      }
+    }
+  }
+
+  // The banks whose code a 'call' line's callee that keeps D or DB runs, with the line.
+  std::map<uint8_t, std::string> kept_banks() const {
+    std::map<uint8_t, std::string> out;
+    for (const auto& m : l_.run->manifests)
+      for (const recomp::CallOut& c : m->calls)
+        if (c.target && c.keeps) out.insert({c.bank, recomp::where(m->at(c.line))});
+    return out;
+  }
+
+  long balance_stack(std::string* report) {
+    const std::map<uint8_t, std::string> banks = kept_banks();
+    std::vector<int> ruled, all;
+    for (size_t gi = 0; gi < l_.gaps.size(); ++gi) {
+      if (sol_.units[gi].empty()) continue;
+      all.push_back(int(gi));
+      if (banks.count(l_.gaps[gi].bank)) ruled.push_back(int(gi));
+    }
+    find_stated_after(ruled);
+    std::vector<char> is_ruled(l_.gaps.size(), 0);
+    for (int gi : ruled) is_ruled[size_t(gi)] = 1;
     // The counts a trade of x (in gap a) for y (in gap b) changes: none, where it may be made.
     auto neutral = [&](int a, int x, int b, int y) {
-      std::map<int, int> d;
       const int sa = l_.gaps[size_t(a)].signature, sb = l_.gaps[size_t(b)].signature;
+      if (sa == sb) return true;
+      std::map<int, int> d;
       for (auto [c, n] : contribution(sa, x)) d[c] -= n;
       for (auto [c, n] : contribution(sa, y)) d[c] += n;
       for (auto [c, n] : contribution(sb, y)) d[c] -= n;
@@ -1357,33 +1406,72 @@ class Annealer {
         if (n) return false;
       return true;
     };
-    // Each gap that pulls more than it pushes gives a pull to one that pushes more, for one of its
-    // instructions that is neither; else to any gap, for one of its pushes.
-    for (int a : gaps)
-      for (bool traded = true; traded && net(a) < 0;) {
-        traded = false;
-        for (int pass = 0; pass < 2 && !traded; ++pass)
-          for (int b : gaps) {
-            if (b == a || l_.gaps[size_t(b)].ctxs != l_.gaps[size_t(a)].ctxs || (pass == 0 && net(b) <= 0)) continue;
-            std::vector<int>& ua = sol_.units[size_t(a)];
-            std::vector<int>& ub = sol_.units[size_t(b)];
-            for (size_t p = 0; p < ua.size() && !traded; ++p) {
-              if (stack(ua[p]) >= 0) continue;
-              for (size_t q = 0; q < ub.size() && !traded; ++q)
-                if (stack(ub[q]) == (pass == 0 ? 0 : 1) && len(l_.gaps[size_t(b)], ub[q]) == len(l_.gaps[size_t(a)], ua[p]) &&
-                    neutral(a, ua[p], b, ub[q])) {
-                  std::swap(ua[p], ub[q]);
-                  traded = true;
-                }
-            }
-            if (traded) break;
-          }
+    // Whether gap gi may hold category k at one of its places.
+    auto fits = [&](int gi, int k) {
+      const Gap& g = l_.gaps[size_t(gi)];
+      if (g.single) {
+        const std::vector<int>& ch = choices_[size_t(gi)];
+        return std::find(ch.begin(), ch.end(), k) != ch.end();
       }
-    for (int gi : gaps) {
-      std::vector<int>& u = sol_.units[size_t(gi)];
-      std::stable_partition(u.begin(), u.end(), [&](int k) { return stack(k) > 0; });
-      std::stable_partition(u.begin(), u.end(), [&](int k) { return stack(k) >= 0; });
+      const std::vector<int>& mid = cat_.middle(g.ctxs);
+      return std::binary_search(mid.begin(), mid.end(), k);
+    };
+    auto off = [&](int gi) { return is_ruled[size_t(gi)] ? stack_off(gi) : 0; };
+    // Each gap off trades one instruction with another gap of its contexts, the trade that brings
+    // the two nearest, while one brings them nearer.
+    for (bool traded = true; traded;) {
+      traded = false;
+      for (int a : ruled) {
+        while (stack_off(a) > 0) {
+          long best = 0;
+          int bb = -1;
+          size_t bp = 0, bq = 0;
+          std::vector<int>& ua = sol_.units[size_t(a)];
+          const Gap& ga = l_.gaps[size_t(a)];
+          for (int b : all) {
+            if (b == a || l_.gaps[size_t(b)].ctxs != ga.ctxs) continue;
+            std::vector<int>& ub = sol_.units[size_t(b)];
+            const long before = stack_off(a) + off(b);
+            for (size_t p = first_free(a); p < ua.size(); ++p)
+              for (size_t q = first_free(b); q < ub.size(); ++q) {
+                if (ua[p] == ub[q] || len(ga, ua[p]) != len(l_.gaps[size_t(b)], ub[q])) continue;
+                if (stack_bytes(cat_.at(ua[p]), Context(__builtin_ctz(ga.ctxs))) ==
+                    stack_bytes(cat_.at(ub[q]), Context(__builtin_ctz(ga.ctxs))))
+                  continue;
+                std::swap(ua[p], ub[q]);
+                const long gain = stack_off(a) + off(b) - before;
+                std::swap(ua[p], ub[q]);
+                if (gain < best && fits(a, ub[q]) && fits(b, ua[p]) && neutral(a, ua[p], b, ub[q])) {
+                  best = gain;
+                  bb = b, bp = p, bq = q;
+                }
+              }
+          }
+          if (bb < 0) break;
+          std::swap(ua[bp], sol_.units[size_t(bb)][bq]);
+          traded = true;
+        }
+      }
     }
+    // Pushes first, pulls last.
+    auto stack = [&](int k) { return recomp::stack_move(cat_.at(k).kind, Context::M0X0); };
+    for (int gi : all) {
+      if (l_.gaps[size_t(gi)].single) continue;
+      std::vector<int>& u = sol_.units[size_t(gi)];
+      const auto from = u.begin() + long(first_free(gi));
+      std::stable_partition(from, u.end(), [&](int k) { return stack(k) > 0; });
+      std::stable_partition(from, u.end(), [&](int k) { return stack(k) >= 0; });
+    }
+    long cost = 0;
+    for (int gi : ruled)
+      if (const long o = stack_off(gi)) {
+        const Gap& g = l_.gaps[size_t(gi)];
+        cost += o;
+        *report += "stack (the callee of the 'call' line at " + banks.at(g.bank) + " keeps it): the gap at " +
+                   addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + " pushes and pulls " + std::to_string(o) +
+                   " bytes apart\n";
+      }
+    return cost;
   }
 
   int finish(std::string* report) {
@@ -1398,6 +1486,7 @@ class Annealer {
 
   const Layout& l_;
   Catalog& cat_;
+  const Tuning& tune_;
   Solution& sol_;
   std::mt19937 rng_;
   std::vector<Counter> counters_;
@@ -1421,13 +1510,14 @@ class Annealer {
   std::vector<char> exact_set_, restricted_;
   std::map<std::pair<int, int>, int> alike_of_;  // (signature, or -1 - gap for a single; category)
   std::vector<std::vector<int>> alike_;
+  std::vector<std::array<int, 8>> stated_after_;  // per gap (balance_stack)
   long cost_ = 0;
 };
 
 }  // namespace
 
-int solve(const Layout& layout, Catalog& catalog, Solution* out, std::string* report, uint32_t seed) {
-  Annealer a(layout, catalog, out, seed);
+int solve(const Layout& layout, Catalog& catalog, const Tuning& tuning, Solution* out, std::string* report) {
+  Annealer a(layout, catalog, tuning, out);
   return a.run(report);
 }
 

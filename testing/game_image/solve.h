@@ -12,6 +12,20 @@
 
 namespace game_image {
 
+// The search's bounds and weights: every one a count, so that the same inputs give the same
+// image on any machine.
+struct Tuning {
+  uint32_t seed = 3;                 // the start of the search
+  long iterations = 24'000'000;      // annealing steps at most
+  long polish_budget = 60'000'000;   // changes weighed by the chains of two changes at most
+  int mip_nodes = 16000;             // branch-and-bound nodes of each packing's integer program
+  double t0 = 1.0, tmin = 0.08;      // the annealing's first and lowest temperature
+  double cool = 0.996;               // its cooling per 20,000 steps
+  int respond = 7;                   // one step in respond + 1 is a best response to a count off
+  int pack_weight = 2;               // what a key off a count that a packing met costs
+  bool report_start = false;         // prints the counts furthest off when the annealing starts
+};
+
 struct Solution {
   std::vector<std::vector<int>> units;  // per gap: its instructions' categories in address order
 };
@@ -20,6 +34,6 @@ struct Solution {
 std::vector<int> single_choices(const Gap& g, Catalog& catalog);
 
 // Solves the layout. 1 when every count holds; 0 with the counts still off in `report`.
-int solve(const Layout& layout, Catalog& catalog, Solution* out, std::string* report, uint32_t seed = 1);
+int solve(const Layout& layout, Catalog& catalog, const Tuning& tuning, Solution* out, std::string* report);
 
 }  // namespace game_image

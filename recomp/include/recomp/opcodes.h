@@ -98,6 +98,8 @@ unsigned instruction_cycles(uint8_t opcode, Context c);
 
 // Read-modify-write kinds on memory (INC, DEC, ASL, LSR, ROL, ROR, TSB, TRB).
 bool kind_is_rmw(Kind kind);
+// The stack bytes an instruction of the kind pushes (positive) or pulls (negative) under c.
+int stack_move(Kind k, Context c);
 // Conditional branches, with the P mask tested and whether a set bit takes the branch.
 bool kind_is_branch(Kind kind, uint8_t* mask, bool* taken_when_set);
 

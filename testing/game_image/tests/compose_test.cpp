@@ -8,6 +8,7 @@ namespace game_image {
 namespace {
 
 constexpr uint8_t kAnyLength = 0x1E;  // lengths 1 to 4
+constexpr int kNodes = 1000;         // far more than these small programs take
 
 // The bytes of each gap as the composition fills them.
 void expect_filled(const std::vector<ComposeGap>& gaps, const Composition& c) {
@@ -28,7 +29,7 @@ TEST(Compose, PlacesEveryItemAndHoldsTheRanges) {
       {0, 3, {{0, 1}}}, {0, 1, {{1, 1}}}, {0, 2, {{1, 1}}}, {1, 1, {{1, 1}}}, {1, 2, {{1, 1}}}};
   const std::vector<ComposeScope> scopes = {{{0}, 3}};
   Composition c;
-  ASSERT_TRUE(compose(gaps, items, combos, {}, scopes, &c));
+  ASSERT_TRUE(compose(gaps, items, combos, {}, scopes, kNodes, &c));
   EXPECT_EQ(c.misses, 0);
   expect_filled(gaps, c);
   EXPECT_EQ(c.counts[0][1] + c.counts[0][2] + c.counts[0][3] + c.counts[0][4], 3);
@@ -45,7 +46,7 @@ TEST(Compose, SingleTakesTheItemNoGapHolds) {
   const std::vector<ComposeCombo> combos = {{0, 1, {{0, 1}}}};
   const std::vector<ComposeSingle> singles = {{{{{0, 1}}, {{1, 1}}}}};
   Composition c;
-  ASSERT_TRUE(compose(gaps, items, combos, singles, {}, &c));
+  ASSERT_TRUE(compose(gaps, items, combos, singles, {}, kNodes, &c));
   EXPECT_EQ(c.misses, 0);
   ASSERT_EQ(c.chosen.size(), 1u);
   EXPECT_EQ(c.chosen[0], 1);
@@ -73,7 +74,7 @@ TEST(Compose, NamesTheMissesOfTheNearestComposition) {
     SCOPED_TRACE(t.what);
     const std::vector<ComposeCombo> combos = {{0, 2, {{0, 1}}}};
     Composition c;
-    ASSERT_TRUE(compose(t.gaps, t.items, combos, {}, t.scopes, &c));
+    ASSERT_TRUE(compose(t.gaps, t.items, combos, {}, t.scopes, kNodes, &c));
     EXPECT_EQ(c.misses, t.misses);
     long named = 0;
     for (auto [i, d] : c.list_off) named += std::labs(d);
@@ -84,7 +85,7 @@ TEST(Compose, NamesTheMissesOfTheNearestComposition) {
   }
   // The gap that no length fills holds nothing.
   Composition c;
-  ASSERT_TRUE(compose({{0, 3, 0x04}}, {0}, {{0, 2, {{0, 1}}}}, {}, {}, &c));
+  ASSERT_TRUE(compose({{0, 3, 0x04}}, {0}, {{0, 2, {{0, 1}}}}, {}, {}, kNodes, &c));
   EXPECT_EQ(c.counts[0][2], 0);
 }
 
@@ -110,7 +111,7 @@ TEST(Compose, BoundItemsPayOnlyAboveTheirCount) {
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     Composition c;
-    ASSERT_TRUE(compose(gaps, t.items, combos, {}, {}, &c, t.at_most));
+    ASSERT_TRUE(compose(gaps, t.items, combos, {}, {}, kNodes, &c, t.at_most));
     expect_filled(gaps, c);
     EXPECT_EQ(c.misses, t.misses);
     long named = 0;
