@@ -16,17 +16,23 @@ std::string read_text(const std::string& path) {
   return read.str();
 }
 
-// Applies the slip to `text`; `line` receives the number of the line the error must name, counted
-// in the original text. Empty, or why the slip cannot be applied.
-std::string apply_slip(std::string* text, const ManifestSlip& slip, int* line) {
-  *line = 0;
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The number of the first line of `text` that starts with `start`; 0 when none does.
+int line_starting(const std::string& text, const std::string& start) {
   int number = 0;
-  std::istringstream lines(*text);
+  std::istringstream lines(text);
   for (std::string l; std::getline(lines, l);) {
     ++number;
-    if (!*line && l.rfind(slip.named, 0) == 0) *line = number;
+    if (l.rfind(start, 0) == 0) return number;
   }
-  if (!*line) return std::string("no line starts with '") + slip.named + "'";
+  return 0;
+}
+
+// Applies the slip to `text`. Empty, or why the slip cannot be applied.
+std::string apply_slip(std::string* text, const ManifestSlip& slip) {
   const size_t at = text->find(std::string("\n") + slip.from);
   if (at == std::string::npos) return std::string("no line starts with '") + slip.from + "'";
   text->replace(at + 1, std::string(slip.from).size(), slip.to);
@@ -37,8 +43,9 @@ std::string apply_slip(std::string* text, const ManifestSlip& slip, int* line) {
 
 std::string manifest_slip_mismatch(const char* path, const char* shown, const ManifestSlip& slip) {
   std::string text = read_text(path);
-  int line = 0;
-  if (std::string why = apply_slip(&text, slip, &line); !why.empty()) return why;
+  const int line = line_starting(text, slip.named);
+  if (!line) return std::string("no line starts with '") + slip.named + "'";
+  if (std::string why = apply_slip(&text, slip); !why.empty()) return why;
   recomp::Manifest m;
   std::string error;
   if (recomp::manifest_parse(shown, text, &m, &error)) return "the slip loads";
@@ -46,22 +53,25 @@ std::string manifest_slip_mismatch(const char* path, const char* shown, const Ma
   return error.rfind(want, 0) == 0 ? "" : "error '" + error + "', expected '" + want + "'";
 }
 
-std::string image_slip_mismatch(const std::vector<std::string>& manifests, const std::string& image,
-                                const std::string& slipped, const ManifestSlip& slip, const std::string& folder) {
+std::string image_slip_run(const std::vector<std::string>& manifests, const std::string& image,
+                           const std::string& slipped, const ManifestSlip& slip, const std::string& folder,
+                           ImageSlipRun* out) {
   namespace fs = std::filesystem;
   recomp::Options options;
   options.image = image;
   options.out_dir = folder + "/out";
-  std::string copy, why = "no manifest ends with '" + slipped + "'";
-  int line = 0;
+  options.trace_report = options.out_dir + "/trace-report.txt";
+  out->report = options.trace_report;
+  std::string why = "no manifest ends with '" + slipped + "'";
   for (const std::string& path : manifests) {
     const fs::path from(path);
     const fs::path to = fs::path(folder) / from.parent_path().filename() / from.filename();
     fs::create_directories(to.parent_path());
     std::string text = read_text(path);
-    if (path.size() >= slipped.size() && path.compare(path.size() - slipped.size(), slipped.size(), slipped) == 0) {
-      why = apply_slip(&text, slip, &line);
-      copy = to.string();
+    out->copies[from.parent_path().filename().string() + "/" + from.filename().string()] = {to.string(), text};
+    if (ends_with(path, slipped)) {
+      why = apply_slip(&text, slip);
+      out->slipped = to.string();
     }
     std::ofstream(to, std::ios::binary) << text;
     options.manifests.push_back(to.string());
@@ -69,18 +79,33 @@ std::string image_slip_mismatch(const std::vector<std::string>& manifests, const
   if (!why.empty()) return why;
   recomp::Manifest m;
   std::string error;
-  if (!recomp::manifest_load(copy, &m, &error)) return "the slip does not load: " + error;
+  if (!recomp::manifest_load(out->slipped, &m, &error)) return "the slip does not load: " + error;
   recomp::Summary summary;
-  if (recomp::run(options, &summary, &error)) return "recomp accepts the slip";
-  const std::string named = copy + ":" + std::to_string(line);
+  out->stop.clear();
+  if (!recomp::run(options, &summary, &out->stop) && out->stop.empty()) out->stop = "recomp stops without a reason";
+  return "";
+}
+
+std::string image_slip_mismatch(const std::vector<std::string>& manifests, const std::string& image,
+                                const std::string& slipped, const ManifestSlip& slip, const std::string& folder,
+                                const std::string& named_in) {
+  ImageSlipRun run;
+  if (std::string why = image_slip_run(manifests, image, slipped, slip, folder, &run); !why.empty()) return why;
+  if (run.stop.empty()) return "recomp accepts the slip";
+  const std::string in = named_in.empty() ? slipped : named_in;
+  const auto copy = run.copies.find(in);
+  if (copy == run.copies.end()) return "no manifest is " + in;
+  const int line = line_starting(copy->second.second, slip.named);
+  if (!line) return std::string("no line of ") + in + " starts with '" + slip.named + "'";
+  const std::string named = copy->second.first + ":" + std::to_string(line);
+  const std::string& error = run.stop;
   // The line's number followed by a character that ends it.
   size_t at = error.find(named);
   while (at != std::string::npos && at + named.size() < error.size() &&
          std::isdigit(static_cast<unsigned char>(error[at + named.size()])))
     at = error.find(named, at + 1);
   if (at == std::string::npos || error.find(slip.reason) == std::string::npos)
-    return "recomp stops with '" + error + "', expected '" + named +
-           "' and '" + slip.reason + "'";
+    return "recomp stops with '" + error + "', expected '" + named + "' and '" + slip.reason + "'";
   return "";
 }
 std::string manifest_sites_mismatch(const recomp::Manifest& product, const recomp::Manifest& cartridge) {
