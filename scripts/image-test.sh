@@ -19,7 +19,7 @@ trap 'cleanup' EXIT
 configure() { vantorix_build_quiet image "$log" vantorix_configure "$@"; }
 build() {
   vantorix_build_quiet image "$log" cmake --build "$@" -j "$jobs" || return 1
-  grep -E '^(recomp: |trace_counts: )' "$log" || true
+  grep -E '^(game_image: |recomp: |trace_counts: )' "$log" || true
 }
 
 echo "== image: the synthetic image"

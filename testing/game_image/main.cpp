@@ -85,8 +85,13 @@ int main(int argc, char** argv) {
   Solution solution;
   std::string report;
   if (!solve(layout, catalog, options.tuning, &solution, &report)) {
-    std::fprintf(stderr, "%sgame_image: seed %u refused: the rules above do not hold\n", report.c_str(),
-                 unsigned(options.tuning.seed));
+    // The rules off, one line each, the last line the seed's refusal with the first of them.
+    std::vector<std::string> off;
+    for (size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
+      if (report.compare(at, 5, "cost ") != 0) off.push_back(report.substr(at, end - at));
+    std::fprintf(stderr, "%s", report.c_str());
+    std::fprintf(stderr, "game_image: seed %u refused on %zu rules; the first: %s\n",
+                 unsigned(options.tuning.seed), off.size(), off.empty() ? "?" : off[0].c_str());
     return 1;
   }
   std::vector<uint8_t> image(kImageSize, 0);

@@ -1,7 +1,6 @@
 #include "plan.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "recomp/hex.h"
 
@@ -24,6 +23,136 @@ struct Island {
   Context ctx;
   uint16_t lo, hi;  // its first key and its last (the REP that leaves it)
   bool dual = false;  // a single key that the base code passes through too
+};
+
+// What the plan fixes by hand, before any shard is laid out: instructions that the manifests'
+// comments place inside or beside one of another context, each with the fact it follows.
+struct PlanFix {
+  enum Kind : uint8_t {
+    Pin,     // the instruction `bytes` under the contexts
+    Link,    // an instruction start under the contexts, which the solver fills
+    Bra,     // an unconditional transfer on to `to`, which the solver chooses
+    Branch,  // a conditional branch to `to`, which the solver chooses
+  } kind;
+  uint8_t bank;
+  uint16_t at;
+  uint8_t ctxs;
+  uint8_t bytes[3];
+  uint16_t to;
+  const char* why;
+};
+
+constexpr uint8_t kM0X0 = ctx_bit(Context::M0X0), kM1X0 = ctx_bit(Context::M1X0), kM1X1 = ctx_bit(Context::M1X1);
+
+const PlanFix kFixes[] = {
+    // The M0X0 key 00:B74F lies inside the M1X0 run 00:B74A-B751 (later-interrupt manifest): a
+    // SEP #$20 under both, which takes M0X0 code reached by a branch into the run's closing REP
+    // #$20 at 00:B751. The counts of SEP #$20 ask for one under each context there.
+    {PlanFix::Pin, 0x00, 0xB74F, kM0X0, {0xE2, 0x20}, 0, "SEP #$20, a key of the M1X0 run 00:B74A-B751 too"},
+    {PlanFix::Pin, 0x00, 0xB74F, kM1X0, {0xE2, 0x20}, 0, "SEP #$20, a key of the M0X0 run 00:B74F too"},
+    // 0F:8B1A (LDA #$0A) is the operand of BIT $0AA9 at 0F:8B19; both go on at 0F:8B1C.
+    {PlanFix::Pin, 0x0F, 0x8B19, kM1X0, {0x2C, 0xA9, 0x0A}, 0, "BIT $0AA9 over the LDA #$0A at 0F:8B1A"},
+    {PlanFix::Pin, 0x0F, 0x8B1A, kM1X0, {0xA9, 0x0A}, 0, "LDA #$0A inside the BIT at 0F:8B19"},
+    // Every instruction start of 0F:A644-A68F is a key under two contexts: A644 under M0X0 and
+    // M1X1, the starts of A646-A656 under M1X0 and M1X1.
+    {PlanFix::Link, 0x0F, 0xA644, kM0X0 | kM1X1, {}, 0, "the dual key 0F:A644"},
+    {PlanFix::Link, 0x0F, 0xA646, kM1X0 | kM1X1, {}, 0, "the dual keys of 0F:A646-A656"},
+    // 00:EAC5, 00:EAED and 00:EB36 (M0X0) and 00:EAFC (M1X0) are BRA, not the change into the key
+    // that follows them (ROM-wide manifest): each goes on to the next code of its own context.
+    {PlanFix::Bra, 0x00, 0xEAC5, kM0X0, {}, 0xEAC9, "a BRA before the M1X0 key at 00:EAC7"},
+    {PlanFix::Bra, 0x00, 0xEAED, kM0X0, {}, 0xEAF1, "a BRA before the M1X0 key at 00:EAEF"},
+    {PlanFix::Bra, 0x00, 0xEB36, kM0X0, {}, 0xEB67, "a BRA before the M1X0 key at 00:EB38"},
+    {PlanFix::Bra, 0x00, 0xEAFC, kM1X0, {}, 0xEB02, "a BRA before the M0X0 key at 00:EAFE"},
+    // The sound upload's run ends with the jump at 07:8161 back to 07:802F (ROM-wide manifest):
+    // its routine returns only by the RTL at 07:8054.
+    {PlanFix::Pin, 0x07, 0x8161, kM0X0, {0x4C, 0x2F, 0x80}, 0, "JMP $802F, the end of the sound upload's run"},
+    {PlanFix::Link, 0x07, 0x802F, kM0X0, {}, 0, "the target of the JMP at 07:8161"},
+    // 05:E821 and 05:E8C7 (REP #$20) are reached under both widths: the M1X0 code after each TRB
+    // $1EB4 of the lap code branches there.
+    {PlanFix::Branch, 0x05, 0xE7D5, kM1X0, {}, 0xE821, "the M1X0 branch to the dual key 05:E821"},
+    {PlanFix::Branch, 0x05, 0xE87B, kM1X0, {}, 0xE8C7, "the M1X0 branch to the dual key 05:E8C7"},
+    // The RTS of bank 05's windows are all fixed: the code before the next window's and before the
+    // proved calls' tables at 05:F5C3-05:F6B2 ends on a jump into code of its own.
+    {PlanFix::Pin, 0x05, 0xEFFA, kM0X0, {0x4C, 0x02, 0xF0}, 0, "JMP $F002 before bytes of no key"},
+    {PlanFix::Pin, 0x05, 0xF5C0, kM0X0, {0x4C, 0xB3, 0xF6}, 0, "JMP $F6B3 before the proved calls' tables"},
+};
+
+// The traced shards' code, in this order (islands are placed before the code that they cut):
+// where a window's ranges other than M0X0 are stated, the code is laid around them; where only a
+// context's span is, `count` islands of it are placed in the span first.
+struct PlanShard {
+  enum Kind : uint8_t {
+    Islands,  // `count` islands of `ctx` in the span of the shard at `first`
+    Duals,    // the dual keys of the shard at `first`, as islands of one key the code runs through
+    Ranges,   // every range of the shard at `first` as code of its context
+    Code,     // M0X0 code from `first` to the instruction at `last`, the islands and nones cut out
+    CodeOn,   // the same, its last instruction falling through into the next key
+  } kind;
+  const char* surface;
+  uint8_t bank;
+  uint16_t first, last = 0;
+  Context ctx = Context::M0X0;
+  int count = 0;
+};
+
+// Bank 05's M1X0 islands: as many in each window as its SEP #$20 under M0X0 (the 'occurs' lines of
+// its status and mode instructions); its M1X1 code is one island from SEP #$30 to REP #$30.
+const PlanShard kShards[] = {
+    // reentry_00: the main loop's window states its M1X0 span only; 00:8800 all its ranges.
+    {PlanShard::Islands, "reentry_00", 0x00, 0x8400, 0, Context::M1X0, 3},
+    {PlanShard::CodeOn, "reentry_00", 0x00, 0x84BB, 0x87FE},
+    {PlanShard::Ranges, "reentry_00", 0x00, 0x8800},
+    {PlanShard::CodeOn, "reentry_00", 0x00, 0x90CC, 0x93FE},
+    {PlanShard::Code, "reentry_00", 0x00, 0x9401, 0x9596},
+    {PlanShard::Code, "reentry_00", 0x00, 0xA175, 0xA3D7},
+    {PlanShard::Code, "reentry_00", 0x00, 0xA89A, 0xA89D},
+    {PlanShard::Code, "reentry_00", 0x00, 0xAA79, 0xABFB},
+    {PlanShard::CodeOn, "reentry_00", 0x00, 0xAEF3, 0xAFFF},
+    {PlanShard::Code, "reentry_00", 0x00, 0xB002, 0xB3FD},
+    {PlanShard::CodeOn, "reentry_00", 0x00, 0xCE61, 0xCFFD},
+    {PlanShard::CodeOn, "reentry_00", 0x00, 0xD000, 0xD3FF},
+    {PlanShard::Code, "reentry_00", 0x00, 0xD402, 0xD665},
+    // reentry_01: the windows 01:9800-01:A3FF run on one into the next.
+    {PlanShard::Code, "reentry_01", 0x01, 0x9800, 0x9BFE},
+    {PlanShard::CodeOn, "reentry_01", 0x01, 0x9C00, 0x9FFE},
+    {PlanShard::CodeOn, "reentry_01", 0x01, 0xA001, 0xA3FE},
+    // reentry_05: each window's dual keys and islands, then its code.
+    {PlanShard::Duals, "reentry_05", 0x05, 0xD000},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xD000, 0, Context::M1X0, 1},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xD400},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xD400, 0, Context::M1X0, 8},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xD800},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xD800, 0, Context::M1X1, 1},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xD800, 0, Context::M1X0, 7},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xDC00},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xDC00, 0, Context::M1X0, 8},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xE000},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xE000, 0, Context::M1X1, 1},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xE000, 0, Context::M1X0, 7},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xE400},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xE400, 0, Context::M1X0, 7},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xE800},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xE800, 0, Context::M1X0, 5},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xEC00},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xEC00, 0, Context::M1X1, 1},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xEC00, 0, Context::M1X0, 6},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xF000},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xF000, 0, Context::M1X1, 1},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xF000, 0, Context::M1X0, 3},
+    {PlanShard::Duals, "reentry_05", 0x05, 0xF400},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xF400, 0, Context::M1X1, 1},
+    {PlanShard::Islands, "reentry_05", 0x05, 0xF400, 0, Context::M1X0, 5},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xD2E0, 0xD3FF},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xD400, 0xD7FC},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xD800, 0xDBFE},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xDC01, 0xDFFD},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xE000, 0xE3FE},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xE401, 0xE7FE},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xE801, 0xEBFF},
+    {PlanShard::Code, "reentry_05", 0x05, 0xEC00, 0xEFFA},
+    {PlanShard::CodeOn, "reentry_05", 0x05, 0xF002, 0xF3FE},
+    {PlanShard::Code, "reentry_05", 0x05, 0xF401, 0xF5C0},
+    {PlanShard::Code, "reentry_05", 0x05, 0xF6B3, 0xF7E7},
 };
 
 class Planner {
@@ -319,134 +448,48 @@ class Planner {
     }
   }
 
-  // Instructions that the manifests' comments place inside or beside one of another context.
-  void overlaps() {
-    auto pin = [&](uint8_t bank, uint16_t a, Context c, std::vector<uint8_t> bytes, const char* why) {
-      Fixed f;
-      f.role = Role::Pinned;
-      f.bytes = std::move(bytes);
-      f.why = std::string("plan: ") + why;
-      fix(&fixed_, bank, a, ctx_bit(c), f);
-    };
-    auto link = [&](uint8_t bank, uint16_t a, uint8_t ctxs, const char* why) {
-      Fixed f;
-      f.why = std::string("plan: ") + why;
-      fix(&fixed_, bank, a, ctxs, f);
-    };
-    // The M0X0 key 00:B74F lies inside the M1X0 run 00:B74A-B751 (later-interrupt manifest): it is
-    // a SEP #$20 under both, which takes M0X0 code reached by a branch into the run's closing
-    // REP #$20 at 00:B751. The counts of SEP #$20 ask for one under each context there.
-    pin(0x00, 0xB74F, Context::M0X0, {0xE2, 0x20}, "SEP #$20, a key of the M1X0 run 00:B74A-B751 too");
-    pin(0x00, 0xB74F, Context::M1X0, {0xE2, 0x20}, "SEP #$20, a key of the M0X0 run 00:B74F too");
-    // 0F:8B1A (LDA #$0A) is the operand of BIT $0AA9 at 0F:8B19; both go on at 0F:8B1C.
-    pin(0x0F, 0x8B19, Context::M1X0, {0x2C, 0xA9, 0x0A}, "BIT $0AA9 over the LDA #$0A at 0F:8B1A");
-    pin(0x0F, 0x8B1A, Context::M1X0, {0xA9, 0x0A}, "LDA #$0A inside the BIT at 0F:8B19");
-    // Every instruction start of 0F:A644-A68F is a key under two contexts: A644 under M0X0 and
-    // M1X1, the starts of A646-A656 under M1X0 and M1X1.
-    link(0x0F, 0xA644, ctx_bit(Context::M0X0) | ctx_bit(Context::M1X1), "the dual key 0F:A644");
-    link(0x0F, 0xA646, ctx_bit(Context::M1X0) | ctx_bit(Context::M1X1), "the dual keys of 0F:A646-A656");
-    // 00:EAC5, 00:EAED and 00:EB36 (M0X0) and 00:EAFC (M1X0) are BRA, not the change into the key
-    // that follows them (ROM-wide manifest): each goes on to the next code of its own context.
-    for (auto [at, c, to] : {std::tuple<uint16_t, Context, uint16_t>{0xEAC5, Context::M0X0, 0xEAC9},
-                             {0xEAED, Context::M0X0, 0xEAF1},
-                             {0xEB36, Context::M0X0, 0xEB67},
-                             {0xEAFC, Context::M1X0, 0xEB02}}) {
-      Fixed f;
-      f.role = Role::Transfer;
-      f.way = Way::Jump;
-      f.target = to;
-      f.why = "plan: BRA $" + hex(to, 4) + " before the key of the other context at " + addr_text(0x00, uint16_t(at + 2));
-      fix(&fixed_, 0x00, at, ctx_bit(c), f);
+  // One fact of kFixes as a fixed instruction.
+  void apply(const PlanFix& x) {
+    Fixed f;
+    f.why = std::string("plan: ") + x.why;
+    switch (x.kind) {
+      case PlanFix::Pin: {
+        const unsigned n = recomp::instruction_length(x.bytes[0], Context(__builtin_ctz(x.ctxs)));
+        f.role = Role::Pinned;
+        f.bytes.assign(x.bytes, x.bytes + n);
+        break;
+      }
+      case PlanFix::Link: break;
+      case PlanFix::Bra:
+        f.role = Role::Transfer;
+        f.way = Way::Jump;
+        f.target = x.to;
+        break;
+      case PlanFix::Branch:
+        f.role = Role::Branch;
+        f.target = x.to;
+        break;
     }
-    // The sound upload's run ends with the jump at 07:8161 back to 07:802F (ROM-wide manifest):
-    // its routine returns only by the RTL at 07:8054.
-    pin(0x07, 0x8161, Context::M0X0, {0x4C, 0x2F, 0x80}, "JMP $802F, the end of the sound upload's run");
-    link(0x07, 0x802F, ctx_bit(Context::M0X0), "the target of the JMP at 07:8161");
-    // 05:E821 and 05:E8C7 (REP #$20) are reached under both widths: the M1X0 code after each TRB
-    // $1EB4 of the lap code branches there.
-    for (auto [at, to] : {std::pair<uint16_t, uint16_t>{0xE7D5, 0xE821}, {0xE87B, 0xE8C7}}) {
-      Fixed f;
-      f.role = Role::Branch;
-      f.target = to;
-      f.why = "plan: the M1X0 branch to the dual key " + addr_text(0x05, to);
-      fix(&fixed_, 0x05, at, ctx_bit(Context::M1X0), f);
+    fix(&fixed_, x.bank, x.at, x.ctxs, f);
+  }
+
+  // One step of kShards.
+  void apply(const PlanShard& x) {
+    const int s = surface(x.surface);
+    if (s < 0) return;
+    switch (x.kind) {
+      case PlanShard::Islands: place(s, x.bank, x.first, x.ctx, x.count); break;
+      case PlanShard::Duals: duals(s, x.bank, x.first); break;
+      case PlanShard::Ranges: ranges(s, x.bank, x.first); break;
+      case PlanShard::Code: base(s, x.bank, x.first, x.last); break;
+      case PlanShard::CodeOn: base(s, x.bank, x.first, x.last, true); break;
     }
   }
 
   void run() {
-    overlaps();
+    for (const PlanFix& x : kFixes) apply(x);
     copy_same();
-    reentry_00();
-    reentry_01();
-    reentry_05();
-  }
-
-  void reentry_00() {
-    const int s = surface("reentry_00");
-    if (s < 0) return;
-    place(s, 0x00, 0x8400, Context::M1X0, 3);
-    base(s, 0x00, 0x84BB, 0x87FE, true);
-    ranges(s, 0x00, 0x8800);
-    base(s, 0x00, 0x90CC, 0x93FE, true);
-    base(s, 0x00, 0x9401, 0x9596);
-    base(s, 0x00, 0xA175, 0xA3D7);
-    base(s, 0x00, 0xA89A, 0xA89D);
-    base(s, 0x00, 0xAA79, 0xABFB);
-    base(s, 0x00, 0xAEF3, 0xAFFF, true);
-    base(s, 0x00, 0xB002, 0xB3FD);
-    base(s, 0x00, 0xCE61, 0xCFFD, true);
-    base(s, 0x00, 0xD000, 0xD3FF, true);
-    base(s, 0x00, 0xD402, 0xD665);
-  }
-
-  void reentry_01() {
-    const int s = surface("reentry_01");
-    if (s < 0) return;
-    base(s, 0x01, 0x9800, 0x9BFE);
-    base(s, 0x01, 0x9C00, 0x9FFE, true);
-    base(s, 0x01, 0xA001, 0xA3FE, true);
-  }
-
-  void reentry_05() {
-    const int s = surface("reentry_05");
-    if (s < 0) return;
-    // The M1X0 islands of each window: as many as its SEP #$20 under M0X0 (the 'occurs' lines of
-    // its status and mode instructions); the M1X1 code is one island from SEP #$30 to REP #$30.
-    struct Page {
-      uint16_t page;
-      int m1x0;
-      bool m1x1;
-    };
-    const Page pages[] = {{0xD000, 1, false}, {0xD400, 8, false}, {0xD800, 7, true}, {0xDC00, 8, false},
-                          {0xE000, 7, true},  {0xE400, 7, false}, {0xE800, 5, false}, {0xEC00, 6, true},
-                          {0xF000, 3, true},  {0xF400, 5, true}};
-    for (const Page& p : pages) {
-      duals(s, 0x05, p.page);
-      if (p.m1x1) place(s, 0x05, p.page, Context::M1X1, 1);
-      place(s, 0x05, p.page, Context::M1X0, p.m1x0);
-    }
-    base(s, 0x05, 0xD2E0, 0xD3FF, true);
-    base(s, 0x05, 0xD400, 0xD7FC, true);
-    base(s, 0x05, 0xD800, 0xDBFE, true);
-    base(s, 0x05, 0xDC01, 0xDFFD, true);
-    base(s, 0x05, 0xE000, 0xE3FE, true);
-    base(s, 0x05, 0xE401, 0xE7FE, true);
-    base(s, 0x05, 0xE801, 0xEBFF, true);
-    // The windows' RTS are all fixed: the code before the next window's and before the proved
-    // calls' tables at 05:F5C3-05:F6B2 ends on a jump into code of its own.
-    auto jump = [&](uint16_t at, uint16_t to) {
-      Fixed f;
-      f.role = Role::Pinned;
-      f.bytes = {0x4C, uint8_t(to), uint8_t(to >> 8)};
-      f.why = "plan: JMP $" + hex(to, 4) + " before bytes of no key";
-      fix(&fixed_, 0x05, at, ctx_bit(Context::M0X0), f);
-    };
-    jump(0xEFFA, 0xF002);
-    jump(0xF5C0, 0xF6B3);
-    base(s, 0x05, 0xEC00, 0xEFFA);
-    base(s, 0x05, 0xF002, 0xF3FE, true);
-    base(s, 0x05, 0xF401, 0xF5C0);
-    base(s, 0x05, 0xF6B3, 0xF7E7);
+    for (const PlanShard& x : kShards) apply(x);
   }
 
   const Run& run_;
