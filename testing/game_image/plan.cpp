@@ -83,7 +83,8 @@ const PlanFix kFixes[] = {
 struct PlanShard {
   enum Kind : uint8_t {
     Islands,  // `count` islands of `ctx` in the span of the shard at `first`
-    Duals,    // the dual keys of the shard at `first`, as islands of one key the code runs through
+    Window,   // the dual keys of the shard at `first` (islands of one key that the code runs
+              // through), then `m1x1` islands of M1X1 and `count` of M1X0
     Ranges,   // every range of the shard at `first` as code of its context
     Code,     // M0X0 code from `first` to the instruction at `last`, the islands and nones cut out
     CodeOn,   // the same, its last instruction falling through into the next key
@@ -92,13 +93,14 @@ struct PlanShard {
   uint8_t bank;
   uint16_t first, last = 0;
   Context ctx = Context::M0X0;
-  int count = 0;
+  int count = 0, m1x1 = 0;
 };
 
-// Bank 05's M1X0 islands: as many in each window as its SEP #$20 under M0X0 (the 'occurs' lines of
-// its status and mode instructions); its M1X1 code is one island from SEP #$30 to REP #$30.
+// Each Code row is a window's code from the first M0X0 key that its span or an entry states to
+// its last, CodeOn where the manifest says it runs on into the next window.
 const PlanShard kShards[] = {
-    // reentry_00: the main loop's window states its M1X0 span only; 00:8800 all its ranges.
+    // reentry_00: the main loop's window states only the span of its M1X0 stretches (three
+    // islands hold its 14 keys); 00:8800 states all its ranges.
     {PlanShard::Islands, "reentry_00", 0x00, 0x8400, 0, Context::M1X0, 3},
     {PlanShard::CodeOn, "reentry_00", 0x00, 0x84BB, 0x87FE},
     {PlanShard::Ranges, "reentry_00", 0x00, 0x8800},
@@ -116,32 +118,19 @@ const PlanShard kShards[] = {
     {PlanShard::Code, "reentry_01", 0x01, 0x9800, 0x9BFE},
     {PlanShard::CodeOn, "reentry_01", 0x01, 0x9C00, 0x9FFE},
     {PlanShard::CodeOn, "reentry_01", 0x01, 0xA001, 0xA3FE},
-    // reentry_05: each window's dual keys and islands, then its code.
-    {PlanShard::Duals, "reentry_05", 0x05, 0xD000},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xD000, 0, Context::M1X0, 1},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xD400},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xD400, 0, Context::M1X0, 8},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xD800},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xD800, 0, Context::M1X1, 1},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xD800, 0, Context::M1X0, 7},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xDC00},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xDC00, 0, Context::M1X0, 8},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xE000},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xE000, 0, Context::M1X1, 1},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xE000, 0, Context::M1X0, 7},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xE400},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xE400, 0, Context::M1X0, 7},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xE800},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xE800, 0, Context::M1X0, 5},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xEC00},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xEC00, 0, Context::M1X1, 1},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xEC00, 0, Context::M1X0, 6},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xF000},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xF000, 0, Context::M1X1, 1},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xF000, 0, Context::M1X0, 3},
-    {PlanShard::Duals, "reentry_05", 0x05, 0xF400},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xF400, 0, Context::M1X1, 1},
-    {PlanShard::Islands, "reentry_05", 0x05, 0xF400, 0, Context::M1X0, 5},
+    // reentry_05: each window's dual keys and islands, then its code. The M1X0 islands are as
+    // many in each window as its SEP #$20 under M0X0 (the 'occurs' lines of its status and mode
+    // instructions); its M1X1 code is one island from SEP #$30 to REP #$30.
+    {PlanShard::Window, "reentry_05", 0x05, 0xD000, 0, Context::M1X0, 1, 0},
+    {PlanShard::Window, "reentry_05", 0x05, 0xD400, 0, Context::M1X0, 8, 0},
+    {PlanShard::Window, "reentry_05", 0x05, 0xD800, 0, Context::M1X0, 7, 1},
+    {PlanShard::Window, "reentry_05", 0x05, 0xDC00, 0, Context::M1X0, 8, 0},
+    {PlanShard::Window, "reentry_05", 0x05, 0xE000, 0, Context::M1X0, 7, 1},
+    {PlanShard::Window, "reentry_05", 0x05, 0xE400, 0, Context::M1X0, 7, 0},
+    {PlanShard::Window, "reentry_05", 0x05, 0xE800, 0, Context::M1X0, 5, 0},
+    {PlanShard::Window, "reentry_05", 0x05, 0xEC00, 0, Context::M1X0, 6, 1},
+    {PlanShard::Window, "reentry_05", 0x05, 0xF000, 0, Context::M1X0, 3, 1},
+    {PlanShard::Window, "reentry_05", 0x05, 0xF400, 0, Context::M1X0, 5, 1},
     {PlanShard::CodeOn, "reentry_05", 0x05, 0xD2E0, 0xD3FF},
     {PlanShard::CodeOn, "reentry_05", 0x05, 0xD400, 0xD7FC},
     {PlanShard::CodeOn, "reentry_05", 0x05, 0xD800, 0xDBFE},
@@ -479,7 +468,11 @@ class Planner {
     if (s < 0) return;
     switch (x.kind) {
       case PlanShard::Islands: place(s, x.bank, x.first, x.ctx, x.count); break;
-      case PlanShard::Duals: duals(s, x.bank, x.first); break;
+      case PlanShard::Window:
+        duals(s, x.bank, x.first);
+        if (x.m1x1) place(s, x.bank, x.first, Context::M1X1, x.m1x1);
+        place(s, x.bank, x.first, Context::M1X0, x.count);
+        break;
       case PlanShard::Ranges: ranges(s, x.bank, x.first); break;
       case PlanShard::Code: base(s, x.bank, x.first, x.last); break;
       case PlanShard::CodeOn: base(s, x.bank, x.first, x.last, true); break;
