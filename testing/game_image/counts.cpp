@@ -123,6 +123,12 @@ const Contribution& Counts::contribution(int s, int k) {
   return contributions_.back();
 }
 
+bool Counts::forbidden(int s, int k) {
+  for (auto [c, n] : contribution(s, k))
+    if (n > 0 && counters[size_t(c)].want == 0 && !counts_keys(c)) return true;
+  return false;
+}
+
 long Counts::gain(int s, int k) {
   long d = 0;
   for (auto [c, n] : contribution(s, k)) {

@@ -33,6 +33,8 @@ class Counts {
   // Whether category k in a gap of signature s would be a key of a line that its narrower lines
   // all divide up (of these lines, where given), in none of them: such a key is never right.
   bool stray(int s, int k, const std::set<int>* only = nullptr);
+  // Whether category k in a gap of signature s would count in a line that states none of them.
+  bool forbidden(int s, int k);
   // What adding category k to a gap of signature s does to the cost.
   long gain(int s, int k);
   // What taking out the instructions `units[at]` of a gap of signature s and putting in the

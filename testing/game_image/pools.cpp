@@ -15,7 +15,7 @@ std::vector<int>& Pools::pool(int s, uint8_t ctxs, unsigned len) {
   auto [it, fresh] = by_signature_.insert({{s, len}, {}});
   if (fresh)
     for (int k : by[len])
-      if (!counts_.stray(s, k)) it->second.push_back(k);
+      if (!counts_.stray(s, k) && !counts_.forbidden(s, k)) it->second.push_back(k);
   return it->second;
 }
 

@@ -1,6 +1,6 @@
 // The categories that the free instructions of a gap may take: by the gap's contexts and length,
-// without the ones that would be stray keys of its signature (counts.h), and of those the ones
-// that count towards one counter.
+// without the ones that would be stray keys of its signature or count in a line that states
+// none (counts.h), and of those the ones that count towards one counter.
 #pragma once
 #include <cstdint>
 #include <map>

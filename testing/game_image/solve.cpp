@@ -129,6 +129,11 @@ int Annealer::setup(std::string* report) {
     const Gap& g = l_.gaps[i];
     if (!g.single) continue;
     choices_[i] = single_choices(g, cat_);
+    // A choice that counts in a line that states none never holds, where another one may.
+    std::vector<int> allowed;
+    for (int k : choices_[i])
+      if (!counts_.forbidden(g.signature, k)) allowed.push_back(k);
+    if (!allowed.empty()) choices_[i] = allowed;
     if (choices_[i].empty()) {
       *report += addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + ": no instruction fits its place (" +
                  g.first.why + ")\n";
