@@ -77,15 +77,23 @@ function(vantorix_test name)
   endif()
 endfunction()
 
-# vantorix_benchmark(NAME SOURCES ... LIBS ... [RUNTIME ...]): a Google Benchmark executable
-# (native build only).
+# vantorix_benchmark(NAME [PINNED] SOURCES ... LIBS ... [RUNTIME ...]): a Google Benchmark
+# executable (native build only). PINNED: its benchmarks check what their first run produced
+# against values pinned from the general paths (testing/bench_pinned.h); the CTest test
+# NAME_pins runs each of them once, with a tiny minimum time, and fails on any error. The
+# sanitize build (the test command's) builds only these, for that test.
 function(vantorix_benchmark name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
-  if(TARGET benchmark::benchmark)
-    add_executable(${name} ${B_SOURCES})
-    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
-    if(DEFINED B_RUNTIME)
-      vantorix_link_runtime(${name} ${B_RUNTIME})
-    endif()
+  cmake_parse_arguments(B "PINNED" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
+  if(NOT TARGET benchmark::benchmark OR (VANTORIX_SANITIZE AND NOT B_PINNED))
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(DEFINED B_RUNTIME)
+    vantorix_link_runtime(${name} ${B_RUNTIME})
+  endif()
+  if(B_PINNED)
+    add_test(NAME ${name}_pins COMMAND ${name} --benchmark_min_time=0.000001)
+    set_tests_properties(${name}_pins PROPERTIES FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" TIMEOUT 600)
   endif()
 endfunction()
