@@ -6,7 +6,8 @@
 # shows the rest behaves the same there). Extra arguments go to cmake's configure step of the
 # native and Windows builds. Ends with the time of each phase.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib/build-stops.sh"
+vantorix_enter_root
 root=$(pwd)
 
 # Each phase's time, printed at the end whatever the outcome.
@@ -42,7 +43,7 @@ jobs=$(nproc)
 build() {
   local preset=$1
   shift
-  cmake --preset "$preset" "$@" >/dev/null
+  vantorix_configure --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 }
 
