@@ -91,23 +91,19 @@ TEST_P(SdspSamplesAtLevel, FrameSamplesMatchThePortableForm) {
     }
     ASSERT_TRUE(same_as_portable(s)) << "trial " << trial;
   }
-  // Ring values as decoding stores them (doubled): the extremes and two steps inside them.
-  const int16_t top = 32766, bottom = -32768;
-  const int16_t rings[][12] = {
-      {top, top, top, top, top, top, top, top, top, top, top, top},
-      {bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom},
-      {32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764, 32764},
-      {32750, 32750, 32750, 32750, 32750, 32750, 32750, 32750, 32750, 32750, 32750, 32750},
-      {-32766, -32766, -32766, -32766, -32766, -32766, -32766, -32766, -32766, -32766, -32766, -32766},
-      {-32750, -32750, -32750, -32750, -32750, -32750, -32750, -32750, -32750, -32750, -32750, -32750},
-      {top, bottom, top, bottom, top, bottom, top, bottom, top, bottom, top, bottom},
-      {top, top, bottom, bottom, top, top, bottom, bottom, top, top, bottom, bottom},
-      {top, top, top, top, top, top, bottom, bottom, bottom, bottom, bottom, bottom},
-  };
+  // Rings of runs of two values (one value: a constant ring): the extremes that decoding stores
+  // (doubled: 32766 and -32768) and values just inside them.
+  const struct {
+    int16_t a, b;
+    int run;
+  } rings[] = {{32766, 32766, 12}, {-32768, -32768, 12}, {32764, 32764, 12}, {32750, 32750, 12},
+               {-32766, -32766, 12}, {-32750, -32750, 12}, {32766, -32768, 1}, {32766, -32768, 2},
+               {32766, -32768, 6}};
   for (int ring = 0; ring < int(std::size(rings)); ++ring) {
     DspRig r;
     SdspState* s = r.dsp.get();
-    for (SdspVoice& vc : s->voices) std::memcpy(vc.ring, rings[ring], sizeof vc.ring);
+    for (SdspVoice& vc : s->voices)
+      for (int k = 0; k < 12; ++k) vc.ring[k] = k / rings[ring].run % 2 ? rings[ring].b : rings[ring].a;
     // Every ring position and sample step (taps 0-18), and every weight row, eight at a time.
     for (int position = 0; position < 12 * 8 * 256; position += 8) {
       for (int v = 0; v < 8; ++v) {

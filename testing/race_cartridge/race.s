@@ -150,11 +150,11 @@ edges:
   sta $C4
   lda $1E40
   and #$00FF
-  bne edges_high
+  bne edges_flag_high
   jmp wait
-edges_high:
+edges_flag_high:
   cmp #1
-  bne edges_d
+  bne edges_ram_end
   lda #$0100            ; 1: the NMI sets the flag's high byte alone, with the joypad read off
   sta $C2               ; (so that nothing but time passes in the wait after the NMI)
   sep #$20
@@ -165,7 +165,7 @@ edges_high:
   rep #$20
 .a16
   jmp wait
-edges_d:
+edges_ram_end:
   cmp #2
   bne edges_ports
   lda $1EAE             ; 2: the flag at $1FFE, the last word of work RAM, and at $1FFF, whose
