@@ -85,7 +85,7 @@ void load_file(StaticCore* core, const PlayerFile& f, int salvage_profile) {
     if (salvage_profile) apply_readable_profile(core, bytes, count);
     return;
   }
-  f.status->load = kPlayerFileKept;
+  f.status->load = found == kFileBytes ? kPlayerFileDamagedKept : kPlayerFileKept;
   *f.load_failed = 1;
 }
 

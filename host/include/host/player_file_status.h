@@ -13,8 +13,9 @@ constexpr uint32_t kPlayerFileReasonSize = 192;
 constexpr uint32_t kPlayerFileRead = 0;     // read and applied, or missing (the game's defaults)
 constexpr uint32_t kPlayerFileDamaged = 1;  // refused by its check: copied to `backup`, what could be read of it
                                             // applied; the next save replaces it
-constexpr uint32_t kPlayerFileKept = 2;     // could not be read, or damaged and not copied: left as it is and
-                                            // not written while this game runs
+constexpr uint32_t kPlayerFileKept = 2;     // could not be read: left as it is and not written while this game
+                                            // runs
+constexpr uint32_t kPlayerFileDamagedKept = 3;  // refused by its check and could not be copied: kept the same way
 
 // What the last save did (PlayerFileStatus::save).
 constexpr uint32_t kPlayerSaveUnchanged = 0;  // nothing new to write

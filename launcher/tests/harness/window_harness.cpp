@@ -13,7 +13,9 @@
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/presentation.h"
+#include "launcher/option_persist.h"
 #include "launcher/profile_store.h"
+#include "launcher/save_reports.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
 #include "png_write.h"
@@ -40,6 +42,7 @@ std::string g_reset_reason;
 bool g_fail_thread = false;
 std::atomic<int> g_fail_alloc{-1};
 std::function<void(PlayerProfileSummary*)> g_change_read_back;
+std::function<void()> g_after_settings_check;
 
 int first_button(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -87,8 +90,10 @@ void reset_frontend() {
   game_paused = 1;
   startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
   settings_unreadable = 0;
-  profile_refuse_writes(nullptr);
-  settings_written_at_exit = 0;
+  profile_close_all();
+  options_persist_reset();
+  forget_logged_refusals();
+  settings_written_at_exit = settings_failed_at_exit = 0;
   play_layout_active = 0;
   borderless_active = 0;
   fps_stats_clear(&g_fps_stats);
@@ -133,6 +138,7 @@ void fail_next_loader_alloc(uint32_t what) { g_fail_alloc = static_cast<int>(wha
 void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change) {
   g_change_read_back = std::move(change);
 }
+void after_settings_check(std::function<void()> action) { g_after_settings_check = std::move(action); }
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
@@ -416,6 +422,7 @@ void FrontendTest::SetUp() {
   g_fail_reset = g_fail_thread = false;
   g_fail_alloc = -1;
   g_change_read_back = nullptr;
+  g_after_settings_check = nullptr;
   set_module_file_name(path(L"Launcher.exe"));
 }
 
@@ -521,6 +528,10 @@ int launcher_profile_read_back(const char* player_path, uint32_t slot, PlayerPro
     harness::g_change_read_back = nullptr;
   }
   return read;
+}
+
+void launcher_settings_checked(const wchar_t*) {
+  if (harness::g_after_settings_check) harness::g_after_settings_check();
 }
 
 void* launcher_loader_alloc(uint32_t what, size_t count, size_t size) {
