@@ -137,6 +137,15 @@ TEST(PlatformFiles, WriteReplaceKeepsTheOldFileWhenAnyStepFails) {
   EXPECT_EQ(platform_write_replace_utf8(dir.file("a.dat").c_str(), dir.file("a.dat.tmp").c_str(), "", 0), 1);
   EXPECT_EQ(read_file(dir.path() / "a.dat"), "");
   EXPECT_EQ(platform_write_replace_utf8(nullptr, dir.file("x").c_str(), "x", 1), 0);
+
+  // A read-only file is not replaced.
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path() / "settings.ini", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "newer", 5), 0);
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), "new bytes");
+  fs::permissions(dir.path() / "settings.ini", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "newer", 5), 1);
 }
 
 // An armed point fails only its own call, does nothing of what the call would have done, and

@@ -53,9 +53,9 @@ int mirror_options(FrontendSettings* settings, const char16_t* settings_path, co
 
 void options_persist_reset() { g_retry_at_ms = 0; }
 
-int options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game) {
-  if (!settings || !game || !game->option || !game->save_player_files) return 1;
-  const int mirrored = mirror_options(settings, settings_path, game);
-  const int saved = game->save_player_files(game->user) ? 1 : 0;
-  return mirrored && saved;
+uint32_t options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game) {
+  if (!settings || !game || !game->option || !game->save_player_files) return 0;
+  const uint32_t mirrored = mirror_options(settings, settings_path, game) ? 0 : kPersistSettingsFailed;
+  const uint32_t saved = game->save_player_files(game->user) ? 0 : kPersistPlayerFilesFailed;
+  return mirrored | saved;
 }

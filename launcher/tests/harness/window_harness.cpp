@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <map>
+#include <thread>
 
 #include "host/game_host.h"
 #include "host/player_files.h"
@@ -468,7 +469,56 @@ DWORD launcher_module_file_name(wchar_t* out, DWORD capacity) {
   return n;
 }
 
+namespace harness {
+namespace {
+
+// With VANTORIX_BOX_SHOTS set to a folder, every box is also shown for real, saved as
+// box-NN.png there once it has painted, and closed.
+void show_and_save_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags, const char* folder) {
+  static int count = 0;
+  const std::string file = std::string(folder) + "/box-" + (count < 9 ? "0" : "") + std::to_string(count + 1) + ".png";
+  ++count;
+  const DWORD thread = GetCurrentThreadId();
+  std::thread saver([thread, file] {
+    for (int i = 0; i < 200; ++i) {
+      Sleep(50);
+      HWND box = nullptr;
+      EnumThreadWindows(
+          thread,
+          [](HWND w, LPARAM found) {
+            wchar_t name[16] = {};
+            GetClassNameW(w, name, 16);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = w;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (!box) continue;
+      Sleep(500);  // painted
+      RECT r;
+      GetWindowRect(box, &r);
+      Picture p;
+      HDC screen = GetDC(nullptr);
+      if (copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, &p.pixels)) {
+        p.width = r.right - r.left;
+        p.height = r.bottom - r.top;
+        save_png(p, file);
+      }
+      ReleaseDC(nullptr, screen);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      PostMessageW(box, WM_CLOSE, 0, 0);
+      return;
+    }
+  });
+  MessageBoxW(owner, text, caption, flags);
+  saver.join();
+}
+
+}  // namespace
+}  // namespace harness
+
 int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  if (const char* folder = std::getenv("VANTORIX_BOX_SHOTS")) harness::show_and_save_box(owner, text, caption, flags, folder);
   HWND browse = harness::control(kIdBrowseRun);
   harness::g_boxes.push_back({owner, text ? text : L"", caption ? caption : L"", flags,
                               harness::text_of(harness::control(kIdStatusLine)), browse && IsWindowEnabled(browse)});

@@ -7,6 +7,7 @@
 #include "launcher/failure_stop.h"
 #include "launcher/frontend.h"
 #include "launcher/main_window.h"
+#include "launcher/option_persist.h"
 #include "launcher/option_persistence.h"
 #include "launcher/save_reports.h"
 #include "launcher/startup.h"
@@ -94,7 +95,14 @@ int run_one_frame() {
     const uint32_t frame = static_cast<uint32_t>(host_frame_number(current_host));
     if (fps_stats_sample(&g_fps_stats, now, g_frame_pacer.frequency, frame)) update_window_title();
   }
-  if (!persist_options()) {
+  const uint32_t failed = persist_options();
+  if (failed & kPersistSettingsFailed) {
+    // Once a frame: the status line alone (the exit's box says it again).
+    char16_t text[256];
+    unsaved_settings_text(text, 256, u"The game's options are kept");
+    set_status(wide(text));
+  }
+  if (failed & kPersistPlayerFilesFailed) {
     set_status(kOptionsSaveFailed);
     log_refused_records(current_host);
   }

@@ -57,7 +57,15 @@ void say_settings_saved(int saved, const wchar_t* saved_text, const char16_t* wh
   }
   char16_t text[kStatusSize];
   unsaved_settings_text(text, kStatusSize, what);
-  set_status(wide(text));
+  say_unsaved(wide(text));
+}
+
+void say_unsaved(const wchar_t* status, const wchar_t* box_text) {
+  set_status(status);
+  // With a game the status line is hidden once play resumes, and its text is replaced.
+  if (current_host) {
+    launcher_message_box(g_main_window, box_text ? box_text : status, kProductName, MB_OK | MB_ICONWARNING);
+  }
 }
 
 void report_unread_player_files(const GameHost* host) {

@@ -37,17 +37,20 @@ int store_current_slot(int slot) {
 }
 
 // A snapshot command's status, followed by what a failed write of the current slot lost.
-void slot_status(const wchar_t* text) {
+void slot_status(const wchar_t* text, int slot) {
   if (g_slot_saved) {
     set_status(text);
     return;
   }
-  char16_t both[kSaveTextSize + kEmptyTextSize];
+  wchar_t what[kEmptyTextSize];
+  swprintf(what, kEmptyTextSize, L"Snapshot slot %d stays the current slot", slot);
+  char16_t unsaved[kEmptyTextSize * 2];
+  unsaved_settings_text(unsaved, kEmptyTextSize * 2, utf16(what));
+  char16_t both[kSaveTextSize + kEmptyTextSize * 2];
   text16_copy(both, kSaveTextSize, utf16(text));
-  text16_append(both, kSaveTextSize + kEmptyTextSize, u" ");
-  const size_t used = text16_append(both, kSaveTextSize + kEmptyTextSize, u"");
-  unsaved_settings_text(both + used, kSaveTextSize + kEmptyTextSize - used, u"The current snapshot slot is kept");
-  set_status(wide(both));
+  text16_append(both, sizeof both / sizeof both[0], u" ");
+  text16_append(both, sizeof both / sizeof both[0], unsaved);
+  say_unsaved(wide(both), wide(unsaved));
 }
 
 int utf8_path(const wchar_t* path, char* out) { return utf16_to_utf8(utf16(path), out, kUtf8PathSize, nullptr); }
@@ -132,7 +135,7 @@ int save_snapshot_slot(int slot) {
   wchar_t text[kSaveTextSize];
   swprintf(text, kSaveTextSize, L"Snapshot slot %d saved at frame %u: %ls", slot, frame_now(), path);
   text[kSaveTextSize - 1] = 0;
-  slot_status(text);
+  slot_status(text, slot);
   return 1;
 }
 
@@ -171,7 +174,7 @@ int load_snapshot_slot(int slot) {
   loaded_snapshot_slot = slot;
   wchar_t text[kEmptyTextSize];
   swprintf(text, kEmptyTextSize, L"Snapshot slot %d loaded at frame %u.", slot, frame_now());
-  slot_status(text);
+  slot_status(text, slot);
   if (g_main_window) InvalidateRect(g_main_window, nullptr, TRUE);
   return 1;
 }

@@ -22,7 +22,8 @@ int platform_file_commit(FILE* file);
 int platform_file_close(FILE* file);
 
 // Moves `from` over `to` atomically and durably (replacing an existing file). On failure the
-// old `to` is left as it was.
+// old `to` is left as it was. A read-only `to` (the read-only attribute; no write permission
+// for its owner on POSIX) is never replaced.
 int platform_replace_utf8(const char* from, const char* to);
 int platform_replace_utf16(const char16_t* from, const char16_t* to);
 

@@ -11,8 +11,12 @@ struct LastSaveReport;
 
 // The status after a write of settings.ini: `saved_text` when it was written (nothing when
 // null), else "<what> for this run only; ..." (launcher/save_report.h), which keeps the
-// start-up's warning when settings.ini could not be read.
+// start-up's warning when settings.ini could not be read; with a game installed the failure is
+// said in a box too (say_unsaved).
 void say_settings_saved(int saved, const wchar_t* saved_text, const char16_t* what);
+// A failed write's status and, with a game installed, a warning box (of `box_text`, else of
+// the status).
+void say_unsaved(const wchar_t* status, const wchar_t* box_text = nullptr);
 // The text of that status for a failed write.
 void unsaved_settings_text(char16_t* out, size_t capacity, const char16_t* what);
 // The box of a newly installed game whose player files were damaged or unreadable.
