@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "platform/file_faults.h"
 #include "test_paths.h"
 
 namespace {
@@ -70,7 +71,7 @@ std::vector<fs::path> backups_of(const std::string& file) {
 // one frame's save and the last save do to each file on disk, and that the other file is
 // loaded and saved all the same.
 TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
-  enum Kind { kDamaged, kMissing, kUnreadable };
+  enum Kind { kDamaged, kMissing, kUnreadable, kDamagedNotCopied };
   struct Case {
     const char* name;
     bool player;  // the file in question is player-settings.dat, else music-state.dat
@@ -79,6 +80,8 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
       {"damaged player settings", true, kDamaged},   {"damaged music state", false, kDamaged},
       {"missing player settings", true, kMissing},   {"missing music state", false, kMissing},
       {"unreadable player settings", true, kUnreadable}, {"unreadable music state", false, kUnreadable},
+      {"damaged player settings that cannot be copied", true, kDamagedNotCopied},
+      {"damaged music state that cannot be copied", false, kDamagedNotCopied},
   };
   const PlayerProfileRecord good_profile = named_profile("ON DISK ");
   const MusicPlayerRecord good_music = music_record(3);
@@ -93,15 +96,19 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
     std::string damaged = c.player ? image_of(&good_profile) : image_of(&good_music);
     damaged[40] ^= 0x20;  // the hash no longer matches
     ASSERT_TRUE(write_file(u8p(other), other_bytes));
-    if (c.kind == kDamaged) ASSERT_TRUE(write_file(u8p(file), damaged));
+    if (c.kind == kDamaged || c.kind == kDamagedNotCopied) ASSERT_TRUE(write_file(u8p(file), damaged));
     if (c.kind == kUnreadable) ASSERT_TRUE(fs::create_directory(u8p(file)));
+    file_faults_reset();
+    if (c.kind == kDamagedNotCopied) file_faults_arm(kFileFaultCopy, 1);
 
     EXPECT_EQ(host_load_player_files(host.get(), player.c_str()), c.kind == kMissing ? 1 : 0);
+    file_faults_reset();
+    const bool kept = c.kind == kUnreadable || c.kind == kDamagedNotCopied;
     const PlayerFileStatus& mine = c.player ? host->player_status : host->music_status;
     const PlayerFileStatus& theirs = c.player ? host->music_status : host->player_status;
     EXPECT_EQ(theirs.load, kPlayerFileRead);
     EXPECT_EQ(image_of(c.player ? host->music_committed : host->player_committed), other_bytes);
-    const uint32_t want_load[] = {kPlayerFileDamaged, kPlayerFileRead, kPlayerFileKept};
+    const uint32_t want_load[] = {kPlayerFileDamaged, kPlayerFileRead, kPlayerFileKept, kPlayerFileDamagedKept};
     EXPECT_EQ(mine.load, want_load[c.kind]);
     const auto copies = backups_of(file);
     if (c.kind == kDamaged) {
@@ -119,13 +126,14 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
     EXPECT_EQ(join_both(), 1);
     std::memcpy(game_calls.profile.blocks[2].name, "CHANGED ", 8);
     game_calls.music = music_record(8);
-    EXPECT_EQ(host_save_player_files(host.get(), player.c_str()), c.kind == kUnreadable ? 0 : 1);
+    EXPECT_EQ(host_save_player_files(host.get(), player.c_str()), kept ? 0 : 1);
     EXPECT_EQ(join_both(), 1);
     const std::string live_other = c.player ? image_of(&game_calls.music) : image_of(&game_calls.profile);
     const std::string live_mine = c.player ? image_of(&game_calls.profile) : image_of(&game_calls.music);
     EXPECT_EQ(read_file(u8p(other)), live_other) << "the good file is saved whatever the other holds";
-    if (c.kind == kUnreadable) {
-      EXPECT_TRUE(fs::is_directory(u8p(file))) << "kept as it is";
+    if (kept) {
+      if (c.kind == kUnreadable) EXPECT_TRUE(fs::is_directory(u8p(file))) << "kept as it is";
+      else EXPECT_EQ(read_file(u8p(file)), damaged) << "kept as it is";
       EXPECT_EQ(mine.save, kPlayerSaveKept);
     } else {
       EXPECT_EQ(read_file(u8p(file)), live_mine) << "replaced only after its copy";
@@ -133,9 +141,9 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
     }
 
     PlayerFilesReport report;
-    EXPECT_EQ(host_write_last_player_files(host.get(), &report), c.kind == kUnreadable ? 0 : 1);
-    EXPECT_EQ((c.player ? report.player : report.music).save,
-              c.kind == kUnreadable ? kPlayerSaveKept : kPlayerSaveUnchanged);
+    EXPECT_EQ(host_write_last_player_files(host.get(), &report), kept ? 0 : 1);
+    EXPECT_EQ((c.player ? report.player : report.music).save, kept ? kPlayerSaveKept : kPlayerSaveUnchanged);
+    if (kept) EXPECT_EQ(read_file(u8p(file)), c.kind == kUnreadable ? "" : damaged) << "not written at the end either";
     EXPECT_EQ((c.player ? report.music : report.player).save, kPlayerSaveUnchanged);
   }
 }
