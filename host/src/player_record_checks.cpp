@@ -33,6 +33,18 @@ int options_suit(uint32_t version, uint8_t options) {
   return (options & ~kOptionMask[version]) == 0 && (options & kProfileOptMusicModeMask) != kProfileOptMusicModeMask;
 }
 
+// The first rule of both records: 96 bytes that begin with the magic.
+int begins_well(const void* data, size_t size, const char* magic, char* reason, size_t capacity) {
+  if (!data || size != kPlayerRecordSize)
+    return refuse(reason, capacity, "the record is %zu bytes, not 96", data ? size : 0);
+  if (std::memcmp(data, magic, 4) != 0) return refuse(reason, capacity, "it does not begin with %s", magic);
+  return 1;
+}
+
+int size_field_ok(uint32_t size, char* reason, size_t capacity) {
+  return size == kPlayerRecordSize || refuse(reason, capacity, "its size field %u is not 96", static_cast<unsigned>(size));
+}
+
 int zero_bytes(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (bytes[i]) return 0;
@@ -43,15 +55,12 @@ int zero_bytes(const uint8_t* bytes, size_t count) {
 }  // namespace
 
 int player_settings_check(const void* data, size_t size, char* reason, size_t capacity) {
-  if (!data || size != kPlayerRecordSize)
-    return refuse(reason, capacity, "the record is %zu bytes, not 96", data ? size : 0);
+  if (!begins_well(data, size, "VXPS", reason, capacity)) return 0;
   PlayerProfileRecord r;
   std::memcpy(&r, data, sizeof r);
-  if (std::memcmp(r.magic, "VXPS", 4) != 0) return refuse(reason, capacity, "it does not begin with VXPS");
   if (r.version < 1 || r.version > kProfileRecordVersion)
     return refuse(reason, capacity, "its version %u is not 1 to 8", static_cast<unsigned>(r.version));
-  if (r.size != kPlayerRecordSize)
-    return refuse(reason, capacity, "its size field %u is not 96", static_cast<unsigned>(r.size));
+  if (!size_field_ok(r.size, reason, capacity)) return 0;
   if (r.player_count > 1) return refuse(reason, capacity, "its player count %u is not 0 or 1", r.player_count);
   if (!options_suit(r.version, r.options))
     return refuse(reason, capacity, "its option bits 0x%02X do not suit version %u", r.options,
@@ -68,15 +77,12 @@ int player_settings_check(const void* data, size_t size, char* reason, size_t ca
 int player_settings_valid(const void* data, size_t size) { return player_settings_check(data, size, nullptr, 0); }
 
 int music_state_check(const void* data, size_t size, char* reason, size_t capacity) {
-  if (!data || size != kPlayerRecordSize)
-    return refuse(reason, capacity, "the record is %zu bytes, not 96", data ? size : 0);
+  if (!begins_well(data, size, "VXMS", reason, capacity)) return 0;
   MusicPlayerRecord r;
   std::memcpy(&r, data, sizeof r);
-  if (std::memcmp(r.magic, "VXMS", 4) != 0) return refuse(reason, capacity, "it does not begin with VXMS");
   if (r.version != kMusicRecordVersion)
     return refuse(reason, capacity, "its version %u is not 1", static_cast<unsigned>(r.version));
-  if (r.size != kPlayerRecordSize)
-    return refuse(reason, capacity, "its size field %u is not 96", static_cast<unsigned>(r.size));
+  if (!size_field_ok(r.size, reason, capacity)) return 0;
   if (r.hash != player_record_hash(&r)) return refuse(reason, capacity, "its hash does not match its bytes");
   if (r.cycle_position >= kMusicLaneSongs)
     return refuse(reason, capacity, "its cycle position %u is not 0 to 10", r.cycle_position);

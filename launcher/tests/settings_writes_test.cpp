@@ -21,10 +21,10 @@ using harness::message_boxes;
 using harness::text_of;
 
 constexpr wchar_t kNotWritten[] = L" for this run only; settings.ini could not be written.";
-// Every key the program keeps in General beyond WelcomeShown, so that the game's options have
-// nothing to mirror.
-const char kSettings[] = "[General]\r\nWelcomeShown=1\r\nExperimental60FPSNoticeShown=1\r\nBottomScreen=1\r\n"
-                         "ExtraCPUDrivers=1\r\nCenterScreen=0\r\n";
+// After WelcomeShown: the 60 FPS notice seen, and the game's options, so that they have nothing
+// to mirror.
+const char kExtraSettings[] = "Experimental60FPSNoticeShown=1\r\nBottomScreen=1\r\nExtraCPUDrivers=1\r\nCenterScreen=0\r\n";
+const std::string kSettings = "[General]\r\nWelcomeShown=1\r\n" + std::string(kExtraSettings);
 
 // A second program that holds a file open until it is ended: with no sharing, or as a reader
 // that denies writing (the file can still be read).
@@ -74,25 +74,18 @@ enum Block { kHeld, kReadOnly };
 class SettingsWrites : public GameWindowTest {
  public:
   using harness::FrontendTest::path;
-  // Starts with settings.ini blocked: held by another program from right after the start-up
-  // check, or read-only from the start. The file's bytes then.
-  std::string start_blocked(Block block, bool image, const std::string& settings = kSettings) {
-    write("settings.ini", settings);
+  // Starts with settings.ini blocked right after the start-up check: held by a reader that
+  // denies writing, or made read-only. The file's bytes then.
+  std::string start_blocked(Block block, bool image) {
     const std::wstring file = path(L"settings.ini");
-    if (block == kReadOnly) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
-    if (block == kHeld) {
-      harness::after_settings_check([this, file] {
+    harness::after_settings_check([this, block, file] {
+      if (block == kReadOnly) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+      if (block == kHeld) {
         holder = std::make_unique<Holder>(file, 60000, true);
         EXPECT_TRUE(holder->holding());
-      });
-    }
-    if (image) {
-      const std::vector<uint8_t> bytes = synthetic_cartridge();
-      write("Rom\\game.sfc", std::string(bytes.begin(), bytes.end()));
-    }
-    EXPECT_EQ(start(), 1);
-    SetForegroundWindow(g_main_window);
-    harness::pump();
+      }
+    });
+    start_with(kExtraSettings, image);
     return read_file(dir.path() / "settings.ini");
   }
   void release() {
@@ -129,6 +122,14 @@ struct Write {
   std::wstring status;  // the status line afterwards (a playing game's too, though play mode hides it)
 };
 
+// Volume 77 in Audio Settings, then OK.
+void audio_ok(SettingsWrites& t) {
+  t.in_window(kAudioSettingsClass, VK_F6, [](HWND w) {
+    SendMessageW(GetDlgItem(w, 2004), CB_SETCURSEL, 77, 0);
+    SendMessageW(GetDlgItem(w, 2006), BM_CLICK, 0, 0);
+  });
+}
+
 const Write kWrites[] = {
     {"the Full screen box", false, false, [](SettingsWrites&) { SendMessageW(control(1020), BM_CLICK, 0, 0); },
      std::wstring(L"Full screen when playing turned on") + kNotWritten},
@@ -149,21 +150,8 @@ const Write kWrites[] = {
        t.in_window(kControlsWindowClass, VK_F5, [](HWND w) { SendMessageW(GetDlgItem(w, 3304), BM_CLICK, 0, 0); });
      },
      std::wstring(L"Control settings changed") + kNotWritten},
-    {"the Audio Settings window's OK", false, false,
-     [](SettingsWrites& t) {
-       t.in_window(kAudioSettingsClass, VK_F6, [](HWND w) {
-         SendMessageW(GetDlgItem(w, 2004), CB_SETCURSEL, 77, 0);
-         SendMessageW(GetDlgItem(w, 2006), BM_CLICK, 0, 0);
-       });
-     },
-     std::wstring(L"Audio settings kept") + kNotWritten},
-    {"the Audio Settings window's OK with a game", true, false,
-     [](SettingsWrites& t) {
-       t.in_window(kAudioSettingsClass, VK_F6, [](HWND w) {
-         SendMessageW(GetDlgItem(w, 2004), CB_SETCURSEL, 77, 0);
-         SendMessageW(GetDlgItem(w, 2006), BM_CLICK, 0, 0);
-       });
-     },
+    {"the Audio Settings window's OK", false, false, audio_ok, std::wstring(L"Audio settings kept") + kNotWritten},
+    {"the Audio Settings window's OK with a game", true, false, audio_ok,
      std::wstring(L"Audio settings applied") + kNotWritten},
     {"a ROM chosen with Browse", false, false,
      [](SettingsWrites& t) {
