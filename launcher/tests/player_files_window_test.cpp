@@ -9,6 +9,7 @@
 
 #include "game_window_fixture.h"
 #include "host/host_player_files.h"
+#include "edition/music_player.h"
 #include "host/player_files.h"
 
 namespace {
@@ -43,7 +44,9 @@ class PlayerFilesWindow : public GameWindowTest {
     *at_install = message_boxes();
     harness::clear_message_boxes();
     if (change) change();
-    ASSERT_TRUE(harness::run_until([] { return host_frame_number(current_host) >= 20; }, 5000));
+    // Frames after the change, so that a background save sees it.
+    const uint64_t changed_at = host_frame_number(current_host);
+    ASSERT_TRUE(harness::run_until([changed_at] { return host_frame_number(current_host) >= changed_at + 10; }, 5000));
     SendMessageW(g_main_window, WM_CLOSE, 0, 0);
     harness::pump();
     *at_exit = message_boxes();
@@ -54,12 +57,11 @@ class PlayerFilesWindow : public GameWindowTest {
 
 enum Kind { kDamaged, kMissing, kReadOnly };
 
-// Both records change: the player's options, and the music state as the game holds it.
+// Both records change: the player's options, and the music playlists (a rally reshuffles its
+// lane).
 void change_both() {
   host_set_bottom_screen(current_host, !host_get_bottom_screen(current_host));
-  ASSERT_TRUE(harness::run_until([] { return host_join_music_writer(current_host, 0) && !current_host->music_writer; },
-                                 5000));
-  current_host->music_committed[8] ^= 0xFF;
+  music_rally_shuffle(current_host->core);
 }
 
 TEST_F(PlayerFilesWindow, EachFileDamagedMissingOrReadOnlyKeepsItsDataOrSaysSo) {
@@ -84,8 +86,7 @@ TEST_F(PlayerFilesWindow, EachFileDamagedMissingOrReadOnlyKeepsItsDataOrSaysSo) 
     ASSERT_TRUE(valid_file(file, c.player));
     ASSERT_TRUE(valid_file(other, !c.player));
     std::string bytes = read_file(file);
-    const fs::file_time_type other_written = fs::last_write_time(other);
-    Sleep(20);
+    const std::string other_before = read_file(other);
     if (c.kind == kDamaged) {
       bytes[40] ^= 0x20;  // its hash no longer matches
       ASSERT_TRUE(write_file(file, bytes));
@@ -98,7 +99,7 @@ TEST_F(PlayerFilesWindow, EachFileDamagedMissingOrReadOnlyKeepsItsDataOrSaysSo) 
 
     // The other file is saved whatever this one holds.
     EXPECT_TRUE(valid_file(other, !c.player));
-    EXPECT_GT(fs::last_write_time(other), other_written);
+    EXPECT_NE(read_file(other), other_before);
     const std::wstring name = c.player ? L"Data\\player-settings.dat" : L"Data\\music-state.dat";
     if (c.kind == kDamaged) {
       const auto copies = copies_of(file);
