@@ -29,6 +29,7 @@ void Annealer::initial() {
     apply(i, best, +1);
   }
   pack_regions();
+  narrow_choices();
   restrict_packed();
   // The gaps of an exact composition stay as it placed them.
   for (std::vector<int>& list : counts_.by_counter)

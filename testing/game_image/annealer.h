@@ -51,6 +51,7 @@ class Annealer {
   long applyd(int gap, int k, int sign) { return counts_.apply(l_.gaps[size_t(gap)].signature, k, sign); }
   int best_of(int s, uint8_t ctxs, const std::vector<unsigned>& lengths, int samples);
   int cheapest(int gap, unsigned length, long* d);
+  void narrow_choices();
   int finish(std::string* report);
 
   // pack.cpp

@@ -129,11 +129,6 @@ int Annealer::setup(std::string* report) {
     const Gap& g = l_.gaps[i];
     if (!g.single) continue;
     choices_[i] = single_choices(g, cat_);
-    // A choice that counts in a line that states none never holds, where another one may.
-    std::vector<int> allowed;
-    for (int k : choices_[i])
-      if (!counts_.forbidden(g.signature, k)) allowed.push_back(k);
-    if (!allowed.empty()) choices_[i] = allowed;
     if (choices_[i].empty()) {
       *report += addr_text(g.bank, g.start) + " " + ctx_text(g.ctxs) + ": no instruction fits its place (" +
                  g.first.why + ")\n";
@@ -176,6 +171,17 @@ int Annealer::cheapest(int gap, unsigned length, long* d) {
   }
   *d = best_d;
   return best;
+}
+
+// After the packings, whose programs weigh every choice: a choice that counts in a line that
+// states none never holds, where another one may.
+void Annealer::narrow_choices() {
+  for (size_t i = 0; i < l_.gaps.size(); ++i) {
+    std::vector<int> allowed;
+    for (int k : choices_[i])
+      if (!counts_.forbidden(l_.gaps[i].signature, k)) allowed.push_back(k);
+    if (!allowed.empty()) choices_[i] = allowed;
+  }
 }
 
 int Annealer::finish(std::string* report) {
