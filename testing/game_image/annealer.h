@@ -24,7 +24,8 @@ namespace game_image {
 
 class Annealer {
  public:
-  Annealer(const Layout& l, Catalog& c, const Tuning& t, Solution* out);
+  // `narrow_first`: the one-instruction gaps' choices narrowed before the packings, not after.
+  Annealer(const Layout& l, Catalog& c, const Tuning& t, Solution* out, bool narrow_first);
   int run(std::string* report);
 
  private:
@@ -103,6 +104,7 @@ class Annealer {
   std::map<std::pair<int, int>, int> alike_of_;  // (signature, or -1 - gap for a single; category)
   std::vector<std::vector<int>> alike_;
   std::vector<std::array<int, 8>> stated_after_;  // per gap: the stack bytes of stated code after it
+  bool narrow_first_;
 };
 
 }  // namespace game_image

@@ -1,6 +1,7 @@
 #include "solve.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "annealer.h"
@@ -107,8 +108,8 @@ std::vector<int> single_choices(const Gap& g, Catalog& catalog) {
   return out;
 }
 
-Annealer::Annealer(const Layout& l, Catalog& c, const Tuning& t, Solution* out)
-    : l_(l), cat_(c), tune_(t), sol_(*out), rng_(t.seed), counts_(l, c), pools_(c, counts_) {}
+Annealer::Annealer(const Layout& l, Catalog& c, const Tuning& t, Solution* out, bool narrow_first)
+    : l_(l), cat_(c), tune_(t), sol_(*out), rng_(t.seed), counts_(l, c), pools_(c, counts_), narrow_first_(narrow_first) {}
 
 // The phases in turn: the choices of the one-instruction gaps, the greedy start with the exact
 // packings, the annealing, the chains of two changes, the stack; the cost is then every count
@@ -135,6 +136,7 @@ int Annealer::setup(std::string* report) {
     }
   }
   exact_set_.assign(counts_.counters.size(), 0);
+  if (narrow_first_) narrow_choices();
   return report->empty();
 }
 
@@ -194,9 +196,25 @@ int Annealer::finish(std::string* report) {
   return 0;
 }
 
+// Most starts pack fastest with every choice of the one-instruction gaps; where that leaves rules
+// off, the search starts again with the narrower choices from the start, whose packings take
+// about three times the nodes and miss less.
 int solve(const Layout& layout, Catalog& catalog, const Tuning& tuning, Solution* out, std::string* report) {
-  Annealer a(layout, catalog, tuning, out);
-  return a.run(report);
+  for (const bool narrow : {false, true}) {
+    Solution attempt;
+    std::string off;
+    Annealer a(layout, catalog, tuning, &attempt, narrow);
+    if (a.run(&off)) {
+      *out = std::move(attempt);
+      return 1;
+    }
+    if (narrow) {
+      *report = off;
+      return 0;
+    }
+    std::fprintf(stderr, "search: rules off with every choice, again with the narrower ones\n");
+  }
+  return 0;
 }
 
 }  // namespace game_image

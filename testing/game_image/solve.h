@@ -1,7 +1,10 @@
 // The choice of every gap's instructions: how many, and of which categories, so that every
-// count of every manifest holds (keys per range and context, 'occurs' lines, the cycle table).
-// A simulated annealing over the gaps: each move changes one or two instructions of one gap and
-// keeps its bytes; the cost is the sum of every count's distance from what the manifests state.
+// count of every manifest holds (keys per range and context, 'occurs' lines, the cycle table)
+// and the work-RAM program keeps its stack as its 'call' line says. Exact packings by an integer
+// program, then a simulated annealing over the gaps (each move changes one or two instructions of
+// one gap and keeps its bytes), then the stack (annealer.h). The cost is the sum of every count's
+// distance from what the manifests state and of every stack byte off; every phase is bounded by
+// a count, so the same layout and tuning give the same solution on any machine.
 #pragma once
 #include <cstdint>
 #include <string>
