@@ -105,6 +105,9 @@ inline void tick(StaticCore* core, uint32_t clocks) {
   sync_copies(core);
 }
 
+// 1 on the lines that are rendered, 1-224: line v into frame row v - 1.
+inline int shown_line(uint16_t v) { return v - 1u < kVisibleLines; }
+
 inline void irq_test(StaticCore* core) {
   SchedulerBlock& s = core->sched;
   const int h_irq = (core->nmitimen & kHIrqEnable) != 0;
@@ -125,17 +128,17 @@ inline void irq_test(StaticCore* core) {
 // or the end of the line; 0 when the line still owes its rendering at a position H has passed.
 inline uint32_t next_stop(const StaticCore* core) {
   const SchedulerBlock& s = core->sched;
-  const int visible = s.v < kVisibleLines;
+  const int hdma_line = s.v < kVisibleLines;
   uint32_t next = s.line_length;
   auto stop_at = [&](uint32_t position) {
     if (position > s.h && position < next) next = position;
   };
   if (!s.refresh_done) stop_at(s.refresh_position);
-  if (visible && !s.line_rendered) {
+  if (shown_line(s.v) && !s.line_rendered) {
     if (s.h >= kRenderPosition) return 0;
     stop_at(kRenderPosition);
   }
-  if (visible && core->hdma_active) stop_at(kHdmaPosition);
+  if (hdma_line && core->hdma_active) stop_at(kHdmaPosition);
   if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
   return next;
 }
@@ -203,14 +206,14 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
   SchedulerBlock& s = core->sched;
   while (clocks) {
     if (core->failed) return 0;
-    const int visible = s.v < kVisibleLines;
+    const int shown = shown_line(s.v), hdma_line = s.v < kVisibleLines;
     uint32_t next = s.line_length;
     auto stop_at = [&](uint32_t position) {
       if (position > s.h && position < next) next = position;
     };
     if (!s.refresh_done) stop_at(s.refresh_position);
-    if (visible && !s.line_rendered) stop_at(kRenderPosition);
-    if (visible && core->hdma_active) stop_at(kHdmaPosition);
+    if (shown && !s.line_rendered) stop_at(kRenderPosition);
+    if (hdma_line && core->hdma_active) stop_at(kHdmaPosition);
     if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
     const uint32_t step = next > s.h ? (next - s.h < clocks ? next - s.h : clocks) : 0;
     tick(core, step);
@@ -222,13 +225,13 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
       tick(core, kRefreshClocks);
       continue;
     }
-    if (visible && !s.line_rendered && s.h >= kRenderPosition) {
-      if (!ppu_render_scanline(core, s.v)) return 0;
+    if (shown && !s.line_rendered && s.h >= kRenderPosition) {
+      if (!ppu_render_scanline(core, s.v - 1u)) return 0;
       ++s.lines_rendered;
       s.line_rendered = 1;
       continue;
     }
-    if (visible && core->hdma_active && s.h == kHdmaPosition) {
+    if (hdma_line && core->hdma_active && s.h == kHdmaPosition) {
       if (!hdma_run_line(core)) return 0;
       tick(core, kHdmaLineClocks);
       continue;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/interrupt.h"
+#include "core/ppu_ports.h"
 #include "core/scheduler.h"
+#include "ppu_scene.h"
 #include "step_fixture.h"
 
 namespace {
@@ -318,5 +320,45 @@ TEST_F(InterruptTest, IrqWaitsWhileIIsSet) {
   EXPECT_GT(core()->sched.irq_completed, 0u);
   EXPECT_EQ(core()->pc, 0x8000);
 }
+
+// A raster interrupt: the handler at 00:EC5B writes BG1's vertical scroll 64 and returns.
+struct RasterRow {
+  const char* name;
+  uint8_t nmitimen;  // V IRQ, or H and V IRQ
+  uint16_t htime;
+  uint32_t first_row;  // the first frame row that shows the new scroll
+};
+
+class RasterIrqTest : public InterruptTest, public ::testing::WithParamInterface<RasterRow> {};
+
+int write_bg1_vscroll(StaticCore* core) {
+  if (!ppu_port_write(core, 0x210E, 64) || !ppu_port_write(core, 0x210E, 0)) return 0;
+  return fake_rti(core);
+}
+
+// The write shows from the row of the next line rendered after it (line V on row V - 1): an IRQ
+// on line 100 before its render position changes row 99 on, one after it row 100 on.
+TEST_P(RasterIrqTest, WriteShowsFromTheNextRowRendered) {
+  const RasterRow& row = GetParam();
+  PpuScene scene(core());
+  scene.line_numbered_bg1();
+  main_spin();
+  for (uint32_t m = 0; m < 2; ++m) fake_case(kFakeLater, fake_key(0, m, m, 0x00, 0xEC5B), write_bg1_vscroll);
+  core()->nmitimen = row.nmitimen;
+  core()->vtime = 100;
+  core()->htime = row.htime;
+  ASSERT_EQ(sched_run_until_frame_end(core(), 0, 0, kBudget), 1) << last_error();
+  EXPECT_EQ(core()->sched.irq_completed, 1u);
+  for (uint32_t r : {0u, row.first_row - 1, row.first_row, 223u}) {
+    const int line = int((r + 1 + (r >= row.first_row ? 64 : 0)) & 255);
+    EXPECT_EQ(scene.bg_line_at(9, r), line) << "row " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RasterIrqTest,
+                         ::testing::Values(RasterRow{"VIrqAtLine100", 0x20, 0, 99},
+                                           RasterRow{"HvIrqBeforeTheRenderPosition", 0x30, 99, 99},    // H 400
+                                           RasterRow{"HvIrqAfterTheRenderPosition", 0x30, 300, 100}),  // H 1204
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

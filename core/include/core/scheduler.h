@@ -11,6 +11,7 @@ constexpr uint32_t kClocksPerCycle = 8;
 constexpr uint16_t kLineClocks = 1364;
 constexpr uint16_t kShortLineClocks = 1360;  // line 240 when the frame parity is 1
 constexpr uint16_t kLinesPerFrame = 262;
+// Lines 1-224 are shown, in frame rows 0-223; HDMA steps on lines 0-223.
 constexpr uint16_t kVisibleLines = 224;
 constexpr uint16_t kVblankLine = 225;
 constexpr uint16_t kFrameEndLine = 240;
