@@ -11,7 +11,7 @@ packages=(
   # The test cartridges (ca65, ld65) and the synthetic image's integer program.
   cc65 libglpk-dev
   # The fuzz build.
-  clang libfuzzer-14-dev
+  clang libfuzzer-14-dev libclang-rt-14-dev
   # The Windows build: the posix-thread compilers, windres and objdump.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # Wine and what its X11 and sound drivers load at run time.

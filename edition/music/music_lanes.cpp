@@ -28,24 +28,6 @@ void playlists_fill(StaticCore* core, uint32_t seed, uint32_t salt) {
   m.playlists_initialised = 1;
 }
 
-int zero_bytes(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i]) return 0;
-  }
-  return 1;
-}
-
-int record_valid(const MusicPlayerRecord& r, size_t size) {
-  if (std::memcmp(r.magic, "VXMS", 4) != 0 || r.version != kMusicRecordVersion || r.size != size) return 0;
-  if (r.hash != player_record_hash(&r) || r.cycle_position >= kLaneSongs) return 0;
-  if (!zero_bytes(r.zero_17, sizeof r.zero_17) || !zero_bytes(r.zero_74, sizeof r.zero_74)) return 0;
-  for (const MusicLane& lane : r.lanes) {
-    if (lane.zero != 0 || !music_lane_valid(lane.playlist, lane.position, lane.last_track, music_lane_state(&lane)))
-      return 0;
-  }
-  return 1;
-}
-
 // One generator step of a lane; a zero state steps as "VXMU".
 uint32_t lane_random(EditionMenuState& m, uint32_t lane) {
   if (m.lane_states[lane] == 0) m.lane_states[lane] = kMusicSalt;
@@ -116,9 +98,9 @@ int music_record_write(StaticCore* core, uint8_t* out, size_t capacity) {
 
 int music_record_read(StaticCore* core, const uint8_t* data, size_t size) {
   if (!core || !data || size != kPlayerRecordSize) return 0;
+  if (!music_state_valid(data, size)) return 0;
   MusicPlayerRecord r;
   std::memcpy(&r, data, sizeof r);
-  if (!record_valid(r, size)) return 0;
   EditionMenuState& m = core->edition_menu;
   for (uint32_t i = 0; i < kLanes; ++i) {
     std::memcpy(m.playlists[i], r.lanes[i].playlist, sizeof m.playlists[i]);

@@ -64,25 +64,6 @@ void apply_screen_options(GameHost* host, const Options& options) {
   profile_set_center_screen(host->core, options.center);
 }
 
-// Writes the final player record when it differs from the one on disk; 0 when the write failed.
-int write_last_player_record(GameHost* host) {
-  if (!host->player_path[0] || host->player_load_failed != 0) return 1;
-  PlayerProfileRecord record;
-  auto* bytes = reinterpret_cast<uint8_t*>(&record);
-  if (!host_player_record(host->core, bytes) || std::memcmp(bytes, host->player_committed, sizeof record) == 0)
-    return 1;
-  return player_settings_write_file(host->player_path, &record);
-}
-
-int write_last_music_record(GameHost* host) {
-  if (!host->music_path[0] || host->music_load_failed != 0) return 1;
-  uint8_t record[kPlayerRecordSize];
-  if (!music_record_write(host->core, record, sizeof record) ||
-      std::memcmp(record, host->music_committed, sizeof record) == 0)
-    return 1;
-  return player_data_write_atomic(host->music_path, record, sizeof record);
-}
-
 }  // namespace
 
 int host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity) {
@@ -106,15 +87,12 @@ int host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reas
   return 1;
 }
 
-int host_destroy(GameHost* host) {
+int host_destroy(GameHost* host, PlayerFilesReport* report) {
   if (!host) return 1;
-  host_join_profile_writer(host, kHostWaitForever);
-  const int player_saved = write_last_player_record(host);
-  host_join_music_writer(host, kHostWaitForever);
-  const int music_saved = write_last_music_record(host);
+  const int saved = host_write_last_player_files(host, report);
   static_core_destroy(host->core);
   std::free(host);
-  return player_saved && music_saved;
+  return saved;
 }
 
 const char* host_last_error(const GameHost* host) { return host ? host->message : kNoHost; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/file_backup.h"
 #include "host/game_calls.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -14,37 +15,6 @@
 namespace {
 
 constexpr long kMaxFileSize = 1048576;
-constexpr size_t kBackupNameSize = 4160;
-
-// Appends to a bounded UTF-16 name; `ok` turns 0 once it would not fit with its terminator.
-struct WideName {
-  char16_t* text;
-  size_t capacity;
-  size_t length = 0;
-  int ok = 1;
-
-  WideName(char16_t* buffer, size_t cap) : text(buffer), capacity(cap) { text[0] = 0; }
-
-  void add(const char16_t* s) {
-    for (; ok && *s; ++s) put(*s);
-  }
-  void add_ascii(const char* s) {
-    for (; ok && *s; ++s) put(static_cast<char16_t>(*s));
-  }
-  void add_number(unsigned long long v) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%llu", v);
-    add_ascii(digits);
-  }
-  void put(char16_t c) {
-    if (length + 1 >= capacity) {
-      ok = 0;
-      return;
-    }
-    text[length++] = c;
-    text[length] = 0;
-  }
-};
 
 uint16_t image_version(const uint8_t* data, size_t size) {
   return size >= 8 ? static_cast<uint16_t>(data[4] | data[5] << 8) : 0;
@@ -87,18 +57,9 @@ int read_whole_file(const char16_t* path, uint8_t** data, size_t* size) {
 }  // namespace
 
 int time_trial_back_up_file(const char16_t* path, uint16_t version, uint32_t process_id, uint64_t ticks_ms) {
-  if (!path || !path[0]) return 0;
-  char16_t name[kBackupNameSize];
-  WideName backup(name, sizeof name / sizeof name[0]);
-  backup.add(path);
-  backup.add_ascii(".v");
-  backup.add_number(version);
-  backup.add_ascii("-");
-  backup.add_number(process_id);
-  backup.add_ascii("-");
-  backup.add_number(ticks_ms);
-  backup.add_ascii(".bak");
-  return backup.ok && platform_copy_no_overwrite_utf16(path, name);
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "v%u", static_cast<unsigned>(version));
+  return data_file_back_up(path, tag, process_id, ticks_ms, nullptr, 0);
 }
 
 int host_load_time_trial(GameHost* host, const char16_t* path, int* saves_allowed) {
@@ -132,25 +93,17 @@ int host_save_time_trial_file(GameHost* host, const char16_t* path, const int* s
     std::free(image);
     return 0;
   }
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%lu", static_cast<unsigned long>(platform_process_id()));
   char16_t name[kPlatformPathMax];
-  WideName temp(name, sizeof name / sizeof name[0]);
-  temp.add(path);
-  temp.add_ascii(".tmp-");
-  temp.add_number(platform_process_id());
-  FILE* f = temp.ok ? platform_fopen_utf16(name, "wb") : nullptr;
-  if (!f) {
-    std::free(image);
-    return 0;
-  }
-  bool ok = platform_file_write(f, image, kTimeTrialFileSize);
-  ok = ok && platform_file_commit(f);
-  ok = platform_file_close(f) && ok;
+  const int named = path_with_suffix(name, kPlatformPathMax, path, suffix);
+  const int ok = named && platform_write_replace_utf16(path, name, image, kTimeTrialFileSize);
   std::free(image);
-  if (ok && platform_replace_utf16(name, path)) {
+  if (ok) {
     host_mark_time_trial_saved(host);
     return 1;
   }
-  platform_remove_utf16(name);
+  if (named) platform_remove_utf16(name);
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/file_backup.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -20,10 +22,6 @@ namespace {
 constexpr size_t kTempNameSize = 4095;
 constexpr char kMusicStateName[] = "music-state.dat";
 constexpr size_t kMusicFolderMax = 4080;
-
-// Largest option byte of versions 1-5; from version 6 on, a bit mask.
-constexpr uint8_t kOptionLimit[6] = {0, 0, 1, 3, 7, 11};
-constexpr uint8_t kOptionMask[9] = {0, 0, 0, 0, 0, 0, 0x1F, 0x3F, 0x7F};
 
 bool name_char_ok(char c) { return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
@@ -61,38 +59,20 @@ int player_data_write_atomic(const char* utf8_path, const void* data, size_t siz
   char temp[kTempNameSize];
   const int length = std::snprintf(temp, sizeof temp, "%s.tmp", utf8_path);
   if (length < 0 || static_cast<size_t>(length) >= sizeof temp) return 0;
-  FILE* f = player_data_fopen(temp, 1);
-  if (!f) return 0;
-  bool ok = platform_file_write(f, data, size);
-  ok = ok && platform_file_commit(f);
-  ok = platform_file_close(f) && ok;
-  if (!ok) return 0;
   WidePath from(temp), to(utf8_path);
-  return from.ok && to.ok && platform_replace_utf16(from.text, to.text);
+  return from.ok && to.ok && platform_write_replace_utf16(to.text, from.text, data, size);
+}
+
+int player_data_back_up(const char* utf8_path, char* backup, size_t capacity) {
+  WidePath path(utf8_path);
+  char16_t name[kPlatformPathMax];
+  return path.ok && data_file_back_up(path.text, "damaged", platform_process_id(), platform_ticks_ms(), name,
+                                      kPlatformPathMax) &&
+         utf16_to_utf8(name, backup, capacity, nullptr);
 }
 
 int player_settings_write_file(const char* utf8_path, const PlayerProfileRecord* record) {
   return record && player_data_write_atomic(utf8_path, record, sizeof *record);
-}
-
-int player_settings_valid(const void* data, size_t size) {
-  if (!data || size != kPlayerRecordSize) return 0;
-  PlayerProfileRecord r;
-  std::memcpy(&r, data, sizeof r);
-  if (std::memcmp(r.magic, "VXPS", 4) != 0) return 0;
-  if (r.version < 1 || r.version > kProfileRecordVersion || r.size != kPlayerRecordSize) return 0;
-  if (r.player_count > 1) return 0;
-  if (r.version <= 5) {
-    if (r.options > kOptionLimit[r.version]) return 0;
-  } else if ((r.options & ~kOptionMask[r.version]) != 0 ||
-             (r.options & kProfileOptMusicModeMask) == kProfileOptMusicModeMask) {
-    return 0;
-  }
-  if (r.hash != player_record_hash(&r)) return 0;
-  for (const PlayerSetupBlock& block : r.blocks) {
-    if (!player_setup_block_valid(block)) return 0;
-  }
-  return 1;
 }
 
 int player_profile_summary_valid(const PlayerProfileSummary* s) {

@@ -78,31 +78,77 @@ TEST(PlayerSettingsValid, OptionByteByVersion) {
   }
 }
 
-TEST(PlayerSettingsValid, RecordChecks) {
+TEST(PlayerSettingsValid, RecordChecksSayTheRuleTheyFail) {
   struct Case {
-    const char* what;
+    const char* reason;
     std::function<void(PlayerProfileRecord&)> change;
     bool reseal;
   } cases[] = {
-      {"magic", [](PlayerProfileRecord& r) { r.magic[3] = 'M'; }, true},
-      {"size field", [](PlayerProfileRecord& r) { r.size = 97; }, true},
-      {"player count 2", [](PlayerProfileRecord& r) { r.player_count = 2; }, true},
-      {"car 4 in the second block", [](PlayerProfileRecord& r) { r.blocks[1].car = 4; }, true},
-      {"byte after the car", [](PlayerProfileRecord& r) { r.blocks[2].zero = 1; }, true},
-      {"stale hash", [](PlayerProfileRecord& r) { r.blocks[0].name[0] = 'Q'; }, false},
+      {"it does not begin with VXPS", [](PlayerProfileRecord& r) { r.magic[3] = 'M'; }, true},
+      {"its version 9 is not 1 to 8", [](PlayerProfileRecord& r) { r.version = 9; }, true},
+      {"its size field 97 is not 96", [](PlayerProfileRecord& r) { r.size = 97; }, true},
+      {"its player count 2 is not 0 or 1", [](PlayerProfileRecord& r) { r.player_count = 2; }, true},
+      {"its option bits 0x80 do not suit version 8", [](PlayerProfileRecord& r) { r.options = 0x80; }, true},
+      {"set-up 1 has car 4, not 0 to 3", [](PlayerProfileRecord& r) { r.blocks[1].car = 4; }, true},
+      {"set-up 2 has 1 after its car, not 0", [](PlayerProfileRecord& r) { r.blocks[2].zero = 1; }, true},
+      {"its hash does not match its bytes", [](PlayerProfileRecord& r) { r.blocks[0].name[0] = 'Q'; }, false},
   };
   for (const Case& c : cases) {
     PlayerProfileRecord r;
     player_settings_default(&r);
     c.change(r);
     if (c.reseal) r = sealed(r);
-    EXPECT_EQ(player_settings_valid(&r, sizeof r), 0) << c.what;
+    EXPECT_EQ(player_settings_valid(&r, sizeof r), 0) << c.reason;
+    char reason[192] = "";
+    EXPECT_EQ(player_settings_check(&r, sizeof r, reason, sizeof reason), 0) << c.reason;
+    EXPECT_STREQ(reason, c.reason);
   }
   PlayerProfileRecord r;
   player_settings_default(&r);
-  EXPECT_EQ(player_settings_valid(&r, 96), 1);
-  EXPECT_EQ(player_settings_valid(&r, 95), 0);
+  char reason[192] = "stale";
+  EXPECT_EQ(player_settings_check(&r, 96, reason, sizeof reason), 1);
+  EXPECT_STREQ(reason, "");
+  EXPECT_EQ(player_settings_check(&r, 95, reason, sizeof reason), 0);
+  EXPECT_STREQ(reason, "the record is 95 bytes, not 96");
   EXPECT_EQ(player_settings_valid(nullptr, 96), 0);
+}
+
+// What a damaged file still gives: each whole, valid set-up, and its options where they suit.
+TEST(PlayerSettingsSalvage, KeepsEveryReadableSetUp) {
+  PlayerProfileRecord saved;
+  player_settings_default(&saved);
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(saved.blocks[i].name, i == 0 ? "FIRST   " : i == 1 ? "SECOND  " : "THIRD   ", 8);
+    saved.blocks[i].car = static_cast<uint8_t>(i + 1);
+  }
+  saved.options = 0x41;
+  saved.player_count = 1;
+  saved = sealed(saved);
+  PlayerProfileRecord defaults;
+  player_settings_default(&defaults);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* names[3];
+    uint8_t options;
+  } cases[] = {
+      {"a stale hash", [](std::string& b) { b[12] ^= 1; }, {"FIRST   ", "SECOND  ", "THIRD   "}, 0x41},
+      {"a bad car in set-up 1", [](std::string& b) { b[42 + 24] = 7; }, {"FIRST   ", "        ", "THIRD   "}, 0x41},
+      {"options that do not suit", [](std::string& b) { b[95] = static_cast<char>(0x80); },
+       {"FIRST   ", "SECOND  ", "THIRD   "}, 0x01},
+      {"cut after set-up 0", [](std::string& b) { b.resize(50); }, {"FIRST   ", "        ", "PLAYER 1"}, 0x01},
+      {"a byte too many", [](std::string& b) { b += 'x'; }, {"FIRST   ", "SECOND  ", "THIRD   "}, 0x41},
+      {"no magic", [](std::string& b) { b[0] = 'X'; }, {"PLAYER 1", "        ", "PLAYER 1"}, 0x01},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = bytes_of(saved);
+    c.damage(bytes);
+    PlayerProfileRecord got;
+    player_settings_salvage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &got);
+    EXPECT_EQ(player_settings_valid(&got, sizeof got), 1) << c.what;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(got.blocks[i].name, 8), c.names[i]) << c.what << " set-up " << i;
+    EXPECT_EQ(got.options, c.options) << c.what;
+  }
 }
 
 struct PlayerFileTest : ::testing::Test {

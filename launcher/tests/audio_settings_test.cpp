@@ -1,5 +1,5 @@
-// AudioSettings over the in-memory profile double: defaults, ranges, the latency rule, the
-// device name and the save.
+// AudioSettings over settings files in a temporary folder: defaults, ranges, the latency rule,
+// the device name and the save.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,17 @@
 
 namespace {
 
-using AudioSettingsTest = ProfileDoubleTest;
+class AudioSettingsTest : public SettingsFileTest {
+ protected:
+  AudioSettings load(const std::u16string& text) {
+    profile_close_all();
+    seed(kPath, text);
+    AudioSettings s;
+    std::memset(&s, 0xCD, sizeof s);
+    settings_audio_load(&s, path());
+    return s;
+  }
+};
 
 AudioSettings defaults() {
   AudioSettings s;
@@ -21,15 +31,6 @@ AudioSettings defaults() {
 }
 
 bool same_record(const AudioSettings& a, const AudioSettings& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-AudioSettings load(ProfileDouble& ini, const std::u16string& path, const std::u16string& text) {
-  ini.reset();
-  ini.seed(path, text);
-  AudioSettings s;
-  std::memset(&s, 0xCD, sizeof s);
-  settings_audio_load(&s, path.c_str());
-  return s;
-}
 
 const char16_t* const kKeyOrder[] = {
     u"Enabled",          u"VolumePercent",    u"LatencyEnabled",         u"LatencyMs",
@@ -43,8 +44,8 @@ TEST_F(AudioSettingsTest, AFileWithoutTheSectionGivesExactlyTheDefaults) {
   const AudioSettings d = defaults();
   EXPECT_EQ(std::memcmp(&d, fields, sizeof fields), 0);
   EXPECT_EQ(d.device_name[0], 0);
-  EXPECT_TRUE(same_record(load(ini(), kPath, u"[General]\nVolumePercent=10\n"), d));
-  EXPECT_TRUE(same_record(load(ini(), kPath, u""), d));
+  EXPECT_TRUE(same_record(load(u"[General]\nVolumePercent=10\n"), d));
+  EXPECT_TRUE(same_record(load(u""), d));
   AudioSettings s;
   std::memset(&s, 0xCD, sizeof s);
   settings_audio_load(&s, nullptr);
@@ -72,6 +73,9 @@ TEST_F(AudioSettingsTest, ValuesAreBroughtIntoRange) {
       {u"RecoveryThresholdMs=5", &AudioSettings::recovery_threshold_ms, 10},
       {u"RecoveryThresholdMs=501", &AudioSettings::recovery_threshold_ms, 500},
       {u"VolumePercent=150", &AudioSettings::volume_percent, 100},
+      {u"VolumePercent=4294967296", &AudioSettings::volume_percent, 100},  // 2^32: clamped, not wrapped to 0
+      {u"VolumePercent=99999999999999999999", &AudioSettings::volume_percent, 100},
+      {u"VolumePercent=-4294967246", &AudioSettings::volume_percent, 0},
       {u"VolumePercent=-3", &AudioSettings::volume_percent, 0},
       {u"VolumePercent=0", &AudioSettings::volume_percent, 0},
       {u"SafetyBufferMs=101", &AudioSettings::safety_buffer_ms, 100},
@@ -90,7 +94,7 @@ TEST_F(AudioSettingsTest, ValuesAreBroughtIntoRange) {
       {u"ClearOnPause=4", &AudioSettings::clear_on_pause, 1},
   };
   for (const Case& c : cases) {
-    const AudioSettings got = load(ini(), kPath, u"[Audio]\n" + std::u16string(c.line));
+    const AudioSettings got = load(u"[Audio]\n" + std::u16string(c.line));
     AudioSettings want = defaults();
     want.*c.field = c.value;
     EXPECT_TRUE(same_record(got, want)) << narrow(c.line);
@@ -112,7 +116,7 @@ TEST_F(AudioSettingsTest, LatencyCountsOnlyWithItsEnabledKey) {
       {u"LatencyEnabled=on\nLatencyMs=25", 0, 25},
   };
   for (const Case& c : cases) {
-    const AudioSettings got = load(ini(), kPath, u"[Audio]\n" + std::u16string(c.ini));
+    const AudioSettings got = load(u"[Audio]\n" + std::u16string(c.ini));
     EXPECT_EQ(got.latency_enabled, c.enabled) << narrow(c.ini);
     EXPECT_EQ(got.latency_ms, c.ms) << narrow(c.ini);
   }
@@ -120,14 +124,14 @@ TEST_F(AudioSettingsTest, LatencyCountsOnlyWithItsEnabledKey) {
 
 TEST_F(AudioSettingsTest, DeviceNameIsCutTo127Units) {
   const std::u16string long_name = u"Speakers " + std::u16string(121, u'x');  // 130 units
-  const AudioSettings got = load(ini(), kPath, u"[Audio]\nDeviceName=" + long_name);
+  const AudioSettings got = load(u"[Audio]\nDeviceName=" + long_name);
   EXPECT_EQ(std::u16string(got.device_name), long_name.substr(0, 127));
-  EXPECT_EQ(load(ini(), kPath, u"[Audio]\nDeviceName=").device_name[0], 0);
-  EXPECT_EQ(std::u16string(load(ini(), kPath, u"[Audio]\nDeviceName=Lautsprecher (Kopfhörer)").device_name),
+  EXPECT_EQ(load(u"[Audio]\nDeviceName=").device_name[0], 0);
+  EXPECT_EQ(std::u16string(load(u"[Audio]\nDeviceName=Lautsprecher (Kopfhörer)").device_name),
             u"Lautsprecher (Kopfhörer)");
 }
 
-TEST_F(AudioSettingsTest, SaveWritesTheNineteenKeysInOrderThenFlushes) {
+TEST_F(AudioSettingsTest, SaveWritesTheNineteenKeysInOrder) {
   AudioSettings s = defaults();
   s.enabled = 5;  // flags are written as "1" or "0", nothing is clamped on save
   s.clear_on_pause = 0;
@@ -135,20 +139,21 @@ TEST_F(AudioSettingsTest, SaveWritesTheNineteenKeysInOrderThenFlushes) {
   ASSERT_EQ(settings_audio_save(&s, path()), 1);
   std::vector<std::u16string> want;
   for (const char16_t* key : kKeyOrder) want.push_back(u"Audio/" + std::u16string(key));
-  EXPECT_EQ(ini().written_keys(kPath), want);
-  EXPECT_EQ(ini().calls().back().kind, ProfileCall::kFlush);
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"Enabled"), u"1");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"ClearOnPause"), u"0");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"VolumePercent"), u"150");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"OutputSampleRate"), u"48000");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"DeviceName"), u"");  // the key stays, empty
+  EXPECT_EQ(keys(kPath), want);
+  EXPECT_EQ(value(kPath, u"Audio", u"Enabled"), u"1");
+  EXPECT_EQ(value(kPath, u"Audio", u"ClearOnPause"), u"0");
+  EXPECT_EQ(value(kPath, u"Audio", u"VolumePercent"), u"150");
+  EXPECT_EQ(value(kPath, u"Audio", u"OutputSampleRate"), u"48000");
+  EXPECT_EQ(value(kPath, u"Audio", u"DeviceName"), u"");  // the key stays, empty
 }
 
-TEST_F(AudioSettingsTest, SaveReportsAFailedWriteAndWritesTheRest) {
-  ini().fail_key(u"Audio", u"RingBufferMs");
+TEST_F(AudioSettingsTest, SaveReportsAFailedWrite) {
   const AudioSettings s = defaults();
+  file_faults_arm(kFileFaultReplace, 1);
   EXPECT_EQ(settings_audio_save(&s, path()), 0);
-  EXPECT_EQ(ini().written_keys(kPath).size(), 19u);
+  EXPECT_FALSE(exists(kPath));
+  EXPECT_EQ(settings_audio_save(&s, path()), 1) << "the next save writes it";
+  EXPECT_EQ(keys(kPath).size(), 19u);
   EXPECT_EQ(settings_audio_save(nullptr, path()), 0);
   EXPECT_EQ(settings_audio_save(&s, u""), 0);
 }
@@ -156,7 +161,8 @@ TEST_F(AudioSettingsTest, SaveReportsAFailedWriteAndWritesTheRest) {
 TEST_F(AudioSettingsTest, WriteIntFormatsDecimal) {
   for (int32_t v : {0, -7, 48000, 2147483647, -2147483647 - 1}) {
     ASSERT_EQ(settings_audio_write_int(u"LatencyMs", v, path()), 1);
-    EXPECT_EQ(ini().value(kPath, u"Audio", u"LatencyMs"), widen(std::to_string(v)));
+    ASSERT_EQ(profile_flush(path()), 1);
+    EXPECT_EQ(value(kPath, u"Audio", u"LatencyMs"), widen(std::to_string(v)));
   }
 }
 

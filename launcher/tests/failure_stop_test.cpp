@@ -1,7 +1,7 @@
 // The fail-closed stop of a game whose core failed while playing, and the per-frame mirror of
 // the game's options, with a game from the synthetic cartridge on fake surfaces: the launcher
 // layout back, the failure log in Logs, the status line, the report in the Information window,
-// and the options written through the real profile functions.
+// and the options written to settings.ini.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

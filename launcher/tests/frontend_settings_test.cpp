@@ -1,5 +1,5 @@
-// FrontendSettings over the in-memory profile double: defaults, the load rules, the save order
-// and the key-to-joypad mapping.
+// FrontendSettings over settings files in a temporary folder: defaults, the load rules, the
+// save order and the key-to-joypad mapping.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +11,6 @@
 #include "settings_fixture.h"
 
 namespace {
-
-using FrontendSettingsTest = ProfileDoubleTest;
 
 FrontendSettings defaults() {
   FrontendSettings s;
@@ -29,17 +27,24 @@ struct LoadCase {
   std::function<void(FrontendSettings&)> expect;
 };
 
-void expect_loads(ProfileDouble& ini, const std::u16string& path, const std::vector<LoadCase>& cases) {
-  for (const LoadCase& c : cases) {
-    ini.reset();
-    ini.seed(path, c.ini);
-    FrontendSettings got;
-    settings_frontend_load(&got, path.c_str());
-    FrontendSettings want = defaults();
-    c.expect(want);
-    EXPECT_TRUE(same_record(got, want)) << c.name;
+class FrontendSettingsTest : public SettingsFileTest {
+ protected:
+  // The file holds `ini` alone and the store has not read it yet.
+  void reseed(const std::u16string& ini) {
+    profile_close_all();
+    seed(kPath, ini);
   }
-}
+  void expect_loads(const std::vector<LoadCase>& cases) {
+    for (const LoadCase& c : cases) {
+      reseed(c.ini);
+      FrontendSettings got;
+      settings_frontend_load(&got, path());
+      FrontendSettings want = defaults();
+      c.expect(want);
+      EXPECT_TRUE(same_record(got, want)) << c.name;
+    }
+  }
+};
 
 TEST_F(FrontendSettingsTest, DefaultsAreTheDocumentedValues) {
   FrontendSettings s;
@@ -58,7 +63,7 @@ TEST_F(FrontendSettingsTest, MissingFileOrPathGivesTheDefaults) {
   FrontendSettings s;
   settings_frontend_load(&s, path());
   EXPECT_TRUE(same_record(s, defaults()));
-  ini().seed(kPath, u"[General]\nIntegerScale=3\n");
+  seed(kPath, u"[General]\nIntegerScale=3\n");
   settings_frontend_load(&s, nullptr);
   EXPECT_TRUE(same_record(s, defaults()));
   settings_frontend_load(&s, u"");
@@ -67,7 +72,7 @@ TEST_F(FrontendSettingsTest, MissingFileOrPathGivesTheDefaults) {
 }
 
 TEST_F(FrontendSettingsTest, LoadRules) {
-  expect_loads(ini(), kPath, {
+  expect_loads({
       {"integer scale 7 is reset", u"[General]\nIntegerScale=7", [](auto& s) { s.integer_scale = 0; }},
       {"integer scale 4 is kept", u"[General]\nIntegerScale=4", [](auto& s) { s.integer_scale = 4; }},
       {"integer scale -1 reads as unsigned", u"[General]\nIntegerScale=-1", [](auto& s) { s.integer_scale = 0; }},
@@ -112,8 +117,7 @@ TEST_F(FrontendSettingsTest, OneBadKeyResetsAllTwelveKeys) {
       {112, false}, {119, false}, {-1, false},  {68, false} /* the default key of B */,
   };
   for (const Case& c : cases) {
-    ini().reset();
-    ini().seed(kPath, u"[Input]\nAction1=75\nAction0=" + widen(std::to_string(c.key)) + u"\nGamepadAction5=20");
+    reseed(u"[Input]\nAction1=75\nAction0=" + widen(std::to_string(c.key)) + u"\nGamepadAction5=20");
     FrontendSettings s;
     settings_frontend_load(&s, path());
     FrontendSettings want = defaults();
@@ -127,7 +131,7 @@ TEST_F(FrontendSettingsTest, OneBadKeyResetsAllTwelveKeys) {
 }
 
 TEST_F(FrontendSettingsTest, DuplicateKeysAndBadCodesResetTheirOwnTwelve) {
-  expect_loads(ini(), kPath, {
+  expect_loads({
       {"digit 1 on index 4", u"[Input]\nAction4=49\nGamepadAction0=5", [](auto& s) { s.gamepad_action[0] = 5; }},
       {"two equal keys", u"[Input]\nAction2=90\nAction11=90\nGamepadAction0=5", [](auto& s) { s.gamepad_action[0] = 5; }},
       {"code 21 on index 3", u"[Input]\nGamepadAction3=21\nAction0=90", [](auto& s) { s.action[0] = 90; }},
@@ -152,35 +156,27 @@ std::vector<std::u16string> save_order() {
   return keys;
 }
 
-TEST_F(FrontendSettingsTest, SaveWritesEveryKeyInOrderThenDeletesLegacyKeysAndFlushes) {
-  ini().seed(kPath, u"[Display]\nWidescreen=1\n[General]\nGettingStartedShown=1\nOther=x\n");
+TEST_F(FrontendSettingsTest, SaveWritesEveryKeyInOrderDeletesTheLegacyKeysAndKeepsTheRest) {
+  seed(kPath, u"; kept\n[Display]\nWidescreen=1\n[General]\nGettingStartedShown=1\nOther=x\n[Mine]\nA=b\n");
   FrontendSettings s = defaults();
   s.integer_scale = 3;
   s.snapshot_slot = 4;
   s.action[6] = 90;
   s.gamepad_action[11] = 20;
   ASSERT_EQ(settings_frontend_save(&s, path()), 1);
-  EXPECT_EQ(ini().written_keys(kPath), save_order());
-
-  std::vector<std::u16string> deletions;
-  for (const ProfileCall& c : ini().calls()) {
-    if (c.kind == ProfileCall::kDelete) deletions.push_back(c.section + u"/" + c.key);
-  }
-  EXPECT_EQ(deletions, (std::vector<std::u16string>{u"Display/Widescreen", u"General/GettingStartedShown"}));
-  // Widescreen goes after NtscFrameLock, GettingStartedShown after WelcomeShown.
-  const auto& calls = ini().calls();
-  EXPECT_EQ(calls[11].key, u"Widescreen");
-  EXPECT_EQ(calls[14].key, u"GettingStartedShown");
-  EXPECT_EQ(calls.back().kind, ProfileCall::kFlush);
-  EXPECT_EQ(calls.back().path, kPath);
-
-  EXPECT_FALSE(ini().value(kPath, u"Display", u"Widescreen"));
-  EXPECT_FALSE(ini().value(kPath, u"General", u"GettingStartedShown"));
-  EXPECT_EQ(ini().value(kPath, u"General", u"Other"), u"x");
-  EXPECT_EQ(ini().value(kPath, u"General", u"IntegerScale"), u"3");
-  EXPECT_EQ(ini().value(kPath, u"Input", u"Action6"), u"90");
-  EXPECT_EQ(ini().value(kPath, u"Input", u"GamepadAction11"), u"20");
-  EXPECT_EQ(ini().value(kPath, u"General", u"WelcomeShown"), u"0");
+  std::vector<std::u16string> want = {u"General/Other"};
+  for (const std::u16string& key : save_order()) want.push_back(key);
+  want.insert(want.begin() + 1 + 13, u"Mine/A");  // the sections stay in their order
+  EXPECT_EQ(keys(kPath), want);
+  EXPECT_EQ(text(kPath).substr(0, 7), u"; kept\n") << "untouched lines keep their bytes";
+  EXPECT_NE(text(kPath).find(u"[Display]\n[General]\n"), std::u16string::npos) << "an emptied section stays";
+  EXPECT_FALSE(value(kPath, u"Display", u"Widescreen"));
+  EXPECT_FALSE(value(kPath, u"General", u"GettingStartedShown"));
+  EXPECT_EQ(value(kPath, u"General", u"Other"), u"x");
+  EXPECT_EQ(value(kPath, u"General", u"IntegerScale"), u"3");
+  EXPECT_EQ(value(kPath, u"Input", u"Action6"), u"90");
+  EXPECT_EQ(value(kPath, u"Input", u"GamepadAction11"), u"20");
+  EXPECT_EQ(value(kPath, u"General", u"WelcomeShown"), u"0");
 }
 
 TEST_F(FrontendSettingsTest, CenterScreenIsSavedOnlyWithTheBottomScreenOff) {
@@ -193,22 +189,28 @@ TEST_F(FrontendSettingsTest, CenterScreenIsSavedOnlyWithTheBottomScreenOff) {
     s.center_screen = c.center;
     s.bottom_screen = c.bottom;
     ASSERT_EQ(settings_frontend_save(&s, path()), 1);
-    EXPECT_EQ(ini().value(kPath, u"General", u"CenterScreen"), c.saved) << c.center << " " << c.bottom;
+    EXPECT_EQ(value(kPath, u"General", u"CenterScreen"), c.saved) << c.center << " " << c.bottom;
   }
 }
 
-TEST_F(FrontendSettingsTest, OneFailingWriteStillWritesEveryLaterKey) {
-  const FrontendSettings s = defaults();
-  for (const char16_t* failing : {u"General/IntegerScale", u"Input/GamepadAction11", u"Display/Widescreen",
-                                  u"General/GettingStartedShown"}) {
-    ini().reset();
-    const std::u16string key = failing;
-    const size_t slash = key.find(u'/');
-    ini().fail_key(key.substr(0, slash), key.substr(slash + 1));
-    EXPECT_EQ(settings_frontend_save(&s, path()), 0) << narrow(key);
-    EXPECT_EQ(ini().written_keys(kPath), save_order()) << narrow(key);
-    EXPECT_EQ(ini().calls().back().kind, ProfileCall::kFlush);
+// Every step of the file's write can fail: the save says so, the file stays as it was, and the
+// next save writes the changes all the same.
+TEST_F(FrontendSettingsTest, AFailedWriteIsReportedKeepsTheFileAndIsDoneByTheNextSave) {
+  seed(kPath, u"[General]\nIntegerScale=2\n");
+  const std::string before = read_file(std::filesystem::path(kPath));
+  FrontendSettings s = defaults();
+  s.integer_scale = 3;
+  for (int point : {kFileFaultOpen, kFileFaultWrite, kFileFaultFlush, kFileFaultCommit, kFileFaultReplace}) {
+    SCOPED_TRACE(file_faults_name(point));
+    file_faults_reset();
+    file_faults_arm(point, 1);
+    EXPECT_EQ(settings_frontend_save(&s, path()), 0);
+    EXPECT_EQ(read_file(std::filesystem::path(kPath)), before);
+    EXPECT_FALSE(exists(kPath + u".tmp"));
   }
+  file_faults_reset();
+  EXPECT_EQ(settings_frontend_save(&s, path()), 1);
+  EXPECT_EQ(value(kPath, u"General", u"IntegerScale"), u"3");
 }
 
 TEST_F(FrontendSettingsTest, SaveRefusesNullRecordOrPath) {
@@ -216,7 +218,7 @@ TEST_F(FrontendSettingsTest, SaveRefusesNullRecordOrPath) {
   EXPECT_EQ(settings_frontend_save(nullptr, path()), 0);
   EXPECT_EQ(settings_frontend_save(&s, nullptr), 0);
   EXPECT_EQ(settings_frontend_save(&s, u""), 0);
-  EXPECT_TRUE(ini().calls().empty());
+  EXPECT_FALSE(exists(kPath));
 }
 
 TEST_F(FrontendSettingsTest, SaveThenLoadGivesTheSameRecord) {

@@ -126,38 +126,11 @@ TEST(FailureTexts, ReportsWithAndWithoutALog) {
   EXPECT_EQ(lines_of(out), without_log);
 }
 
-TEST(LastSaveFailure, LogNameTextAndMessage) {
+TEST(LastSaveFailure, LogName) {
   const FailureTime t = {2031, 3, 3, 9, 5, 7, 42};
   char16_t name[kFrontendPathSize];
   ASSERT_EQ(save_failure_log_file(name, kFrontendPathSize, u"C:\\V\\Logs", &t), 1);
   EXPECT_EQ(std::u16string(name), u"C:\\V\\Logs\\Save-Failure-20310303-090507-042.txt");
-
-  char log[kLastSaveLogSize];
-  const struct {
-    uint32_t at_exit, lost;
-    const char* text;
-  } cases[] = {
-      {0, kLastSavePlayerFiles,
-       "Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=written\r\nplayer_files=failed\r\n"
-       "data=C:\\V\\Data\r\n"},
-      {1, kLastSaveTimeTrial | kLastSavePlayerFiles,
-       "Vantorix Last Save Failure Log\r\nwhen=exit\r\ntime_trial=failed\r\nplayer_files=failed\r\n"
-       "data=C:\\V\\Data\r\n"},
-  };
-  for (const auto& c : cases) {
-    ASSERT_EQ(save_failure_log_text(log, sizeof log, c.at_exit, c.lost, "C:\\V\\Data"), 1);
-    EXPECT_EQ(std::string(log), c.text);
-  }
-  EXPECT_EQ(save_failure_log_text(log, 40, 0, 0, "C:\\V\\Data"), 0) << "a text that does not fit";
-
-  const std::u16string kept =
-      u"The game's last save could not be written. The last committed Data files have been preserved; check the file "
-      u"and folder permissions.";
-  char16_t out[kFailureStatusSize];
-  last_save_failed_text(out, kFailureStatusSize, u"C:\\V\\Logs\\x.txt");
-  EXPECT_EQ(std::u16string(out), kept + u" Log: C:\\V\\Logs\\x.txt");
-  last_save_failed_text(out, kFailureStatusSize, u"");
-  EXPECT_EQ(std::u16string(out), kept);
 }
 
 TEST(InfoTexts, AboutWelcomeAndNoticeLines) {

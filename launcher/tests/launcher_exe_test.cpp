@@ -79,4 +79,40 @@ TEST(LauncherExe, AnImageInRomLoadedAtStartUpIsRefusedInABoxAndTheStatusLine) {
   }
 }
 
+// A second copy started in the same folder brings the first to the front and ends at once,
+// touching none of its files; a copy in another folder runs beside it.
+TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
+  TempDir dir, other;
+  ASSERT_TRUE(write_file(dir.path() / "settings.ini", "[General]\r\nWelcomeShown=1\r\n"));
+  ASSERT_TRUE(write_file(other.path() / "settings.ini", "[General]\r\nWelcomeShown=1\r\n"));
+  launcher_process::Started first = launcher_process::start(dir.path());
+  ASSERT_NE(first.window, nullptr);
+  const std::string settings = read_file(dir.path() / "settings.ini");
+
+  // The player has moved on to another window and minimised the first.
+  HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                   nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  ShowWindow(first.window, SW_MINIMIZE);
+  SetForegroundWindow(elsewhere);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ASSERT_NE(GetForegroundWindow(), first.window);
+
+  const ULONGLONG started = GetTickCount64();
+  EXPECT_EQ(launcher_process::run_to_end(dir.path(), 20000), 0u);
+  EXPECT_LT(GetTickCount64() - started, 10000u);
+  EXPECT_EQ(GetForegroundWindow(), first.window);
+  EXPECT_FALSE(IsIconic(first.window));
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), settings);
+  EXPECT_TRUE(IsWindow(first.window)) << "the first copy runs on";
+
+  launcher_process::Started beside = launcher_process::start(other.path());
+  EXPECT_NE(beside.window, nullptr) << "another folder, another copy";
+  if (beside.window) EXPECT_EQ(launcher_process::close(beside), 0u);
+  launcher_process::end_if_running(beside);
+  DestroyWindow(elsewhere);
+  EXPECT_EQ(launcher_process::close(first), 0u);
+}
+
 }  // namespace

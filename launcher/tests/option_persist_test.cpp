@@ -1,6 +1,6 @@
-// The per-frame mirror of the game's options into settings.ini over the profile double and a
-// fake game: missing keys first, then only changes, a failing write retried with the later
-// options and the player files left for the next frame, and nothing without a game.
+// The per-frame mirror of the game's options into settings.ini over a file in a temporary
+// folder and a fake game: missing keys first, then only changes, a failing write reported and
+// tried again a second later, the player files handed over every frame, nothing without a game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,100 +24,103 @@ int fake_save(void* user) {
   return game->saves_ok;
 }
 
-class OptionPersist : public ProfileDoubleTest {
+class OptionPersist : public SettingsFileTest {
  protected:
   void SetUp() override {
-    ProfileDoubleTest::SetUp();
+    SettingsFileTest::SetUp();
+    options_persist_reset();
     settings_frontend_defaults(&settings);
+    seed(kPath, u"[General]\r\nExtraCPUDrivers=1\r\n");
   }
-  int frame() { return options_persist(&settings, path(), &hooks); }
-  std::vector<std::u16string> written() { return ini().written_keys(kPath); }
-  size_t flushes() {
-    size_t n = 0;
-    for (const ProfileCall& c : ini().calls()) n += c.kind == ProfileCall::kFlush;
-    return n;
+  void TearDown() override {
+    options_persist_reset();
+    SettingsFileTest::TearDown();
+  }
+  uint32_t frame(uint64_t now_ms = 0) {
+    hooks.now_ms = now_ms;
+    return options_persist(&settings, path(), &hooks);
+  }
+  std::filesystem::file_time_type written_at() const {
+    return std::filesystem::last_write_time(std::filesystem::path(kPath));
   }
 
   FrontendSettings settings;
   FakeGame game;
-  OptionPersistGame hooks = {&game, fake_option, fake_save};
+  OptionPersistGame hooks = {&game, fake_option, fake_save, 0};
 };
 
 TEST_F(OptionPersist, MissingKeysAreWrittenAfterTheFirstFrameThenOnlyChanges) {
   settings.extra_cpu_drivers_present = 1;  // read from the file with the game's value
-  ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(written(), (std::vector<std::u16string>{u"General/BottomScreen", u"General/CenterScreen"}));
-  EXPECT_EQ(ini().value(kPath, u"General", u"BottomScreen"), u"1");
-  EXPECT_EQ(ini().value(kPath, u"General", u"CenterScreen"), u"0");
-  EXPECT_EQ(ini().calls().back().kind, ProfileCall::kFlush);
-  EXPECT_EQ(flushes(), 1u);
+  ASSERT_EQ(frame(), 0u);
+  EXPECT_EQ(keys(kPath), (std::vector<std::u16string>{u"General/ExtraCPUDrivers", u"General/BottomScreen",
+                                                      u"General/CenterScreen"}));
+  EXPECT_EQ(value(kPath, u"General", u"BottomScreen"), u"1");
+  EXPECT_EQ(value(kPath, u"General", u"CenterScreen"), u"0");
   EXPECT_EQ(settings.bottom_screen_present, 1u);
   EXPECT_EQ(settings.center_screen_present, 1u);
   EXPECT_EQ(game.saves, 1);
 
-  ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(written().size(), 2u) << "nothing changed";
-  EXPECT_EQ(flushes(), 1u) << "no flush without a write";
+  const std::string before = read_file(std::filesystem::path(kPath));
+  ASSERT_EQ(frame(), 0u);
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)), before) << "nothing changed";
   EXPECT_EQ(game.saves, 2) << "the player files every frame";
 
   game.values[0] = 0;  // BottomScreen turned off in the menu
-  ASSERT_EQ(frame(), 1);
-  ASSERT_EQ(written().size(), 3u);
-  EXPECT_EQ(written().back(), u"General/BottomScreen");
-  EXPECT_EQ(ini().value(kPath, u"General", u"BottomScreen"), u"0");
+  ASSERT_EQ(frame(), 0u);
+  EXPECT_EQ(value(kPath, u"General", u"BottomScreen"), u"0");
   EXPECT_EQ(settings.bottom_screen, 0u);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(written().size(), 3u) << "\"0\" written once";
-  EXPECT_EQ(flushes(), 2u);
+  EXPECT_EQ(keys(kPath).size(), 3u);
 }
 
 TEST_F(OptionPersist, AValueOtherThanOneIsStoredAsOne) {
   game.values[2] = 7;
   settings.bottom_screen_present = settings.extra_cpu_drivers_present = 1;
-  ASSERT_EQ(frame(), 1);
-  EXPECT_EQ(ini().value(kPath, u"General", u"CenterScreen"), u"1");
+  ASSERT_EQ(frame(), 0u);
+  EXPECT_EQ(value(kPath, u"General", u"CenterScreen"), u"1");
   EXPECT_EQ(settings.center_screen, 1u);
 }
 
-TEST_F(OptionPersist, AFailingWriteStopsTheFrameAndIsRetried) {
-  ini().fail_key(u"General", u"ExtraCPUDrivers");
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(frame(), 0);
-    EXPECT_EQ(settings.extra_cpu_drivers_present, 0u) << "still to write";
-    EXPECT_EQ(settings.center_screen_present, 0u) << "left for the next frame";
-    EXPECT_FALSE(ini().value(kPath, u"General", u"CenterScreen").has_value());
-    EXPECT_EQ(game.saves, 0) << "the player files wait too";
-  }
-  EXPECT_EQ(written(), (std::vector<std::u16string>{u"General/BottomScreen", u"General/ExtraCPUDrivers",
-                                                    u"General/ExtraCPUDrivers"}));
-  EXPECT_EQ(ini().calls().back().kind, ProfileCall::kWrite) << "nothing to flush once BottomScreen was written";
-  EXPECT_EQ(flushes(), 1u) << "BottomScreen's write was flushed";
+TEST_F(OptionPersist, AFailingWriteIsReportedAndTriedAgainASecondLater) {
+  const std::string before = read_file(std::filesystem::path(kPath));
+  file_faults_arm(kFileFaultReplace, 1);
+  EXPECT_EQ(frame(1000), kPersistSettingsFailed);
+  EXPECT_EQ(settings.bottom_screen_present, 0u) << "still to write";
+  EXPECT_EQ(game.saves, 1) << "the player files are saved all the same";
+  EXPECT_EQ(file_faults_calls(kFileFaultReplace), 1u);
 
-  ini().clear_failures();
-  EXPECT_EQ(frame(), 1);
-  EXPECT_EQ(ini().value(kPath, u"General", u"ExtraCPUDrivers"), u"1");
-  EXPECT_EQ(ini().value(kPath, u"General", u"CenterScreen"), u"0");
-  EXPECT_EQ(game.saves, 1);
+  EXPECT_EQ(frame(1500), kPersistSettingsFailed) << "the failure is still said";
+  EXPECT_EQ(file_faults_calls(kFileFaultReplace), 1u) << "no write within the second";
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)), before);
+  EXPECT_EQ(game.saves, 2);
+
+  EXPECT_EQ(frame(2000), 0u);
+  EXPECT_EQ(file_faults_calls(kFileFaultReplace), 2u);
+  EXPECT_EQ(value(kPath, u"General", u"BottomScreen"), u"1");
+  EXPECT_EQ(value(kPath, u"General", u"ExtraCPUDrivers"), u"1");
+  EXPECT_EQ(value(kPath, u"General", u"CenterScreen"), u"0");
+  EXPECT_EQ(settings.bottom_screen_present, 1u);
 }
 
 TEST_F(OptionPersist, PlayerFilesThatFailGiveZeroEveryFrame) {
   game.saves_ok = 0;
-  EXPECT_EQ(frame(), 0);
-  EXPECT_EQ(written().size(), 3u) << "the options are still mirrored";
-  EXPECT_EQ(frame(), 0);
+  EXPECT_EQ(frame(), kPersistPlayerFilesFailed);
+  EXPECT_EQ(keys(kPath).size(), 3u) << "the options are still mirrored";
+  EXPECT_EQ(frame(), kPersistPlayerFilesFailed);
   EXPECT_EQ(game.saves, 2);
 }
 
 TEST_F(OptionPersist, WithoutAGameNothingIsWritten) {
-  EXPECT_EQ(options_persist(&settings, path(), nullptr), 1);
-  EXPECT_TRUE(ini().calls().empty());
+  const std::string before = read_file(std::filesystem::path(kPath));
+  EXPECT_EQ(options_persist(&settings, path(), nullptr), 0u);
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)), before);
   EXPECT_EQ(settings.bottom_screen_present, 0u);
 }
 
 TEST_F(OptionPersist, WhileSettingsWritesAreRefusedOnlyThePlayerFilesAreSaved) {
+  const std::string before = read_file(std::filesystem::path(kPath));
   profile_refuse_writes(path());
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), 1) << "no failure to report every frame";
-  EXPECT_TRUE(ini().calls().empty());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(frame(), 0u) << "no failure to report every frame";
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)), before);
   EXPECT_EQ(settings.bottom_screen_present, 0u);
   EXPECT_EQ(game.saves, 2);
 }

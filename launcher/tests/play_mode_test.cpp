@@ -449,30 +449,34 @@ std::vector<std::filesystem::path> save_failure_logs(const std::filesystem::path
   return logs;
 }
 
-TEST_F(PlayMode, ALostLastSaveIsSaidOnReplaceAndAtExitAndLogged) {
+// The box, not the status line, says it: the next status text and play mode would hide a line.
+TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
   load_and_play();
   block_the_last_music_save(dir.path() / "Data");
-  g_status_texts.clear();
+  harness::clear_message_boxes();
   run_load();
   ASSERT_NE(current_host, nullptr) << "the next game still starts";
-  bool said = false;
-  for (const std::wstring& t : g_status_texts) {
-    said |= t.rfind(L"The game's last save could not be written. The last committed Data files have been preserved; "
-                    L"check the file and folder permissions. Log: ",
-                    0) == 0;
-  }
-  EXPECT_TRUE(said);
   std::vector<std::filesystem::path> logs = save_failure_logs(dir.path());
   ASSERT_EQ(logs.size(), 1u);
   const std::string log = read_file(logs[0]);
   EXPECT_EQ(log.rfind("Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=written\r\n"
-                      "player_files=failed\r\ndata=",
+                      "player_settings=unchanged\r\nplayer_settings_reason=\r\nmusic_state=failed\r\n",
                       0),
             0u)
       << log;
+  ASSERT_EQ(message_boxes().size(), 1u);
+  const harness::MessageBoxCall& box = message_boxes()[0];
+  EXPECT_EQ(box.owner, g_main_window);
+  EXPECT_EQ(box.caption, kProduct);
+  EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(box.text,
+            L"The game's last save could not be written. The last committed Data files have been preserved; check the "
+            L"file and folder permissions.\r\n\r\nData\\music-state.dat: could not be written; the file keeps what "
+            L"was saved before.\r\n\r\nLog: " + logs[0].wstring());
   std::filesystem::remove(logs[0]);
+  std::filesystem::remove_all(dir.path() / "Data" / "music-state.dat.tmp");
 
   block_the_last_music_save(dir.path() / "Data");
   harness::clear_message_boxes();
@@ -480,11 +484,11 @@ TEST_F(PlayMode, ALostLastSaveIsSaidOnReplaceAndAtExitAndLogged) {
   harness::pump();
   ASSERT_EQ(message_boxes().size(), 1u);
   EXPECT_EQ(message_boxes()[0].text.rfind(L"The game's last save could not be written.", 0), 0u);
-  EXPECT_EQ(message_boxes()[0].caption, kProduct);
+  EXPECT_EQ(message_boxes()[0].owner, nullptr) << "the main window is going";
   EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
   logs = save_failure_logs(dir.path());
   ASSERT_EQ(logs.size(), 1u);
-  EXPECT_NE(read_file(logs[0]).find("when=exit\r\n"), std::string::npos);
+  EXPECT_NE(read_file(logs[0]).find("when=exit\r\ntime_trial=written\r\nsettings=written\r\n"), std::string::npos);
   EXPECT_NE(message_boxes()[0].text.find(logs[0].filename().wstring()), std::wstring::npos) << "the box names its log";
 }
 

@@ -1,7 +1,8 @@
-// The start-up load of settings.ini and the one-time migration of the legacy files, over the
-// in-memory profile double.
+// The start-up load of settings.ini from the bytes the start-up check read, and the one-time
+// migration of the legacy files, over files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "launcher/settings_startup.h"
@@ -9,19 +10,26 @@
 
 namespace {
 
-class SettingsStartupTest : public ProfileDoubleTest {
+class SettingsStartupTest : public SettingsFileTest {
  protected:
+  // The start-up with settings.ini as the check found it: its bytes on disk now, or missing.
   int run() {
-    return settings_startup_load(&frontend, &audio, path(), kFrontendIni.c_str(), kAudioIni.c_str());
+    SettingsFileRead found = {kSettingsFileMissing, nullptr, 0};
+    if (exists(kPath)) {
+      const std::string bytes = read_file(std::filesystem::path(kPath));
+      found = {kSettingsFileReadable, static_cast<uint8_t*>(std::malloc(bytes.size() + 1)), bytes.size()};
+      std::memcpy(found.bytes, bytes.data(), bytes.size());
+    }
+    const int result = run_with(&found);
+    settings_file_read_free(&found);
+    return result;
   }
-  int removals() const {
-    int n = 0;
-    for (const ProfileCall& c : ProfileDouble::get().calls()) n += c.kind == ProfileCall::kRemove;
-    return n;
+  int run_with(const SettingsFileRead* found) {
+    return settings_startup_load(&frontend, &audio, path(), found, kFrontendIni.c_str(), kAudioIni.c_str());
   }
 
-  const std::u16string kFrontendIni = u"C:\\Vantorix\\Launcher-Frontend.ini";
-  const std::u16string kAudioIni = u"C:\\Vantorix\\Launcher-Audio.ini";
+  const std::u16string kFrontendIni = dir.file16(u"Launcher-Frontend.ini");
+  const std::u16string kAudioIni = dir.file16(u"Launcher-Audio.ini");
   FrontendSettings frontend;
   AudioSettings audio;
 };
@@ -38,102 +46,102 @@ AudioSettings audio_defaults() {
   return s;
 }
 
+// A legacy file as the old program wrote it: 8-bit text.
+void legacy(const std::u16string& path, const std::string& ini) {
+  ASSERT_TRUE(write_file(std::filesystem::path(path), ini));
+}
+
 TEST_F(SettingsStartupTest, FirstStartWritesEveryDefault) {
   ASSERT_EQ(run(), 1);
   const FrontendSettings fd = frontend_defaults();
   const AudioSettings ad = audio_defaults();
   EXPECT_EQ(std::memcmp(&frontend, &fd, sizeof fd), 0);
   EXPECT_EQ(std::memcmp(&audio, &ad, sizeof ad), 0);
-  ASSERT_TRUE(ini().exists(kPath));
-  EXPECT_EQ(ini().written_keys(kPath).size(), 14u + 24u + 19u);  // General, Input, Audio; no ROM Path
-  EXPECT_FALSE(ini().value(kPath, u"ROM", u"Path"));
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"DeviceName"), u"");
-  EXPECT_EQ(ini().value(kPath, u"Input", u"Action11"), u"84");
+  ASSERT_TRUE(exists(kPath));
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)).substr(0, 2), "\xFF\xFE") << "UTF-16 with its mark";
+  EXPECT_EQ(keys(kPath).size(), 14u + 24u + 19u);  // General, Input, Audio; no ROM Path
+  EXPECT_FALSE(value(kPath, u"ROM", u"Path"));
+  EXPECT_EQ(value(kPath, u"Audio", u"DeviceName"), u"");
+  EXPECT_EQ(value(kPath, u"Input", u"Action11"), u"84");
 }
 
 TEST_F(SettingsStartupTest, LegacyFilesAreCarriedOverWithTheRomPathAndRemoved) {
-  ini().seed(kFrontendIni, u"[General]\nIntegerScale=3\n[Input]\nSource=1\n[ROM]\nPath=D:\\Games\\Vantorix (U).sfc\n");
-  ini().seed(kAudioIni, u"[Audio]\nVolumePercent=70\nDeviceName=USB Audio\n");
+  legacy(kFrontendIni, "[General]\r\nIntegerScale=3\r\n[Input]\r\nSource=1\r\n[ROM]\r\nPath=D:\\Games\\Vantorix (U).sfc\r\n");
+  legacy(kAudioIni, "[Audio]\r\nVolumePercent=70\r\nDeviceName=USB Audio\r\n");
   ASSERT_EQ(run(), 1);
   EXPECT_EQ(frontend.integer_scale, 3u);
   EXPECT_EQ(frontend.source, 1u);
   EXPECT_EQ(audio.volume_percent, 70);
-  EXPECT_EQ(ini().value(kPath, u"General", u"IntegerScale"), u"3");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"VolumePercent"), u"70");
-  EXPECT_EQ(ini().value(kPath, u"Audio", u"DeviceName"), u"USB Audio");
-  EXPECT_EQ(ini().value(kPath, u"ROM", u"Path"), u"D:\\Games\\Vantorix (U).sfc");
-  EXPECT_FALSE(ini().exists(kFrontendIni));
-  EXPECT_FALSE(ini().exists(kAudioIni));
-  // The file was flushed after the ROM Path and before the removals.
-  const auto& calls = ini().calls();
-  ASSERT_GE(calls.size(), 3u);
-  EXPECT_EQ(calls[calls.size() - 3].kind, ProfileCall::kFlush);
-  EXPECT_EQ(calls[calls.size() - 4].key, u"Path");
+  EXPECT_EQ(value(kPath, u"General", u"IntegerScale"), u"3");
+  EXPECT_EQ(value(kPath, u"Audio", u"VolumePercent"), u"70");
+  EXPECT_EQ(value(kPath, u"Audio", u"DeviceName"), u"USB Audio");
+  EXPECT_EQ(value(kPath, u"ROM", u"Path"), u"D:\\Games\\Vantorix (U).sfc");
+  EXPECT_FALSE(exists(kFrontendIni));
+  EXPECT_FALSE(exists(kAudioIni));
 }
 
 TEST_F(SettingsStartupTest, OnlyOneLegacyFile) {
-  ini().seed(kAudioIni, u"[Audio]\nResamplerMode=1\n");
+  legacy(kAudioIni, "[Audio]\r\nResamplerMode=1\r\n");
   ASSERT_EQ(run(), 1);
   const FrontendSettings fd = frontend_defaults();
   EXPECT_EQ(std::memcmp(&frontend, &fd, sizeof fd), 0);
   EXPECT_EQ(audio.resampler_mode, 1);
-  EXPECT_FALSE(ini().value(kPath, u"ROM", u"Path"));
-  EXPECT_FALSE(ini().exists(kAudioIni));
-  EXPECT_EQ(removals(), 2);  // both are removed whether or not each exists
+  EXPECT_FALSE(value(kPath, u"ROM", u"Path"));
+  EXPECT_FALSE(exists(kAudioIni));
 }
 
-TEST_F(SettingsStartupTest, AnExistingSettingsFileLeavesTheLegacyFilesAlone) {
-  ini().seed(kPath, u"[General]\nSnapshotSlot=4\n[Audio]\nVolumePercent=20\n");
-  ini().seed(kFrontendIni, u"[General]\nSnapshotSlot=2\n[ROM]\nPath=C:\\a.sfc\n");
-  ini().seed(kAudioIni, u"[Audio]\nVolumePercent=90\n");
-  ASSERT_EQ(run(), 1);
+TEST_F(SettingsStartupTest, AnExistingSettingsFileIsReadFromTheCheckedBytesAlone) {
+  seed(kPath, u"[General]\r\nSnapshotSlot=4\r\n[Audio]\r\nVolumePercent=20\r\n");
+  legacy(kFrontendIni, "[General]\r\nSnapshotSlot=2\r\n[ROM]\r\nPath=C:\\a.sfc\r\n");
+  legacy(kAudioIni, "[Audio]\r\nVolumePercent=90\r\n");
+  const std::string before = read_file(std::filesystem::path(kPath));
+  SettingsFileRead found = {kSettingsFileReadable, static_cast<uint8_t*>(std::malloc(before.size())), before.size()};
+  std::memcpy(found.bytes, before.data(), before.size());
+  // The file is gone (taken by another program) once the check has read it: the run keeps the
+  // checked settings.
+  std::filesystem::remove(std::filesystem::path(kPath));
+  ASSERT_EQ(run_with(&found), 1);
+  settings_file_read_free(&found);
   EXPECT_EQ(frontend.snapshot_slot, 4u);
   EXPECT_EQ(audio.volume_percent, 20);
-  EXPECT_TRUE(ini().calls().empty());
-  EXPECT_TRUE(ini().exists(kFrontendIni));
-  EXPECT_TRUE(ini().exists(kAudioIni));
+  EXPECT_FALSE(exists(kPath)) << "nothing written";
+  EXPECT_TRUE(exists(kFrontendIni));
+  EXPECT_TRUE(exists(kAudioIni));
 }
 
-TEST_F(SettingsStartupTest, AFailedSaveKeepsBothLegacyFiles) {
-  struct Case {
-    const char* name;
-    const char16_t* section;
-    const char16_t* key;
-  } cases[] = {
-      {"front-end write", u"General", u"BottomScreen"},
-      {"front-end deletion", u"Display", u"Widescreen"},
-      {"sound write", u"Audio", u"DeviceName"},
-      {"ROM path", u"ROM", u"Path"},
-  };
-  for (const Case& c : cases) {
-    ini().reset();
-    ini().seed(kFrontendIni, u"[General]\nIntegerScale=2\n[ROM]\nPath=C:\\a.sfc\n");
-    ini().seed(kAudioIni, u"[Audio]\nVolumePercent=90\n");
-    ini().fail_key(c.section, c.key);
-    EXPECT_EQ(run(), 0) << c.name;
-    EXPECT_TRUE(ini().exists(kFrontendIni)) << c.name;
-    EXPECT_TRUE(ini().exists(kAudioIni)) << c.name;
-    EXPECT_EQ(removals(), 0) << c.name;
-    EXPECT_EQ(frontend.integer_scale, 2u) << c.name;
-    EXPECT_EQ(audio.volume_percent, 90) << c.name;
+// A failed first write leaves no settings.ini at all (never a part of one), so the next start
+// migrates again.
+TEST_F(SettingsStartupTest, AFailedFirstWriteKeepsBothLegacyFilesAndLeavesNoSettingsFile) {
+  for (int point : {kFileFaultOpen, kFileFaultWrite, kFileFaultFlush, kFileFaultCommit, kFileFaultReplace}) {
+    SCOPED_TRACE(file_faults_name(point));
+    profile_close_all();
+    ASSERT_FALSE(exists(kPath));
+    legacy(kFrontendIni, "[General]\r\nIntegerScale=2\r\n[ROM]\r\nPath=C:\\a.sfc\r\n");
+    legacy(kAudioIni, "[Audio]\r\nVolumePercent=90\r\n");
+    file_faults_reset();
+    file_faults_arm(point, 1);
+    EXPECT_EQ(run(), 0);
+    file_faults_reset();
+    EXPECT_FALSE(exists(kPath));
+    EXPECT_FALSE(exists(kPath + u".tmp"));
+    EXPECT_TRUE(exists(kFrontendIni));
+    EXPECT_TRUE(exists(kAudioIni));
+    EXPECT_EQ(frontend.integer_scale, 2u);
+    EXPECT_EQ(audio.volume_percent, 90);
   }
-}
-
-TEST_F(SettingsStartupTest, ASettingsFileThatCannotBeWrittenKeepsTheLegacyFiles) {
-  ini().seed(kFrontendIni, u"[General]\nIntegerScale=2\n");
-  ini().fail_path(kPath);
-  EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(ini().exists(kPath));
-  EXPECT_TRUE(ini().exists(kFrontendIni));
-  EXPECT_EQ(frontend.integer_scale, 2u);
+  profile_close_all();
+  ASSERT_EQ(run(), 1) << "the next start";
+  EXPECT_EQ(value(kPath, u"ROM", u"Path"), u"C:\\a.sfc");
+  EXPECT_FALSE(exists(kFrontendIni));
 }
 
 TEST_F(SettingsStartupTest, AnUnreadableFileKeepsTheDefaultsAndNothingIsWrittenToIt) {
-  const std::u16string kept = u"[General]\nIntegerScale=3\nWelcomeShown=1\n[Audio]\nVolumePercent=20\n";
-  ini().seed(kPath, kept);
-  ini().seed(kFrontendIni, u"[General]\nIntegerScale=2\n");
-  const std::u16string before = ini().text(kPath);
-  settings_startup_unreadable(&frontend, &audio, path());
+  const std::u16string kept = u"[General]\r\nIntegerScale=3\r\nWelcomeShown=1\r\n[Audio]\r\nVolumePercent=20\r\n";
+  seed(kPath, kept);
+  legacy(kFrontendIni, "[General]\r\nIntegerScale=2\r\n");
+  const std::string before = read_file(std::filesystem::path(kPath));
+  const SettingsFileRead unreadable = {kSettingsFileUnreadable, nullptr, 0};
+  EXPECT_EQ(run_with(&unreadable), 0);
   const FrontendSettings fd = frontend_defaults();
   const AudioSettings ad = audio_defaults();
   EXPECT_EQ(std::memcmp(&frontend, &fd, sizeof fd), 0);
@@ -145,15 +153,15 @@ TEST_F(SettingsStartupTest, AnUnreadableFileKeepsTheDefaultsAndNothingIsWrittenT
   EXPECT_EQ(settings_audio_save(&audio, path()), 0);
   EXPECT_EQ(profile_write_string(u"ROM", u"Path", u"C:\\a.sfc", path()), 0);
   EXPECT_EQ(profile_flush(path()), 0);
-  EXPECT_TRUE(ini().calls().empty());
-  EXPECT_EQ(ini().text(kPath), before);
-  EXPECT_TRUE(ini().exists(kFrontendIni)) << "the legacy files are not migrated";
+  EXPECT_EQ(read_file(std::filesystem::path(kPath)), before);
+  EXPECT_TRUE(exists(kFrontendIni)) << "the legacy files are not migrated";
 
   // Other files are written as before, and lifting the refusal writes settings.ini again.
   EXPECT_EQ(profile_write_string(u"General", u"IntegerScale", u"1", kFrontendIni.c_str()), 1);
+  EXPECT_EQ(profile_flush(kFrontendIni.c_str()), 1);
   profile_refuse_writes(nullptr);
   EXPECT_EQ(settings_frontend_save(&frontend, path()), 1);
-  EXPECT_EQ(ini().value(kPath, u"General", u"IntegerScale"), u"0");
+  EXPECT_EQ(value(kPath, u"General", u"IntegerScale"), u"0");
 }
 
 }  // namespace

@@ -17,3 +17,24 @@ int platform_file_close(FILE* file) {
   const bool closed = std::fclose(file) == 0;
   return flushed && closed;
 }
+
+namespace {
+
+int write_and_commit(FILE* file, const void* data, size_t size) {
+  if (!file) return 0;
+  bool ok = platform_file_write(file, data, size);
+  ok = ok && platform_file_commit(file);
+  return platform_file_close(file) && ok;
+}
+
+}  // namespace
+
+int platform_write_replace_utf8(const char* path, const char* temp, const void* data, size_t size) {
+  if (!path || !temp || (!data && size)) return 0;
+  return write_and_commit(platform_fopen_utf8(temp, "wb"), data, size) && platform_replace_utf8(temp, path);
+}
+
+int platform_write_replace_utf16(const char16_t* path, const char16_t* temp, const void* data, size_t size) {
+  if (!path || !temp || (!data && size)) return 0;
+  return write_and_commit(platform_fopen_utf16(temp, "wb"), data, size) && platform_replace_utf16(temp, path);
+}

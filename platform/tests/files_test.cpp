@@ -118,6 +118,36 @@ TEST(PlatformFiles, RemoveAndMakeDirectory) {
   EXPECT_EQ(platform_make_directory_utf8(dir.file("Data").c_str()), 0);
 }
 
+// The durable replace: every step's fault fails the whole write and leaves the old file.
+TEST(PlatformFiles, WriteReplaceKeepsTheOldFileWhenAnyStepFails) {
+  TempDir dir;
+  const std::u16string target = dir.file16(u"settings.ini"), temp = dir.file16(u"settings.ini.tmp");
+  ASSERT_TRUE(write_committed(dir.file("settings.ini"), "old"));
+  for (int point : {kFileFaultOpen, kFileFaultWrite, kFileFaultFlush, kFileFaultCommit, kFileFaultReplace}) {
+    SCOPED_TRACE(file_faults_name(point));
+    file_faults_reset();
+    file_faults_arm(point, 1);
+    EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "new bytes", 9), 0);
+    EXPECT_EQ(read_file(dir.path() / "settings.ini"), "old");
+  }
+  file_faults_reset();
+  EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "new bytes", 9), 1);
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), "new bytes");
+  EXPECT_EQ(platform_path_exists_utf16(temp.c_str()), 0);
+  EXPECT_EQ(platform_write_replace_utf8(dir.file("a.dat").c_str(), dir.file("a.dat.tmp").c_str(), "", 0), 1);
+  EXPECT_EQ(read_file(dir.path() / "a.dat"), "");
+  EXPECT_EQ(platform_write_replace_utf8(nullptr, dir.file("x").c_str(), "x", 1), 0);
+
+  // A read-only file is not replaced.
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path() / "settings.ini", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "newer", 5), 0);
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), "new bytes");
+  fs::permissions(dir.path() / "settings.ini", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(platform_write_replace_utf16(target.c_str(), temp.c_str(), "newer", 5), 1);
+}
+
 // An armed point fails only its own call, does nothing of what the call would have done, and
 // the same call succeeds once disarmed.
 TEST(FileFaults, TheArmedCallFailsAndChangesNothing) {

@@ -1,4 +1,4 @@
-// GameHost: the one object through which the front end drives a running game (560,920 bytes).
+// GameHost: the one object through which the front end drives a running game (569,704 bytes).
 // Created on the ROM loader thread, used afterwards by the UI thread alone.
 //
 // It owns the StaticCore, the time-trial store and the on-disk state of the two player files:
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "edition/player_records.h"
+#include "host/player_file_status.h"
 #include "host/time_trial_store.h"
 #include "platform/thread.h"
 
@@ -35,14 +36,17 @@ struct GameHost {
   char player_path[kHostPathSize];          // 327,252 recorded when a background write starts
   uint32_t framebuffer[256 * 224];          // 331,348 0xFFRRGGBB, row-major from the top line
   char message[kHostMessageSize];           // 560,724 last failure text
+  PlayerFileStatus player_status;           // 560,916 player-settings.dat: load, last save, copy, reason
+  PlayerFileStatus music_status;            // 565,308 music-state.dat
 };
-static_assert(sizeof(GameHost) == 560920);
+static_assert(sizeof(GameHost) == 569704);
 #define GH_AT(field, offset) static_assert(offsetof(GameHost, field) == (offset), #field)
 GH_AT(time_trials, 8); GH_AT(staged_run, 322744); GH_AT(player_committed, 322745);
 GH_AT(player_load_failed, 322844); GH_AT(player_writer, 322848); GH_AT(music_writer, 322856);
 GH_AT(music_load_failed, 322864); GH_AT(music_committed, 322868); GH_AT(music_pending, 322964);
 GH_AT(music_path, 323060); GH_AT(player_pending, 327156); GH_AT(player_path, 327252);
-GH_AT(framebuffer, 331348); GH_AT(message, 560724);
+GH_AT(framebuffer, 331348); GH_AT(message, 560724); GH_AT(player_status, 560916);
+GH_AT(music_status, 565308);
 #undef GH_AT
 
 // 204 bytes: the outcome of host_run_frames, zero-filled at its start. The two flags come from
@@ -75,9 +79,11 @@ typedef void (*frame_callback)(GameHost* host, void* user);
 // picture. On success 1, the host in *out_host and the reason emptied. A wrong size or a null
 // argument leaves *out_host untouched; any later failure leaves it null with the reason.
 int host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity);
-// Joins the writer threads, writes the changed player files of a clean load at once, destroys
-// the core and frees the host. 0 when one of those last writes failed (1 for a null host).
-int host_destroy(GameHost* host);
+// Joins the writer threads, writes the changed player files at once (each file on its own; a
+// file kept at load is not written, nor a record its next load would refuse), destroys the
+// core and frees the host. 1 when nothing was lost (also for a null host); 0 when a file could
+// not be written or kept a change. What happened to each file goes to `report` when given.
+int host_destroy(GameHost* host, PlayerFilesReport* report = nullptr);
 // The last failure's text; "No Vantorix instance." without a host.
 const char* host_last_error(const GameHost* host);
 

@@ -3,7 +3,8 @@
 //
 // Per file: no writer -> writer running (pending image fixed) -> joined: success promotes the
 // pending image to the committed one, failure keeps the committed image, so the next save
-// starts a new writer. A file that failed to load is never written in the background.
+// starts a new writer. A file kept at load (unreadable, or damaged and not copied) is never
+// written in the background.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +15,21 @@
 // Timeout of the join routines that waits without limit.
 constexpr uint32_t kHostWaitForever = 0xFFFFFFFFu;
 
-// Loads both files into the core; 1 only when both loaded (a missing file loads as defaults).
+// Loads both files into the core, each on its own (host->player_status, music_status say what
+// was found); 1 only when both were read or missing (a missing file loads as defaults). A file
+// whose check refuses it is copied to "<file>.damaged-<pid>-<ms>.bak" and what can be read of it
+// is applied; one that cannot be read, or copied, is kept as it is and never written.
 int host_load_player_files(GameHost* host, const char* player_path);
-// The background save after each frame; 1 when nothing failed.
+// The background save after each frame, each file on its own; 1 when nothing failed. A record
+// that the next start would refuse is not written (its reason in the file's status).
 int host_save_player_files(GameHost* host, const char* player_path);
+// host_destroy's last save: joins each writer and writes the file's changed record at once.
+// 1 when nothing was lost; the two files' statuses go to `report` when given.
+int host_write_last_player_files(GameHost* host, PlayerFilesReport* report);
 
 int host_get_profile_slot(GameHost* host, uint32_t slot, PlayerProfileSummary* summary);
-// Applies a summary to the running game and writes player-settings.dat at once; a failed write
-// applies the old summary again.
+// Applies a summary to the running game and writes player-settings.dat at once (a file kept at
+// load is copied aside first); a refused record or a failed write applies the old summary again.
 int host_set_profile_slot(GameHost* host, uint32_t slot, const PlayerProfileSummary* summary,
                           const char* player_path);
 
@@ -39,7 +47,3 @@ int host_profile_writer_thread(void* host);
 // The current player record: the live set-up captured while an edition menu stages one, else
 // the staged record; 0 when neither can be built.
 int host_player_record(StaticCore* core, uint8_t* out);
-
-// Read at most 97 bytes, hand them to the core and keep the 96 accepted bytes in `image`.
-int player_settings_load_file(StaticCore* core, const char* path, uint8_t* image);
-int music_state_load_file(StaticCore* core, const char* path, uint8_t* image);

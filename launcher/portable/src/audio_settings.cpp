@@ -90,7 +90,7 @@ void settings_audio_load(AudioSettings* settings, const char16_t* path) {
   profile_read_string(kAudio, kDeviceNameKey, u"", s.device_name, kAudioDeviceNameSize, path);
 }
 
-int settings_audio_save(const AudioSettings* settings, const char16_t* path) {
+int settings_audio_write(const AudioSettings* settings, const char16_t* path) {
   if (!settings || !path || !path[0]) return 0;
   int ok = 1;
   for (const AudioField& f : kFields) {
@@ -105,8 +105,11 @@ int settings_audio_save(const AudioSettings* settings, const char16_t* path) {
   std::memcpy(name, settings->device_name, sizeof name);
   name[kAudioDeviceNameSize - 1] = 0;
   ok &= profile_write_string(kAudio, kDeviceNameKey, name, path);
-  profile_flush(path);
   return ok;
+}
+
+int settings_audio_save(const AudioSettings* settings, const char16_t* path) {
+  return settings_audio_write(settings, path) && profile_flush(path);
 }
 
 int settings_audio_write_int(const char16_t* key, int32_t value, const char16_t* path) {

@@ -112,7 +112,7 @@ void settings_frontend_load(FrontendSettings* settings, const char16_t* path) {
   if (code_out_of_range) gamepad_default_bindings(s.gamepad_action);
 }
 
-int settings_frontend_save(const FrontendSettings* settings, const char16_t* path) {
+int settings_frontend_write(const FrontendSettings* settings, const char16_t* path) {
   if (!settings || !path || !path[0]) return 0;
   const FrontendSettings& s = *settings;
   auto put = [path](const char16_t* section, const char16_t* key, uint32_t value) {
@@ -141,8 +141,11 @@ int settings_frontend_save(const FrontendSettings* settings, const char16_t* pat
     ok &= put(kInput, action, s.action[i]);
     ok &= put(kInput, gamepad_action, s.gamepad_action[i]);
   }
-  profile_flush(path);
   return ok;
+}
+
+int settings_frontend_save(const FrontendSettings* settings, const char16_t* path) {
+  return settings_frontend_write(settings, path) && profile_flush(path);
 }
 
 uint16_t settings_key_to_joypad_bit(const FrontendSettings* settings, uint32_t virtual_key) {

@@ -67,9 +67,6 @@ const char16_t kReportNoLog[] =
     u"\r\n\r\nThe Logs folder or diagnostic text file could not be created. Check that this folder is writable, "
     u"then reproduce the error.";
 const char16_t kStatusWithLog[] = u"Static core stopped fail-closed. Diagnostic log: ";
-const char16_t kLastSaveFailed[] =
-    u"The game's last save could not be written. The last committed Data files have been preserved; check the file "
-    u"and folder permissions.";
 
 // Appends `in`; 1 when all of it fit.
 int append_all(char16_t* out, size_t capacity, const char16_t* in, size_t* n) {
@@ -137,25 +134,6 @@ int failure_log_file(char16_t* out, size_t capacity, const char16_t* logs_folder
 
 int save_failure_log_file(char16_t* out, size_t capacity, const char16_t* logs_folder, const FailureTime* time) {
   return log_file(out, capacity, logs_folder, u"\\Save-Failure-", time);
-}
-
-int save_failure_log_text(char* out, size_t capacity, uint32_t at_exit, uint32_t lost, const char* data_folder_utf8) {
-  if (!out || capacity == 0) return 0;
-  const auto part = [lost](uint32_t bit) { return lost & bit ? "failed" : "written"; };
-  const int n = std::snprintf(out, capacity,
-                              "Vantorix Last Save Failure Log\r\nwhen=%s\r\ntime_trial=%s\r\nplayer_files=%s\r\n"
-                              "data=%s\r\n",
-                              at_exit ? "exit" : "replace", part(kLastSaveTimeTrial), part(kLastSavePlayerFiles),
-                              data_folder_utf8 ? data_folder_utf8 : "");
-  return n >= 0 && static_cast<size_t>(n) < capacity;
-}
-
-void last_save_failed_text(char16_t* out, size_t capacity, const char16_t* log_path) {
-  if (!out || capacity == 0) return;
-  text16_copy(out, capacity, kLastSaveFailed);
-  if (length(log_path) == 0) return;
-  text16_append(out, capacity, u" Log: ");
-  text16_append(out, capacity, log_path);
 }
 
 void failure_error_text(char16_t* out, size_t capacity, const char* utf8_message) {

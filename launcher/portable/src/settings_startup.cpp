@@ -1,14 +1,14 @@
 #include "launcher/settings_startup.h"
 
+#include <cstdlib>
+
 #include "launcher/profile_store.h"
 
-int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
-                          const char16_t* legacy_frontend_path, const char16_t* legacy_audio_path) {
-  if (profile_file_exists(settings_path)) {
-    settings_frontend_load(frontend, settings_path);
-    settings_audio_load(audio, settings_path);
-    return 1;
-  }
+namespace {
+
+// The one-time migration of the legacy files into a new settings.ini.
+int migrate(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
+            const char16_t* legacy_frontend_path, const char16_t* legacy_audio_path) {
   const int frontend_legacy = profile_file_exists(legacy_frontend_path);
   settings_frontend_load(frontend, frontend_legacy ? legacy_frontend_path : settings_path);
   settings_audio_load(audio, profile_file_exists(legacy_audio_path) ? legacy_audio_path : settings_path);
@@ -18,19 +18,48 @@ int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, cons
   if (legacy_frontend_path && legacy_frontend_path[0]) {
     profile_read_string(u"ROM", u"Path", u"", rom_path, kSettingsPathCapacity, legacy_frontend_path);
   }
-
-  const int frontend_saved = settings_frontend_save(frontend, settings_path);
-  const int audio_saved = settings_audio_save(audio, settings_path);
+  // One write of the whole file: a failure leaves no settings.ini, and the next start migrates
+  // again.
+  const int frontend_saved = settings_frontend_write(frontend, settings_path);
+  const int audio_saved = settings_audio_write(audio, settings_path);
   const int path_saved = !rom_path[0] || profile_write_string(u"ROM", u"Path", rom_path, settings_path);
-  profile_flush(settings_path);
-  if (!frontend_saved || !audio_saved || !path_saved || !profile_file_exists(settings_path)) return 0;
+  const int flushed = profile_flush(settings_path);
+  if (!frontend_saved || !audio_saved || !path_saved || !flushed || !profile_file_exists(settings_path)) return 0;
   profile_remove_file(legacy_frontend_path);
   profile_remove_file(legacy_audio_path);
   return 1;
 }
 
-void settings_startup_unreadable(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path) {
-  settings_frontend_defaults(frontend);
-  settings_audio_defaults(audio);
-  profile_refuse_writes(settings_path);
+}  // namespace
+
+void settings_file_read_free(SettingsFileRead* read) {
+  if (!read) return;
+  std::free(read->bytes);
+  read->bytes = nullptr;
+  read->size = 0;
+}
+
+int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
+                          const SettingsFileRead* found, const char16_t* legacy_frontend_path,
+                          const char16_t* legacy_audio_path) {
+  const uint32_t state = found ? found->state : kSettingsFileMissing;
+  if (state == kSettingsFileUnreadable) {
+    settings_frontend_defaults(frontend);
+    settings_audio_defaults(audio);
+    profile_refuse_writes(settings_path);
+    return 0;
+  }
+  if (state == kSettingsFileReadable) {
+    if (!profile_open_bytes(settings_path, found->bytes, found->size)) {
+      settings_frontend_defaults(frontend);
+      settings_audio_defaults(audio);
+      profile_refuse_writes(settings_path);
+      return 0;
+    }
+    settings_frontend_load(frontend, settings_path);
+    settings_audio_load(audio, settings_path);
+    return 1;
+  }
+  profile_open_bytes(settings_path, nullptr, 0);
+  return migrate(frontend, audio, settings_path, legacy_frontend_path, legacy_audio_path);
 }

@@ -1,29 +1,40 @@
-// settings.ini and the two legacy files of any contents, through the in-memory profile store:
-// the start-up load (with the migration), then the save of what was loaded. The first byte
-// picks which file the rest (INI text, one byte per unit) becomes: settings.ini, the legacy
-// front-end file or the legacy audio file.
+// settings.ini of any bytes: the text read in its encoding, both records loaded from it (as the
+// start-up loads them from the checked bytes), and every key the program writes set and read
+// back in memory; the file is never written.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "launcher/audio_settings.h"
 #include "launcher/frontend_settings.h"
-#include "launcher/settings_startup.h"
-#include "support/profile_double.h"
+#include "launcher/ini_text.h"
+#include "launcher/profile_store.h"
 
 int fuzz_settings_ini(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  static const std::u16string kPaths[3] = {u"C:\\V\\settings.ini", u"C:\\V\\Launcher-Frontend.ini",
-                                           u"C:\\V\\Launcher-Audio.ini"};
-  ProfileDouble& store = ProfileDouble::get();
-  store.reset();
-  std::u16string text;
-  for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
-  store.seed(kPaths[data[0] % 3], text);
+  static const char16_t kPath[] = u"C:\\V\\settings.ini";
+  profile_close_all();
+  if (!profile_open_bytes(kPath, data, size)) return 0;
   FrontendSettings frontend;
   AudioSettings audio;
-  settings_startup_load(&frontend, &audio, kPaths[0].c_str(), kPaths[1].c_str(), kPaths[2].c_str());
-  settings_frontend_save(&frontend, kPaths[0].c_str());
-  settings_audio_save(&audio, kPaths[0].c_str());
-  settings_frontend_load(&frontend, kPaths[0].c_str());
-  settings_audio_load(&audio, kPaths[0].c_str());
+  settings_frontend_load(&frontend, kPath);
+  settings_audio_load(&audio, kPath);
+  profile_close_all();
+
+  IniText text;
+  ini_text_init(&text);
+  if (!ini_text_decode(&text, data, size)) return 0;
+  static const char16_t* const kKeys[][2] = {{u"General", u"IntegerScale"}, {u"Input", u"Action3"},
+                                             {u"Audio", u"DeviceName"}, {u"ROM", u"Path"}};
+  for (const auto& k : kKeys) {
+    if (!ini_text_set(&text, k[0], k[1], u"42", nullptr)) break;
+    size_t begin = 0, end = 0;
+    if (!ini_text_find(&text, k[0], k[1], &begin, &end) || end - begin != 2 ||
+        std::memcmp(text.units + begin, u"42", 4) != 0)
+      std::abort();  // a key just set must read back
+  }
+  uint8_t* bytes = nullptr;
+  size_t written = 0;
+  if (ini_text_encode(&text, &bytes, &written)) std::free(bytes);
+  ini_text_free(&text);
   return 0;
 }

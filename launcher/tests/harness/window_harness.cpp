@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <map>
+#include <thread>
 
 #include "host/game_host.h"
 #include "host/player_files.h"
@@ -13,7 +14,9 @@
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/presentation.h"
+#include "launcher/option_persist.h"
 #include "launcher/profile_store.h"
+#include "launcher/save_reports.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
 #include "png_write.h"
@@ -40,6 +43,7 @@ std::string g_reset_reason;
 bool g_fail_thread = false;
 std::atomic<int> g_fail_alloc{-1};
 std::function<void(PlayerProfileSummary*)> g_change_read_back;
+std::function<void()> g_after_settings_check;
 
 int first_button(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -87,8 +91,10 @@ void reset_frontend() {
   game_paused = 1;
   startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
   settings_unreadable = 0;
-  profile_refuse_writes(nullptr);
-  settings_written_at_exit = 0;
+  profile_close_all();
+  options_persist_reset();
+  forget_logged_refusals();
+  settings_written_at_exit = settings_failed_at_exit = 0;
   play_layout_active = 0;
   borderless_active = 0;
   fps_stats_clear(&g_fps_stats);
@@ -133,6 +139,7 @@ void fail_next_loader_alloc(uint32_t what) { g_fail_alloc = static_cast<int>(wha
 void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change) {
   g_change_read_back = std::move(change);
 }
+void after_settings_check(std::function<void()> action) { g_after_settings_check = std::move(action); }
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
@@ -416,6 +423,7 @@ void FrontendTest::SetUp() {
   g_fail_reset = g_fail_thread = false;
   g_fail_alloc = -1;
   g_change_read_back = nullptr;
+  g_after_settings_check = nullptr;
   set_module_file_name(path(L"Launcher.exe"));
 }
 
@@ -461,7 +469,56 @@ DWORD launcher_module_file_name(wchar_t* out, DWORD capacity) {
   return n;
 }
 
+namespace harness {
+namespace {
+
+// With VANTORIX_BOX_SHOTS set to a folder, every box is also shown for real, saved as
+// box-NN.png there once it has painted, and closed.
+void show_and_save_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags, const char* folder) {
+  static int count = 0;
+  const std::string file = std::string(folder) + "/box-" + (count < 9 ? "0" : "") + std::to_string(count + 1) + ".png";
+  ++count;
+  const DWORD thread = GetCurrentThreadId();
+  std::thread saver([thread, file] {
+    for (int i = 0; i < 200; ++i) {
+      Sleep(50);
+      HWND box = nullptr;
+      EnumThreadWindows(
+          thread,
+          [](HWND w, LPARAM found) {
+            wchar_t name[16] = {};
+            GetClassNameW(w, name, 16);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = w;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (!box) continue;
+      Sleep(500);  // painted
+      RECT r;
+      GetWindowRect(box, &r);
+      Picture p;
+      HDC screen = GetDC(nullptr);
+      if (copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, &p.pixels)) {
+        p.width = r.right - r.left;
+        p.height = r.bottom - r.top;
+        save_png(p, file);
+      }
+      ReleaseDC(nullptr, screen);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      PostMessageW(box, WM_CLOSE, 0, 0);
+      return;
+    }
+  });
+  MessageBoxW(owner, text, caption, flags);
+  saver.join();
+}
+
+}  // namespace
+}  // namespace harness
+
 int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  if (const char* folder = std::getenv("VANTORIX_BOX_SHOTS")) harness::show_and_save_box(owner, text, caption, flags, folder);
   HWND browse = harness::control(kIdBrowseRun);
   harness::g_boxes.push_back({owner, text ? text : L"", caption ? caption : L"", flags,
                               harness::text_of(harness::control(kIdStatusLine)), browse && IsWindowEnabled(browse)});
@@ -521,6 +578,10 @@ int launcher_profile_read_back(const char* player_path, uint32_t slot, PlayerPro
     harness::g_change_read_back = nullptr;
   }
   return read;
+}
+
+void launcher_settings_checked(const wchar_t*) {
+  if (harness::g_after_settings_check) harness::g_after_settings_check();
 }
 
 void* launcher_loader_alloc(uint32_t what, size_t count, size_t size) {

@@ -66,6 +66,9 @@ void fail_next_loader_alloc(uint32_t what);
 // (as a disk that kept something else would give it).
 void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change);
 
+// Runs `action` right after the start-up check has read settings.ini (null: nothing).
+void after_settings_check(std::function<void()> action);
+
 // Controls and windows.
 HWND control(int id);  // a child of the main window
 std::wstring text_of(HWND window);

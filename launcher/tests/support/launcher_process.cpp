@@ -67,22 +67,38 @@ HWND find_window(DWORD process, const wchar_t* class_name, const wchar_t* title)
   return s.found;
 }
 
-Started start(const fs::path& folder, const fs::path& program) {
-  Started s;
+namespace {
+
+// Copies the program into the folder (unless it is there) and starts it there.
+bool spawn(const fs::path& folder, const fs::path& program, PROCESS_INFORMATION* process) {
   const fs::path exe = folder / L"Launcher.exe";
   if (!fs::exists(exe)) fs::copy_file(program, exe);
   std::wstring command = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &s.process)) {
-    return s;
-  }
+  return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        process) != 0;
+}
+
+}  // namespace
+
+Started start(const fs::path& folder, const fs::path& program) {
+  Started s;
+  if (!spawn(folder, program, &s.process)) return s;
   for (int i = 0; i < 600 && !s.window; ++i) {
     s.window = find_window(s.process.dwProcessId, nullptr, L"Launcher");
     if (!s.window) Sleep(50);
   }
   return s;
+}
+
+DWORD run_to_end(const fs::path& folder, DWORD ms) {
+  Started s;
+  if (!spawn(folder, built(), &s.process)) return 97;
+  DWORD code = 99;
+  if (WaitForSingleObject(s.process.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(s.process.hProcess, &code);
+  end_if_running(s);
+  return code;
 }
 
 DWORD close(Started& s) {

@@ -20,6 +20,10 @@ struct Started {
 // (unless it is there) and starts it there.
 Started start(const std::filesystem::path& folder, const std::filesystem::path& program = built());
 
+// Starts the program in `folder` (as start() does) and waits for it to end without a window;
+// its exit code (99 when it does not end within `ms`, after which it is ended).
+DWORD run_to_end(const std::filesystem::path& folder, DWORD ms);
+
 // WM_CLOSE to the window; the process's exit code once it ends (99 when it does not in 30 s).
 DWORD close(Started& s);
 

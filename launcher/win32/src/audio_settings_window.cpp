@@ -11,6 +11,7 @@
 #include "launcher/launcher_seams.h"
 #include "launcher/main_window.h"
 #include "launcher/presentation.h"
+#include "launcher/save_reports.h"
 #include "launcher/startup.h"
 #include "launcher/text16.h"
 
@@ -249,16 +250,20 @@ LRESULT command(HWND window, WPARAM word, LPARAM param) {
 
 void apply(const AudioSettingsDialog& d) {
   g_audio_settings = d.working;
-  settings_audio_save(&g_audio_settings, utf16(g_settings_path));
+  const int saved = settings_audio_save(&g_audio_settings, utf16(g_settings_path));
   if (!current_host) {
-    set_status(L"Audio settings saved. They will be used when the game starts.");
+    say_settings_saved(saved, L"Audio settings saved. They will be used when the game starts.",
+                       u"Audio settings kept");
     return;
   }
   const int restarted = launcher_audio_restart(1);
   if (restarted && audio_out_is_open(&g_audio_output)) {
-    set_status(L"Audio settings applied.");
+    say_settings_saved(saved, L"Audio settings applied.", u"Audio settings applied");
   } else if (!g_audio_settings.enabled) {
-    set_status(L"Audio settings applied. Audio output is disabled.");
+    say_settings_saved(saved, L"Audio settings applied. Audio output is disabled.", u"Audio output disabled");
+  } else {
+    // The restart's failure text stays unless the save failed too.
+    say_settings_saved(saved, nullptr, u"Audio settings kept");
   }
 }
 

@@ -7,7 +7,9 @@
 #include "launcher/failure_stop.h"
 #include "launcher/frontend.h"
 #include "launcher/main_window.h"
+#include "launcher/option_persist.h"
 #include "launcher/option_persistence.h"
+#include "launcher/save_reports.h"
 #include "launcher/startup.h"
 
 namespace {
@@ -93,7 +95,17 @@ int run_one_frame() {
     const uint32_t frame = static_cast<uint32_t>(host_frame_number(current_host));
     if (fps_stats_sample(&g_fps_stats, now, g_frame_pacer.frequency, frame)) update_window_title();
   }
-  if (!persist_options()) set_status(kOptionsSaveFailed);
+  const uint32_t failed = persist_options();
+  if (failed & kPersistSettingsFailed) {
+    // Once a frame: the status line alone (the exit's box says it again).
+    char16_t text[256];
+    unsaved_settings_text(text, 256, u"The game's options are kept");
+    set_status(wide(text));
+  }
+  if (failed & kPersistPlayerFilesFailed) {
+    set_status(kOptionsSaveFailed);
+    log_refused_records(current_host);
+  }
   commit_time_trials();
   if (host_audio_overrun_pending(current_host)) host_clear_audio_overruns(current_host);
   if (result.renderable && g_main_window) InvalidateRect(g_main_window, nullptr, FALSE);

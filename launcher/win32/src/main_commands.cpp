@@ -11,13 +11,16 @@
 #include "launcher/main_commands.h"
 #include "launcher/main_window.h"
 #include "launcher/presentation.h"
+#include "launcher/profile_store.h"
 #include "launcher/profile_window.h"
 #include "launcher/rom_loading.h"
+#include "launcher/save_reports.h"
 #include "launcher/screenshots.h"
 #include "launcher/settings_window.h"
 #include "launcher/snapshot_window.h"
 
 uint32_t settings_written_at_exit = 0;
+uint32_t settings_failed_at_exit = 0;
 
 namespace {
 
@@ -177,18 +180,24 @@ int main_command(UINT id, LPARAM control) {
     case kIdAudio: open_audio_settings(); return 1;
     case kIdProfile: open_profile_window(); return 1;
     case kIdLeaderboard: open_leaderboard(); return 1;
-    case kIdFullScreen:
-      g_frontend_settings.full_screen_on_play = static_cast<uint32_t>(toggled_box(kIdFullScreen, control));
-      save_frontend();
+    case kIdFullScreen: {
+      const int on = toggled_box(kIdFullScreen, control);
+      g_frontend_settings.full_screen_on_play = static_cast<uint32_t>(on);
+      say_settings_saved(save_frontend(), nullptr,
+                         on ? u"Full screen when playing turned on" : u"Full screen when playing turned off");
       update_controls();
       return 1;
-    case kIdAutoRun:
-      g_frontend_settings.auto_run_on_load = static_cast<uint32_t>(toggled_box(kIdAutoRun, control));
-      save_frontend();
-      set_status(g_frontend_settings.auto_run_on_load ? L"Auto-Run enabled for the next launch."
-                                                      : L"Auto-Run disabled. Adjacent ROMs will load and wait for Play.");
+    }
+    case kIdAutoRun: {
+      const int on = toggled_box(kIdAutoRun, control);
+      g_frontend_settings.auto_run_on_load = static_cast<uint32_t>(on);
+      say_settings_saved(save_frontend(),
+                         on ? L"Auto-Run enabled for the next launch."
+                            : L"Auto-Run disabled. Adjacent ROMs will load and wait for Play.",
+                         on ? u"Auto-Run enabled" : u"Auto-Run disabled");
       update_controls();  // the menu's check mark follows the box
       return 1;
+    }
     case kIdFps60:
       set_experimental_60fps(control ? box_checked(kIdFps60) : !g_frontend_settings.experimental_60fps);
       return 1;
@@ -243,11 +252,8 @@ void set_experimental_60fps(int on) {
   }
   g_frontend_settings.experimental_60fps = on ? 1 : 0;
   if (current_host) host_set_experimental_60fps(current_host, on ? 1 : 0);
-  if (!save_frontend()) {
-    set_status(L"The Experimental 60 FPS setting could not be saved.");
-  } else {
-    set_status(on ? L"Experimental 60 FPS enabled." : L"Experimental 60 FPS disabled.");
-  }
+  say_settings_saved(save_frontend(), on ? L"Experimental 60 FPS enabled." : L"Experimental 60 FPS disabled.",
+                     on ? u"Experimental 60 FPS enabled" : u"Experimental 60 FPS disabled");
   update_controls();
   resume_if(paused);
 }
@@ -255,8 +261,7 @@ void set_experimental_60fps(int on) {
 void open_settings() {
   const int paused = pause_running_game(L"Paused while Settings is open.");
   if (run_settings_window(g_main_window, g_instance, &g_frontend_settings) == 1) {
-    set_status(save_frontend() ? L"Settings changed and saved."
-                               : L"Settings changed, but the settings file could not be written.");
+    say_settings_saved(save_frontend(), L"Settings changed and saved.", u"Settings changed");
     set_box(kIdAutoRun, static_cast<int>(g_frontend_settings.auto_run_on_load));
     update_controls();
     InvalidateRect(g_main_window, nullptr, TRUE);
@@ -267,8 +272,7 @@ void open_settings() {
 void open_controller_bindings() {
   const int paused = pause_running_game(L"Paused while Controller Bindings is open.");
   if (run_controls_window(g_main_window, g_instance, &g_frontend_settings, &g_gamepad) == 1) {
-    set_status(save_frontend() ? L"Control settings changed and saved."
-                               : L"Control settings changed, but the settings file could not be written.");
+    say_settings_saved(save_frontend(), L"Control settings changed and saved.", u"Control settings changed");
     update_controls();
   }
   resume_if(paused);
@@ -280,7 +284,10 @@ void save_settings_at_exit() {
   if (toolbar_window(kIdFullScreen)) {
     g_frontend_settings.full_screen_on_play = static_cast<uint32_t>(box_checked(kIdFullScreen));
   }
-  save_frontend();
-  settings_audio_save(&g_audio_settings, utf16(g_settings_path));
+  const char16_t* path = utf16(g_settings_path);
+  const int written = settings_frontend_write(&g_frontend_settings, path) & settings_audio_write(&g_audio_settings, path);
+  const int saved = profile_flush(path) && written;
+  // Refused writes (settings.ini unreadable at start-up) were said at start-up and at each change.
+  settings_failed_at_exit = !saved && !profile_writes_refused(utf16(g_settings_path)) ? 1 : 0;
   settings_written_at_exit = 1;
 }

@@ -8,6 +8,8 @@
 #include "launcher/main_window.h"
 #include "launcher/presentation.h"
 #include "launcher/rom_loading.h"
+#include "launcher/save_report.h"
+#include "launcher/save_reports.h"
 #include "launcher/screenshots.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
@@ -104,7 +106,10 @@ void destroyed() {
   if (g_frame_pacer.timer) CancelWaitableTimer(g_frame_pacer.timer);
   launcher_audio_stop();
   finish_rom_loader(g_main_window);
-  report_lost_last_save(retire_installed_game(), 1);
+  LastSaveReport report;
+  retire_installed_game(&report);
+  report.settings_failed = settings_failed_at_exit;
+  report_lost_last_save(&report, 1);
   gamepad_shutdown(&g_gamepad);
   PostQuitMessage(0);
 }

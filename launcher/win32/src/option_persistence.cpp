@@ -25,8 +25,8 @@ int save_player_files(void* user) {
 
 }  // namespace
 
-int persist_options() {
-  if (!current_host || !g_player_settings_path[0]) return 1;
-  const OptionPersistGame game = {current_host, game_option, save_player_files};
+uint32_t persist_options() {
+  if (!current_host || !g_player_settings_path[0]) return 0;
+  const OptionPersistGame game = {current_host, game_option, save_player_files, GetTickCount64()};
   return options_persist(&g_frontend_settings, utf16(g_settings_path), &game);
 }

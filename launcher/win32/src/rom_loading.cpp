@@ -18,6 +18,8 @@
 #include "launcher/option_persistence.h"
 #include "launcher/presentation.h"
 #include "launcher/profile_store.h"
+#include "launcher/save_report.h"
+#include "launcher/save_reports.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
 #include "launcher/text16.h"
@@ -115,9 +117,16 @@ void hand_options_to_game() {
   if (s.center_screen_present) host_set_center_screen(current_host, static_cast<int>(s.center_screen));
 }
 
+// Retires the installed game and says at once what its last save lost.
+void retire_and_report() {
+  LastSaveReport report;
+  retire_installed_game(&report);
+  report_lost_last_save(&report, 0);
+}
+
 void install_host(LoaderResult* result) {
   launcher_audio_stop();
-  report_lost_last_save(retire_installed_game(), 0);  // a load retires the game when it starts
+  retire_and_report();  // a load retires the game when it starts
   current_host = result->host;
   time_trial_saves_allowed = 0;
   g_time_trial_retry = {};
@@ -125,7 +134,10 @@ void install_host(LoaderResult* result) {
     update_controls();
     error_box(kTimingDatabaseUnreadable);
   }
+  forget_logged_refusals();
   host_load_player_files(current_host, g_player_settings_path);
+  update_controls();
+  report_unread_player_files(current_host);
   hand_options_to_game();
   persist_options();
   loaded_snapshot_slot = -1;
@@ -155,13 +167,18 @@ void install_waiting_load() {
   waiting_result = nullptr;
 }
 
-uint32_t retire_installed_game() {
-  if (!current_host) return 0;
-  uint32_t lost = write_time_trials_of_installed() ? 0 : kLastSaveTimeTrial;
+void retire_installed_game(LastSaveReport* report) {
+  *report = {};
+  if (!current_host) return;
+  report->time_trial_failed = write_time_trials_of_installed() ? 0 : 1;
   persist_options();
-  if (!host_destroy(current_host)) lost |= kLastSavePlayerFiles;
+  PlayerFilesReport files;
+  host_destroy(current_host, &files);
   current_host = nullptr;
-  return lost;
+  report->player_save = files.player.save;
+  report->music_save = files.music.save;
+  std::memcpy(report->player_reason, files.player.reason, sizeof report->player_reason);
+  std::memcpy(report->music_reason, files.music.reason, sizeof report->music_reason);
 }
 
 int browse_for_rom() {
@@ -187,13 +204,14 @@ int browse_for_rom() {
   file[kFrontendPathSize - 1] = 0;
 
   if (HWND field = path_field()) SetWindowTextW(field, file);
-  profile_write_string(u"ROM", u"Path", utf16(file), utf16(g_settings_path));
+  const int saved = profile_write_string(u"ROM", u"Path", utf16(file), utf16(g_settings_path)) &&
+                    profile_flush(utf16(g_settings_path));
   update_controls();
   if (g_frontend_settings.auto_run_on_load) {
-    set_status(L"ROM selected. Starting now.");
+    say_settings_saved(saved, L"ROM selected. Starting now.", u"The ROM's path is kept");
     start_rom_load();
   } else {
-    set_status(L"ROM selected. Choose Run or press F7.");
+    say_settings_saved(saved, L"ROM selected. Choose Run or press F7.", u"The ROM's path is kept");
     update_controls();
     focus_with_event(toolbar_window(kIdBrowseRun));
   }
@@ -227,10 +245,9 @@ void start_rom_load() {
   // installed game is retired now, its last save written first.
   enter_launcher_mode(nullptr);
   launcher_audio_stop();
-  const uint32_t lost = retire_installed_game();
+  retire_and_report();
   rom_load_set(1);
   set_status(L"Loading and verifying the exact Vantorix ROM...");
-  report_lost_last_save(lost, 0);
   InvalidateRect(g_main_window, nullptr, TRUE);
   update_controls();
 

@@ -1,5 +1,8 @@
-// The start-up check of settings.ini: a file that another program holds open (backup, sync and
-// virus scanners do) is tried again for two seconds before it counts as unreadable.
+// The start-up check of settings.ini, which is also its one read: a file that another program
+// holds open (backup, sync and virus scanners do) is tried again for two seconds before it
+// counts as unreadable.
+#include <cstdlib>
+
 #include "launcher/settings_startup.h"
 #include "launcher/startup.h"
 
@@ -7,20 +10,33 @@ namespace {
 
 constexpr ULONGLONG kRetryMs = 2000;
 constexpr DWORD kRetryStepMs = 50;
-constexpr DWORD kChunkBytes = 65536;
+constexpr size_t kChunkBytes = 65536;
 constexpr uint32_t kHeld = 3;  // opened or read by nobody else yet: worth another try
 
-// 1 when the whole file could be read.
-int read_whole(HANDLE file) {
-  static char chunk[kChunkBytes];
+// The whole file into a malloc'd buffer; 1 when exactly `size` bytes were read (a file that
+// grew or shrank meanwhile is read again).
+int read_whole(HANDLE file, size_t size, SettingsFileRead* out) {
+  auto* bytes = static_cast<uint8_t*>(std::malloc(size + 1));
+  if (!bytes) return 0;
+  size_t got = 0;
   for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, chunk, kChunkBytes, &got, nullptr)) return 0;
-    if (got == 0) return 1;
+    const size_t left = size + 1 - got;
+    DWORD n = 0;
+    if (!ReadFile(file, bytes + got, static_cast<DWORD>(left < kChunkBytes ? left : kChunkBytes), &n, nullptr)) break;
+    if (n == 0) {
+      if (got != size) break;
+      out->bytes = bytes;
+      out->size = size;
+      return 1;
+    }
+    got += n;
+    if (got > size) break;
   }
+  std::free(bytes);
+  return 0;
 }
 
-uint32_t try_read(const wchar_t* path) {
+uint32_t try_read(const wchar_t* path, SettingsFileRead* out) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -31,7 +47,7 @@ uint32_t try_read(const wchar_t* path) {
   uint32_t state = kHeld;
   if (GetFileSizeEx(file, &size)) {
     if (static_cast<uint64_t>(size.QuadPart) > kSettingsFileMaxBytes) state = kSettingsFileUnreadable;
-    else if (read_whole(file)) state = kSettingsFileReadable;
+    else if (read_whole(file, static_cast<size_t>(size.QuadPart), out)) state = kSettingsFileReadable;
   }
   CloseHandle(file);
   return state;
@@ -39,13 +55,17 @@ uint32_t try_read(const wchar_t* path) {
 
 }  // namespace
 
-uint32_t settings_file_check(const wchar_t* path) {
-  if (!path || !path[0]) return kSettingsFileMissing;
+void settings_file_check(const wchar_t* path, SettingsFileRead* out) {
+  *out = {kSettingsFileMissing, nullptr, 0};
+  if (!path || !path[0]) return;
   const ULONGLONG start = GetTickCount64();
   for (;;) {
-    const uint32_t state = try_read(path);
-    if (state != kHeld) return state;
-    if (GetTickCount64() - start >= kRetryMs) return kSettingsFileUnreadable;
+    out->state = try_read(path, out);
+    if (out->state != kHeld) return;
+    if (GetTickCount64() - start >= kRetryMs) {
+      out->state = kSettingsFileUnreadable;
+      return;
+    }
     Sleep(kRetryStepMs);
   }
 }

@@ -6,8 +6,10 @@
 #include "launcher/frontend.h"
 #include "launcher/main_window.h"
 #include "launcher/presentation.h"
+#include "launcher/save_reports.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/startup.h"
+#include "launcher/text16.h"
 #include "platform/utf.h"
 
 int32_t loaded_snapshot_slot = -1;
@@ -22,12 +24,33 @@ constexpr wchar_t kNoGame[] = L"Load and run the ROM before using snapshots.";
 constexpr wchar_t kSavesFailed[] = L"The Saves folder could not be created beside Launcher.exe.";
 constexpr wchar_t kNotUtf8[] = L"The snapshot path could not be converted to UTF-8.";
 
+// 0 after a change of the current slot that settings.ini could not keep.
+int g_slot_saved = 1;
+
 // Stores the slot as the current one and writes settings.ini; the clamped slot.
 int store_current_slot(int slot) {
   const int32_t clamped = snapshot_slot_clamp(slot);
+  const int changed = g_frontend_settings.snapshot_slot != static_cast<uint32_t>(clamped);
   g_frontend_settings.snapshot_slot = static_cast<uint32_t>(clamped);
-  settings_frontend_save(&g_frontend_settings, utf16(g_settings_path));
+  g_slot_saved = settings_frontend_save(&g_frontend_settings, utf16(g_settings_path)) || !changed;
   return clamped;
+}
+
+// A snapshot command's status, followed by what a failed write of the current slot lost.
+void slot_status(const wchar_t* text, int slot) {
+  if (g_slot_saved) {
+    set_status(text);
+    return;
+  }
+  wchar_t what[kEmptyTextSize];
+  swprintf(what, kEmptyTextSize, L"Snapshot slot %d stays the current slot", slot);
+  char16_t unsaved[kEmptyTextSize * 2];
+  unsaved_settings_text(unsaved, kEmptyTextSize * 2, utf16(what));
+  char16_t both[kSaveTextSize + kEmptyTextSize * 2];
+  text16_copy(both, kSaveTextSize, utf16(text));
+  text16_append(both, sizeof both / sizeof both[0], u" ");
+  text16_append(both, sizeof both / sizeof both[0], unsaved);
+  say_unsaved(wide(both), wide(unsaved));
 }
 
 int utf8_path(const wchar_t* path, char* out) { return utf16_to_utf8(utf16(path), out, kUtf8PathSize, nullptr); }
@@ -112,7 +135,7 @@ int save_snapshot_slot(int slot) {
   wchar_t text[kSaveTextSize];
   swprintf(text, kSaveTextSize, L"Snapshot slot %d saved at frame %u: %ls", slot, frame_now(), path);
   text[kSaveTextSize - 1] = 0;
-  set_status(text);
+  slot_status(text, slot);
   return 1;
 }
 
@@ -151,7 +174,7 @@ int load_snapshot_slot(int slot) {
   loaded_snapshot_slot = slot;
   wchar_t text[kEmptyTextSize];
   swprintf(text, kEmptyTextSize, L"Snapshot slot %d loaded at frame %u.", slot, frame_now());
-  set_status(text);
+  slot_status(text, slot);
   if (g_main_window) InvalidateRect(g_main_window, nullptr, TRUE);
   return 1;
 }

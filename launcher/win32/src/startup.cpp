@@ -11,6 +11,7 @@
 #include "launcher/main_window.h"
 #include "launcher/profile_store.h"
 #include "launcher/rom_loading.h"
+#include "launcher/save_report.h"
 #include "launcher/settings_startup.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/audio_settings_window.h"
@@ -179,13 +180,13 @@ void init_paths_and_settings() {
   beside(legacy_audio, g_program_folder, u"Launcher-Audio.ini");
   beside(legacy_frontend, g_program_folder, u"Launcher-Frontend.ini");
 
-  if (settings_file_check(g_settings_path) == kSettingsFileUnreadable) {
-    settings_unreadable = 1;
-    settings_startup_unreadable(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path));
-  } else {
-    settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), utf16(legacy_frontend),
-                          utf16(legacy_audio));
-  }
+  SettingsFileRead found;
+  settings_file_check(g_settings_path, &found);
+  launcher_settings_checked(g_settings_path);
+  settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), &found, utf16(legacy_frontend),
+                        utf16(legacy_audio));
+  settings_file_read_free(&found);
+  settings_unreadable = profile_writes_refused(utf16(g_settings_path)) ? 1 : 0;
   wchar_t mapping[kFrontendPathSize];
   beside(mapping, g_program_folder, u"gamecontrollerdb.txt");
   gamepad_init(&g_gamepad, utf16(mapping));

@@ -22,9 +22,16 @@ int platform_file_commit(FILE* file);
 int platform_file_close(FILE* file);
 
 // Moves `from` over `to` atomically and durably (replacing an existing file). On failure the
-// old `to` is left as it was.
+// old `to` is left as it was. A read-only `to` (the read-only attribute; no write permission
+// for its owner on POSIX) is never replaced.
 int platform_replace_utf8(const char* from, const char* to);
 int platform_replace_utf16(const char16_t* from, const char16_t* to);
+
+// The durable replace of a whole file: writes the `size` bytes to `temp`, commits and closes
+// it, then moves it over `path`. On failure `path` is left as it was and `temp` may remain
+// (the caller removes it or leaves it for the next attempt).
+int platform_write_replace_utf8(const char* path, const char* temp, const void* data, size_t size);
+int platform_write_replace_utf16(const char16_t* path, const char16_t* temp, const void* data, size_t size);
 
 // Copies `from` to a new file `to`; fails when `to` already exists. The copy is committed.
 int platform_copy_no_overwrite_utf8(const char* from, const char* to);

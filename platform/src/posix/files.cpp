@@ -68,7 +68,8 @@ int platform_replace_utf8(const char* from, const char* to) {
   struct stat st;
   // rename() would move a folder or replace an empty one; only files are replaced.
   if (stat(from, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  if (stat(to, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  // A read-only file (no write permission for its owner) is not replaced, as on Windows.
+  if (stat(to, &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) return 0;
   if (std::rename(from, to) != 0) return 0;
   return sync_parent_directory(to);
 }

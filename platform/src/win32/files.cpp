@@ -52,6 +52,9 @@ int platform_file_commit(FILE* file) {
 
 int platform_replace_utf16(const char16_t* from, const char16_t* to) {
   if (!from || !to || file_faults_hit(kFileFaultReplace)) return 0;
+  // Windows refuses to replace a read-only file; Wine would replace it.
+  const DWORD attributes = GetFileAttributesW(wide(to));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return 0;
   return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

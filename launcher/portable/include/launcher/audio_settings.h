@@ -57,12 +57,16 @@ static_assert(offsetof(AudioSettings, device_name) == 72);
 // Every field to its default (empty device name). Nothing for a null record.
 void settings_audio_defaults(AudioSettings* settings);
 
-// Defaults, then the section Audio of the file brought into range. A null or empty path leaves
-// the defaults; a missing key keeps its default.
+// Defaults, then the section Audio of the file brought into range (a number beyond 32 bits is
+// clamped like any other). A null or empty path leaves the defaults; a missing key keeps its
+// default.
 void settings_audio_load(AudioSettings* settings, const char16_t* path);
 
 // Writes the nineteen keys in table order (flags "1"/"0", the device name as text, empty
-// included), then flushes. 1 when every write succeeded; 0 for a null record or path.
+// included) in the held text of the file; 1 when every key was written, 0 for a null record or
+// path.
+int settings_audio_write(const AudioSettings* settings, const char16_t* path);
+// The same, then the file (profile_flush); 1 when the file on disk holds them all.
 int settings_audio_save(const AudioSettings* settings, const char16_t* path);
 
 // Writes one integer key of section Audio as "%d". 1 on success.

@@ -64,8 +64,10 @@ void settings_frontend_defaults(FrontendSettings* settings);
 // one bad gamepad code all twelve codes). A null or empty path leaves the defaults.
 void settings_frontend_load(FrontendSettings* settings, const char16_t* path);
 
-// Writes General and Input, deletes Display/Widescreen and General/GettingStartedShown, then
-// flushes. Every write is attempted; 1 only when all writes and both deletions succeeded.
+// Writes General and Input, deletes Display/Widescreen and General/GettingStartedShown, in the
+// held text of the file (launcher/profile_store.h); 1 when every key was written.
+int settings_frontend_write(const FrontendSettings* settings, const char16_t* path);
+// The same, then the file (profile_flush); 1 only when the file on disk holds them all.
 int settings_frontend_save(const FrontendSettings* settings, const char16_t* path);
 
 // The joypad bit of the first binding whose key is `virtual_key`; 0 when none or null.

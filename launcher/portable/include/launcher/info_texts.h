@@ -1,6 +1,6 @@
 // Texts of the Information, Welcome and 60 FPS notice windows, and of the failure stop: the
-// report, the status lines and the failure log's folder and file name; the message and log of
-// a game whose last save failed.
+// report, the status lines and the failure log's folder and file name; the name of the log of
+// a save that lost something.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,15 +43,6 @@ void failure_status_text(char16_t* out, size_t capacity, const char16_t* log_pat
 // a writable folder when `log_path` is null or empty.
 void failure_report_text(char16_t* out, size_t capacity, const char16_t* error, const char16_t* log_path);
 
-// What a game's last save lost (bits): the time-trial file, the player files.
-constexpr uint32_t kLastSaveTimeTrial = 1;
-constexpr uint32_t kLastSavePlayerFiles = 2;
-constexpr size_t kLastSaveLogSize = 8192;
-// "<logs>\Save-Failure-YYYYMMDD-HHMMSS-mmm.txt". 1 when it fit.
+// "<logs>\Save-Failure-YYYYMMDD-HHMMSS-mmm.txt", the log of a save that lost something
+// (launcher/save_report.h). 1 when it fit.
 int save_failure_log_file(char16_t* out, size_t capacity, const char16_t* logs_folder, const FailureTime* time);
-// The log of a failed last save, CR LF lines of "key=value": when ("exit" or "replace"), each
-// part written or failed, and the Data folder. 1 when it fit.
-int save_failure_log_text(char* out, size_t capacity, uint32_t at_exit, uint32_t lost, const char* data_folder_utf8);
-// The status line and message box of a failed last save, with the log's path (none when
-// `log_path` is null or empty).
-void last_save_failed_text(char16_t* out, size_t capacity, const char16_t* log_path);

@@ -12,11 +12,20 @@ struct OptionPersistGame {
   int (*option)(void* user, uint32_t index);
   // Hands the player files to the background writers; 1 on success.
   int (*save_player_files)(void* user);
+  // Milliseconds of a monotonic clock.
+  uint64_t now_ms;
 };
 
+// What failed (bits; 0 when nothing did).
+constexpr uint32_t kPersistSettingsFailed = 1;     // settings.ini could not be written
+constexpr uint32_t kPersistPlayerFilesFailed = 2;  // the player files could not be saved
+
 // Writes each option whose key is missing or whose value changed (section General, "1" or
-// "0") through profile_store(), in the order above, and flushes after any write; a failed
-// write returns 0 at once, leaving the later options and the player files for the next call.
-// Then the player files. 1 when nothing failed; 1 and nothing written without a game. While
-// writes to settings.ini are refused (profile_refuse_writes) only the player files are saved.
-int options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game);
+// "0") and then the file; the record takes the values once the file holds them. After a failed
+// write of the file the next is tried a second later (the frames between report the failure
+// too). The player files are handed over every call, whatever settings.ini does. 0 and nothing
+// written without a game. While writes to settings.ini are refused (profile_refuse_writes) only
+// the player files are saved.
+uint32_t options_persist(FrontendSettings* settings, const char16_t* settings_path, const OptionPersistGame* game);
+// Forgets a pending retry (a new start).
+void options_persist_reset();

@@ -1,46 +1,43 @@
-// The profile-store seam: every read and write of settings.ini and the legacy INI files goes
-// through one table of operations that behave as the Windows profile functions do.
-//
-// The program links the Win32 table (GetPrivateProfileIntW, GetPrivateProfileStringW,
-// WritePrivateProfileStringW and platform/ for the two file operations); native tests link an
-// in-memory double. Section and key names match without case, as in the profile functions.
+// settings.ini and the legacy INI files, each read once into memory (launcher/ini_text.h): from
+// the bytes the start-up check read (profile_open_bytes) or, at its first use, from the disk.
+// Every key comes from that text, so a file that another program takes later never gives the
+// defaults. Writes change the text; profile_flush writes the whole file, when its text changed,
+// through the durable replace ("<path>.tmp", committed and moved over the file), so the file on
+// disk is always either the old one or the new one. A failed flush keeps the changes for the
+// next one. Section and key names match without case.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-struct ProfileStore {
-  // The key's integer as the profile functions parse it; `fallback` when the key is missing.
-  int32_t (*read_int)(const char16_t* section, const char16_t* key, int32_t fallback, const char16_t* path);
-  // Copies the key's text, or `fallback` when it is missing, into `out` (cut to `capacity` - 1
-  // units, terminated). Returns the units copied.
-  uint32_t (*read_string)(const char16_t* section, const char16_t* key, const char16_t* fallback,
-                          char16_t* out, uint32_t capacity, const char16_t* path);
-  // Stores the key's text; a null value deletes the key. 1 on success.
-  int (*write_string)(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* path);
-  // Writes the cached file to disk (the all-null write). Its result means nothing.
-  int (*flush)(const char16_t* path);
-  // 1 when something exists at the path.
-  int (*file_exists)(const char16_t* path);
-  // Removes the file; 1 when it was removed.
-  int (*remove_file)(const char16_t* path);
-};
+// Holds `bytes` (null or empty: no file) as the text of the file at `path`, replacing what was
+// held for it. 0 when out of memory or the path is too long.
+int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size);
+// Forgets every file (their next use reads the disk again) and lifts the refusal.
+void profile_close_all();
 
-// Link-time seam: the table the settings code uses. Null means no store (reads give their
-// fallbacks, writes fail).
-const ProfileStore* profile_store();
-
-// The operations of profile_store(), null-safe; a refused path's writes and flushes fail.
+// The key's integer (ini_text_to_int); `fallback` when the key is missing or empty.
 int32_t profile_read_int(const char16_t* section, const char16_t* key, int32_t fallback, const char16_t* path);
+// Copies the key's text, or `fallback` when it is missing, into `out` (cut to `capacity` - 1
+// units, terminated). Returns the units copied.
 uint32_t profile_read_string(const char16_t* section, const char16_t* key, const char16_t* fallback,
                              char16_t* out, uint32_t capacity, const char16_t* path);
+// Changes the key in the held text; a null value deletes it. 0 when writes to the path are
+// refused, the file could not be read, or memory ran out.
 int profile_write_string(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* path);
-// Writes "%d" of `value` (formatted into a 32-character buffer).
+// Writes "%d" of `value`.
 int profile_write_int(const char16_t* section, const char16_t* key, int32_t value, const char16_t* path);
 int profile_delete_key(const char16_t* section, const char16_t* key, const char16_t* path);
+// Writes the file when its text changed; 1 when the disk holds the text (written now, or
+// nothing changed), 0 when refused or the write failed.
 int profile_flush(const char16_t* path);
+
 // Refuses every write and flush to `path` from now on (its start-up read failed, and a write
 // would put defaults over the player's settings); null or empty lifts the refusal.
 void profile_refuse_writes(const char16_t* path);
 // 1 while writes to `path` are refused.
 int profile_writes_refused(const char16_t* path);
+
+// 1 when something exists at the path.
 int profile_file_exists(const char16_t* path);
+// Removes the file (and forgets its text); 1 when it was removed.
 int profile_remove_file(const char16_t* path);

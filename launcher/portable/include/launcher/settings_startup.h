@@ -1,6 +1,9 @@
 // The start-up load of settings.ini, with the one-time migration of the two legacy files.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "launcher/audio_settings.h"
 #include "launcher/frontend_settings.h"
 
@@ -13,19 +16,25 @@ constexpr uint32_t kSettingsFileMissing = 0;
 constexpr uint32_t kSettingsFileReadable = 1;
 constexpr uint32_t kSettingsFileUnreadable = 2;
 constexpr uint64_t kSettingsFileMaxBytes = 1048576;
-// The status line after a start with an unreadable settings.ini.
-constexpr char16_t kSettingsUnreadableText[] = u"settings.ini could not be read; settings will not be saved this time.";
 
-// When settings.ini exists, loads both records from it and touches nothing else. Otherwise
-// loads them from the legacy files that exist (defaults for a missing one), writes settings.ini
-// from them together with the legacy ROM Path, flushes it, and only when every value was
-// written and settings.ini exists removes Launcher-Frontend.ini and Launcher-Audio.ini.
-// 1 when settings.ini held the settings already or the migration completed; 0 when the
-// migration could not write settings.ini (the legacy files are kept).
-int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
-                          const char16_t* legacy_frontend_path, const char16_t* legacy_audio_path);
+// settings.ini as the start-up check found it: its state and, when readable, its bytes (freed
+// with settings_file_read_free).
+struct SettingsFileRead {
+  uint32_t state;
+  uint8_t* bytes;
+  size_t size;
+};
+void settings_file_read_free(SettingsFileRead* read);
 
-// The start-up with a settings.ini that exists but could not be read: both records at their
+// The start-up load. A readable settings.ini: both records from the bytes the check read (the
+// file is not opened again), nothing else touched. A missing one: both records from the legacy
+// files that exist (defaults for a missing one), settings.ini written from them together with
+// the legacy ROM Path, and only when that write succeeded and settings.ini exists are
+// Launcher-Frontend.ini and Launcher-Audio.ini removed. An unreadable one: both records at their
 // defaults, the legacy files untouched, and every write to settings.ini refused from now on
 // (profile_refuse_writes), so that the player's file is never replaced by the defaults.
-void settings_startup_unreadable(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path);
+// 1 when settings.ini held the settings or the migration completed; 0 when the migration could
+// not write settings.ini (the legacy files are kept) or the file was unreadable.
+int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
+                          const SettingsFileRead* found, const char16_t* legacy_frontend_path,
+                          const char16_t* legacy_audio_path);

@@ -71,6 +71,7 @@ extern uint32_t settings_unreadable;  // settings.ini exists but could not be re
 extern uint32_t close_pending;        // a close waits for the running load
 extern uint32_t closing;              // a close was accepted
 extern uint32_t settings_written_at_exit;  // save_settings_at_exit has run
+extern uint32_t settings_failed_at_exit;   // ... and settings.ini could not be written
 
 extern wchar_t g_program_folder[kFrontendPathSize];
 extern wchar_t g_rom_folder[kFrontendPathSize];

@@ -24,6 +24,10 @@ int launcher_message_box(HWND owner, const wchar_t* text, const wchar_t* caption
 // cancelled or failed.
 BOOL launcher_open_file_dialog(OPENFILENAMEW* dialog);
 
+// Called right after the start-up check has read settings.ini (the program's does nothing; the
+// window tests start another program there that takes the file).
+void launcher_settings_checked(const wchar_t* settings_path);
+
 // host_create as the ROM loader thread calls it.
 int launcher_host_create(GameHost** out_host, const uint8_t* rom, size_t size, char* reason, size_t capacity);
 // host_reset as the Reset command calls it.

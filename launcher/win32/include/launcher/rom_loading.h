@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct GameHost;
+struct LastSaveReport;
 
 constexpr uint32_t kLoaderImageSize = 524288;
 constexpr uint32_t kLoaderMessageSize = 512;
@@ -38,9 +39,8 @@ void install_loader_result(LoaderResult* result);
 // The main window's WM_ENABLE: a result that waits is posted to it again.
 void install_waiting_load();
 // Retires the installed game: its time-trial file, options and player files written, then
-// destroyed. What its last save lost (kLastSaveTimeTrial, kLastSavePlayerFiles), 0 when nothing
-// (also without a game).
-uint32_t retire_installed_game();
+// destroyed. What its last save did goes to `report` (all zero without a game).
+void retire_installed_game(LastSaveReport* report);
 // On WM_DESTROY: waits for a running loader thread and discards a result it already posted.
 void finish_rom_loader(HWND window);
 // The Reset command.

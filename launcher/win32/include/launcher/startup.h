@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SettingsFileRead;
+
 // The start-up steps up to showing the window and the first-run Welcome window (or the
 // continuation). 1 when the message loop may run; 0 when a step failed (exit code 1).
 int frontend_start(HINSTANCE instance);
@@ -29,9 +31,10 @@ int ensure_directory_tree(const wchar_t* path);
 // Writes the path of the *.sfc file of `folder` whose name comes first without case;
 // 1 when that path exists.
 int find_rom_in_folder(const wchar_t* folder, wchar_t* out, size_t capacity);
-// What start-up finds at settings.ini (kSettingsFileMissing, ...Readable, ...Unreadable): a file
-// held open by another program is tried again for up to two seconds; one over 1 MB is unreadable.
-uint32_t settings_file_check(const wchar_t* path);
+// What start-up finds at settings.ini (kSettingsFileMissing, ...Readable with its bytes,
+// ...Unreadable): a file held open by another program is tried again for up to two seconds; one
+// over 1 MB is unreadable. The bytes are the file's one read: its keys come from them.
+void settings_file_check(const wchar_t* path, SettingsFileRead* out);
 // The one-time continuation of start-up (WM_APP+2, or at once without the Welcome window).
 void startup_continue();
 

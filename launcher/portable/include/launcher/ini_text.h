@@ -1,0 +1,41 @@
+// The text of an INI file in memory: its lines as read, in UTF-16, looked up and changed by
+// section and key and written back whole. What no change touches (comments, other sections and
+// keys, lines that are no key) stays as it was.
+//
+// Lines end at CR LF, LF or CR. "[name]" opens a section (a line with '[' but no ']' is no
+// header); "key=value" is a key of the section above it; names match without case (ASCII) and,
+// like values, lose the blanks around them; a value in matching quotes loses them. The first
+// section and the first key of a name count. Any other line is skipped, and costs only itself.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct IniText {
+  char16_t* units;  // malloc'd, `length` units, not terminated
+  size_t length;
+  size_t capacity;
+};
+
+void ini_text_init(IniText* text);
+void ini_text_free(IniText* text);
+
+// Replaces the text with a file's bytes: UTF-16 LE after its byte-order mark, UTF-8 after its
+// mark or when the bytes are valid UTF-8, else one unit per byte (Latin-1). 0 when out of memory.
+int ini_text_decode(IniText* text, const uint8_t* bytes, size_t size);
+// The bytes of the file: the UTF-16 LE byte-order mark and the units. Malloc'd; 0 when out of
+// memory.
+int ini_text_encode(const IniText* text, uint8_t** bytes, size_t* size);
+
+// The value of a key, as units [begin, end) of the text (quotes and blanks around it left
+// out); 0 when the section or key is missing.
+int ini_text_find(const IniText* text, const char16_t* section, const char16_t* key, size_t* begin, size_t* end);
+
+// Sets the key's value (a line break in it ends it); a null value deletes the key's line. A new
+// key goes after the last line of its section, a new section at the end. *changed (when given)
+// is 1 when the text changed. 0 when out of memory (the text is then as it was).
+int ini_text_set(IniText* text, const char16_t* section, const char16_t* key, const char16_t* value, int* changed);
+
+// The integer of a value as the profile functions read one: blanks skipped, an optional sign,
+// a 0x, 0o or 0b prefix, then digits up to the first other character; a number beyond 32 bits
+// is clamped to the nearest of INT32_MIN and INT32_MAX, never wrapped.
+int32_t ini_text_to_int(const char16_t* units, size_t length);

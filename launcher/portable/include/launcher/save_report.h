@@ -1,0 +1,43 @@
+// What the player is told about saving: a settings.ini write that failed, the Data files a
+// game could not read when it was installed, and what a game's last save (at exit or when
+// another game replaces it) could not write, with its log.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/player_file_status.h"
+
+// The start-up's status after an unreadable settings.ini.
+constexpr char16_t kSettingsUnreadableText[] = u"settings.ini could not be read; settings will not be saved this time.";
+
+// "<what> for this run only; settings.ini could not be written." or, while settings.ini could
+// not be read at start-up, "<what> for this run only. " and the start-up's own text.
+void settings_unsaved_text(char16_t* out, size_t capacity, const char16_t* what, int unreadable_at_start);
+
+// The box after a game's install when a player file was damaged or could not be read: one
+// paragraph per such file, with where a damaged file's copy is (UTF-8 in the statuses). 0 (and
+// `out` emptied) when both files were read.
+int install_report_text(char16_t* out, size_t capacity, const PlayerFileStatus* player, const PlayerFileStatus* music);
+
+// A game's last save.
+struct LastSaveReport {
+  uint32_t time_trial_failed;  // time-trial.dat could not be written
+  uint32_t settings_failed;    // settings.ini could not be written (at exit)
+  uint32_t player_save;        // kPlayerSave* of player-settings.dat
+  uint32_t music_save;         // kPlayerSave* of music-state.dat
+  char player_reason[kPlayerFileReasonSize];  // why a record was refused (UTF-8)
+  char music_reason[kPlayerFileReasonSize];
+};
+constexpr size_t kLastSaveLogSize = 8192;
+constexpr size_t kLastSaveTextSize = 4352;
+
+// 1 when the last save lost anything.
+int last_save_lost(const LastSaveReport* report);
+// The box: what could not be written, one line per file, and the log's path (none when
+// `log_path` is null or empty).
+void last_save_failed_text(char16_t* out, size_t capacity, const LastSaveReport* report, const char16_t* log_path);
+// The log, CR LF lines of "key=value": when ("exit", "replace" or "play"), each file's outcome
+// (written, unchanged, failed, kept, refused) with a refusal's reason, and the Data folder. The
+// time-trial and settings lines only at exit and on replace. 1 when it fit.
+int save_failure_log_text(char* out, size_t capacity, const char* when, const LastSaveReport* report,
+                          const char* data_folder_utf8);

@@ -1,0 +1,336 @@
+#include "launcher/ini_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool line_break(char16_t c) { return c == u'\r' || c == u'\n'; }
+char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+size_t length_of(const char16_t* s) {
+  size_t n = 0;
+  while (s && s[n]) ++n;
+  return n;
+}
+
+// [begin, end) of a line without its break; `next` is where the next line starts.
+struct Line {
+  size_t begin, end, next;
+};
+
+Line line_at(const IniText& t, size_t at) {
+  Line line = {at, at, at};
+  while (line.end < t.length && !line_break(t.units[line.end])) ++line.end;
+  line.next = line.end;
+  if (line.next < t.length && t.units[line.next] == u'\r') ++line.next;
+  if (line.next < t.length && t.units[line.next] == u'\n' && (line.next == line.end || t.units[line.end] == u'\r'))
+    ++line.next;
+  return line;
+}
+
+void trim(const IniText& t, size_t* begin, size_t* end) {
+  while (*begin < *end && blank(t.units[*begin])) ++*begin;
+  while (*end > *begin && blank(t.units[*end - 1])) --*end;
+}
+
+bool same_name(const IniText& t, size_t begin, size_t end, const char16_t* name) {
+  const size_t n = length_of(name);
+  if (end - begin != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (fold(t.units[begin + i]) != fold(name[i])) return false;
+  }
+  return true;
+}
+
+// What a line is: a header with its name, a key with its name and value, or nothing.
+enum LineKind { kOther, kHeader, kKey };
+struct Parsed {
+  LineKind kind;
+  size_t name_begin, name_end;    // section or key name, trimmed
+  size_t value_begin, value_end;  // a key's value, trimmed (quotes included)
+};
+
+Parsed parse(const IniText& t, const Line& line) {
+  Parsed p = {kOther, 0, 0, 0, 0};
+  size_t begin = line.begin, end = line.end;
+  trim(t, &begin, &end);
+  if (begin == end || t.units[begin] == u';') return p;
+  if (t.units[begin] == u'[') {
+    size_t close = end;
+    while (close > begin && t.units[close - 1] != u']') --close;
+    if (close == begin) return p;  // no ']': no header
+    p.kind = kHeader;
+    p.name_begin = begin + 1;
+    p.name_end = close - 1;
+    trim(t, &p.name_begin, &p.name_end);
+    return p;
+  }
+  size_t equals = begin;
+  while (equals < end && t.units[equals] != u'=') ++equals;
+  if (equals == end) return p;
+  p.name_begin = begin;
+  p.name_end = equals;
+  trim(t, &p.name_begin, &p.name_end);
+  if (p.name_begin == p.name_end) return p;
+  p.kind = kKey;
+  p.value_begin = equals + 1;
+  p.value_end = end;
+  trim(t, &p.value_begin, &p.value_end);
+  return p;
+}
+
+// Where a section and a key are: the section's header was found (`section`), the key's line
+// (`key`), and where a new key of the section goes (`insert`, after its last line that is not
+// blank; `needs_break` when that line ends the text without a break).
+struct Place {
+  bool section = false, key = false, needs_break = false;
+  Line key_line = {};
+  Parsed key_parsed = {};
+  size_t insert = 0;
+};
+
+Place locate(const IniText& t, const char16_t* section, const char16_t* key) {
+  Place place;
+  bool inside = false;
+  for (size_t at = 0; at < t.length;) {
+    const Line line = line_at(t, at);
+    const Parsed p = parse(t, line);
+    if (p.kind == kHeader) {
+      if (inside) break;  // the first section of the name ends here
+      if (same_name(t, p.name_begin, p.name_end, section)) {
+        inside = place.section = true;
+        place.insert = line.next;
+        place.needs_break = line.next == line.end;
+      }
+    } else if (inside) {
+      size_t b = line.begin, e = line.end;
+      trim(t, &b, &e);
+      if (b != e) {
+        place.insert = line.next;
+        place.needs_break = line.next == line.end;
+      }
+      if (!place.key && p.kind == kKey && key && same_name(t, p.name_begin, p.name_end, key)) {
+        place.key = true;
+        place.key_line = line;
+        place.key_parsed = p;
+      }
+    }
+    at = line.next;
+  }
+  return place;
+}
+
+int reserve(IniText* t, size_t length) {
+  if (length <= t->capacity) return 1;
+  size_t capacity = t->capacity ? t->capacity : 256;
+  while (capacity < length) capacity *= 2;
+  auto* units = static_cast<char16_t*>(std::realloc(t->units, capacity * sizeof(char16_t)));
+  if (!units) return 0;
+  t->units = units;
+  t->capacity = capacity;
+  return 1;
+}
+
+// Replaces units [begin, end) with `count` units.
+int splice(IniText* t, size_t begin, size_t end, const char16_t* units, size_t count) {
+  const size_t length = t->length - (end - begin) + count;
+  if (!reserve(t, length)) return 0;
+  std::memmove(t->units + begin + count, t->units + end, (t->length - end) * sizeof(char16_t));
+  if (count) std::memcpy(t->units + begin, units, count * sizeof(char16_t));
+  t->length = length;
+  return 1;
+}
+
+// A growing run of units for a new line; `ok` turns false when memory runs out.
+struct Units {
+  char16_t* data = nullptr;
+  size_t length = 0, capacity = 0;
+  bool ok = true;
+  ~Units() { std::free(data); }
+  void add(const char16_t* s, size_t n) {
+    if (!ok) return;
+    if (length + n > capacity) {
+      size_t c = capacity ? capacity * 2 : 64;
+      while (c < length + n) c *= 2;
+      auto* grown = static_cast<char16_t*>(std::realloc(data, c * sizeof(char16_t)));
+      if (!grown) {
+        ok = false;
+        return;
+      }
+      data = grown;
+      capacity = c;
+    }
+    std::memcpy(data + length, s, n * sizeof(char16_t));
+    length += n;
+  }
+  void add(const char16_t* s) { add(s, length_of(s)); }
+};
+
+// A value up to its first line break.
+size_t value_length(const char16_t* value) {
+  size_t n = 0;
+  while (value[n] && !line_break(value[n])) ++n;
+  return n;
+}
+
+bool same_units(const IniText& t, size_t begin, size_t end, const char16_t* s, size_t n) {
+  return end - begin == n && (n == 0 || std::memcmp(t.units + begin, s, n * sizeof(char16_t)) == 0);
+}
+
+// Decodes strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF); 0 at the first
+// invalid sequence.
+int decode_utf8(IniText* t, const uint8_t* b, size_t size) {
+  if (!reserve(t, size)) return 0;
+  size_t n = 0;
+  for (size_t i = 0; i < size;) {
+    const uint8_t c = b[i];
+    uint32_t cp = 0;
+    size_t more = 0;
+    if (c < 0x80) cp = c;
+    else if (c >= 0xC2 && c <= 0xDF) cp = c & 0x1F, more = 1;
+    else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, more = 2;
+    else if (c >= 0xF0 && c <= 0xF4) cp = c & 0x07, more = 3;
+    else return 0;
+    for (size_t k = 1; k <= more; ++k) {
+      if (i + k >= size || (b[i + k] & 0xC0) != 0x80) return 0;
+      cp = cp << 6 | (b[i + k] & 0x3F);
+    }
+    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return 0;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      t->units[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      t->units[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      t->units[n++] = static_cast<char16_t>(cp);
+    }
+    i += more + 1;
+  }
+  t->length = n;
+  return 1;
+}
+
+}  // namespace
+
+void ini_text_init(IniText* text) {
+  if (text) *text = {nullptr, 0, 0};
+}
+
+void ini_text_free(IniText* text) {
+  if (!text) return;
+  std::free(text->units);
+  ini_text_init(text);
+}
+
+int ini_text_decode(IniText* t, const uint8_t* bytes, size_t size) {
+  if (!t) return 0;
+  t->length = 0;
+  if (!bytes) size = 0;
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    const size_t units = (size - 2) / 2;  // an odd last byte is no unit
+    if (!reserve(t, units)) return 0;
+    for (size_t i = 0; i < units; ++i) t->units[i] = static_cast<char16_t>(bytes[2 + 2 * i] | bytes[3 + 2 * i] << 8);
+    t->length = units;
+    return 1;
+  }
+  const size_t skip = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  if (decode_utf8(t, bytes + skip, size - skip)) return 1;
+  if (!reserve(t, size)) return 0;
+  for (size_t i = 0; i < size; ++i) t->units[i] = bytes[i];
+  t->length = size;
+  return 1;
+}
+
+int ini_text_encode(const IniText* t, uint8_t** bytes, size_t* size) {
+  if (!t || !bytes || !size) return 0;
+  const size_t n = 2 + 2 * t->length;
+  auto* out = static_cast<uint8_t*>(std::malloc(n));
+  if (!out) return 0;
+  out[0] = 0xFF;
+  out[1] = 0xFE;
+  for (size_t i = 0; i < t->length; ++i) {
+    out[2 + 2 * i] = static_cast<uint8_t>(t->units[i]);
+    out[3 + 2 * i] = static_cast<uint8_t>(t->units[i] >> 8);
+  }
+  *bytes = out;
+  *size = n;
+  return 1;
+}
+
+int ini_text_find(const IniText* t, const char16_t* section, const char16_t* key, size_t* begin, size_t* end) {
+  if (!t || !section || !key) return 0;
+  const Place place = locate(*t, section, key);
+  if (!place.key) return 0;
+  size_t b = place.key_parsed.value_begin, e = place.key_parsed.value_end;
+  if (e - b >= 2 && (t->units[b] == u'"' || t->units[b] == u'\'') && t->units[e - 1] == t->units[b]) ++b, --e;
+  if (begin) *begin = b;
+  if (end) *end = e;
+  return 1;
+}
+
+int ini_text_set(IniText* t, const char16_t* section, const char16_t* key, const char16_t* value, int* changed) {
+  if (changed) *changed = 0;
+  if (!t || !section || !key || !section[0] || !key[0]) return 0;
+  const Place place = locate(*t, section, key);
+  if (!value) {
+    if (!place.key) return 1;
+    if (!splice(t, place.key_line.begin, place.key_line.next, nullptr, 0)) return 0;
+    if (changed) *changed = 1;
+    return 1;
+  }
+  const size_t n = value_length(value);
+  if (place.key) {
+    const Parsed& p = place.key_parsed;
+    if (same_units(*t, p.value_begin, p.value_end, value, n)) return 1;
+    if (!splice(t, p.value_begin, p.value_end, value, n)) return 0;
+    if (changed) *changed = 1;
+    return 1;
+  }
+  Units line;
+  size_t at = place.insert;
+  if (!place.section) {
+    at = t->length;
+    if (t->length && !line_break(t->units[t->length - 1])) line.add(u"\r\n");
+    line.add(u"[");
+    line.add(section);
+    line.add(u"]\r\n");
+  } else if (place.needs_break) {
+    line.add(u"\r\n");
+  }
+  line.add(key);
+  line.add(u"=");
+  line.add(value, n);
+  line.add(u"\r\n");
+  if (!line.ok || !splice(t, at, at, line.data, line.length)) return 0;
+  if (changed) *changed = 1;
+  return 1;
+}
+
+int32_t ini_text_to_int(const char16_t* s, size_t length) {
+  size_t i = 0;
+  while (i < length && s[i] <= u' ') ++i;
+  bool minus = false;
+  if (i < length && (s[i] == u'+' || s[i] == u'-')) minus = s[i++] == u'-';
+  uint32_t base = 10;
+  if (i + 1 < length && s[i] == u'0') {
+    const char16_t p = s[i + 1];
+    base = p == u'x' ? 16 : p == u'o' ? 8 : p == u'b' ? 2 : 10;
+    if (base != 10) i += 2;
+  }
+  constexpr uint64_t kBeyond = 0x80000001ull;  // past every 32-bit value either way
+  uint64_t total = 0;
+  for (; i < length; ++i) {
+    const char16_t c = s[i];
+    uint32_t digit = 99;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (c >= u'A' && c <= u'Z') digit = c - u'A' + 10;
+    else if (c >= u'a' && c <= u'z') digit = c - u'a' + 10;
+    if (digit >= base) break;
+    total = total * base + digit;
+    if (total > kBeyond) total = kBeyond;
+  }
+  if (minus) return total >= 0x80000000ull ? INT32_MIN : -static_cast<int32_t>(total);
+  return total > 0x7FFFFFFFull ? INT32_MAX : static_cast<int32_t>(total);
+}

@@ -1,0 +1,134 @@
+#include "launcher/save_report.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "launcher/text16.h"
+#include "platform/utf.h"
+
+namespace {
+
+const char16_t kLastSaveFailed[] =
+    u"The game's last save could not be written. The last committed Data files have been preserved; check the file "
+    u"and folder permissions.";
+const char16_t kSettingsLost[] = u"The settings of this run could not be saved.";
+
+// Appends UTF-8 text (nothing when it is not valid UTF-8 that fits).
+void append_utf8(char16_t* out, size_t capacity, const char* text) {
+  char16_t wide[kPlayerFilePathSize];
+  if (text && utf8_to_utf16(text, wide, kPlayerFilePathSize, nullptr)) text16_append(out, capacity, wide);
+}
+
+// One paragraph of the install box about a file, or nothing when it was read.
+void install_line(char16_t* out, size_t capacity, const char16_t* name, const PlayerFileStatus* s,
+                  const char16_t* readable) {
+  if (!s || s->load == kPlayerFileRead) return;
+  if (out[0]) text16_append(out, capacity, u"\r\n\r\n");
+  text16_append(out, capacity, name);
+  if (s->load == kPlayerFileDamaged) {
+    text16_append(out, capacity, u" was damaged. A copy of it is kept as ");
+    append_utf8(out, capacity, s->backup);
+    text16_append(out, capacity, u"; ");
+    text16_append(out, capacity, readable);
+    text16_append(out, capacity, u", and the game's next save replaces the damaged file.");
+    return;
+  }
+  text16_append(out, capacity, s->load == kPlayerFileDamagedKept ? u" is damaged and could not be copied aside."
+                                                                  : u" could not be read.");
+  text16_append(out, capacity, u" It is left as it is, and this game's changes to it will not be saved.");
+}
+
+// One line of the last-save box about a player file, or nothing when nothing was lost.
+void save_line(char16_t* out, size_t capacity, const char16_t* name, uint32_t save, const char* reason) {
+  if (player_save_kept_everything(save)) return;
+  text16_append(out, capacity, u"\r\n");
+  text16_append(out, capacity, name);
+  switch (save) {
+    case kPlayerSaveKept:
+      text16_append(out, capacity, u": not written, since it could not be used when the game started; the changes "
+                                   u"of this game are lost.");
+      return;
+    case kPlayerSaveRefused:
+      text16_append(out, capacity, u": not written, since the next start would refuse the record (");
+      append_utf8(out, capacity, reason);
+      text16_append(out, capacity, u"); the file keeps what was saved before.");
+      return;
+    default:
+      text16_append(out, capacity, u": could not be written; the file keeps what was saved before.");
+  }
+}
+
+const char* outcome(uint32_t save) {
+  switch (save) {
+    case kPlayerSaveWritten: return "written";
+    case kPlayerSaveFailed: return "failed";
+    case kPlayerSaveKept: return "kept";
+    case kPlayerSaveRefused: return "refused";
+    default: return "unchanged";
+  }
+}
+
+}  // namespace
+
+void settings_unsaved_text(char16_t* out, size_t capacity, const char16_t* what, int unreadable_at_start) {
+  if (!out || capacity == 0) return;
+  text16_copy(out, capacity, what);
+  if (unreadable_at_start) {
+    text16_append(out, capacity, u" for this run only. ");
+    text16_append(out, capacity, kSettingsUnreadableText);
+  } else {
+    text16_append(out, capacity, u" for this run only; settings.ini could not be written.");
+  }
+}
+
+int install_report_text(char16_t* out, size_t capacity, const PlayerFileStatus* player, const PlayerFileStatus* music) {
+  if (!out || capacity == 0) return 0;
+  out[0] = 0;
+  install_line(out, capacity, u"Data\\player-settings.dat", player, u"the profiles that could be read from it are in use");
+  install_line(out, capacity, u"Data\\music-state.dat", music, u"the music playlists start afresh");
+  return out[0] != 0;
+}
+
+int last_save_lost(const LastSaveReport* r) {
+  return r && (r->time_trial_failed || r->settings_failed || !player_save_kept_everything(r->player_save) ||
+               !player_save_kept_everything(r->music_save));
+}
+
+void last_save_failed_text(char16_t* out, size_t capacity, const LastSaveReport* r, const char16_t* log_path) {
+  if (!out || capacity == 0) return;
+  out[0] = 0;
+  if (!r) return;
+  const int game_lost = r->time_trial_failed || !player_save_kept_everything(r->player_save) ||
+                        !player_save_kept_everything(r->music_save);
+  text16_copy(out, capacity, game_lost ? kLastSaveFailed : kSettingsLost);
+  text16_append(out, capacity, u"\r\n");
+  if (r->time_trial_failed) {
+    text16_append(out, capacity, u"\r\nData\\time-trial.dat: could not be written; the file keeps the times saved before.");
+  }
+  save_line(out, capacity, u"Data\\player-settings.dat", r->player_save, r->player_reason);
+  save_line(out, capacity, u"Data\\music-state.dat", r->music_save, r->music_reason);
+  if (r->settings_failed) {
+    text16_append(out, capacity, u"\r\nsettings.ini: could not be written; the settings changed in this run are lost.");
+  }
+  if (log_path && log_path[0]) {
+    text16_append(out, capacity, u"\r\n\r\nLog: ");
+    text16_append(out, capacity, log_path);
+  }
+}
+
+int save_failure_log_text(char* out, size_t capacity, const char* when, const LastSaveReport* r,
+                          const char* data_folder_utf8) {
+  if (!out || capacity == 0 || !r || !when) return 0;
+  const std::string_view w = when;
+  char game[96] = "";
+  if (w == "exit" || w == "replace") {
+    std::snprintf(game, sizeof game, "time_trial=%s\r\n%s", r->time_trial_failed ? "failed" : "written",
+                  w != "exit" ? "" : r->settings_failed ? "settings=failed\r\n" : "settings=written\r\n");
+  }
+  const int n = std::snprintf(out, capacity,
+                              "Vantorix Last Save Failure Log\r\nwhen=%s\r\n%splayer_settings=%s\r\n"
+                              "player_settings_reason=%s\r\nmusic_state=%s\r\nmusic_state_reason=%s\r\ndata=%s\r\n",
+                              when, game, outcome(r->player_save), r->player_reason, outcome(r->music_save),
+                              r->music_reason, data_folder_utf8 ? data_folder_utf8 : "");
+  return n >= 0 && static_cast<size_t>(n) < capacity;
+}

@@ -1,0 +1,149 @@
+// The text of an INI file: which lines hold which keys, a malformed line costing only itself,
+// changes that keep every other byte, the encodings read and written, and numbers clamped.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "launcher/ini_text.h"
+#include "settings_fixture.h"
+
+namespace {
+
+struct Text {
+  IniText t;
+  explicit Text(const std::u16string& units) {
+    ini_text_init(&t);
+    std::string bytes = utf16_file_bytes(units);
+    EXPECT_EQ(ini_text_decode(&t, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
+  }
+  ~Text() { ini_text_free(&t); }
+  std::u16string units() const { return std::u16string(t.units, t.units + t.length); }
+  std::optional<std::u16string> find(const char16_t* section, const char16_t* key) const {
+    size_t begin = 0, end = 0;
+    if (!ini_text_find(&t, section, key, &begin, &end)) return std::nullopt;
+    return std::u16string(t.units + begin, t.units + end);
+  }
+};
+
+TEST(IniText, WhichLinesHoldWhichKeys) {
+  const std::u16string lone_high(1, char16_t(0xD800));
+  struct Case {
+    const char* what;
+    std::u16string text;
+    const char16_t* section;
+    const char16_t* key;
+    std::optional<std::u16string> value;
+  } cases[] = {
+      {"a key", u"[S]\nK=v", u"S", u"K", u"v"},
+      {"names without case", u"[general]\nintegerscale=2", u"General", u"IntegerScale", u"2"},
+      {"blanks around names and value", u"[ S ]\r\n  K\t=  v w  \r\n", u"S", u"K", u"v w"},
+      {"double quotes", u"[S]\nK=\"a b\"", u"S", u"K", u"a b"},
+      {"single quotes", u"[S]\nK='x'", u"S", u"K", u"x"},
+      {"a lone quote stays", u"[S]\nK=\"a", u"S", u"K", u"\"a"},
+      {"an empty value", u"[S]\nK=", u"S", u"K", u""},
+      {"an equals sign in the value", u"[S]\nK=a=b", u"S", u"K", u"a=b"},
+      {"CR line ends", u"[S]\rA=1\rK=2\r", u"S", u"K", u"2"},
+      {"the key of another section", u"[S]\nA=1\n[T]\nK=2", u"S", u"K", std::nullopt},
+      {"a key before any section", u"K=1\n[S]\nA=2", u"S", u"K", std::nullopt},
+      {"the first key of a name", u"[S]\nK=1\nk=2", u"S", u"K", u"1"},
+      {"the first section of a name", u"[S]\nA=1\n[T]\n[s]\nK=2", u"S", u"K", std::nullopt},
+      {"a comment", u"[S]\n;K=1\nK=2", u"S", u"K", u"2"},
+      {"a line without '=' costs only itself", u"[S]\nnonsense\nK=2", u"S", u"K", u"2"},
+      {"a header without ']' is no header", u"[S]\n[T\nK=2", u"S", u"K", u"2"},
+      {"an empty name is no key", u"[S]\n=1\nK=2", u"S", u"K", u"2"},
+      {"a lone surrogate in a value", u"[S]\nA=" + lone_high + u"x\nK=2", u"S", u"K", u"2"},
+      {"a lone surrogate in a name", u"[S]\n" + lone_high + u"=1\nK=2", u"S", u"K", u"2"},
+      {"the value with the lone surrogate", u"[S]\nA=" + lone_high + u"x\nK=2", u"S", u"A", lone_high + u"x"},
+      {"a lone surrogate in a header", u"[S" + lone_high + u"]\nK=1\n[S]\nK=2", u"S", u"K", u"2"},
+  };
+  for (const Case& c : cases) {
+    const Text t(c.text);
+    EXPECT_EQ(t.find(c.section, c.key), c.value) << c.what;
+  }
+}
+
+TEST(IniText, ChangesKeepEveryOtherByte) {
+  struct Case {
+    const char* what;
+    std::u16string before;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;  // null deletes
+    std::u16string after;
+    int changed;
+  } cases[] = {
+      {"a value in place", u"; c\r\n[S]\r\nA = 1 \r\nB=2\r\n", u"S", u"A", u"15", u"; c\r\n[S]\r\nA = 15 \r\nB=2\r\n", 1},
+      {"the same value", u"[S]\nA=1\n", u"S", u"a", u"1", u"[S]\nA=1\n", 0},
+      {"a quoted value", u"[S]\nA=\"x\"\n", u"S", u"A", u"y", u"[S]\nA=y\n", 1},
+      {"a new key after the section's last line", u"[S]\r\nA=1\r\n\r\n[T]\r\n", u"S", u"B", u"2",
+       u"[S]\r\nA=1\r\nB=2\r\n\r\n[T]\r\n", 1},
+      {"a new key in an empty section", u"[S]\n[T]\n", u"S", u"B", u"2", u"[S]\nB=2\r\n[T]\n", 1},
+      {"a new key after a last line without its break", u"[S]\r\nA=1", u"S", u"B", u"2", u"[S]\r\nA=1\r\nB=2\r\n", 1},
+      {"a new section", u"[S]\r\nA=1", u"T", u"B", u"2", u"[S]\r\nA=1\r\n[T]\r\nB=2\r\n", 1},
+      {"a new file", u"", u"T", u"B", u"", u"[T]\r\nB=\r\n", 1},
+      {"a value cut at its line break", u"", u"S", u"A", u"x\r\n[ROM]\r\nPath=y", u"[S]\r\nA=x\r\n", 1},
+      {"a deleted key", u"[S]\r\nA=1\r\nB=2\r\n", u"S", u"a", nullptr, u"[S]\r\nB=2\r\n", 1},
+      {"a deleted last line", u"[S]\r\nA=1", u"S", u"A", nullptr, u"[S]\r\n", 1},
+      {"a missing key deleted", u"[S]\r\nA=1\r\n", u"S", u"B", nullptr, u"[S]\r\nA=1\r\n", 0},
+      {"the key of the first section", u"[S]\nA=1\n[S]\nA=2\n", u"S", u"A", u"3", u"[S]\nA=3\n[S]\nA=2\n", 1},
+  };
+  for (const Case& c : cases) {
+    Text t(c.before);
+    int changed = -1;
+    EXPECT_EQ(ini_text_set(&t.t, c.section, c.key, c.value, &changed), 1) << c.what;
+    EXPECT_EQ(t.units(), c.after) << c.what;
+    EXPECT_EQ(changed, c.changed) << c.what;
+  }
+  Text t(u"");
+  EXPECT_EQ(ini_text_set(&t.t, u"", u"K", u"1", nullptr), 0);
+  EXPECT_EQ(ini_text_set(&t.t, u"S", nullptr, u"1", nullptr), 0);
+}
+
+std::u16string decoded(const std::string& bytes) {
+  IniText t;
+  ini_text_init(&t);
+  EXPECT_EQ(ini_text_decode(&t, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
+  const std::u16string units(t.units, t.units + t.length);
+  ini_text_free(&t);
+  return units;
+}
+
+TEST(IniText, FilesAreReadInTheirEncodingAndWrittenAsUtf16) {
+  EXPECT_EQ(decoded(std::string("\xFF\xFE" "A\0=\0\xE9\0\x3D\xD8\x00\xDE", 12)), u"A=\u00E9\U0001F600");
+  EXPECT_EQ(decoded(std::string("\xFF\xFE" "A\0B", 5)), u"A") << "an odd last byte is no unit";
+  EXPECT_EQ(decoded("\xEF\xBB\xBFK=\xC3\xA9"), u"K=\u00E9") << "UTF-8 with its mark";
+  EXPECT_EQ(decoded("K=\xE2\x82\xAC"), u"K=\u20AC") << "UTF-8 without a mark";
+  EXPECT_EQ(decoded("K=\xE9t\xE9"), u"K=\u00E9t\u00E9") << "8-bit text";
+  EXPECT_EQ(decoded("K=\xED\xA0\x80"), u"K=\u00ED\u00A0\u0080") << "an encoded surrogate is no UTF-8";
+  EXPECT_EQ(decoded(""), u"");
+
+  Text t(u"[S]\r\nK=\u00E9\U0001F600\r\n");
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(ini_text_encode(&t.t, &bytes, &size), 1);
+  const std::string written(reinterpret_cast<char*>(bytes), size);
+  std::free(bytes);
+  EXPECT_EQ(written, utf16_file_bytes(u"[S]\r\nK=\u00E9\U0001F600\r\n"));
+}
+
+TEST(IniText, NumbersAreReadAsTheProfileFunctionsReadThemButClamped) {
+  struct Case {
+    const char16_t* text;
+    int32_t value;
+  } cases[] = {
+      {u"7", 7},           {u"-1", -1},          {u" 12", 12},        {u"12abc", 12},
+      {u"abc", 0},         {u"0x10", 16},        {u"+5", 5},          {u"0b101", 5},
+      {u"0o17", 15},       {u"2147483647", INT_MAX}, {u"2147483648", INT_MAX}, {u"4294967296", INT_MAX},
+      {u"99999999999999999999999", INT_MAX}, {u"-2147483648", INT_MIN}, {u"-2147483649", INT_MIN},
+      {u"0xFFFFFFFF", INT_MAX},
+  };
+  for (const Case& c : cases) {
+    const std::u16string text = c.text;
+    EXPECT_EQ(ini_text_to_int(text.data(), text.size()), c.value) << narrow(text);
+  }
+}
+
+}  // namespace
