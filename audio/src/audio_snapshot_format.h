@@ -60,13 +60,20 @@ inline void put_dsp(uint8_t* p, const SdspState& s) {
   std::memset(p + offsetof(SdspState, overlay), 0, 8);
 }
 
+// The failure kinds the interpreter latches: 1 unknown pc ... 5 unknown audio-RAM read.
+constexpr uint32_t kSmpFailFirst = 1, kSmpFailLast = 5;
+
 // 1 when every index, stage and counter that the S-SMP image will be used with is in the range
-// a run leaves it in: the cycle budget 0-11, a MOV1 bit number 0-7, timer prescalers, and a
-// staged instruction only at a start that `driver` holds with that instruction.
+// a run leaves it in: the cycle budget 0-11, a MOV1 bit number 0-7, timer prescalers, a staged
+// instruction only at a start that `driver` holds with that instruction, and a failure kind
+// only of a latched failure.
 int smp_image_valid(const SmpState& s, const SmpProofTable& driver);
 // The same for an S-DSP image (ring indices and count, step, counter, history position, master
 // volume, the output and echo sums, voice rings, interpolation positions, key-on delays,
-// envelope modes and levels).
+// envelope modes and levels, and a sticky error of 0 or 5201-5204).
 int sdsp_image_valid(const SdspState& s);
+// 1 when the instance's DSP error latch holds what latching leaves: clear and zero, or set with
+// the low byte of an S-DSP error (5201-5204) and a step 0-31.
+int dsp_error_latch_valid(uint8_t set, uint8_t code, uint8_t step);
 
 }  // namespace audio_snapshot

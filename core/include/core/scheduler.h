@@ -42,11 +42,13 @@ int sched_advance_within(StaticCore* core, uint32_t clocks);
 // Charges CPU cycles (0 counts as an unknown 3) at 8 master clocks each; 0 when inactive.
 int sched_charge_cycles(StaticCore* core, uint32_t cycles);
 
-// 1 when the scheduler block holds a state the frame loop reaches (or none yet: before the
-// first-frame set-up, which replaces the positions, only its two flags are checked): the line,
-// the position in it, the line's length, the clock phase, the refresh position and the joypad
-// read keep to the line timing, and the master clock is the one that the frame counter, the
-// line and the position give. A failed core may have stopped at a frame end before counting it.
+// 1 when the scheduler block holds a state that a frame run leaves (or none yet: before the
+// first-frame set-up, which replaces the positions, only its two flags and the interrupt bytes,
+// all clear, are checked): the line, the position in it, the line's length, the clock phase, the
+// refresh position and the joypad read keep to the line timing, the master clock is the one
+// that the frame counter, the line and the position give, no interrupt service is under way,
+// and the NMI is marked raised or pending only where the frame raises it. A failed core may have
+// stopped at a frame end before counting it, or inside interrupt service.
 int sched_state_valid(const StaticCore* core);
 
 // The frame counter; 0 without a core.
