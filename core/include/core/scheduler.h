@@ -28,8 +28,12 @@ constexpr uint64_t kLongFrameClocks = uint64_t(kLinesPerFrame) * kLineClocks;
 constexpr uint64_t kTraceHashBasis = 0x14650FB0739D0383ull;
 
 // Runs until the frame counter moves: 1 frame completed; 0 failed, stopped, budget spent or no
-// frame; -1 for a null core, a zero budget or a refused joypad word.
+// frame; -1 for a null core, a zero budget or a refused joypad word. A turn of the loop that
+// neither retires an instruction nor moves the clock (an interrupt pending that the poll does not
+// take, as inside interrupt service) fails the core with a text that begins kFrameLoopStalled and
+// names the interrupt state, the line and the position.
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget);
+inline constexpr char kFrameLoopStalled[] = "Frame loop stalled: no instruction retired and the clock stood still";
 
 // Advances by `clocks` master clocks of CPU time with every line event on the way; 0 for a
 // null, inactive or failed core.
