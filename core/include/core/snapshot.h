@@ -28,9 +28,13 @@ struct SnapshotHeader {
   uint64_t audio_checksum;  // 32 snapshot_checksum of the audio block
 };
 static_assert(sizeof(SnapshotHeader) == 40);
-static_assert(offsetof(SnapshotHeader, version) == 8 && offsetof(SnapshotHeader, core_size) == 12);
-static_assert(offsetof(SnapshotHeader, audio_size) == 16 && offsetof(SnapshotHeader, zero) == 20);
-static_assert(offsetof(SnapshotHeader, core_checksum) == 24 && offsetof(SnapshotHeader, audio_checksum) == 32);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SNAPSHOT_HEADER_FIELDS(X)                                                                \
+  X(magic, 0) X(version, 8) X(core_size, 12) X(audio_size, 16) X(zero, 20) X(core_checksum, 24) \
+  X(audio_checksum, 32)
+#define SNAPSHOT_HEADER_AT(field, offset) static_assert(offsetof(SnapshotHeader, field) == (offset), #field);
+SNAPSHOT_HEADER_FIELDS(SNAPSHOT_HEADER_AT)
+#undef SNAPSHOT_HEADER_AT
 
 // Writes a version-4 file at the UTF-8 `path`; the live machine is not changed. 1 with `msg`
 // emptied, else 0 with the reason; the file at `path` is then as it was.
