@@ -41,11 +41,13 @@ SNAPSHOT_HEADER_FIELDS(SNAPSHOT_HEADER_AT)
 int snapshot_save(const StaticCore* core, const char* path, char* msg, size_t cap);
 
 // Reads a file of version 1-4 and replaces the live machine (keeping its image pointer, hooks,
-// event mask and callbacks). A record or section holding values that no running game holds (the
-// scheduler off the line timing, the game's audio more than a frame behind, an instance's or an
-// engine's state that no run leaves, staged records that would not read back) is refused with
-// the corrupt-file text. Every check runs before anything is restored, so on 0 the core and the
-// audio instances are as they were.
+// event mask and callbacks). A record or section holding values that no frame run leaves (the
+// scheduler off the line timing, interrupt service under way or an NMI where the frame does not
+// raise it, a failure without its text, the game's audio more than a frame behind, an instance's
+// or an engine's state that no run leaves, staged records that would not read back, a music
+// source past VX3) is refused with the corrupt-file text; a running record whose game resumes at
+// a key no surface of this build holds, as made by another build. Every check runs before
+// anything is restored, so on 0 the core and the audio instances are as they were.
 int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap);
 
 // Total size of the audio block: the four sections' sizes added up.
