@@ -7,8 +7,9 @@
 #   FIGURES   figures the table must show in place of the driver's (tests)
 #   ROWS      the rows file
 #   EMULATOR  runs the tools of a cross build (may be empty)
-# A refused extraction or search stops the build with the reason and the figures found: without
-# driver A's whole table the game stops at power-on, right after it has uploaded the driver.
+# A refused extraction or search stops the build with the reason and the figures found (without
+# driver A's whole table the game stops at power-on, right after it has uploaded the driver), in
+# one error whose text scripts/lib/build-stops.sh repeats as one line.
 
 function(run_tool result)
   execute_process(COMMAND ${EMULATOR} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -24,12 +25,10 @@ function(run_tool result)
   endif()
 endfunction()
 
-# The reason on one line (a fatal error's text would be wrapped), then the stop.
+# The stop, with the reason.
 function(refuse reason)
   file(REMOVE ${ROWS})
-  message(NOTICE "Sound driver A proof table refused: ${reason}")
-  message(FATAL_ERROR "Without driver A's whole proof table the game stops at power-on, right after its "
-                      "sound upload, so the build stops here.")
+  message(FATAL_ERROR "Sound driver A proof table refused: ${reason}")
 endfunction()
 
 if(EXTRACT)
@@ -52,7 +51,11 @@ if(FIGURES)
   set(figures --figures ${FIGURES})
 endif()
 run_tool(refused ${PROOF} --driver A --image ${ARAM} ${search} ${figures} --out ${ROWS} ${entries})
-if(refused)
+if(refused AND search)
+  string(CONCAT by_hand "the driver's entry points can be given by hand in place of the search, in hexadecimal: "
+                        "-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...")
+  refuse("${refused}; ${by_hand}")
+elseif(refused)
   refuse("${refused}")
 endif()
 string(REPLACE "\n" "; " summary "${tool_output}")

@@ -11,11 +11,13 @@ if(NOT CMAKE_CROSSCOMPILING AND VANTORIX_BENCHMARKS)
   find_package(benchmark QUIET)
 endif()
 
-# vantorix_test(NAME [SERIAL] [WINE] [EACH_CASE] SOURCES ... LIBS ... [RUNTIME ...]): one test
-# executable, one CTest test that runs all its cases in one process (EACH_CASE: each case is a
-# CTest test in a process of its own, for cases that leave their process changed). RUNTIME: the
+# vantorix_test(NAME [SERIAL] [WINE] [EACH_CASE] [LEVELS] SOURCES ... LIBS ... [RUNTIME ...]): one
+# test executable, one CTest test that runs all its cases in one process (EACH_CASE: each case is
+# a CTest test in a process of its own, for cases that leave their process changed). RUNTIME: the
 # libraries linked as one group with core (vantorix_link_runtime). SERIAL: it runs alone (windows
-# that need the foreground or read pixels from the screen).
+# that need the foreground or read pixels from the screen). LEVELS: it holds tests of vector
+# paths by instruction-set level (testing/vector_level.h); each of their Level/ cases is a CTest
+# test of its own, so that the log shows each level passed or skipped.
 #   - The Windows build runs what it changes under Wine: the tests of launcher/ and platform/,
 #     and those marked WINE (a small set that shows the rest behaves the same under mingw),
 #     labelled `wine`; the target `wine_tests` builds them. Other test programs are defined
@@ -24,7 +26,7 @@ endif()
 #     code they test keeps both sanitizers.
 add_custom_target(wine_tests)
 function(vantorix_test name)
-  cmake_parse_arguments(T "SERIAL;WINE;EACH_CASE" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;WINE;EACH_CASE;LEVELS" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
   set(run ON)
   set(labels)
   if(CMAKE_CROSSCOMPILING)
@@ -46,6 +48,9 @@ function(vantorix_test name)
   if(VANTORIX_SANITIZE)
     target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
+  if(T_LEVELS)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
+  endif()
   if(NOT run)
     return()
   endif()
@@ -61,20 +66,34 @@ function(vantorix_test name)
                          PROPERTIES ${labels} ${serial})
   else()
     # Only the failures are printed.
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set(filter)
+    if(T_LEVELS)
+      set(filter --gtest_filter=-Level/*)
+      gtest_discover_tests(${name} TEST_FILTER Level/* DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                           PROPERTIES ${labels} ${serial})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${filter})
     set_tests_properties(${name} PROPERTIES ${labels} TIMEOUT 1200 ${serial})
   endif()
 endfunction()
 
-# vantorix_benchmark(NAME SOURCES ... LIBS ... [RUNTIME ...]): a Google Benchmark executable
-# (native build only).
+# vantorix_benchmark(NAME [PINNED] SOURCES ... LIBS ... [RUNTIME ...]): a Google Benchmark
+# executable (native build only). PINNED: its benchmarks check what their first run produced
+# against values pinned from the general paths (testing/bench_pinned.h); the CTest test
+# NAME_pins runs each of them once, with a tiny minimum time, and fails on any error. The
+# sanitize build (the test command's) builds only these, for that test.
 function(vantorix_benchmark name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
-  if(TARGET benchmark::benchmark)
-    add_executable(${name} ${B_SOURCES})
-    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
-    if(DEFINED B_RUNTIME)
-      vantorix_link_runtime(${name} ${B_RUNTIME})
-    endif()
+  cmake_parse_arguments(B "PINNED" "" "SOURCES;LIBS;RUNTIME" ${ARGN})
+  if(NOT TARGET benchmark::benchmark OR (VANTORIX_SANITIZE AND NOT B_PINNED))
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(DEFINED B_RUNTIME)
+    vantorix_link_runtime(${name} ${B_RUNTIME})
+  endif()
+  if(B_PINNED)
+    add_test(NAME ${name}_pins COMMAND ${name} --benchmark_min_time=0.000001)
+    set_tests_properties(${name}_pins PROPERTIES FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" TIMEOUT 600)
   endif()
 endfunction()

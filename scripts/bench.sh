@@ -33,6 +33,7 @@ run testing/race_cartridge/race_benchmark
 run testing/cartridge/cartridge_step_benchmark
 run core/core_render_bench
 run audio/sdsp_benchmark
+run audio/entry_search_benchmark
 run recomp/recomp_emit_benchmark
 run edition/rival_runner/rival_runner_benchmark
 
@@ -88,6 +89,9 @@ row "renderer, mosaic on every layer" "$(median core_render_bench BM_FrameMosaic
 row "renderer, 128 objects" "$(median core_render_bench BM_FrameObjects128 frames_per_second)" frames/s 1 6000
 row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 8
 row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding samples_per_second)" "M samples/s" 1e6 30
+row "entry search, 40 handlers sharing a tail" "$(median entry_search_benchmark BM_EntrySearchSharedTail40 items_per_second)" searches/s 1 1
+row "entry search, 40 handlers, nested subroutines" "$(median entry_search_benchmark BM_EntrySearchNestedSubroutines40 items_per_second)" searches/s 1 1
+row "entry search, 64 candidates" "$(median entry_search_benchmark BM_EntrySearch64Candidates items_per_second)" searches/s 1 1
 row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
 row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
 row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""

@@ -3,40 +3,33 @@
 # generator writes it (native build, optimised), the native product is built from it with the
 # sanitize build's flags in build/image (so the compiler cache serves every object that the image
 # does not change) and runs every test that changes with an image, and the Windows product is
-# built from it in build/image-windows and played under Wine. Any stop of the tools that work
-# from the image fails the run and is printed plainly. Extra arguments go to every configure step.
-# Assumes scripts/setup.sh has run.
+# built from it in build/image-windows and played under Wine. Any stop of a tool or a CMake step
+# fails the run and is said again, one line each, as its last lines (scripts/lib/build-stops.sh).
+# Extra arguments go to every configure step. Assumes scripts/setup.sh has run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib/build-stops.sh"
+vantorix_enter_root
 root=$(pwd)
 jobs=${VANTORIX_JOBS:-$(nproc)}
 log=$(mktemp)
 cleanup() { rm -f "$log"; }
 trap 'cleanup' EXIT
 
-# Runs a build, its output kept in the log; on failure the stops of the tools that work from the
-# image are printed again on their own, as the build's last lines.
+# A configure step and a build, their output kept in the log and shown on failure, with the stops.
+configure() { vantorix_build_quiet image "$log" vantorix_configure "$@"; }
 build() {
-  if ! cmake --build "$@" -j "$jobs" >"$log" 2>&1; then
-    cat "$log"
-    local stop
-    stop=$(awk '/^(game_image: |recomp: |this image is not the one|driver_a_extract: |smp_proof_table: |problem: )/ { keep = 1; print; next }
-                keep && /^  / { print; next } { keep = 0 }' "$log")
-    echo "image: the build stopped${stop:+:}" >&2
-    [ -z "$stop" ] || echo "$stop" >&2
-    return 1
-  fi
+  vantorix_build_quiet image "$log" cmake --build "$@" -j "$jobs" || return 1
   grep -E '^(recomp: |trace_counts: )' "$log" || true
 }
 
 echo "== image: the synthetic image"
-cmake --preset native "$@" >/dev/null
+configure --preset native "$@"
 build build/native --target game_image
 image="$root/build/native/testing/game_image/game.sfc"
 echo "image: $image"
 
 echo "== image: native product"
-cmake --preset sanitize -B build/image -DVANTORIX_ROM="$image" "$@" >/dev/null
+configure --preset sanitize -B "$root/build/image" -DVANTORIX_ROM="$image" "$@"
 # The tests that change with an image: each surface's product test, the shared sites and the
 # host as the product links them, sound driver A's proof table from the image, the trace report's
 # counts and the manifest slips.
@@ -49,7 +42,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/image -R "$gated" -j "$jobs" --output-on-failure
 
 echo "== image: Windows product under Wine"
-cmake --preset windows -B build/image-windows -DVANTORIX_ROM="$image" "$@" >/dev/null
+configure --preset windows -B "$root/build/image-windows" -DVANTORIX_ROM="$image" "$@"
 build build/image-windows --target Launcher launcher_image_play_tests
 . scripts/wine-env.sh
 wine_env_start "$root/build/image-windows"

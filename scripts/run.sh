@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds the Windows program and starts it under Wine on the user's display.
-# Extra arguments go to cmake's configure step (for example -DVANTORIX_ROM=/path/to/image.sfc).
+# Extra arguments go to cmake's configure step (for example -DVANTORIX_ROM=/path/to/image.sfc; a
+# relative path is taken from the folder where the command was typed). A stop of the configure
+# step or of the build is said again, one line each, as the log's last lines.
 #
 # Without a display (a headless machine) the program runs on a private virtual display: the
 # painted launcher window is saved as build/windows/launcher-window.png, the program is closed
 # as a user would close it (so settings.ini is written) and the display is stopped again.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib/build-stops.sh"
+vantorix_enter_root
 root=$(pwd)
 
 ./scripts/setup.sh
@@ -14,22 +17,13 @@ root=$(pwd)
 # The configure step's own summary: which surfaces and proof tables lack their inputs.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! cmake --preset windows "$@" >"$log" 2>&1; then
+if ! vantorix_configure --preset windows "$@" >"$log" 2>&1; then
   cat "$log" >&2
+  vantorix_say_stops run "$log"
   exit 1
 fi
 grep -E '^-- (Generated surfaces|Sound driver [A-Z] proof table):' "$log" || true
-# A stop of the tools that work from the image is said again as the build log's last lines,
-# where a player finds it.
-if ! cmake --build --preset windows -j "$(nproc)" --target Launcher window_capture 2>&1 | tee "$log"; then
-  stop=$(awk '/^(recomp: |this image is not the one|driver_a_extract: |smp_proof_table: |music data: )/ { keep = 1; print; next }
-              keep && /^  / { print; next } { keep = 0 }' "$log")
-  if [ -n "$stop" ]; then
-    echo "run: the build stopped:" >&2
-    echo "$stop" >&2
-  fi
-  exit 1
-fi
+vantorix_build run "$log" cmake --build --preset windows -j "$(nproc)" --target Launcher window_capture || exit 1
 
 exe="$root/build/windows/launcher/Launcher.exe"
 . scripts/wine-env.sh

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs every package the two builds and their tests need. Quick when all are present.
+# Installs every package that the builds, the tests and the run command use, each named here
+# (installed without recommends, so nothing is present only because another package wanted it).
+# Quick when all are present.
 set -euo pipefail
 
 packages=(
+  # The native builds, their tests and benchmarks.
   cmake ninja-build g++ ccache
   googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-x86-64
-  wine64 xvfb cc65
+  # The test cartridges (ca65, ld65) and the synthetic image's integer program.
+  cc65 libglpk-dev
+  # The fuzz build.
   clang libfuzzer-14-dev
-  libglpk-dev
+  # The Windows build: the posix-thread compilers, windres and objdump.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # Wine and what its X11 and sound drivers load at run time.
+  wine64 libwine libasound2 libx11-6 libxext6 libxrender1 libxrandr2 libxi6 libxcursor1
+  libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+  # The virtual display and the fonts the Windows tests see (scripts/wine-env.sh admits only
+  # these): Wine's own, and Liberation for every other face.
+  xvfb fontconfig fonts-wine fonts-liberation
 )
 
 missing=()

@@ -6,7 +6,8 @@
 # shows the rest behaves the same there). Extra arguments go to cmake's configure step of the
 # native and Windows builds. Ends with the time of each phase.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/lib/build-stops.sh"
+vantorix_enter_root
 root=$(pwd)
 
 # Each phase's time, printed at the end whatever the outcome.
@@ -42,7 +43,7 @@ jobs=$(nproc)
 build() {
   local preset=$1
   shift
-  cmake --preset "$preset" "$@" >/dev/null
+  vantorix_configure --preset "$preset" "$@" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 }
 
@@ -50,7 +51,11 @@ phase "sanitize: build"
 build sanitize "$@"
 phase "sanitize: test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset sanitize -j "$jobs"
+  ctest --preset sanitize -j "$jobs" | tee build/sanitize/ctest.log
+# The vector levels that the level tests (Level/...) ran, and those this processor lacks.
+levels() { sed -n "s|.*Test *#[0-9]*: Level/[^ ]*/\([a-z0-9_]*\) .*$1.*|\1|p" build/sanitize/ctest.log | sort -u | xargs; }
+echo "vector levels run: $(levels Passed)"
+echo "vector levels skipped, not on this processor: $(levels Skipped)"
 
 # The player's whole path on the synthetic image of every product manifest, with the sanitize
 # build's objects.

@@ -23,6 +23,21 @@ wine_env_start() {
 EOC
   export ALSA_CONFIG_PATH="$VANTORIX_ALSA_HOME/alsa.conf"
 
+  # The same fonts on every machine: Wine's own (from its data folder) and, through this
+  # configuration, only the Liberation faces that scripts/setup.sh installs.
+  local fonts="$build_dir/fontconfig"
+  mkdir -p "$fonts/cache"
+  cat > "$fonts/fonts.conf" <<EOC
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/liberation</dir>
+  <cachedir>$fonts/cache</cachedir>
+  <config><rescan><int>0</int></rescan></config>
+</fontconfig>
+EOC
+  export FONTCONFIG_FILE="$fonts/fonts.conf"
+
   # A virtual display for windowed tests.
   local display=99
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done

@@ -2,58 +2,16 @@
 // hand-assembled drivers whose figures the tests take from the table of the set they intend.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "proof_search.h"
+#include "proof_search_drivers.h"
 
 namespace {
 
-using Entries = std::vector<uint16_t>;
-
-constexpr uint8_t kMovAImm = 0xE8, kIncA = 0xBC, kDecA = 0x9C, kRet = 0x6F, kPushA = 0x2D;
-
-// An audio-RAM image assembled piece by piece.
-struct Driver {
-  std::vector<uint8_t> image = std::vector<uint8_t>(65536, 0);
-
-  void put(uint16_t at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) image[at++] = b;
-  }
-  void words(uint16_t at, const Entries& table) {
-    for (uint16_t w : table) {
-      put(at, {uint8_t(w), uint8_t(w >> 8)});
-      at = uint16_t(at + 2);
-    }
-  }
-  // JMP [!table+X] at `at`.
-  void jump_dispatch(uint16_t at, uint16_t table) { put(at, {0x1F, uint8_t(table), uint8_t(table >> 8)}); }
-  // MOV A,!table+1+X; PUSH A; MOV A,!table+X; PUSH A; RET: the entry is pushed and returned to.
-  void pushed_dispatch(uint16_t at, uint16_t table) {
-    const uint16_t high = uint16_t(table + 1);
-    put(at, {0xF5, uint8_t(high), uint8_t(high >> 8), kPushA, 0xF5, uint8_t(table), uint8_t(table >> 8), kPushA, kRet});
-  }
-  // `n` one-byte instructions `op` (or MOV A,#n when op is MOV A,#imm), then RET.
-  void handler(uint16_t at, int n, uint8_t op = kIncA) {
-    for (int i = 0; i < n; ++i) {
-      if (op == kMovAImm) {
-        put(at, {kMovAImm, uint8_t(i)});
-        at = uint16_t(at + 2);
-      } else {
-        put(at++, {op});
-      }
-    }
-    put(at, {kRet});
-  }
-  ProofFigures figures(const Entries& entries) const {
-    auto t = std::make_unique<SmpProofTable>();
-    smp_proof_derive(*t, image.data(), entries.data(), entries.size());
-    EXPECT_EQ(t->error, kProofOk);
-    return smp_table_figures(*t);
-  }
-};
+using namespace proof_drivers;
 
 struct Search {
   int found = 0;
@@ -61,10 +19,9 @@ struct Search {
   std::string report;
 };
 
-Search search(const Driver& d, const ProofFigures& want, Entries base = {0x0800},
-              double seconds = kEntrySearchSeconds) {
+Search search(const Driver& d, const ProofFigures& want, Entries base = {0x0800}, uint64_t sets = kEntrySearchSets) {
   Search s;
-  s.found = smp_find_entries(d.image.data(), base, kDriverA, want, &s.entries, &s.report, seconds);
+  s.found = smp_find_entries(d.image.data(), base, kDriverA, want, &s.entries, &s.report, sets);
   return s;
 }
 
@@ -89,7 +46,7 @@ TEST(SmpEntrySearch, FindsTheOneSmallestSetThatGivesTheFigures) {
   ASSERT_EQ(s.found, 1) << s.report;
   EXPECT_EQ(s.entries, (Entries{0x0800, 0x0850}));
   EXPECT_TRUE(has(s.report, "entry search: ")) << s.report;
-  EXPECT_TRUE(has(s.report, " of 2 candidates from 1 table tried in ")) << s.report;
+  EXPECT_TRUE(has(s.report, " sets of 2 candidates from 1 table tried")) << s.report;
 }
 
 TEST(SmpEntrySearch, TakesNoCandidateThatAddsNothing) {
@@ -219,7 +176,7 @@ TEST(SmpEntrySearch, FindsEntriesAmongMoreThanSixteenTables) {
   const Search s = search(d, d.figures(want));
   ASSERT_EQ(s.found, 1) << s.report;
   EXPECT_EQ(s.entries, want);
-  EXPECT_TRUE(has(s.report, " of 60 candidates from 21 tables ")) << s.report;
+  EXPECT_TRUE(has(s.report, " sets of 60 candidates from 21 tables tried")) << s.report;
 }
 
 // $0800 JMP [$0900+X] to `n` handlers MOV A,#i; RET at $0A00 + 4 i (in `handlers`).
@@ -243,28 +200,66 @@ TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
   ASSERT_EQ(s.found, 1) << s.report;
   EXPECT_EQ(s.entries, want);
   EXPECT_EQ(d.figures(s.entries).starts, 141u);
+  EXPECT_EQ(s.report, "entry search: all 70 candidates from 1 table together give the figures, 70 of them needed");
 }
 
-TEST(SmpEntrySearch, SaysSoWhenTheTimeLimitEndsTheSearch) {
+// The usual shapes of a sound driver: handlers that share code. Every row is found both when the
+// table of every candidate is the driver's and when a stray word of the dispatch table is no
+// entry, so that the sets are searched (bench/entry_search_benchmark.cpp times the search).
+TEST(SmpEntrySearch, FindsHandlersThatShareCode) {
+  const struct {
+    const char* name;
+    Shaped (*make)(int, bool);
+    int handlers;
+  } rows[] = {
+      {"40 handlers sharing a tail", shared_tail, 40},
+      {"40 handlers sharing nested subroutines", nested_subroutines, 40},
+      {"63 handlers sharing a tail, 64 candidates", shared_tail, 63},
+      {"63 handlers sharing nested subroutines, 64 candidates", nested_subroutines, 63},
+  };
+  for (const auto& row : rows)
+    for (const bool stray : {false, true}) {
+      const Shaped shaped = row.make(row.handlers, stray);
+      const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
+      ASSERT_EQ(s.found, 1) << row.name << (stray ? ", with a stray word: " : ": ") << s.report;
+      EXPECT_EQ(s.entries, shaped.entries) << row.name;
+      const std::string candidates = std::to_string(row.handlers + stray) + " candidates from 1 table";
+      EXPECT_TRUE(has(s.report, stray ? " sets of " + candidates + " tried" : "all " + candidates + " together"))
+          << row.name << ": " << s.report;
+    }
+}
+
+TEST(SmpEntrySearch, TakesOnlyTheCandidatesThatTheTableOfEveryOneNeeds) {
+  // $0830 is reached from $0840 and adds no start of its own; $0820 and $0850 do.
+  const Driver d = one_table({0x0830, 0x0820, 0x0840, 0x0850});
+  const Search s = search(d, d.figures({0x0800, 0x0820, 0x0840, 0x0850}));
+  ASSERT_EQ(s.found, 1) << s.report;
+  EXPECT_EQ(s.entries, (Entries{0x0800, 0x0820, 0x0840, 0x0850}));
+  EXPECT_EQ(s.report, "entry search: all 4 candidates from 1 table together give the figures, 3 of them needed");
+}
+
+TEST(SmpEntrySearch, SaysSoWhenTheSearchReachesItsLimitOfSets) {
   // 40 handlers of two starts each: no set adds an odd number of starts, and the sets of up to
-  // 20 of them are far too many to try (hours); following the one table takes well under the
-  // two seconds given, also under the sanitizers.
+  // 20 of them are far too many to try.
   Entries handlers;
   const Driver d = many_handlers(40, &handlers);
   Entries half = {0x0800};
   half.insert(half.end(), handlers.begin(), handlers.begin() + 20);
   ProofFigures want = d.figures(half);
   ++want.starts;
-  const Search s = search(d, want, {0x0800}, 2);
+  const Search s = search(d, want, {0x0800}, 100000);
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its time limit of 2 s after ")) << s.report;
+  EXPECT_TRUE(has(s.report, "candidates 0A00 0A04 ")) << s.report;
+  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its limit of 100000 sets, every set of up to ")) << s.report;
   EXPECT_TRUE(has(s.report, " candidates tried: none gives " + smp_figures_text(want))) << s.report;
   EXPECT_TRUE(has(s.report, "the entries 0800 alone give")) << s.report;
+  // The same limit, the same sets: the outcome does not depend on the machine.
+  EXPECT_EQ(search(d, want, {0x0800}, 100000).report, s.report);
 
   const Search at_once = search(d, want, {0x0800}, 0);
   EXPECT_EQ(at_once.found, 0);
-  EXPECT_TRUE(has(at_once.report, "the search reached its time limit of 0 s after 0 sets while it was still following "
-                                  "the tables")) << at_once.report;
+  EXPECT_TRUE(has(at_once.report, "(from 1 table): the search reached its limit of 0 sets; the entries 0800 alone give"))
+      << at_once.report;
 }
 
 TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDriver) {

@@ -1,9 +1,11 @@
 #include <cstring>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "sdsp_fixture.h"
 #include "sdsp_internal.h"
+#include "testing/vector_level.h"
 
 namespace {
 
@@ -49,15 +51,34 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
           << "rate " << rate << " counter " << c;
 }
 
-// The samples a whole frame starts from, in the processor's widest form and in the portable one,
-// for voices anywhere in their rings (positions past the tables too, voice 7 in the ninth record).
-TEST(SdspTables, FrameSamplesMatchTheirPortableForm) {
+// The levels of the samples a whole frame starts from (sdsp_detail::frame_samples).
+constexpr VectorLevel kSampleLevels[] = {{"portable_sdsp_samples", sdsp_detail::sample_level, 0},
+                                         {"avx_sdsp_samples", sdsp_detail::sample_level, 1}};
+
+class SdspSamplesAtLevel : public AtVectorLevel {};
+
+// The samples a whole frame starts from at the level and in the portable form: for voices
+// anywhere in their rings (positions past the tables too, voice 7 in the ninth record), and for
+// full-scale and near-full-scale rings (constant, alternating, a step) at every ring position and
+// weight row, where the first three taps' sum wraps and the last tap's add saturates.
+TEST_P(SdspSamplesAtLevel, FrameSamplesMatchThePortableForm) {
+  const int level = GetParam().level;
+  auto same_as_portable = [level](const SdspState* s) -> ::testing::AssertionResult {
+    int16_t wide[8], portable[8];
+    sdsp_detail::frame_samples(s, wide);
+    sdsp_detail::sample_level(0);
+    sdsp_detail::frame_samples(s, portable);
+    sdsp_detail::sample_level(level);
+    for (int v = 0; v < 8; ++v)
+      if (wide[v] != portable[v])
+        return ::testing::AssertionFailure() << "voice " << v << ": " << wide[v] << ", portable " << portable[v];
+    return ::testing::AssertionSuccess();
+  };
   uint32_t x = 0x5A3C9E11u;
   auto next = [&x](uint32_t range) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
     return x % range;
   };
-  const int best = sdsp_detail::sample_level(-1);
   for (int trial = 0; trial < 3000; ++trial) {
     DspRig r;
     SdspState* s = r.dsp.get();
@@ -68,14 +89,34 @@ TEST(SdspTables, FrameSamplesMatchTheirPortableForm) {
       for (int16_t& v : vc.ring) v = static_cast<int16_t>(next(65536));
       vc.envelope = next(4) ? static_cast<int32_t>(next(2048)) : 0;
     }
-    int16_t wide[8], portable[8];
-    sdsp_detail::frame_samples(s, wide);
-    sdsp_detail::sample_level(0);
-    sdsp_detail::frame_samples(s, portable);
-    sdsp_detail::sample_level(best);
-    for (int v = 0; v < 8; ++v) ASSERT_EQ(wide[v], portable[v]) << "trial " << trial << " voice " << v;
+    ASSERT_TRUE(same_as_portable(s)) << "trial " << trial;
+  }
+  // Rings of runs of two values (one value: a constant ring): the extremes that decoding stores
+  // (doubled: 32766 and -32768) and values just inside them.
+  const struct {
+    int16_t a, b;
+    int run;
+  } rings[] = {{32766, 32766, 12}, {-32768, -32768, 12}, {32764, 32764, 12}, {32750, 32750, 12},
+               {-32766, -32766, 12}, {-32750, -32750, 12}, {32766, -32768, 1}, {32766, -32768, 2},
+               {32766, -32768, 6}};
+  for (int ring = 0; ring < int(std::size(rings)); ++ring) {
+    DspRig r;
+    SdspState* s = r.dsp.get();
+    for (SdspVoice& vc : s->voices)
+      for (int k = 0; k < 12; ++k) vc.ring[k] = k / rings[ring].run % 2 ? rings[ring].b : rings[ring].a;
+    // Every ring position and sample step (taps 0-18), and every weight row, eight at a time.
+    for (int position = 0; position < 12 * 8 * 256; position += 8) {
+      for (int v = 0; v < 8; ++v) {
+        const int at = position + v;
+        s->voices[v].ring_pos = static_cast<uint8_t>(at / (8 * 256));
+        s->voices[v].interp_pos = (at / 256 % 8) << 12 | (at % 256) << 4;
+      }
+      ASSERT_TRUE(same_as_portable(s)) << "ring " << ring << ", position " << position;
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, SdspSamplesAtLevel, ::testing::Values(kSampleLevels[1]), vector_level_name);
 
 TEST(SdspRegisters, ResetState) {
   DspRig r;
@@ -442,6 +483,41 @@ TEST(SdspRun, WholeFramesMatchSingleSteps) {
   EXPECT_GT(runs.echo_reads_at_once, 100u);
   EXPECT_GT(runs.echo_writes_at_once, 20u);
 }
+
+
+class SdspRunAtLevel : public AtVectorLevel {};
+
+// A whole video frame (534 samples) of eight voices playing a full-scale square wave (a rising
+// block that reaches 32766 and holds it, then a block of -32768, looped), each at its own pitch
+// so that the interpolation takes every weight row: whole frames at the level as single steps
+// leave them, the interpolated sum clamped at both extremes.
+TEST_P(SdspRunAtLevel, FullScaleSquareWaveMatchesSingleSteps) {
+  path_runs();
+  TwinDsp t;
+  const uint8_t rise[8] = {0x0C, 0x4E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+  const uint8_t low[8] = {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88};
+  const uint16_t pitches[8] = {0x1000, 0x0FFF, 0x1234, 0x0800, 0x2001, 0x0333, 0x3FFF, 0x0777};
+  for (DspRig* r : {&t.a, &t.b}) {
+    r->block(0x300, 0xB4, rise);  // filter 1, shift 11
+    r->block(0x309, 0xC3, low);   // filter 0, shift 12, end with loop
+    r->source(0, 0x300, 0x300);
+    r->open_output();
+    for (int v = 0; v < 8; ++v) r->voice(v, pitches[v]);
+  }
+  t.write(kDspKon, 0xFF);
+  int tops = 0, bottoms = 0;
+  for (int round = 0; round < 6; ++round) {
+    t.run(32 * 89);
+    t.expect_same(round);
+    for (const SdspVoice& vc : t.a.dsp->voices)
+      for (int16_t v : vc.ring) tops += v == 32766, bottoms += v == -32768;
+  }
+  EXPECT_GT(tops, 0);
+  EXPECT_GT(bottoms, 0);
+  EXPECT_GT(path_runs().clean_frames, 500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Level, SdspRunAtLevel, ::testing::ValuesIn(kSampleLevels), vector_level_name);
 
 
 // Whole frames that stop part-way (a directory word, BRR byte or echo sample half unknown, an

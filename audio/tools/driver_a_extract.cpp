@@ -7,9 +7,11 @@
 // the upload does not finish or the driver is not the expected one.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver_a_extraction.h"
+#include "platform/input_file.h"
 
 namespace {
 
@@ -22,16 +24,9 @@ int usage() {
 }
 
 bool read_image(const char* path, std::vector<uint8_t>& image) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "driver_a_extract: cannot open %s\n", path);
-    return false;
-  }
-  image.assign(kImageSize + 1, 0);
-  const size_t n = std::fread(image.data(), 1, image.size(), f);
-  std::fclose(f);
-  image.resize(n);
-  return true;
+  const std::string fault = input_file_read(path, kImageSize, &image);
+  if (!fault.empty()) std::fprintf(stderr, "driver_a_extract: %s %s\n", path, fault.c_str());
+  return fault.empty();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The entry-point search of proof_search.h: the dispatch tables that derived code reads, the
-// candidates they list (found to any depth), and the smallest valid sets of them whose table
-// shows the figures, tried by size with bounds, against a time limit.
+// candidates they list (found to any depth), the table of every candidate together and, when
+// that is not the driver's, the smallest valid sets of them whose table shows the figures, tried
+// by size with bounds, up to a count of sets.
 #include <algorithm>
+#include <bit>
 #include <bitset>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,9 +17,7 @@ constexpr uint8_t kJmpIndexed = 0x1F;    // JMP [!abs+X]
 constexpr uint8_t kLoadIndexedX = 0xF5;  // MOV A,!abs+X
 constexpr uint8_t kLoadIndexedY = 0xF6;  // MOV A,!abs+Y
 constexpr uint32_t kBootProgram = 0xFFC0;
-constexpr uint32_t kClockEvery = 256;  // sets tried between two looks at the clock
 
-using Clock = std::chrono::steady_clock;
 using OpcodeSet = std::bitset<256>;
 using AddressSet = std::bitset<65536>;
 
@@ -86,8 +85,8 @@ class Discovery {
   Discovery(const uint8_t* image, uint8_t letter, const ProofFigures& want, Universe& u)
       : image_(image), letter_(letter), want_(want), u_(u), index_(65536, kUnseen) {}
 
-  // Follows every table; false when the deadline passed first.
-  bool run(Clock::time_point deadline) {
+  // Follows every table.
+  void run() {
     std::vector<DispatchTable> queue = smp_dispatch_tables(image_, *u_.base, letter_);
     for (const DispatchTable& d : queue) seen_readers_[d.reader] = true;
     for (size_t q = 0; q < queue.size(); ++q) {
@@ -95,7 +94,6 @@ class Discovery {
       const uint16_t reader = queue[q].reader;
       const std::vector<uint16_t> words = queue[q].words;  // the queue grows below
       for (uint16_t w : words) {
-        if (Clock::now() > deadline) return false;
         if (u_.base->expected[w] != 0 || index_[w] == kRefused) continue;
         if (index_[w] == kUnseen) index_[w] = add(w, &queue);
         if (index_[w] == kRefused) continue;
@@ -103,7 +101,6 @@ class Discovery {
         if (std::find(listed.begin(), listed.end(), reader) == listed.end()) listed.push_back(reader);
       }
     }
-    return true;
   }
 
  private:
@@ -176,12 +173,96 @@ class Discovery {
   std::map<std::vector<uint16_t>, int32_t> by_code_;
 };
 
+// Whether a candidate is listed by a table that the base code reads, or the code of a chosen
+// candidate already `reached`.
+bool listed_by_reached(const Universe& u, const std::vector<size_t>& chosen, const Candidate& c,
+                       const std::vector<bool>& reached) {
+  for (uint16_t r : c.listed_by) {
+    if (u.base->expected[r] != 0) return true;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      const std::vector<uint16_t>& readers = u.candidates[chosen[i]].readers;
+      if (reached[i] && std::binary_search(readers.begin(), readers.end(), r)) return true;
+    }
+  }
+  return false;
+}
+
+// Every chosen candidate is listed by a table that the base code or a valid chosen one reads.
+bool valid_set(const Universe& u, const std::vector<size_t>& chosen) {
+  std::vector<bool> reached(chosen.size(), false);
+  size_t count = 0;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      if (reached[i] || !listed_by_reached(u, chosen, u.candidates[chosen[i]], reached)) continue;
+      reached[i] = true;
+      ++count;
+      grew = true;
+    }
+  }
+  return count == chosen.size();
+}
+
+// A set of the starts that candidates add, one bit per distinct start.
+class StartBits {
+ public:
+  explicit StartBits(size_t n = 0) : words_((n + 63) / 64, 0) {}
+  void set(size_t i) { words_[i / 64] |= uint64_t(1) << (i % 64); }
+  void clear(size_t i) { words_[i / 64] &= ~(uint64_t(1) << (i % 64)); }
+  StartBits& operator|=(const StartBits& o) {
+    for (size_t i = 0; i < words_.size(); ++i) words_[i] |= o.words_[i];
+    return *this;
+  }
+  // The starts in this set or in `o`.
+  uint32_t count_with(const StartBits& o) const {
+    uint32_t n = 0;
+    for (size_t i = 0; i < words_.size(); ++i) n += static_cast<uint32_t>(std::popcount(words_[i] | o.words_[i]));
+    return n;
+  }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
+// The table of every candidate together. When it shows the figures it is the only table that a
+// set can give: a set shows as many starts only with all of them. The entries are then every
+// candidate but those whose starts the others give as well (the smallest first), each dropped
+// while the rest stays valid. False when that table does not show the figures.
+bool whole_set(const uint8_t* image, const std::vector<uint16_t>& base, const Universe& u, const ProofFigures& want,
+               std::vector<size_t>* chosen) {
+  std::vector<uint16_t> all = base;
+  for (const Candidate& c : u.candidates) all.push_back(c.entry);
+  auto t = std::make_unique<SmpProofTable>();
+  smp_proof_derive(*t, image, all.data(), all.size());
+  chosen->clear();
+  for (size_t i = 0; i < u.candidates.size(); ++i) chosen->push_back(i);
+  if (t->error != kProofOk || !(smp_table_figures(*t) == want) || !valid_set(u, *chosen)) return false;
+  std::vector<uint32_t> givers(65536, 0);
+  for (const Candidate& c : u.candidates)
+    for (uint16_t s : c.starts) ++givers[s];
+  std::vector<size_t> order = *chosen;
+  std::stable_sort(order.begin(), order.end(), [&u](size_t a, size_t b) {
+    return u.candidates[a].starts.size() < u.candidates[b].starts.size();
+  });
+  for (size_t i : order) {
+    const Candidate& c = u.candidates[i];
+    if (!std::all_of(c.starts.begin(), c.starts.end(), [&](uint16_t s) { return givers[s] > 1; })) continue;
+    std::vector<size_t> rest;
+    for (size_t j : *chosen)
+      if (j != i) rest.push_back(j);
+    if (!valid_set(u, rest)) continue;
+    *chosen = std::move(rest);
+    for (uint16_t s : c.starts) --givers[s];
+  }
+  return true;
+}
+
 // The sets of candidates by size, from none upward, each extended only while the figures
-// allow: what it has added stays within them, and what the rest could add reaches them.
+// allow: what it has added stays within them, and the starts that it and the rest could add
+// together, and their opcodes, reach them. Ends after `limit` sets.
 class SetSearch {
  public:
-  SetSearch(const Universe& u, const ProofFigures& want, Clock::time_point deadline)
-      : u_(u), want_(want), deadline_(deadline) {
+  SetSearch(const Universe& u, const ProofFigures& want, uint64_t limit) : u_(u), want_(want), limit_(limit) {
     const SmpProofTable& base = *u.base;
     for (uint32_t a = 0; a < 65536; ++a) {
       starts_[a] = base.expected[a] != 0;
@@ -190,30 +271,42 @@ class SetSearch {
     }
     for (int op = 0; op < 256; ++op) ops_[op] = op_refs_[op] != 0;
     acc_ = smp_table_figures(base);
+    base_starts_ = acc_.starts;
     for (size_t i = 0; i < u.candidates.size(); ++i) order_.push_back(i);
     std::stable_sort(order_.begin(), order_.end(), [&u](size_t a, size_t b) {
       return u.candidates[a].starts.size() > u.candidates[b].starts.size();
     });
+    bit_of_.assign(65536, 0);
+    size_t bits = 0;
+    std::vector<bool> seen(65536, false);
+    for (const Candidate& c : u.candidates)
+      for (uint16_t s : c.starts)
+        if (!seen[s]) seen[s] = true, bit_of_[s] = static_cast<uint32_t>(bits++);
     const size_t n = order_.size();
-    size_sum_.assign(n + 1, 0);
-    for (size_t i = 0; i < n; ++i) size_sum_[i + 1] = size_sum_[i] + u.candidates[order_[i]].starts.size();
+    chosen_bits_ = StartBits(bits);
+    suffix_starts_.assign(n + 1, StartBits(bits));
     suffix_ops_.assign(n + 1, OpcodeSet());
-    for (size_t i = n; i-- > 0;) suffix_ops_[i] = suffix_ops_[i + 1] | u.candidates[order_[i]].ops;
+    for (size_t i = n; i-- > 0;) {
+      const Candidate& c = u.candidates[order_[i]];
+      suffix_starts_[i] = suffix_starts_[i + 1];
+      for (uint16_t s : c.starts) suffix_starts_[i].set(bit_of_[s]);
+      suffix_ops_[i] = suffix_ops_[i + 1] | c.ops;
+    }
     closest_distance_ = distance(acc_, want_);
     closest_figures_ = acc_;
   }
 
-  // Tries the sets by size until one size holds a match, every size is done or time is up.
+  // Tries the sets by size until one size holds a match, every size is done or the limit is met.
   void run() {
     for (size_t size = 0; size <= order_.size() && !stop_; ++size) {
       visit(0, size);
-      if (timed_out_) return;
+      if (limited_) return;
       sizes_done_ = size + 1;
       if (matched_) return;
     }
   }
 
-  bool timed_out() const { return timed_out_; }
+  bool limited() const { return limited_; }
   bool matched() const { return matched_; }
   bool ambiguous() const { return ambiguous_; }
   const std::vector<size_t>& found() const { return found_; }
@@ -227,16 +320,17 @@ class SetSearch {
   // Extends the chosen set by `more` candidates from order_[from] on.
   void visit(size_t from, size_t more) {
     if (stop_) return;
-    if (++sets_ % kClockEvery == 1 && Clock::now() > deadline_) {
-      timed_out_ = stop_ = true;
+    if (sets_ == limit_) {
+      limited_ = stop_ = true;
       return;
     }
+    ++sets_;
     if (more == 0) {
       judge();
       return;
     }
     for (size_t j = from; j + more <= order_.size() && !stop_; ++j) {
-      if (acc_.starts + (size_sum_[j + more] - size_sum_[j]) < want_.starts) break;
+      if (base_starts_ + chosen_bits_.count_with(suffix_starts_[j]) < want_.starts) break;
       const OpcodeSet reachable = ops_ | suffix_ops_[j];
       if (reachable.count() < want_.opcodes || staged_count(reachable) < want_.staged) break;
       const size_t mark_starts = undo_starts_.size(), mark_bytes = undo_bytes_.size();
@@ -266,6 +360,7 @@ class SetSearch {
       const uint16_t s = c.starts[i];
       if (starts_[s]) continue;
       starts_[s] = true;
+      chosen_bits_.set(bit_of_[s]);
       undo_starts_.push_back(s);
       undo_ops_.push_back(c.start_ops[i]);
       ++acc_.starts;
@@ -296,6 +391,7 @@ class SetSearch {
       undo_starts_.pop_back();
       undo_ops_.pop_back();
       starts_[s] = false;
+      chosen_bits_.clear(bit_of_[s]);
       --acc_.starts;
       if (s >= kBootProgram) --acc_.ipl_starts;
       if (--op_refs_[op] == 0) set_opcode(op, false);
@@ -328,7 +424,7 @@ class SetSearch {
   // A set of the size being tried: a match when it shows the figures and is valid; a second
   // match with another table ends the search.
   void judge() {
-    if (!(acc_ == want_) || !valid()) return;
+    if (!(acc_ == want_) || !valid_set(u_, chosen_)) return;
     if (!matched_) {
       matched_ = true;
       found_ = chosen_;
@@ -339,38 +435,13 @@ class SetSearch {
     }
   }
 
-  // Every chosen candidate is listed by a table that the base code or a valid chosen one reads.
-  bool valid() const {
-    std::vector<bool> reached(chosen_.size(), false);
-    size_t count = 0;
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (size_t i = 0; i < chosen_.size(); ++i) {
-        if (reached[i] || !listed_by_reached(u_.candidates[chosen_[i]], reached)) continue;
-        reached[i] = true;
-        ++count;
-        grew = true;
-      }
-    }
-    return count == chosen_.size();
-  }
-
-  bool listed_by_reached(const Candidate& c, const std::vector<bool>& reached) const {
-    for (uint16_t r : c.listed_by) {
-      if (u_.base->expected[r] != 0) return true;
-      for (size_t i = 0; i < chosen_.size(); ++i) {
-        const std::vector<uint16_t>& readers = u_.candidates[chosen_[i]].readers;
-        if (reached[i] && std::binary_search(readers.begin(), readers.end(), r)) return true;
-      }
-    }
-    return false;
-  }
-
   const Universe& u_;
   ProofFigures want_;
-  Clock::time_point deadline_;
-  std::vector<size_t> order_;        // candidates by the starts they add, most first
-  std::vector<uint64_t> size_sum_;   // starts added by order_[0..i)
+  uint64_t limit_;
+  std::vector<size_t> order_;  // candidates by the starts they add, most first
+  std::vector<uint32_t> bit_of_;  // a candidate start's bit in the StartBits sets
+  StartBits chosen_bits_;         // the starts that the chosen candidates add
+  std::vector<StartBits> suffix_starts_;  // those that order_[i..] add
   std::vector<OpcodeSet> suffix_ops_;
   std::unique_ptr<AddressSet> starts_storage_ = std::make_unique<AddressSet>();
   std::unique_ptr<AddressSet> code_storage_ = std::make_unique<AddressSet>();
@@ -379,11 +450,12 @@ class SetSearch {
   uint32_t op_refs_[256] = {};
   OpcodeSet ops_;
   ProofFigures acc_{};
+  uint32_t base_starts_ = 0;
   std::vector<size_t> chosen_;
   std::vector<uint16_t> undo_starts_, undo_bytes_;
   std::vector<uint8_t> undo_ops_;
   uint64_t sets_ = 0;
-  bool stop_ = false, timed_out_ = false, matched_ = false, ambiguous_ = false;
+  bool stop_ = false, limited_ = false, matched_ = false, ambiguous_ = false;
   size_t sizes_done_ = 0;
   std::vector<size_t> found_, other_, closest_;
   std::unique_ptr<AddressSet> found_starts_;
@@ -408,20 +480,10 @@ std::string with(const std::vector<uint16_t>& base, const std::vector<uint16_t>&
 // "12 tables", "1 table".
 std::string count_of(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
-// Seconds as printf's %g (or with `digits` decimals) prints them.
-std::string seconds_text(double seconds, int digits = -1) {
-  char buf[32];
-  if (digits < 0)
-    std::snprintf(buf, sizeof buf, "%g", seconds);
-  else
-    std::snprintf(buf, sizeof buf, "%.*f", digits, seconds);
-  return buf;
-}
-
-// Why the search found no entries: the candidates, what ended it, the base table's figures and
-// the closest ones found.
-std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& search, bool discovered,
-                    const std::vector<uint16_t>& base, const ProofFigures& want, double time_limit_seconds) {
+// Why the search found no entries: the candidates, what ended it, the base table's figures, those
+// of every candidate together and the closest ones found.
+std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& search, const std::vector<uint16_t>& base,
+                    const ProofFigures& want, uint64_t set_limit) {
   std::vector<uint16_t> candidates;
   for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
   std::string text = "candidates " + hex_list(candidates) + " (from " + count_of(u.tables, "table") +
@@ -429,13 +491,10 @@ std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& se
   if (search.ambiguous())
     return text + ": both " + hex_list(entries_of(u, search.found())) + " and " +
            hex_list(entries_of(u, search.other())) + " give " + smp_figures_text(want) + " (different tables)";
-  if (!discovered || search.timed_out()) {
-    text += ": the search reached its time limit of " + seconds_text(time_limit_seconds) + " s after " +
-            std::to_string(search.sets_tried()) + " sets";
-    if (!discovered)
-      text += " while it was still following the tables";
-    else if (search.matched())
-      text += ", before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
+  if (search.limited()) {
+    text += ": the search reached its limit of " + std::to_string(set_limit) + " sets";
+    if (search.matched())
+      text += " before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
     else if (search.sizes_done() > 0)
       text += ", every set of up to " + count_of(search.sizes_done() - 1, "candidate") + " tried: none gives " +
               smp_figures_text(want);
@@ -484,10 +543,7 @@ std::vector<DispatchTable> smp_dispatch_tables(const uint8_t* image, const SmpPr
 
 int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, uint8_t letter,
                      const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report,
-                     double time_limit_seconds) {
-  const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(time_limit_seconds));
+                     uint64_t set_limit) {
   Universe u;
   smp_proof_derive(*u.base, image, base.data(), base.size());
   const std::string unusable = smp_table_refusal(*u.base, letter, smp_table_figures(*u.base));
@@ -495,20 +551,26 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
     *report = "the entries " + hex_list(base) + " cannot serve: " + unusable;
     return 0;
   }
-  const bool discovered = Discovery(image, letter, want, u).run(deadline);
-  SetSearch search(u, want, deadline);
-  if (discovered) search.run();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-  if (search.matched() && !search.ambiguous() && !search.timed_out()) {
+  Discovery(image, letter, want, u).run();
+  const std::string from = count_of(u.candidates.size(), "candidate") + " from " + count_of(u.tables, "table");
+  std::vector<size_t> chosen;
+  if (whole_set(image, base, u, want, &chosen)) {
+    *entries = base;
+    const std::vector<uint16_t> found = entries_of(u, chosen);
+    entries->insert(entries->end(), found.begin(), found.end());
+    *report = "entry search: all " + from + " together give the figures, " + std::to_string(chosen.size()) +
+              " of them needed";
+    return 1;
+  }
+  SetSearch search(u, want, set_limit);
+  search.run();
+  if (search.matched() && !search.ambiguous() && !search.limited()) {
     *entries = base;
     const std::vector<uint16_t> found = entries_of(u, search.found());
     entries->insert(entries->end(), found.begin(), found.end());
-    *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " +
-              count_of(u.candidates.size(), "candidate") + " from " + count_of(u.tables, "table") + " tried in " +
-              seconds_text(seconds, 2) + " s (time limit " + seconds_text(time_limit_seconds) + " s)";
+    *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " + from + " tried";
     return 1;
   }
-  *report = refusal(image, u, search, discovered, base, want, time_limit_seconds);
+  *report = refusal(image, u, search, base, want, set_limit);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "edition/music_data.h"
+#include "platform/input_file.h"
 #include "edition/music_engine_seams.h"
 
 namespace {
@@ -80,22 +81,12 @@ std::string format(const char* f, ...) {
 // Why the file at `path` cannot be read as an input ("" when it can), and its size. Only a
 // regular file (or a link to one) is read, and only when it holds `size` bytes.
 std::string read_input(const std::string& path, size_t size, uintmax_t* found, std::vector<uint8_t>* out) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return "cannot be read";
-  if (std::filesystem::is_directory(status)) return "is a folder, not a regular file";
-  if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
-  *found = std::filesystem::file_size(path, error);
-  if (error) return "cannot be read";
-  if (*found != size) return "";
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return "cannot be read";
-  out->assign(size + 1, 0);
-  const size_t n = std::fread(out->data(), 1, out->size(), f);
-  std::fclose(f);
-  if (n != size) return "changed while it was read";
-  out->resize(size);
-  return "";
+  uint64_t held = 0;
+  std::string fault = input_file_fault(path, &held);
+  if (fault == "does not exist") fault = "cannot be read";
+  *found = held;
+  if (!fault.empty() || held != size) return fault;
+  return input_file_read(path, size, out);
 }
 
 // Why a file of `size` bytes is refused when its format fixes the size at `want`.

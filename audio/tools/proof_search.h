@@ -15,10 +15,16 @@
 // - A set of candidates is valid when each of them is a word of a table read by the base code or
 //   by the code of a candidate of the set that is itself valid this way (nested handlers come
 //   with the handler that dispatches to them).
-// - The search takes the smallest valid sets whose table, with the base entries, shows exactly
-//   the figures. They must all give one table; two different tables, none, or a search that
-//   reaches its time limit before it has shown this is a refusal, reported with the candidates,
-//   the base table's figures and the closest figures found.
+// - When the table of the base entries and every candidate shows exactly the figures, it is the
+//   only table that a set can give, and the entries are the candidates that it needs (one whose
+//   starts the others give as well is left out while the rest stays valid). Otherwise the search
+//   takes the smallest valid sets whose table, with the base entries, shows exactly the figures,
+//   tried by size with bounds on what the set and the candidates after it can still add (their
+//   starts together, not one by one: handlers that share code count it once). They must all
+//   give one table; two different tables, none, or a search that reaches its limit of sets
+//   before it has shown this is a refusal, reported with the candidates, the base table's
+//   figures, those of every candidate together and the closest figures found. The limit is a
+//   count, so that the outcome does not depend on the machine's speed.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -67,12 +73,12 @@ struct DispatchTable {
 // lie in the code range of driver `letter`.
 std::vector<DispatchTable> smp_dispatch_tables(const uint8_t* image, const SmpProofTable& table, uint8_t letter);
 
-// The time the search may take unless the caller gives another limit.
-constexpr double kEntrySearchSeconds = 60;
+// The sets the search may try unless the caller gives another limit.
+constexpr uint64_t kEntrySearchSets = 10000000;
 
 // The search above from the `base` entries of driver `letter` in `image`. 1 with base and the
-// found candidates (in the order found) in `entries`, and a line saying how many sets were tried
-// in how long in `report`; 0 with the reason in `report`.
+// found candidates (in the order found) in `entries`, and a line saying how they were found in
+// `report`; 0 with the reason in `report`.
 int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, uint8_t letter,
                      const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report,
-                     double time_limit_seconds = kEntrySearchSeconds);
+                     uint64_t set_limit = kEntrySearchSets);

@@ -1,7 +1,7 @@
 // smp_proof_table: derives a sound driver's proof table from its audio-RAM image and entry
 // points, checks it, prints its counts and writes its rows as C++ initialisers.
 //
-//   smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--time-limit SECONDS]]
+//   smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--set-limit SETS]]
 //                   [--figures S,I,B,R,O,T] [--out FILE] ENTRY...
 //
 // ENTRY is a hexadecimal address. Without --image the audio RAM is empty, so only the boot
@@ -9,7 +9,7 @@
 // driver's. With --image the table must show the driver's figures (starts, of them in the boot
 // program, code bytes, runs, opcodes, staged opcodes), or those given with --figures.
 // --find-entries adds the entries that the search of proof_search.h finds in the driver's
-// dispatch tables (within --time-limit, 60 seconds unless given) and prints them as
+// dispatch tables (trying at most --set-limit sets, 10,000,000 unless given) and prints them as
 // "entries: FFC0 0800 ...", then the figures, then what the search tried.
 // Exit status 1 on any error.
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/smp_proof.h"
+#include "platform/input_file.h"
 #include "proof_search.h"
 
 namespace {
@@ -31,14 +32,14 @@ struct Options {
   const char* out_path = nullptr;
   bool find_entries = false;
   bool figures_given = false;
-  double time_limit = kEntrySearchSeconds;
+  uint64_t set_limit = kEntrySearchSets;
   ProofFigures figures{};
   std::vector<uint16_t> entries;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--time-limit SECONDS]] "
+               "usage: smp_proof_table --driver A|B|C [--image FILE] [--find-entries [--set-limit SETS]] "
                "[--figures S,I,B,R,O,T] [--out FILE] ENTRY...\n");
   return 1;
 }
@@ -69,10 +70,11 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (std::strcmp(argv[i], "--figures") == 0 && has_value) {
       if (!parse_figures(argv[++i], o.figures)) return false;
       o.figures_given = true;
-    } else if (std::strcmp(argv[i], "--time-limit") == 0 && has_value) {
+    } else if (std::strcmp(argv[i], "--set-limit") == 0 && has_value) {
       char* end = nullptr;
-      o.time_limit = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != 0 || !(o.time_limit >= 0 && o.time_limit <= 1e6)) return false;
+      const char* text = argv[++i];
+      o.set_limit = std::strtoull(text, &end, 10);
+      if (end == text || *end != 0 || text[0] == '-') return false;
     } else if (std::strcmp(argv[i], "--find-entries") == 0) {
       o.find_entries = true;
     } else {
@@ -89,20 +91,9 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 bool read_image(const char* path, std::vector<uint8_t>& image) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "smp_proof_table: cannot open %s\n", path);
-    return false;
-  }
-  image.assign(65537, 0);
-  const size_t n = std::fread(image.data(), 1, image.size(), f);
-  std::fclose(f);
-  if (n != 65536) {
-    std::fprintf(stderr, "smp_proof_table: %s holds %zu bytes, not 65536\n", path, n);
-    return false;
-  }
-  image.resize(65536);
-  return true;
+  const std::string fault = input_file_read(path, 65536, &image);
+  if (!fault.empty()) std::fprintf(stderr, "smp_proof_table: %s %s\n", path, fault.c_str());
+  return fault.empty();
 }
 
 std::string entry_list(const std::vector<uint16_t>& entries) {
@@ -144,7 +135,7 @@ int main(int argc, char** argv) {
 
   std::string searched;
   if (o.find_entries) {
-    if (!smp_find_entries(bytes, o.entries, o.letter, o.figures, &o.entries, &searched, o.time_limit)) {
+    if (!smp_find_entries(bytes, o.entries, o.letter, o.figures, &o.entries, &searched, o.set_limit)) {
       std::fprintf(stderr, "smp_proof_table: no entry points found for driver %c: %s\n", o.name, searched.c_str());
       return 1;
     }

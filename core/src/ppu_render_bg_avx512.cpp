@@ -21,7 +21,7 @@ struct GroupPixels {
 // by one and put together four at a time, which takes less time than a gather.
 [[gnu::always_inline]] VANTORIX_FETCH512_TARGET inline __m512i vram_dwords(const StaticCore* core, __m512i address) {
   alignas(64) uint32_t at[16];
-  _mm512_store_si512(at, address);
+  _mm512_storeu_si512(at, address);
   const auto q = [&](uint32_t k) VANTORIX_FETCH512_TARGET {
     uint32_t a, b, c, d;
     std::memcpy(&a, core->vram + at[k], 4);
@@ -62,7 +62,7 @@ template <uint32_t kBits>
                                                                            __m512i* high) {
   constexpr uint32_t kBytes = kBits * 8;
   alignas(64) uint32_t character[16];
-  _mm512_store_si512(character, _mm512_andnot_si512(splat(kBytes - 1), row));
+  _mm512_storeu_si512(character, _mm512_andnot_si512(splat(kBytes - 1), row));
   // Byte b of a lane: byte b & 1 of plane pair b >> 1 of its row, in the second half of the
   // vector for odd lanes at 4 bpp.
   __m512i pick = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_and_si512(row, splat(kBytes - 1)), splat(0x01010101)),
@@ -296,12 +296,12 @@ VANTORIX_FETCH512_TARGET void fetch_line_offset_per_tile_512(const StaticCore* c
                                                  _mm512_srli_epi32(iota, 3), splat(16));
   alignas(64) uint8_t colours[256];
   for (uint32_t x = 0; x < 256; x += 64)
-    _mm512_store_si512(colours + x, _mm512_permutex2var_epi8(_mm512_load_si512(left.colours + x), byte_at,
-                                                             _mm512_load_si512(next.colours + x)));
+    _mm512_storeu_si512(colours + x, _mm512_permutex2var_epi8(_mm512_loadu_si512(left.colours + x), byte_at,
+                                                              _mm512_loadu_si512(next.colours + x)));
   for (uint32_t x = 0; x < 256; x += 16) {
     const __m512i base = _mm512_permutex2var_epi32(_mm512_maskz_loadu_epi32(0x3, left.base + x / 8), group_at,
                                                    _mm512_maskz_loadu_epi32(0x3, next.base + x / 8));
-    store_pixels(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + x)), base, out + x);
+    store_pixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x)), base, out + x);
   }
 }
 

@@ -403,7 +403,7 @@ VANTORIX_FETCH512_TARGET void merge_overlay_spans(const StaticCore* core, Overla
   alignas(64) uint8_t colours[8 * 64];
   ppu::decode_planes_avx512(spans->planes, 2 * spans->count, spans->mirrored, colours);
   for (uint32_t k = 0; k < spans->count; ++k) {
-    const __m512i c = _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16 * k)));
+    const __m512i c = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + 16 * k)));
     const __mmask16 opaque = _mm512_test_epi32_mask(c, c) & spans->keep[k];
     const int32_t start = spans->start[k];
     const uint32_t depth = spans->depth[k];

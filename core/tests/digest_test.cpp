@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/digest.h"
+#include "testing/vector_level.h"
 
 namespace {
 
@@ -48,9 +49,14 @@ TEST(Sha256, GeneratedDataAroundPaddingBoundaries) {
   }
 }
 
-// The processor's SHA extensions (where present) and the portable rounds give the same state,
-// from the initial state and from states met in the middle of a message.
-TEST(Sha256, BlocksMatchThePortableRounds) {
+// The SHA extensions are taken wherever the processor has them: nothing caps their level.
+int sha_extensions_level(int) { return sha256_extensions_available(); }
+
+class Sha256AtLevel : public AtVectorLevel {};
+
+// The processor's SHA extensions and the portable rounds give the same state, from the initial
+// state and from states met in the middle of a message.
+TEST_P(Sha256AtLevel, BlocksMatchThePortableRounds) {
   std::vector<uint8_t> data(64 * 40);
   uint32_t x = 0x9E3779B9u;
   for (uint8_t& b : data) {
@@ -65,6 +71,9 @@ TEST(Sha256, BlocksMatchThePortableRounds) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(fast[i], portable[i]) << count << " blocks, word " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, Sha256AtLevel, ::testing::Values(VectorLevel{"sha_extensions_digest", sha_extensions_level, 1}),
+                         vector_level_name);
 
 TEST(Crc32, StandardAndGeneratedValues) {
   EXPECT_EQ(crc32_compute("", 0), 0u);

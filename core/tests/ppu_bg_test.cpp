@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "ppu_levels.h"
 #include "ppu_render_internal.h"
 #include "ppu_scene.h"
 
@@ -238,13 +239,12 @@ void opt_scene(PpuScene& s, uint8_t mode) {
   }
 }
 
+class PpuBgAtLevel : public AtVectorLevel {};
+
 // The line fetches (whole groups in order, offset-per-tile by column group, mosaic blocks) give
 // what locating every pixel on its own gives: random VRAM, maps and scrolls in modes 0-6, with
-// tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random; at
-// every instruction-set level of the line decode the processor has.
-TEST(PpuBg, LineFetchesMatchPixelByPixel) {
-  const int had = ppu::planar_decode_level(-1);
-  const int best = ppu::planar_decode_level(2);
+// tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random.
+TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
@@ -259,17 +259,15 @@ TEST(PpuBg, LineFetchesMatchPixelByPixel) {
       const uint32_t bg = random() % 4, line = random() % 224;
       uint32_t fast[256], general[256];
       ppu::fetch_bg_line_by_pixel(s.core, bg, line, general);
-      for (int level = 0; level <= best; ++level) {
-        ppu::planar_decode_level(level);
-        ppu::fetch_bg_line(s.core, bg, line, fast);
-        ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
-            << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x"
-            << std::hex << int(s.core->bbus_registers[6]) << " level " << level;
-      }
+      ppu::fetch_bg_line(s.core, bg, line, fast);
+      ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0)
+          << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x" << std::hex
+          << int(s.core->bbus_registers[6]);
     }
   }
-  ppu::planar_decode_level(had);
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, PpuBgAtLevel, ::testing::ValuesIn(kLineDecodeLevels), vector_level_name);
 
 TEST(PpuBg, OffsetPerTileInModes2And4) {
   PpuScene s;

@@ -7,6 +7,7 @@
 #include "core/digest.h"
 #include "ppu_render_internal.h"
 #include "ppu_scene.h"
+#include "testing/vector_level.h"
 
 namespace {
 
@@ -68,33 +69,27 @@ TEST(PpuFrames, RandomScenesKeepTheirPixels) {
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
 }
 
+class PpuFramesAtLevel : public AtVectorLevel {};
+
 // The front-pixel pick (under the narrowest colour stage, which alone takes it) and the colour
-// stage give the same frames at every instruction-set level the processor has.
-TEST(PpuFrames, FramesAreTheSameAtEveryInstructionSetLevel) {
-  struct Choice {
-    const char* name;
-    int (*level)(int);
-    int widest;
-    int colour_stage;
-  };
-  const Choice choices[] = {{"front pick", ppu::front_pick_level, 2, 0}, {"colour stage", ppu::colour_stage_level, 1, 1}};
+// stage give the frames of their narrowest level.
+TEST_P(PpuFramesAtLevel, FramesMatchTheNarrowestLevel) {
+  const VectorLevel& at = GetParam();
   const int stage_had = ppu::colour_stage_level(-1);
-  for (const Choice& choice : choices) {
-    ppu::colour_stage_level(choice.colour_stage);
-    const int had = choice.level(-1);
-    const int best = choice.level(choice.widest);
-    if (best == 0) continue;  // nothing wider here
-    for (uint32_t seed = 100; seed < 140; ++seed) {
-      choice.level(0);
-      const std::string reference = frame_digest(seed);
-      for (int level = 1; level <= best; ++level) {
-        choice.level(level);
-        EXPECT_EQ(frame_digest(seed), reference) << choice.name << " scene " << seed << " level " << level;
-      }
-    }
-    choice.level(had);
+  if (at.cap == ppu::front_pick_level) ppu::colour_stage_level(0);
+  for (uint32_t seed = 100; seed < 140; ++seed) {
+    at.cap(0);
+    const std::string reference = frame_digest(seed);
+    at.cap(at.level);
+    EXPECT_EQ(frame_digest(seed), reference) << "scene " << seed;
   }
   ppu::colour_stage_level(stage_had);
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, PpuFramesAtLevel,
+                         ::testing::Values(VectorLevel{"sse41_front_pick", ppu::front_pick_level, 1},
+                                           VectorLevel{"avx2_front_pick", ppu::front_pick_level, 2},
+                                           VectorLevel{"avx512_colour_stage", ppu::colour_stage_level, 1}),
+                         vector_level_name);
 
 }  // namespace

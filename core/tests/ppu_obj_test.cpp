@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edition/overlay_sprites.h"
+#include "ppu_levels.h"
 #include "ppu_render_internal.h"
 #include "ppu_scene.h"
 
@@ -61,10 +62,10 @@ void random_overlay_sprites(PpuScene& s, const std::function<uint32_t()>& next) 
   std::memcpy(base + kLiveSpriteListOffset + offsetof(SpriteListSlot, count), &count, 2);
 }
 
-// At every instruction-set level of the compositor's decode the processor has.
-TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
-  const int had = ppu::planar_decode_level(-1);
-  const int best = ppu::planar_decode_level(2);
+class PpuObjectsAtLevel : public AtVectorLevel {};
+
+// The compositor's objects and overlay sprites are those of the full evaluation.
+TEST_P(PpuObjectsAtLevel, ComposedObjectsMatchTheFullEvaluation) {
   uint32_t seed = 77;
   std::function<uint32_t()> next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
@@ -84,24 +85,17 @@ TEST(PpuObjects, ComposedObjectsMatchTheFullEvaluation) {
       ObjectLine full, composed;
       ppu_evaluate_objects(s.core, line, &full);
       ppu_draw_overlay_sprites(s.core, line, &full);
-      for (int level = 0; level <= best; ++level) {
-        ppu::planar_decode_level(level);
-        std::memset(composed.packed, 0xA5, sizeof composed.packed);
-        ppu::compose_objects(s.core, line, &composed);
-        ASSERT_EQ(std::memcmp(full.packed, composed.packed, sizeof full.packed), 0)
-            << "round " << round << " line " << line << " level " << level;
-      }
+      std::memset(composed.packed, 0xA5, sizeof composed.packed);
+      ppu::compose_objects(s.core, line, &composed);
+      ASSERT_EQ(std::memcmp(full.packed, composed.packed, sizeof full.packed), 0) << "round " << round << " line " << line;
     }
   }
-  ppu::planar_decode_level(had);
 }
 
 // The objects found on a line all at once are those found one by one: random OAM (now and then
 // with x bit 8 and the size bit everywhere, to crowd the right edge), every OBSEL size pair, and
-// every line; at every decode level the processor has.
-TEST(PpuObjects, ObjectsOnTheLineMatchOneByOne) {
-  const int had = ppu::planar_decode_level(-1);
-  const int best = ppu::planar_decode_level(2);
+// every line.
+TEST_P(PpuObjectsAtLevel, ObjectsOnTheLineMatchOneByOne) {
   uint32_t seed = 4242;
   const auto next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
@@ -116,15 +110,13 @@ TEST(PpuObjects, ObjectsOnTheLineMatchOneByOne) {
     for (uint32_t line = 0; line < 256; ++line) {
       uint64_t fast[2], each[2];
       ppu::objects_on_line_each(s.core, line, each);
-      for (int level = 0; level <= best; ++level) {
-        ppu::planar_decode_level(level);
-        ppu::objects_on_line(s.core, line, fast);
-        ASSERT_TRUE(fast[0] == each[0] && fast[1] == each[1]) << "round " << round << " line " << line << " level " << level;
-      }
+      ppu::objects_on_line(s.core, line, fast);
+      ASSERT_TRUE(fast[0] == each[0] && fast[1] == each[1]) << "round " << round << " line " << line;
     }
   }
-  ppu::planar_decode_level(had);
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, PpuObjectsAtLevel, ::testing::ValuesIn(kLineDecodeLevels), vector_level_name);
 
 TEST(PpuObjects, PaletteAndHorizontalFlip) {
   PpuScene s;

@@ -35,26 +35,28 @@ TEST_F(Picture, TheLauncherWindowShowsItsToolbarOverABlackPictureArea) {
   if (const char* folder = std::getenv("VANTORIX_PICTURE_DIR")) {
     EXPECT_TRUE(harness::save_png(p, std::string(folder) + "/launcher-client.png"));
   }
-  // The picture area below the toolbar is black, with the white hint line near its top.
-  int white = 0;
+  // The picture area below the toolbar is black, with the white hint line near its top. The
+  // hint is anti-aliased in whatever face stands in for the GUI font, so its pixels are judged
+  // by brightness, not by exact white.
+  const auto lit = [](uint32_t c, uint32_t floor) {
+    return (c >> 16 & 0xFF) >= floor && (c >> 8 & 0xFF) >= floor && (c & 0xFF) >= floor;
+  };
+  int bright = 0, left = p.width, right = 0;
   for (int y = 80; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       const uint32_t c = p.at(x, y);
-      if (y >= 104 && y < 150 && c == 0xFFFFFF) ++white;
-      else if (c != 0 && c != 0xFFFFFF && (y < 104 || y >= 150)) ADD_FAILURE() << "not black at " << x << "," << y;
+      const bool hint_band = y >= 104 && y < 150;
+      if (!hint_band && c != 0) ADD_FAILURE() << "not black at " << x << "," << y;
+      if (hint_band && lit(c, 0xC0)) ++bright;
+      if (hint_band && lit(c, 0x80)) {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
       if (::testing::Test::HasFailure()) return;
     }
   }
-  EXPECT_GT(white, 100) << "the hint text";
+  EXPECT_GT(bright, 100) << "the hint text";
   // ... in the GUI font: its lines as wide as that font draws them.
-  int left = p.width, right = 0;
-  for (int y = 104; y < 150; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      if (p.at(x, y) != 0xFFFFFF) continue;
-      left = std::min(left, x);
-      right = std::max(right, x + 1);
-    }
-  }
   HDC dc = GetDC(g_main_window);
   const HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   RECT text = {24, 104, p.width - 24, p.height};

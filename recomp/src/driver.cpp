@@ -67,18 +67,20 @@ int write_file(const std::string& path, const std::string& text, std::string* er
   return 1;
 }
 
-// Reads the image and checks it as the core will, then against each manifest's first expected
-// bytes; a refusal is one line that says the image is another one.
+// Reads the image and checks it as the core will, then against every byte that the manifests
+// state; a refusal is one line that says the image is another one.
 int identify(const std::string& path, const std::vector<const Manifest*>& manifests, Image* image, Summary* summary,
              std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
+  std::string why;
+  bool wrong = false;
+  if (image_load(path, image, &why, &wrong)) {
+    if (image_matches(manifests, *image, &why)) return 1;
+    wrong = true;
+  }
+  if (!wrong) {
+    *error = why;  // no file to read: a folder, a pipe, a device, nothing
     return 0;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string why;
-  if (image_accept(path, std::move(bytes), image, &why) && image_matches(manifests, *image, &why)) return 1;
   if (why.rfind(path, 0) != 0) why = path + ": " + why;
   *error = kWrongImage + why;
   summary->wrong_image = true;
@@ -86,7 +88,8 @@ int identify(const std::string& path, const std::vector<const Manifest*>& manife
 }
 
 // Traces the re-entry surfaces, walks every manifest and checks them across surfaces. A check
-// that fails after the trace names the trace's doubtful places and the report.
+// that fails after the trace names the report, which lists the places where the call model may
+// not hold.
 int translate(const Options& options, const std::vector<const Manifest*>& manifests, const Image& image,
               std::vector<SurfaceCases>* walked, Summary* summary, std::string* error) {
   std::vector<const Manifest*> family;
@@ -99,9 +102,8 @@ int translate(const Options& options, const std::vector<const Manifest*>& manife
     if (!write_file(options.trace_report, trace_report(trace, family, &trace.report_lines), error)) return 0;
   }
   auto noted = [&] {
-    if (trace.entries.empty()) return 0;
-    *error += trace_places_note(trace);
-    if (!options.trace_report.empty()) *error += "\n  trace report: " + options.trace_report;
+    if (!trace.entries.empty() && !options.trace_report.empty() && error->find(options.trace_report) == std::string::npos)
+      *error += " (trace report: " + options.trace_report + ")";
     return 0;
   };
   for (const Manifest* m : manifests) {

@@ -1,11 +1,11 @@
 #include "recomp/image.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/digest.h"
 #include "core/rom_verify.h"
+#include "platform/input_file.h"
 #include "recomp/hex.h"
 
 namespace recomp {
@@ -70,24 +70,23 @@ std::string checksum_text(const std::vector<uint8_t>& b) {
   return "";
 }
 
-// The first own line of the manifest that states instruction bytes, as a site.
-const Site* first_bytes(const Manifest& m, Site* from_expect) {
-  const Site* best = nullptr;
-  for (const Site& s : m.sites) {
-    if (!s.from.empty() || (s.expect_any & ((1u << s.expect.size()) - 1)) == ((1u << s.expect.size()) - 1)) continue;
-    if (!best || s.line < best->line) best = &s;
-  }
+// Every own line of the manifest that states instruction bytes, as sites, in line order.
+std::vector<Site> stated_bytes(const Manifest& m) {
+  std::vector<Site> lines;
+  for (const Site& s : m.sites)
+    if (s.from.empty() && (s.expect_any & ((1u << s.expect.size()) - 1)) != ((1u << s.expect.size()) - 1))
+      lines.push_back(s);
   for (const Expect& e : m.expects) {
-    if (best && best->line < e.line) continue;
-    *from_expect = Site();
-    from_expect->bank = e.bank;
-    from_expect->address = e.address;
-    from_expect->ctx = e.ctx;
-    from_expect->expect = e.bytes;
-    from_expect->line = e.line;
-    best = from_expect;
+    Site s;
+    s.bank = e.bank;
+    s.address = e.address;
+    s.ctx = e.ctx;
+    s.expect = e.bytes;
+    s.line = e.line;
+    lines.push_back(s);
   }
-  return best;
+  std::stable_sort(lines.begin(), lines.end(), [](const Site& a, const Site& b) { return a.line < b.line; });
+  return lines;
 }
 
 }  // namespace
@@ -111,14 +110,20 @@ int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out
   return 1;
 }
 
-int image_load(const std::string& path, Image* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
+int image_load(const std::string& path, Image* out, std::string* error, bool* wrong) {
+  if (wrong) *wrong = false;
+  uint64_t size = 0;
+  std::string fault = input_file_fault(path, &size);
+  std::vector<uint8_t> bytes;
+  if (fault.empty() && size == kRomImageSize) fault = input_file_read(path, size, &bytes);
+  if (!fault.empty()) {
+    *error = path + " " + fault;
     return 0;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return image_accept(path, std::move(bytes), out, error);
+  if (size != kRomImageSize) bytes.resize(size_t(size));  // image_accept says how the size differs
+  if (image_accept(path, std::move(bytes), out, error)) return 1;
+  if (wrong) *wrong = true;
+  return 0;
 }
 
 int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out) {
@@ -136,21 +141,19 @@ int code_byte(const Manifest& m, const Image& image, uint8_t bank, uint16_t addr
 }
 
 int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error) {
-  for (const Manifest* m : manifests) {
-    Site expect;
-    const Site* s = first_bytes(*m, &expect);
-    if (!s) continue;
-    std::vector<uint8_t> held(s->expect.size(), 0);
-    bool all = true;
-    for (size_t i = 0; i < held.size(); ++i) all = code_byte(*m, image, s->bank, uint16_t(s->address + i), &held[i]) && all;
-    if (all && site_bytes_match(*s, held.data())) continue;
-    std::string at = addr_text(s->bank, s->address);
-    if (const Copy* copy = wram_bank(s->bank) ? manifest_copy(*m, s->bank, s->address) : nullptr)
-      at += ", copied from " + addr_text(copy->src_bank, uint16_t(copy->src + (s->address - copy->lo)));
-    *error = "surface " + m->name + " expects " + site_bytes_text(*s) + " at " + at + " (" + where(m->at(s->line)) +
-             "), the image holds " + (all ? bytes_text(held) : "no code") + " there";
-    return 0;
-  }
+  for (const Manifest* m : manifests)
+    for (const Site& s : stated_bytes(*m)) {
+      std::vector<uint8_t> held(s.expect.size(), 0);
+      bool all = true;
+      for (size_t i = 0; i < held.size(); ++i) all = code_byte(*m, image, s.bank, uint16_t(s.address + i), &held[i]) && all;
+      if (all && site_bytes_match(s, held.data())) continue;
+      std::string at = addr_text(s.bank, s.address);
+      if (const Copy* copy = wram_bank(s.bank) ? manifest_copy(*m, s.bank, s.address) : nullptr)
+        at += ", copied from " + addr_text(copy->src_bank, uint16_t(copy->src + (s.address - copy->lo)));
+      *error = "surface " + m->name + " expects " + site_bytes_text(s) + " at " + at + " (" + where(m->at(s.line)) +
+               "), the image holds " + (all ? bytes_text(held) : "no code") + " there";
+      return 0;
+    }
   return 1;
 }
 

@@ -109,33 +109,28 @@ class Tracer {
 
   int run() {
     *out_ = Trace();
-    for (const Manifest* m : family_) {
-      for (const Block& b : m->shards) owner_[uint32_t(b.bank) << 16 | b.lo] = {m, &b};
-      for (const Site& s : m->sites) sites_[context_key(s.ctx, s.bank, s.address)] = {m, &s};
-      for (const CallOut& c : m->calls) (c.target ? targets_ : calls_)[context_key(c.ctx, c.bank, c.address)] = {m, &c};
+    out_->family = family_;
+    index();
+    for (const Manifest* m : family_)
       for (const Entry& e : m->entries) out_->entries.push_back({m, &e});
-    }
     std::sort(out_->entries.begin(), out_->entries.end(),
               [](const auto& a, const auto& b) { return entry_key(*a.second) < entry_key(*b.second); });
-    for (const auto& [m, e] : out_->entries) {
-      const uint32_t key = entry_key(*e);
-      reached_[key] = Reach{true, 0};
-      arrive(key, key, 0);
-    }
-    while (!pending_.empty()) {
-      const uint32_t r = *pending_.begin();
-      Routine& routine = routines_[r];
-      while (!routine.work.empty()) {
-        const uint32_t key = *routine.work.begin();
-        routine.work.erase(routine.work.begin());
-        if (!step(r, key, routine.depth[key])) return 0;
-      }
-      pending_.erase(r);
-    }
-    if (!unused_calls()) return 0;
+    for (const auto& [m, e] : out_->entries) seed(entry_key(*e));
+    if (!follow() || !unused_calls()) return 0;
     wrong_kinds();
     values();
     return finish();
+  }
+
+  // The keys that the trace reaches from `key` alone, as an entry, up to its first stop.
+  std::set<uint32_t> reach_from(uint32_t key) {
+    *out_ = Trace();
+    index();
+    seed(key);
+    follow();
+    std::set<uint32_t> keys;
+    for (const auto& [k, r] : reached_) keys.insert(k);
+    return keys;
   }
 
  private:
@@ -147,6 +142,34 @@ class Tracer {
     const Manifest* m = nullptr;
     const Block* shard = nullptr;
   };
+
+  void index() {
+    for (const Manifest* m : family_) {
+      for (const Block& b : m->shards) owner_[uint32_t(b.bank) << 16 | b.lo] = {m, &b};
+      for (const Site& s : m->sites) sites_[context_key(s.ctx, s.bank, s.address)] = {m, &s};
+      for (const CallOut& c : m->calls) (c.target ? targets_ : calls_)[context_key(c.ctx, c.bank, c.address)] = {m, &c};
+    }
+  }
+
+  void seed(uint32_t key) {
+    reached_[key] = Reach{true, 0};
+    arrive(key, key, 0);
+  }
+
+  // Steps every state that is still to be stepped; 0 at the first stop.
+  int follow() {
+    while (!pending_.empty()) {
+      const uint32_t r = *pending_.begin();
+      Routine& routine = routines_[r];
+      while (!routine.work.empty()) {
+        const uint32_t key = *routine.work.begin();
+        routine.work.erase(routine.work.begin());
+        if (!step(r, key, routine.depth[key])) return 0;
+      }
+      pending_.erase(r);
+    }
+    return 1;
+  }
 
   void reach(uint32_t key, uint32_t from) {
     if (!reached_.count(key)) reached_[key] = Reach{false, from};
@@ -604,6 +627,49 @@ int trace_keys(const std::vector<const Manifest*>& family, const Image& image, T
   return t.run();
 }
 
+int trace_missing_seed(const Trace& trace, const Image& image, const std::vector<uint32_t>& missing, TraceSeed* out) {
+  // The first keys of the traced shards' span and range lines that the trace does not reach.
+  std::vector<TraceSeed> seeds;
+  for (const Manifest* m : trace.family)
+    for (const Block& b : m->shards) {
+      if (!b.traced) continue;
+      auto add = [&](Context c, uint16_t lo, uint16_t hi, int line, const char* what) {
+        const uint32_t key = context_key(c, b.bank, lo);
+        if (trace.find(key)) return;
+        seeds.push_back({m, &b, key, key_text(key), line, std::string(what) + " " + context_name(c) + " " + hex(lo, 4) +
+                                               (hi != lo ? "-" + hex(hi, 4) : "")});
+      };
+      for (int c = 0; c < kContexts; ++c)
+        if (b.spans[c].line) add(Context(c), b.spans[c].lo, b.spans[c].hi, b.spans[c].line, "span");
+      for (const KeyRange& r : b.ranges) add(r.ctx, r.lo, r.hi, r.line, "range");
+    }
+  std::sort(seeds.begin(), seeds.end(), [](const TraceSeed& a, const TraceSeed& b) { return a.key < b.key; });
+  // What each reaches alone; one that an earlier one reaches is no root and is not traced.
+  std::vector<std::set<uint32_t>> reach(seeds.size());
+  std::vector<bool> traced(seeds.size(), false);
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    bool covered = false;
+    for (size_t j = 0; j < i && !covered; ++j) covered = traced[j] && reach[j].count(seeds[i].key);
+    if (covered) continue;
+    Trace scratch;
+    std::string ignored;
+    Tracer t(trace.family, image, &scratch, &ignored);
+    reach[i] = t.reach_from(seeds[i].key);
+    traced[i] = true;
+  }
+  // The root: a seed that reaches a missing key and that no other seed reaches.
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    if (!traced[i] || !std::any_of(missing.begin(), missing.end(), [&](uint32_t k) { return reach[i].count(k) != 0; }))
+      continue;
+    bool reached = false;
+    for (size_t j = 0; j < seeds.size() && !reached; ++j) reached = j != i && traced[j] && reach[j].count(seeds[i].key);
+    if (reached) continue;
+    *out = seeds[i];
+    return 1;
+  }
+  return 0;
+}
+
 int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error) {
   for (const SurfaceCases& sc : walked) {
     const Manifest& m = *sc.manifest;
@@ -752,21 +818,6 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
   }
   out += "\n# Places where the call model may not hold\n";
   for (const TracePlace& p : trace.places) out += key_text(p.key) + ": " + p.what + "\n";
-  return out;
-}
-
-std::string trace_places_note(const Trace& trace) {
-  if (trace.places.empty()) return "";
-  std::string out = "\n  the trace found " + std::to_string(trace.places.size()) + " place" +
-                    (trace.places.size() == 1 ? "" : "s") + " where the call model may not hold:";
-  size_t shown = 0;
-  for (const TracePlace& p : trace.places) {
-    if (shown++ == 8) {
-      out += "\n    and " + std::to_string(trace.places.size() - 8) + " more";
-      break;
-    }
-    out += "\n    " + key_text(p.key) + ": " + p.what;
-  }
   return out;
 }
 

@@ -371,35 +371,40 @@ class Walker {
         last[int(k.ctx)] = std::max(last[int(k.ctx)], k.address);
       }
     std::vector<std::string> missing;
+    std::vector<uint32_t> keys;  // the missing keys that the lines name
+    auto lacks = [&](Context c, uint16_t a, std::string what) {
+      missing.push_back(std::move(what));
+      keys.push_back(context_key(c, b.bank, a));
+    };
     for (int c = 0; c < kContexts; ++c) {
       const Span& sp = b.spans[c];
       if (!sp.line) continue;
       const std::string ctx = context_name(Context(c));
       const std::string head = "span " + ctx + " " + hex(sp.lo, 4) + "-" + hex(sp.hi, 4) + line(sp.line) + ": ";
-      if (!per[c]) missing.push_back(head + "the trace reaches no " + ctx + " key of the page");
+      if (!per[c]) lacks(Context(c), sp.lo, head + "the trace reaches no " + ctx + " key of the page");
       else if (!held(Context(c), sp.lo) && first[c] > sp.lo)
-        missing.push_back(head + "the first " + ctx + " key that the trace reaches is " + hex(first[c], 4));
+        lacks(Context(c), sp.lo, head + "the first " + ctx + " key that the trace reaches is " + hex(first[c], 4));
       else if (!held(Context(c), sp.hi) && last[c] < sp.hi)
-        missing.push_back(head + "the last " + ctx + " key that the trace reaches is " + hex(last[c], 4));
+        lacks(Context(c), sp.hi, head + "the last " + ctx + " key that the trace reaches is " + hex(last[c], 4));
     }
     for (const KeyRange& r : b.ranges)
       for (const uint16_t end : {r.lo, r.hi})
         if (!held(r.ctx, end) && (end == r.lo || r.hi != r.lo)) {
-          missing.push_back(std::string("range ") + context_name(r.ctx) + " " + hex(r.lo, 4) +
-                            (r.hi != r.lo ? "-" + hex(r.hi, 4) : "") + line(r.line) + ": no key at " + hex(end, 4));
+          lacks(r.ctx, end, std::string("range ") + context_name(r.ctx) + " " + hex(r.lo, 4) +
+                                (r.hi != r.lo ? "-" + hex(r.hi, 4) : "") + line(r.line) + ": no key at " + hex(end, 4));
           break;
         }
     for (const Expect& e : m_.expects)
       if (inside(e.bank, e.address) && !held(e.ctx, e.address))
-        missing.push_back("expect " + addr_text(e.bank, e.address) + " " + context_name(e.ctx) + line(e.line));
+        lacks(e.ctx, e.address, "expect " + addr_text(e.bank, e.address) + " " + context_name(e.ctx) + line(e.line));
     for (const Site& s : m_.sites)
       if (inside(s.bank, s.address) && !held(s.ctx, s.address))
-        missing.push_back("site " + addr_text(s.bank, s.address) + " " + context_name(s.ctx) + " (" +
-                          site_where(m_, s) + ")");
+        lacks(s.ctx, s.address,
+              "site " + addr_text(s.bank, s.address) + " " + context_name(s.ctx) + " (" + site_where(m_, s) + ")");
     for (const Dual& d : m_.dual_list)
       for (Context c : d.contexts)
         if (inside(d.bank, d.address) && !held(c, d.address))
-          missing.push_back("dual " + addr_text(d.bank, d.address) + " " + context_name(c) + line(d.line));
+          lacks(c, d.address, "dual " + addr_text(d.bank, d.address) + " " + context_name(c) + line(d.line));
     if (b.keys.given() && total < b.keys.value)
       missing.push_back(std::to_string(total) + " of the shard's " + std::to_string(b.keys.value) + " keys" +
                         line(b.keys.line));
@@ -408,13 +413,23 @@ class Walker {
         missing.push_back(std::to_string(per[c]) + " of its " + std::to_string(b.ctx_keys[c].value) + " " +
                           context_name(Context(c)) + " keys" + line(b.ctx_keys[c].line));
     if (missing.empty()) return 1;
+    const std::string shard = "shard " + addr_text(b.bank, b.lo) + line(b.line);
+    TraceSeed seed;
+    if (trace_missing_seed(*trace_, img_, keys, &seed)) {
+      *error_ = "surface " + seed.manifest->name + ": window " + addr_text(seed.shard->bank, seed.shard->lo) + ", " +
+                seed.what + " (" + where(seed.manifest->at(seed.line)) +
+                "): no entry line or path that the trace follows reaches its first key, " + seed.first +
+                ", from which alone the trace reaches what the manifest states of " + shard +
+                ": this entry is the missing seed";
+      return 0;
+    }
     std::string list;
     for (size_t i = 0; i < missing.size(); ++i) {
       if (i == 12) {
-        list += "\n    and " + std::to_string(missing.size() - 12) + " more";
+        list += "; and " + std::to_string(missing.size() - 12) + " more";
         break;
       }
-      list += "\n    " + missing[i];
+      list += (i ? "; " : " ") + missing[i];
     }
     std::string report;
     if (!trace_->report_path.empty()) {
@@ -423,7 +438,7 @@ class Walker {
       if (at != trace_->report_lines.end()) report += ":" + std::to_string(at->second);
       report += ")";
     }
-    *error_ = "surface " + m_.name + ": shard " + addr_text(b.bank, b.lo) + line(b.line) +
+    *error_ = "surface " + m_.name + ": " + shard +
               ": the trace does not reach what the manifest states of it, no entry line or path that the trace "
               "follows leading there" + report + ":" + list;
     return 0;

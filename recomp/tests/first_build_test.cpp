@@ -4,6 +4,8 @@
 // its file:line, or none.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -153,46 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
             {{false, "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program",
               "call 7E:2000 M0X0 returns M0X0  # the work-RAM program"}},
             "surface first: 05:D002 M0X0: the 'state' line says DB = $00, the trace finds unknown (@L:6); reached "
-            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4)\n"
-            "  trace report: @R"},
+            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4) (trace report: @R)"},
         Row{"KeepsDAlone",
             {},
             {{false, "call 7E:2000 M0X0 returns M0X0 keeps D DB  # the work-RAM program",
               "call 7E:2000 M0X0 returns M0X0 keeps D  # the work-RAM program"}},
             "surface first: 05:D002 M0X0: the 'state' line says DB = $00, the trace finds unknown (@L:6); reached "
-            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4)\n"
-            "  trace report: @R"},
+            "from 05:D000 M0X0 ← 00:8006 M0X0 ← 00:8002 M0X0 ← 00:8001 M0X0 ← entry 00:8000 M0X0 (@L:4) (trace report: @R)"},
         // PHK for PHB: the program pulls its own bank back at both returns.
         Row{"AReturnLeavesTheProgramsBank",
             {{0x09, 0x899C, {0x4B}}},
             {},
             "surface first_wram: 7E:200C M0X0: RTL leaves DB $7E, not the caller's (the 'call' line at @L:5 says "
             "the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200B M0X0 ← 7E:2009 M0X0 ← 7E:2007 M0X0 ← "
-            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry\n"
-            "  trace report: @R"},
+            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry (trace report: @R)"},
         // NOP for the second PLB: that return leaves the saved byte on the stack.
         Row{"AReturnLeavesABytePushed",
             {{0x09, 0x89A7, {0xEA}}},
             {},
             "surface first_wram: 7E:200E M0X0: RTL at stack depth 1, not as it found it (the 'call' line at @L:5 "
             "says the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200D M0X0 ← 7E:2009 M0X0 ← 7E:2007 M0X0 ← "
-            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry\n"
-            "  trace report: @R"},
+            "7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's entry (trace report: @R)"},
         Row{"AReturnOfTheOtherKind",
             {{0x09, 0x89A8, {0x60}}},
             {},
             "surface first_wram: 7E:200E M0X0: RTS: the callee returns by RTS, but it is called by JSL (the 'call' "
             "line at @L:5 says the callee of 00:8002 M0X0 keeps D DB); reached from 7E:200D M0X0 ← 7E:2009 M0X0 ← "
             "7E:2007 M0X0 ← 7E:2005 M1X1 ← 7E:2004 M1X1 ← 7E:2003 M1X1 ← 7E:2002 M1X1 ← 7E:2000 M0X0, the callee's "
-            "entry\n"
-            "  trace report: @R"}),
+            "entry (trace report: @R)"}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 TEST(Keeps, NeedTheCalleesCodeInTheRun) {
   check_row({"", {}, {},
              "surface first: 00:8002 M0X0: the 'call' line at @L:5 says the callee keeps D DB, but no surface of the "
-             "run holds its code at 7E:2000 M0X0 to show it\n"
-             "  trace report: @R"},
+             "run holds its code at 7E:2000 M0X0 to show it (trace report: @R)"},
             false);
 }
 
@@ -223,22 +219,44 @@ INSTANTIATE_TEST_SUITE_P(
             with(kRoutineStated, {false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
                                   "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\nexpect 00:8100 M0X0 60  # RTS"}),
             "surface first: shard 00:8000 (@L:7): the trace does not reach what the manifest states of it, no entry "
-            "line or path that the trace follows leading there (its page in the trace report: @R:6):\n"
-            "    span M0X0 8000-8100 (@L:8): the last M0X0 key that the trace reaches is 800A\n"
-            "    expect 00:8100 M0X0 (@L:12)\n"
-            "    5 of the shard's 6 keys (@L:7)\n"
-            "  trace report: @R"},
+            "line or path that the trace follows leading there (its page in the trace report: @R:6):"
+            " span M0X0 8000-8100 (@L:8): the last M0X0 key that the trace reaches is 800A;"
+            " expect 00:8100 M0X0 (@L:12);"
+            " 5 of the shard's 6 keys (@L:7)"},
         // RTS for the RTL at 05:D005: the long call no longer returns, and the loop's BRA is lost.
         Row{"AReturnOfTheWrongKindLosesTheLoop",
             {{0x05, 0xD005, {0x60}}},
             {},
             "surface first: shard 00:8000 (@L:7): the trace does not reach what the manifest states of it, no entry "
-            "line or path that the trace follows leading there (its page in the trace report: @R:6):\n"
-            "    span M0X0 8000-800A (@L:8): the last M0X0 key that the trace reaches is 8006\n"
-            "    4 of the shard's 5 keys (@L:7)\n"
-            "  the trace found 1 place where the call model may not hold:\n"
-            "    00:8006 M0X0: JSL of the routine at 05:D000 M0X0, which returns by RTS in M0X0\n"
-            "  trace report: @R"}),
+            "line or path that the trace follows leading there (its page in the trace report: @R:6):"
+            " span M0X0 8000-800A (@L:8): the last M0X0 key that the trace reaches is 8006;"
+            " 4 of the shard's 5 keys (@L:7)"}),
+    [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// What the manifest states of a shard is reached only from another window, whose first key no
+// path that the trace follows reaches: the stop names that window, its span and line, and says
+// that this entry is the missing seed. The routine at 00:8100 is called only from 00:90CC.
+const Patch kCaller = {0x00, 0x90CC, {0x20, 0x00, 0x81, 0x60}};  // JSR $8100; RTS
+const std::vector<Edit> kCallerStated =
+    with(kRoutineStated, {false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
+                          "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\n"
+                          "shard 00:9000 keys 2 traced\n"  // 12
+                          "  span M0X0 90CC 90CF"});       // 13
+
+INSTANTIATE_TEST_SUITE_P(
+    Seed, Unreached,
+    ::testing::Values(
+        Row{"NoPathReachesTheWindowThatCallsTheRoutine",
+            {kRoutine, kCaller},
+            kCallerStated,
+            "surface first: window 00:9000, span M0X0 90CC-90CF (@L:13): no entry line or path that the trace "
+            "follows reaches its first key, 00:90CC M0X0, from which alone the trace reaches what the manifest states "
+            "of shard 00:8000 (@L:7): this entry is the missing seed (trace report: @R)"},
+        Row{"AnEntryOfTheWindowIsTheSeed",
+            {kRoutine, kCaller},
+            with(kCallerStated, {false, "entry 00:8000 M0X0  # the main loop",
+                                 "entry 00:8000 M0X0  # the main loop\nentry 00:90CC M0X0  # called from elsewhere"}),
+            ""}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 // A wrong image stops the build before anything is traced, with one line that says so.
@@ -277,12 +295,45 @@ TEST(WrongImage, IsSaidInOneLine) {
     EXPECT_EQ(b.error.rfind(expected, 0), 0u) << row.name << "\n" << b.error;
     EXPECT_EQ(b.error.find('\n'), std::string::npos) << row.name << ": one line";
   }
+  // Every byte that the manifest states is read: here the operand of a later 'expect' differs.
+  Build late;
+  EXPECT_FALSE(late.run(cartridge({{0x05, 0xD004, {0x9B}}}),
+                        {{false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
+                          "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\n"
+                          "expect 05:D002 M0X0 D9 4F 9A  # CMP $9A4F,Y"}}));
+  EXPECT_TRUE(late.summary.wrong_image);
+  EXPECT_EQ(late.error, kWrongImage + late.expand("@I: surface first expects D9 4F 9A at 05:D002 (@L:12), the image "
+                                                  "holds D9 4F 9B there"));
   // The right image is no wrong one, and a stop after the trace is none either.
   Build right;
   EXPECT_TRUE(right.run(cartridge({}), {})) << right.error;
   Build stop;
   EXPECT_FALSE(stop.run(cartridge({}), {{false, "shard 00:8000 keys 5 traced", "shard 00:8000 keys 6 traced"}}));
   EXPECT_FALSE(stop.summary.wrong_image) << stop.error;
+}
+
+// The image path names no file to read: the stop says so in one line, and is no wrong image.
+TEST(ImagePath, IsReadOnlyWhenItNamesARegularFile) {
+  TempDir dir;
+  const std::string pipe = (dir.path() / "pipe.sfc").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> rows[] = {
+      {dir.path().string(), "is a folder, not a regular file"},
+      {pipe, "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {(dir.path() / "missing.sfc").string(), "does not exist"},
+  };
+  for (const auto& [path, why] : rows) {
+    Build b;
+    write_file(b.dir.path() / "loop.manifest", kLoop);
+    Options o;
+    o.out_dir = b.path("out");
+    o.image = path;
+    o.manifests = {b.path("loop.manifest")};
+    EXPECT_FALSE(recomp::run(o, &b.summary, &b.error)) << path;
+    EXPECT_EQ(b.error, path + " " + why);
+    EXPECT_FALSE(b.summary.wrong_image) << path;
+  }
 }
 
 }  // namespace

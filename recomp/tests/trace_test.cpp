@@ -303,48 +303,38 @@ INSTANTIATE_TEST_SUITE_P(
                {{"shard 00:8400 keys 0 traced", "shard 00:8400 keys 4 traced"}},
                "entry 00:8410 M0X0  # a JSR of a routine that ends in RTL\n",
                "surface trace: shard 00:8400 (@M:24): the trace does not reach what the manifest states of it, no "
-               "entry line or path that the trace follows leading there (its page in the trace report: @R:31):\n"
-               "    2 of the shard's 4 keys (@M:24)\n"
-               "  the trace found 1 place where the call model may not hold:\n"
-               "    00:8410 M0X0: JSR of the routine at 00:8420 M0X0, which returns by RTL in M0X0\n"
-               "  trace report: @R"},
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:31):"
+               " 2 of the shard's 4 keys (@M:24)"},
         Broken{"UnbalancedReturn",
                {{"shard 00:8400 keys 0 traced", "shard 00:8400 keys 3 traced"}},
                "entry 00:8430 M0X0  # a callee that returns with two bytes pushed\n",
-               "surface trace: shard 00:8400 holds 5 keys, the manifest says 3 (@M:24)\n"
-               "  the trace found 1 place where the call model may not hold:\n"
-               "    00:8441 M0X0: RTS at depth 2 in the routine at 00:8440 M0X0\n"
-               "  trace report: @R"},
+               "surface trace: shard 00:8400 holds 5 keys, the manifest says 3 (@M:24) (trace report: @R)"},
         Broken{"KeyMissingFromAListedShard",
                {{"shard 00:9000 keys 2", "shard 00:9000 keys 1"}, {"  keys M0X0 2", "  keys M0X0 1"},
                 {"run M0X0 00:9000-9001 keys 2", "run M0X0 00:9000 keys 1"}},
                "",
                "surface trace: 00:9001 M0X0: the trace reaches this state, which is no key of the surface (@M:25); "
                "reached from 00:9000 M0X0 ← 00:8034 M0X0 ← 00:8031 M0X0 ← 00:802E M0X0 ← 00:802B M0X0 ← "
-               "00:8027 M0X0 ← 00:8024 M0X0 ← 00:8022 M0X0 ← …\n"
-               "  trace report: @R"},
+               "00:8027 M0X0 ← 00:8024 M0X0 ← 00:8022 M0X0 ← … (trace report: @R)"},
         Broken{"PageWithoutAWindow", {}, "entry 00:8450 M0X0  # a jump to 00:8C00\n",
                "surface trace: 00:8C00 M0X0: the state lies on a page without a re-entry window (@M:@A); "
                "reached from entry 00:8450 M0X0 (@M:@A)"},
         Broken{"Count", {{"window 00:8100-817F keys 25", "window 00:8100-817F keys 26"}}, "",
-               "surface trace: window 00:8100 holds 25 keys, the manifest says 26 (@M:30)\n  trace report: @R"},
+               "surface trace: window 00:8100 holds 25 keys, the manifest says 26 (@M:30) (trace report: @R)"},
         Broken{"Span", {{"  span M1X0 8015 8126", "  span M1X0 8015 8127"}}, "",
                "surface trace: shard 00:8000 (@M:13): the trace does not reach what the manifest states of it, no "
-               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):\n"
-               "    span M1X0 8015-8127 (@M:17): the last M1X0 key that the trace reaches is 8126\n"
-               "  trace report: @R"},
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):"
+               " span M1X0 8015-8127 (@M:17): the last M1X0 key that the trace reaches is 8126"},
         Broken{"RangeEnd", {{"  range M0X0 8000-803B keys 18", "  range M0X0 8000-803C keys 18"}}, "",
                "surface trace: shard 00:8000 (@M:13): the trace does not reach what the manifest states of it, no "
-               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):\n"
-               "    range M0X0 8000-803C (@M:18): no key at 803C\n"
-               "  trace report: @R"},
+               "entry line or path that the trace follows leading there (its page in the trace report: @R:8):"
+               " range M0X0 8000-803C (@M:18): no key at 803C"},
         Broken{"KeyOutsideTheRanges", {{"  range M0X0 8100-8170 keys 22", "  range M0X0 8110-8170"}}, "",
                "surface trace: 00:8100 M0X0: a key outside every M0X0 range of the shard (@M:13); reached from "
-               "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← 00:8003 M0X0 ← entry 00:8000 M0X0 (@M:9)\n"
-               "  trace report: @R"},
+               "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← 00:8003 M0X0 ← entry 00:8000 M0X0 (@M:9) (trace report: @R)"},
         Broken{"None", {{"  none 800A", "  none 8008-800A"}}, "",
                "surface trace: 00:8008 M0X0: a key where 'none 8008-800A' says none starts (@M:21); reached from "
-               "00:8003 M0X0 ← entry 00:8000 M0X0 (@M:9)\n  trace report: @R"},
+               "00:8003 M0X0 ← entry 00:8000 M0X0 (@M:9) (trace report: @R)"},
         Broken{"LongCallWithoutItsLine", {{"call 00:8037 M0X0 returns M0X0  # JSL $7E2000: the work-RAM program returns by RTL", ""}}, "",
                "surface trace: 00:8037 M0X0: JSL $7E2000: calls outside the image's ROM and has no 'call' line "
                "(@M:13); reached from 00:8034 M0X0 ← 00:8031 M0X0 ← 00:802E M0X0 ← 00:802B M0X0 ← 00:8027 M0X0 ← "
@@ -406,20 +396,19 @@ INSTANTIATE_TEST_SUITE_P(
                std::string("state 00:847E M0X0 DB 7E  # not the destination bank\n") + kValuesEntry,
                "surface trace: 00:847E M0X0: the 'state' line says DB = $7E, the trace finds $7F (@M:@A); "
                "reached from 00:847B M0X0 ← 00:847A M0X0 ← 00:8477 M0X0 ← 00:8474 M0X0 ← 00:8473 M0X0 ← "
-               "00:8472 M0X0 ← 00:846F M0X0 ← 00:846C M0X0 ← …\n  trace report: @R"},
+               "00:8472 M0X0 ← 00:846F M0X0 ← 00:846C M0X0 ← … (trace report: @R)"},
         Broken{"StateOfAnUnknownValue", kValuesLines,
                std::string("state 00:84B3 M0X0 D 0200  # called with two D\n") + kValuesEntry,
                "surface trace: 00:84B3 M0X0: the 'state' line says D = $0200, the trace finds unknown (@M:@A); "
                "reached from 00:846C M0X0 ← 00:846B M0X0 ← 00:846A M0X0 ← 00:8467 M0X0 ← 00:8466 M0X0 ← "
-               "00:8463 M0X0 ← 00:8462 M0X0 ← 00:8461 M0X0 ← entry 00:8460 M0X0 (@M:@B)\n  trace report: @R"},
+               "00:8463 M0X0 ← 00:8462 M0X0 ← 00:8461 M0X0 ← entry 00:8460 M0X0 (@M:@B) (trace report: @R)"},
         Broken{"StateOfNoKey", kValuesLines,
                std::string("state 00:8461 M1X0 DB 00  # not a key\n") + kValuesEntry,
-               "surface trace: 00:8461 M1X0: the 'state' line names no state of the trace (@M:@A)\n"
-               "  trace report: @R"},
+               "surface trace: 00:8461 M1X0: the 'state' line names no state of the trace (@M:@A) (trace report: @R)"},
         Broken{"StateWithoutTheEntrysValues", {}, "state 00:8022 M0X0 DB 00  # the main path's bank\n",
                "surface trace: 00:8022 M0X0: the 'state' line says DB = $00, the trace finds unknown (@M:@A); "
                "reached from 00:801F M0X0 ← 00:801C M1X0 ← 00:801A M0X0 ← 00:8017 M0X0 ← 00:8015 M1X0 ← "
-               "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← …\n  trace report: @R"}),
+               "00:8012 M0X0 ← 00:800B M0X0 ← 00:8008 M0X0 ← … (trace report: @R)"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
 
 // The lines that hold stop nothing, and the report lists the known values and the exits.

@@ -1,14 +1,16 @@
 ; The race cartridge: a one-player race frame as the game runs it, for the race benchmarks and
 ; the tests that hold the runtime's fast paths against its general ones. The power-on code sets
 ; up a mode-1 race picture, seven HDMA channels (the race screen's HDMAEN of $7F), the car table
-; of twenty cars, the work-RAM program, the later NMI (which sends the OAM buffer by DMA) and the
-; sound driver with eight voices and the echo. The race loop then waits for the frame flag
-; (skipped in the 60 FPS mode), runs the race code of bank 05 with the slot-1 car's motion code
-; and the extra rivals' point 05:E3CB, the computer cars and the visible list of bank 00, the
-; work-RAM sort and the object lists of bank 01, whose car routine the edition replaces by its
-; overlay sprites: eight cars of eight pieces. The game's hook addresses hold the instructions
-; the edition expects there; no other hooked address holds an instruction. The manifests beside
-; this file name the code; a change of code here needs the same change there.
+; of twenty cars, the work-RAM program, the later NMI (which sends the OAM buffer by DMA on the
+; eighth channel) and IRQ, and the sound driver with eight voices and the echo. The race loop
+; then waits for the frame flag (skipped in the 60 FPS mode), runs the race code of bank 05 with
+; the slot-1 car's motion code and the extra rivals' point 05:E3CB, the computer cars and the
+; visible list of bank 00, the work-RAM sort and the object lists of bank 01, whose car routine
+; the edition replaces by its overlay sprites: eight cars of eight pieces. Before each frame wait
+; it sets up the edge of the wait's fast path that a test asks for (00:8400). The game's hook
+; addresses hold the instructions the edition expects there; no other hooked address holds an
+; instruction. The manifests beside this file name the code; a change of code here needs the
+; same change there.
 .p816
 .smart off
 .include "../frame_cartridge/sound_upload.inc"
@@ -98,14 +100,19 @@ setup:
   lda #$A5
   sta $2140             ; the driver waits for this
 
-  ; The later NMI through the trampoline at $0000: JML 00:EC1A.
+  ; The later NMI and IRQ through the trampolines at $0000 and $0004: JML 00:EC1A, JML 00:EC5B.
   lda #$5C
   sta $00
+  sta $04
   lda #$1A
   sta $01
+  lda #$5B
+  sta $05
   lda #$EC
   sta $02
+  sta $06
   stz $03
+  stz $07
 
   ; The HDMA channels, HDMAEN and NMITIMEN.
   ldx #io_registers - registers
@@ -129,6 +136,110 @@ write_registers:
 registers_done:
   rts
 
+; 00:8400 the frame wait at the edge that work RAM $1E40 names (0: as the game has it), set up
+; before each wait: where the frame flag lies and what the NMI writes there ($C0, $C2), the
+; NMITIMEN and HDMAEN that the NMI writes ($C4, $C5), D and what else the frame switches on.
+.a16
+at $8400
+edges:
+  lda #$000C
+  sta $C0
+  lda #$0001
+  sta $C2
+  lda #$7F81
+  sta $C4
+  lda $1E40
+  and #$00FF
+  bne edges_flag_high
+  jmp wait
+edges_flag_high:
+  cmp #1
+  bne edges_ram_end
+  lda #$0100            ; 1: the NMI sets the flag's high byte alone, with the joypad read off
+  sta $C2               ; (so that nothing but time passes in the wait after the NMI)
+  sep #$20
+.a8
+  lda #$80
+  sta $C4
+  sta $4200
+  rep #$20
+.a16
+  jmp wait
+edges_ram_end:
+  cmp #2
+  bne edges_ports
+  lda $1EAE             ; 2: the flag at $1FFE, the last word of work RAM, and at $1FFF, whose
+  and #$0001            ; high byte is open bus at $2000, a frame each
+  clc
+  adc #$1FFE
+  sta $C0
+  sec
+  sbc #$000C
+  tcd
+  jmp wait
+edges_ports:
+  cmp #3
+  bne edges_irq
+  sep #$20              ; 3: the flag is the mode-7 product at $2134: M7A $0101 times M7B,
+.a8
+  lda #$01              ; which the NMI sets to 1 (and M7C with it)
+  sta $211B
+  sta $211B
+  stz $211C
+  rep #$20
+.a16
+  lda #$211C
+  sta $C0
+  lda #$0101
+  sta $C2
+  lda #$2128
+  tcd
+  jmp wait
+edges_irq:
+  cmp #4
+  bne edges_joypad
+  lda #180              ; 4: an IRQ switched on: at line 180, at H 100 of the line, or both
+  sta $4209             ; (the IRQ handler switches it off)
+  lda #100
+  sta $4207
+  lda $1EAE
+  and #$0003
+  tax
+  sep #$20
+.a8
+  lda f:irq_enables,x
+  bra edges_switch
+.a16
+edges_joypad:
+  cmp #5
+  bne edges_hdma
+  lda #230              ; 5: the automatic joypad read switched on with the NMI off; an IRQ at
+  sta $4209             ; line 230, after the read, switches the NMI on again (a late NMI), and
+                        ; the NMI the read off
+  sep #$20
+.a8
+  lda #$80
+  sta $C4
+  lda #$21
+edges_switch:
+  cli
+  sta $4200
+  rep #$20
+.a16
+  jmp wait
+edges_hdma:
+  sep #$20              ; 6: eight HDMA channels
+.a8
+  lda #$FF
+  sta $C5
+  rep #$20
+.a16
+  jmp wait
+
+; NMITIMEN of the edge's IRQ by the race clock: V, H, H and V, V.
+irq_enables:
+  .byte $A1, $91, $B1, $A1
+
 ; 00:8600 the race loop.
 .a16
 at $8600
@@ -141,6 +252,8 @@ wait:
   lda $0C               ; the NMI's frame flag
   beq wait              ; 00:86C7: the frame wait
   stz $0C
+  lda #$0000            ; D 0 again (an edge may have moved the flag)
+  tcd
   inc $1EAE             ; the race clock
   lda $1E5A             ; the slot-0 car's speed eases toward its top
   cmp #$0280
@@ -164,7 +277,7 @@ loop_body:
 at $878A
 loop_end:
   stz $1EE0             ; 00:878A
-  jmp wait
+  jmp edges
 
 ; 00:9000 tables: PPU and I/O registers, the palette, the race's work-RAM variables.
 at $9000
@@ -199,7 +312,8 @@ registers:
   .word $0000
 ; Seven HDMA channels: BG1 and BG2 horizontal scroll (the road's curve), the fixed colour (the
 ; sky), windows 1 and 2 (the road's edges), BG3 horizontal scroll through an indirect table and
-; the backdrop colour; then HDMAEN $7F and the NMI with the automatic joypad read.
+; the backdrop colour; then HDMAEN $7F and the NMI with the automatic joypad read. The NMI
+; makes channel 7 the eighth (colour math by line) after its DMA.
 io_registers:
   .word $4300, $02, $4301, $0D, $4302, .lobyte(hdma_bg1), $4303, .hibyte(hdma_bg1), $4304, $03
   .word $4310, $02, $4311, $0F, $4312, .lobyte(hdma_bg2), $4313, .hibyte(hdma_bg2), $4314, $03
@@ -219,10 +333,13 @@ palette:
   .word seed & $7FFF
 .endrepeat
 
-; $00C0-$00FF: the OAM buffers of the two views ($00CC, $00D8) and the cars' screen clip
-; ($00F7 right, $00F9 left).
+; $00C0-$00FF: what the NMI writes (the frame flag's address and value, NMITIMEN, HDMAEN; see
+; edges), the OAM buffers of the two views ($00CC, $00D8) and the cars' screen clip ($00F7
+; right, $00F9 left).
 wram_page0:
-  .res 12
+  .word $000C, $0001
+  .byte $81, $7F
+  .res 6
   .word $0500
   .res 10
   .word $0800
@@ -355,8 +472,9 @@ visible:
   rts
 
 ; ---------------------------------------------------------------------------------------------
-; 00:EC1A the later NMI (later-interrupt surface): brightness, the OAM buffer by DMA on channel
-; 7, HDMAEN and the frame flag.
+; 00:EC1A the later NMI and 00:EC5B the IRQ (later-interrupt surface). The NMI: brightness,
+; the OAM buffer by DMA on channel 7, then channel 7 an HDMA channel again, HDMAEN, NMITIMEN and
+; the frame flag as page 0 holds them. The IRQ: NMITIMEN back to the NMI and the joypad read.
 .reloc
 .segment "BANK00_EC"
 .org $EC1A
@@ -394,11 +512,42 @@ nmi:
 .a8
   lda #$80
   sta $420B
-  lda #$7F
-  sta $420C
-  inc $0C
+  jmp nmi_end
+at $EC5B
+irq:
   rep #$30
 .a16
+  pha
+  sep #$20
+.a8
+  lda $4211
+  lda #$81
+  sta $4200
+  rep #$20
+.a16
+  pla
+  rti
+nmi_end:
+.a8
+  lda #$31
+  sta $4371
+  lda #^hdma_math
+  sta $4374
+  rep #$20
+.a16
+  lda #.loword(hdma_math)
+  sta $4372
+  sep #$20
+.a8
+  lda $C5
+  sta $420C
+  lda $C4
+  sta $4200
+  rep #$30
+.a16
+  ldx $C0
+  lda $C2
+  sta a:$0000,x
   pld
   plb
   ply
@@ -564,6 +713,9 @@ hdma_backdrop:
   .byte 16, 0, 0
   .word ((n * 2) << 10) | (n << 5) | 8
 .endrepeat
+  .byte $00
+hdma_math:              ; channel 7: add or subtract, half or whole, by band
+  .byte 32, $43, 32, $C3, 32, $03, 32, $83, 32, $53, 32, $E3, 32, $43
   .byte $00
 
 ; ---------------------------------------------------------------------------------------------

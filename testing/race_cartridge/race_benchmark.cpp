@@ -59,7 +59,7 @@ void BM_CpuStepRace(benchmark::State& state) {
     state.SkipWithError(rig.core->failure.reason);
     return;
   }
-  if (!bench_pinned(state, step_outcome(rig.core), "b7326abba50fbfbd 05:F409 611580")) return;
+  if (!bench_pinned(state, step_outcome(rig.core), "82b43f4db30557ec 05:D40D 611665")) return;
   const uint64_t start = rig.core->instructions;
   for (auto _ : state)
     if (!steps(rig.core, 1024)) {

@@ -1,7 +1,8 @@
 // The race cartridge runs what its benchmarks claim: the race loop with the race flag and live
 // rivals, code of bank 05 and of work RAM, the later NMI, seven HDMA channels, 64 overlay
 // sprites and the race overlay, and eight voices with the echo; in the 60 FPS mode its loop runs
-// more often than once a frame.
+// more often than once a frame. Its fast paths leave what the general ones leave, also with the
+// frame wait at each edge of its fast path and with eight HDMA channels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "apu_instance.h"
 #include "core/digest.h"
 #include "edition/fps60.h"
+#include "edition/game_ram.h"
 #include "edition/overlay_sprites.h"
 #include "race_rig.h"
 #include "rival_runner/rival_runner_internal.h"
@@ -87,37 +89,94 @@ TEST(RaceCartridge, RivalRunsReadNothingTheirCopyLeavesOut) {
   rival_set_clone_allocator(nullptr, nullptr);
 }
 
-// Per frame: the frame's digest, the S-DSP's output hash, the retired count, the digest of work
-// RAM and that of the whole machine with its audio. With `toggle` the other 60 FPS mode is asked for after two
-// frames, which the race takes at its next frame wait.
-std::vector<std::string> race_outcomes(int fps60, int toggle, int general_paths) {
+// A race run on: the 60 FPS mode asked for at its start (and the other mode after two frames
+// with toggle, which the race takes at its next frame wait), the edge of the frame wait's fast
+// path, and what shows that the edge was met.
+struct RaceCase {
+  const char* name;
+  int fps60, toggle;
+  uint8_t edge;
+  int irqs;                // the edge serves IRQs
+  uint32_t hdma_channels;  // per frame
+};
+
+// What the frames of a run leave: per frame the frame's digest, the S-DSP's output hash, the
+// retired count, the digest of work RAM and that of the whole machine with its audio; and over
+// the frames after the first (the edge in place) the IRQs served, HDMA channels set up and race
+// clock steps (frame waits passed).
+struct RaceRun {
+  std::vector<std::string> frames;
+  uint64_t irqs = 0, hdma_channels = 0;
+  uint32_t waits = 0;
+};
+
+constexpr int kComparedFrames = 6;
+
+RaceRun race_run(const RaceCase& c, int general_paths) {
   RaceRig rig;
   rig.general_paths = general_paths;
   char message[256];
-  std::vector<std::string> out;
-  if (!rig.start_race(fps60, message, sizeof message)) return {message};
-  for (int i = 0; i < 6; ++i) {
-    if (toggle && i == 2) fps60_request(rig.core, !fps60);
-    if (!rig.frame(message, sizeof message)) return {message};
-    char wram[65];
-    sha256_hex(rig.core->wram, sizeof rig.core->wram, wram);
-    out.push_back(std::string(rig.core->sched.frame_digest) + " " +
-                  std::to_string(apu_instance_game()->sync.dsp.output_hash) + " " +
-                  std::to_string(rig.core->instructions) + " " + wram + " " + std::to_string(machine_digest(rig.core)));
+  RaceRun run;
+  if (!rig.start_race(c.fps60, message, sizeof message)) {
+    ADD_FAILURE() << c.name << ": " << message;
+    return run;
   }
-  return out;
+  StaticCore* core = rig.core;
+  core->wram[kRaceEdge] = c.edge;
+  auto clock = [core] { return uint16_t(core->wram[game_ram::kRaceClock] | core->wram[game_ram::kRaceClock + 1] << 8); };
+  uint64_t irqs = 0, setups = 0;
+  uint16_t clock_at = 0;
+  for (int i = 0; i < kComparedFrames; ++i) {
+    if (i == 1) {  // the edge in place from the first wait on
+      irqs = core->sched.irq_completed;
+      setups = core->hdma_channel_setups;
+      clock_at = clock();
+    }
+    if (c.toggle && i == 2) fps60_request(core, !c.fps60);
+    if (!rig.frame(message, sizeof message)) {
+      ADD_FAILURE() << c.name << ", frame " << i << ": " << message;
+      return run;
+    }
+    char wram[65];
+    sha256_hex(core->wram, sizeof core->wram, wram);
+    run.frames.push_back(std::string(core->sched.frame_digest) + " " +
+                         std::to_string(apu_instance_game()->sync.dsp.output_hash) + " " +
+                         std::to_string(core->instructions) + " " + wram + " " + std::to_string(machine_digest(core)));
+  }
+  run.irqs = core->sched.irq_completed - irqs;
+  run.hdma_channels = core->hdma_channel_setups - setups;
+  run.waits = uint16_t(clock() - clock_at);
+  return run;
 }
 
 // The step's, the bus's and the frame wait's fast paths leave every frame, sample and byte of
-// the machine in the race as their general paths (an event hook installed) leave them, also
-// where the 60 FPS mode is switched on at the frame wait.
+// the machine in the race as their general paths (an event hook installed) leave them: with the
+// 60 FPS mode on, off and switched on at the frame wait, and with the frame wait at each edge of
+// its fast path's preconditions: the flag's high byte alone, D putting the flag at the end of
+// work RAM, across $1FFF/$2000 and onto the picture ports, IRQs and the joypad read switched on
+// in the middle of a frame (the NMI late), and eight HDMA channels (no race display, so no
+// 60 FPS steps).
 TEST(RaceCartridge, FastPathsMatchTheGeneralPaths) {
-  struct Run {
-    int fps60, toggle;
+  const RaceCase cases[] = {
+      {"the race", 0, 0, kEdgeNone, 0, 7},
+      {"60 FPS", 1, 0, kEdgeNone, 0, 7},
+      {"60 FPS switched on at the frame wait", 0, 1, kEdgeNone, 0, 7},
+      {"the flag's high byte alone", 0, 0, kEdgeFlagHighByte, 0, 7},
+      {"the flag at the end of work RAM and across $1FFF/$2000", 0, 0, kEdgeWorkRamEnd, 0, 7},
+      {"the flag on the picture ports", 0, 0, kEdgePicturePorts, 0, 7},
+      {"IRQs switched on", 0, 0, kEdgeIrqs, 1, 7},
+      {"the joypad read switched on, the NMI late", 0, 0, kEdgeJoypadRead, 1, 7},
+      {"eight HDMA channels", 0, 0, kEdgeEightHdma, 0, 8},
+      {"eight HDMA channels, 60 FPS asked for", 1, 0, kEdgeEightHdma, 0, 8},
   };
-  for (const Run& run : {Run{0, 0}, Run{1, 0}, Run{0, 1}})
-    EXPECT_EQ(race_outcomes(run.fps60, run.toggle, 0), race_outcomes(run.fps60, run.toggle, 1))
-        << "60 FPS " << run.fps60 << ", switched " << run.toggle;
+  for (const RaceCase& c : cases) {
+    const RaceRun general = race_run(c, 1), fast = race_run(c, 0);
+    EXPECT_EQ(fast.frames, general.frames) << c.name;
+    EXPECT_EQ(general.frames.size(), size_t(kComparedFrames)) << c.name;
+    EXPECT_GE(general.waits, uint32_t(kComparedFrames - 1)) << c.name;
+    EXPECT_EQ(general.irqs > 0, c.irqs != 0) << c.name;
+    EXPECT_EQ(general.hdma_channels, c.hdma_channels * (kComparedFrames - 1)) << c.name;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ std::string image_slip_mismatch(const std::vector<std::string>& manifests, const
          std::isdigit(static_cast<unsigned char>(error[at + named.size()])))
     at = error.find(named, at + 1);
   if (at == std::string::npos || error.find(slip.reason) == std::string::npos)
-    return "recomp stops with '" + error.substr(0, error.find("\n  the trace found")) + "', expected '" + named +
+    return "recomp stops with '" + error + "', expected '" + named +
            "' and '" + slip.reason + "'";
   return "";
 }

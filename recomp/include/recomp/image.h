@@ -17,8 +17,11 @@ struct Image {
 // The first words of every stop that finds the image to be another one than the game's.
 extern const char kWrongImage[];
 
-// Reads and verifies an image (size, header contract, checksum) and computes its SHA-256.
-int image_load(const std::string& path, Image* out, std::string* error);
+// Reads and verifies an image (size, header contract, checksum) and computes its SHA-256. Only a
+// regular file is read, and only when it holds the image's size; on a refusal `wrong` (when
+// given) tells an image that breaks a contract ("PATH holds 300,000 bytes, ...") from a path
+// that names no file to read ("PATH is a folder, not a regular file").
+int image_load(const std::string& path, Image* out, std::string* error, bool* wrong = nullptr);
 // The same checks on bytes already in memory; a refusal says which part of which contract the
 // bytes break ("NAME holds 524,800 bytes: ...", "NAME: its header's map mode is $21, not $20").
 int image_accept(const std::string& name, std::vector<uint8_t> bytes, Image* out, std::string* error);
@@ -29,9 +32,10 @@ int image_byte(const Image& image, uint8_t bank, uint16_t address, uint8_t* out)
 // 0 where neither holds a byte.
 int code_byte(const Manifest& m, const Image& image, uint8_t bank, uint16_t address, uint8_t* out);
 
-// Before anything is traced or walked: the first line of each manifest that states instruction
-// bytes (an 'expect' or a special site of its own, ?? bytes aside) finds them in the image. 1, or
-// 0 with "surface NAME expects ... at BB:AAAA (file:line); the image holds ... there".
+// Before anything is traced or walked: every line of each manifest that states instruction bytes
+// (an 'expect' or a special site of its own, ?? bytes aside) finds all of them in the image. 1,
+// or 0 with "surface NAME expects ... at BB:AAAA (file:line), the image holds ... there" for the
+// first line, in the manifests' order and then by line, that does not.
 int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error);
 
 }  // namespace recomp

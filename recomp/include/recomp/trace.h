@@ -85,6 +85,7 @@ struct TraceCallOut {
 };
 
 struct Trace {
+  std::vector<const Manifest*> family;  // the manifests traced
   std::vector<TraceState> states;      // by key
   std::vector<TraceRoutine> routines;  // by entry key
   std::vector<TracePlace> places;      // by key, then text
@@ -103,6 +104,22 @@ struct Trace {
 // One trace over the entries of every manifest of `family` (the re-entry manifests of the run).
 // 1, or 0 with "surface NAME: BB:AAAA CTX: what (file:line); reached from ...".
 int trace_keys(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error);
+
+// The first key of a traced shard's span or range line: a seed that the trace may lack.
+struct TraceSeed {
+  const Manifest* manifest = nullptr;
+  const Block* shard = nullptr;
+  uint32_t key = 0;
+  std::string first;  // the key: "00:90CC M0X0"
+  int line = 0;       // of the span or range line
+  std::string what;   // "span M0X0 90CC-93FE", "range M0X0 8B26-8B4C"
+};
+
+// Where keys that the manifests state and the trace does not reach (`missing`) would be reached
+// from: among the first keys of the traced shards' span and range lines that the trace does not
+// reach, the one from which alone a trace reaches one of them and which none of the others
+// reaches (the first by key). 1 with it in `out`; 0 when there is none.
+int trace_missing_seed(const Trace& trace, const Image& image, const std::vector<uint32_t>& missing, TraceSeed* out);
 
 // Every state on a page of a family manifest's shard that is not traced is a key of that surface.
 int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error);
@@ -126,7 +143,5 @@ int check_keeps(const Trace& trace, const std::vector<SurfaceCases>& walked, std
 std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family,
                          std::map<uint32_t, int>* page_lines = nullptr);
 
-// The places, for the message of a check that failed after a trace ("" when there are none).
-std::string trace_places_note(const Trace& trace);
 
 }  // namespace recomp

@@ -44,10 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"Window", "window 7E:2030-2A6C keys 1338 group regions", "window 7E:2031-2A6C keys 1338 group regions",
              "window 7E:2030", "window 7E:2031 holds 1337 keys, the manifest says 1338"}},
         Row{"epoch3_wram/manifest", {"Expect", "expect 7E:3358 M0X0 1A", "expect 7E:3358 M0X0 3A", "expect 7E:3358",
-                                     "the key holds 1A (INC A), the manifest expects 3A"}},
+                                     "expects 3A at 7E:3358"}},
         Row{"epoch3_wram/manifest",
             {"Operand", "operand 7E:2CC0 M0X0 expect 69", "operand 7E:2CC0 M0X0 expect 29", "operand 7E:2CC0",
-             "the manifest expects 29"}},
+             "expects 29 at 7E:2CC0"}},
         Row{"epoch3_wram/manifest", {"Occurs", "  m16 x16 dp 4", "  m16 x16 abs 4", "  m16 x16 dp 4",
                                      "occurs LDX m16 x16 abs: 0 found, the manifest says 4"}},
         // The copy's source two bytes on: the first expected bytes that it moves name it.
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
              "copied from 09:92A6"}},
         Row{"exec_wram/manifest",
             {"Site", "site 7E:2007 M0X0 handler exec_wram_site_7E_2007 expect A5 53",
-             "site 7E:2007 M0X0 handler exec_wram_site_7E_2007 expect A5 54", "site 7E:2007", "the manifest expects A5 54"}},
+             "site 7E:2007 M0X0 handler exec_wram_site_7E_2007 expect A5 54", "site 7E:2007", "expects A5 54 at 7E:2007"}},
         // An entry where the manifest states no key: the trace stops at its first instruction.
         Row{"reentry_05/manifest", {"Entry", "entry 05:E5A4 M0X0 DB 00", "entry 05:D000 M0X0 DB 00", "entry 05:E5A4",
                                     "05:D000 M0X0"}},

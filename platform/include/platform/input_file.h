@@ -1,0 +1,42 @@
+// How the build's tools read an input file: only a regular file (or a link to one) is opened, so
+// that a folder, a named pipe or a device gives a reason instead of an exception, a wait for ever
+// or an endless read, and no more is read than the size that its format fixes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Why `path` cannot be read as an input file ("" when it can): "does not exist", "is a folder,
+// not a regular file", "is not a regular file" or "cannot be read"; its size in `size`.
+inline std::string input_file_fault(const std::string& path, uint64_t* size) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return "does not exist";
+  if (status.type() == fs::file_type::none) return "cannot be read";
+  if (fs::is_directory(status)) return "is a folder, not a regular file";
+  if (!fs::is_regular_file(status)) return "is not a regular file";
+  *size = fs::file_size(path, error);
+  return error ? "cannot be read" : "";
+}
+
+// Reads the input file at `path`, which must hold `size` bytes: "" with them in `out`, or why
+// not: a fault above, "holds N bytes, not SIZE", or "changed while it was read".
+inline std::string input_file_read(const std::string& path, uint64_t size, std::vector<uint8_t>* out) {
+  uint64_t found = 0;
+  std::string fault = input_file_fault(path, &found);
+  if (!fault.empty()) return fault;
+  if (found != size) return "holds " + std::to_string(found) + " bytes, not " + std::to_string(size);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "cannot be read";
+  out->assign(size + 1, 0);
+  const size_t n = std::fread(out->data(), 1, out->size(), f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return "cannot be read";
+  if (n != size) return "changed while it was read";
+  out->resize(size);
+  return "";
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The player's log (scripts/lib/build-stops.sh, as run.sh uses it): a build that fails in each
+# tool of the build, in driver A's CMake step, in a step that says nothing, and a configure step
+# that refuses an input, each ends with "run: the build stopped:" and then the reason, one line.
+#   build_stops_test.sh WORK RECOMP DRIVER_A_EXTRACT SMP_PROOF_TABLE MUSIC_DATA_EMBED NINJA SOURCE
+set -uo pipefail
+work=$1 recomp=$2 extract=$3 proof=$4 embed=$5 ninja=$6 source=$7
+. "$source/scripts/lib/build-stops.sh"
+
+rm -rf "$work"
+mkdir -p "$work/music" "$work/out"
+printf 'driver' >"$work/short.bin"
+head -c 65536 /dev/zero >"$work/zero.aram"
+manifests=$(ls "$source"/surfaces/*/manifest | tr '\n' ' ')
+driver_a_step() {
+  echo "$(command -v cmake) -DPROOF=$proof -DEXTRACT=$1 -DROM=$2 -DARAM=$3 -DENTRIES= -DFIGURES= -DROWS=$work/rows.inc -DEMULATOR= -P $source/audio/driver_a_rows.cmake"
+}
+
+# One build edge per row; each fails.
+{
+  echo "rule run"
+  echo "  command = \$cmd"
+  echo "  description = \$what"
+  for row in \
+    "recomp_wrong_image|recomp: surfaces|$recomp --out $work/out --image $work/short.bin $manifests" \
+    "recomp_folder|recomp: surfaces|$recomp --out $work/out --image $work $manifests" \
+    "extract|driver_a_extract|$extract --image $work/short.bin --out $work/x.aram" \
+    "proof|smp_proof_table|$proof --driver A --image $work/short.bin --find-entries FFC0 0800" \
+    "music|music data|$embed --folder $work/music --out $work/music.S vx2" \
+    "driver_a_extraction|Finding sound driver A|$(driver_a_step "$extract" "$work/short.bin" "$work/x.aram")" \
+    "driver_a_search|Finding sound driver A|$(driver_a_step "" "" "$work/zero.aram")" \
+    "silent|a step that says nothing|false"; do
+    IFS='|' read -r name what cmd <<<"$row"
+    echo "build $name: run"
+    echo "  cmd = $cmd"
+    echo "  what = $what"
+  done
+} >"$work/build.ninja"
+
+failures=0
+# check NAME EXPECTED COMMAND...: the command's whole output ends with the two lines.
+check() {
+  local name=$1 expected=$2
+  shift 2
+  local log="$work/$name.log" output
+  output=$(vantorix_build run "$log" "$@" 2>&1)
+  local status=$?
+  local tail
+  tail=$(printf '%s\n' "$output" | tail -n 2)
+  if [ "$status" -eq 0 ] || [ "$tail" != "run: the build stopped:"$'\n'"$expected" ]; then
+    echo "FAIL $name: status $status; the log ends"
+    printf '%s\n' "$output" | tail -n 6 | sed 's/^/  | /'
+    echo "  expected the last line: $expected"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name: $expected"
+  fi
+}
+
+image_size="the image is exactly 524,288 bytes"
+check recomp_wrong_image "this image is not the one this program translates (US NTSC, revision 1.0): $work/short.bin holds 6 bytes, 524,282 fewer than the image: $image_size" \
+  "$ninja" -C "$work" recomp_wrong_image
+check recomp_folder "recomp: $work is a folder, not a regular file" "$ninja" -C "$work" recomp_folder
+check extract "driver_a_extract: $work/short.bin holds 6 bytes, not 524288" "$ninja" -C "$work" extract
+check proof "smp_proof_table: $work/short.bin holds 6 bytes, not 65536" "$ninja" -C "$work" proof
+check music "music data: $work/music/vx2-aram.bin: cannot be read" "$ninja" -C "$work" music
+check driver_a_extraction "Sound driver A proof table refused: driver_a_extract: $work/short.bin holds 6 bytes, not 524288" \
+  "$ninja" -C "$work" driver_a_extraction
+check driver_a_search "Sound driver A proof table refused: smp_proof_table: no entry points found for driver A: the entries FFC0 0800 cannot serve: opcode outside the interpreter's set at \$0800 (opcode \$00); the driver's entry points can be given by hand in place of the search, in hexadecimal: -DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;..." \
+  "$ninja" -C "$work" driver_a_search
+check silent "silent: the step failed and said nothing" "$ninja" -C "$work" silent
+# The configure step: an input path that is a folder.
+check configure "VANTORIX_TEST_INPUT: $work is a folder, not a regular file (a test file)" \
+  cmake -S "$source/audio/tests/build_inputs/project" -B "$work/configure" "-DVANTORIX_TEST_INPUT=$work"
+
+# Run from another folder, the scripts' configure step takes a relative path from there.
+mkdir -p "$work/typed"
+printf 'sixteen bytes!!\n' >"$work/typed/game.bin"
+accepted=$(cd "$source/audio/tests/build_inputs/project" &&
+           VANTORIX_CALLER_DIR="$work/typed" vantorix_configure -B "$work/relative" \
+             -DVANTORIX_TEST_INPUT:STRING=game.bin 2>&1 | grep '^accepted: ')
+if [ "$accepted" = "accepted: $work/typed/game.bin" ]; then
+  echo "ok   relative: $accepted"
+else
+  echo "FAIL relative: '$accepted', expected 'accepted: $work/typed/game.bin'"
+  failures=$((failures + 1))
+fi
+
+echo "$((10 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
