@@ -295,14 +295,14 @@ size_t snapshot_mutate_edits(uint8_t* data, size_t size, size_t max_size, uint32
     x ^= x << 5;
     return x;
   };
-  const uint32_t how = next() % 8;  // 0 a new input of one edit, 1-4 one more edit, 5-7 the fallback
-  if ((how >= 5 && fallback) || max_size < kFieldEditSize) return fallback ? fallback(data, size, max_size) : size;
+  const uint32_t how = next() % 8;  // 0-2 a new input of one edit, 3-5 one more edit, 6-7 the fallback
+  if ((how >= 6 && fallback) || max_size < kFieldEditSize) return fallback ? fallback(data, size, max_size) : size;
   const SnapshotFieldTable& t = snapshot_fields();
   const auto& group = t.group_fields[next() % t.group_fields.size()];
   const SnapshotField& f = t.fields[group[next() % group.size()]];
   const uint32_t element = next() % f.values();
   const uint8_t kind = uint8_t(next() % 4);
-  const size_t at = how == 0 || size + kFieldEditSize > max_size ? 0 : size;
+  const size_t at = how <= 2 || size + kFieldEditSize > max_size ? 0 : size;
   put_field_edit(data + at, f.id, element, kind);
   return at + kFieldEditSize;
 }
