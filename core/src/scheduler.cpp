@@ -560,6 +560,23 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   return 0;
 }
 
+namespace {
+
+// A turn of the frame loop that neither retired an instruction nor moved the clock: no later
+// turn could either (an interrupt is pending that the poll does not take). Fails the core with
+// the state that holds it.
+[[gnu::cold, gnu::noinline]] void fail_stalled(StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  char text[192];
+  std::snprintf(text, sizeof text,
+                "%s: NMI pending %u, IRQ pending %u, I %u, inside interrupt service %u, line %u, H %u.",
+                kFrameLoopStalled, unsigned(s.nmi_pending), unsigned(s.irq_pending),
+                unsigned((core->p & kFlagI) != 0), unsigned(s.in_service), unsigned(s.v), unsigned(s.h));
+  core_fail(core, text, nullptr);
+}
+
+}  // namespace
+
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
   if (!core || budget == 0) return -1;
   SchedulerBlock& s = core->sched;
@@ -570,7 +587,11 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   if (core->failed) return 0;
   const CycleTable* const table = cpu_cycle_table();  // the address of one table, the same every call
   CycleRow cycle_row;
-  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
+  // Each turn retires an instruction or moves the clock (or both): its quiet stretch, frame wait
+  // pass, step, advance and DMA time each do, and a poll that services an interrupt does.
+  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget) {
+    const uint64_t turn_instructions = core->instructions, turn_clock = s.master_clock;
+    if (!poll(core)) break;
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       if (quiet(core)) {
@@ -607,6 +628,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
       raise_late_nmi(core);
     }
     if (core->failed) break;
+    if (core->instructions == turn_instructions && s.master_clock == turn_clock) [[unlikely]] {
+      fail_stalled(core);
+      break;
+    }
   }
   if (core->failed) return 0;
   return s.frame_counter != start_frame ? 1 : 0;
