@@ -1,5 +1,6 @@
 # Fuzz targets. Each is a function `int fuzz_NAME(const uint8_t* data, size_t size)` in its
-# reader's tests folder with a committed seed corpus (tests/fuzz/corpus/NAME).
+# reader's tests folder with a committed seed corpus (tests/fuzz/corpus/NAME); under libFuzzer
+# (VANTORIX_LIBFUZZER) its source may define LLVMFuzzerCustomMutator.
 #
 # vantorix_fuzz(NAME SOURCES ... [LIBS ...] [RUNTIME ...]):
 #   - native builds: `fuzz_replay_NAME` replays the corpus as the CTest test fuzz_replay.NAME;
@@ -13,7 +14,8 @@ if(VANTORIX_FUZZ)
     message(FATAL_ERROR "VANTORIX_FUZZ needs clang (the fuzz preset).")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined
+                      -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignore.txt)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_targets)
 endif()
@@ -32,6 +34,7 @@ function(vantorix_fuzz name)
     set(exe fuzz_${name})
     add_executable(${exe} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/testing/fuzz/libfuzzer_main.cpp)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(${exe} PRIVATE VANTORIX_LIBFUZZER=1)  # a target may give its own mutation
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     add_dependencies(fuzz_targets ${exe})
   else()

@@ -55,6 +55,9 @@ bool echo_in_valid(const SdspState& s, int32_t v) {
 
 int smp_image_valid(const SmpState& s, const SmpProofTable& driver) {
   if (s.cycle_budget < 0 || s.cycle_budget > kMaxBudgetAfterRun || s.scratch_bit > 7) return 0;
+  // The failure latch: a kind of 1-5 while set, none while clear.
+  if (s.failed > 1 || (s.failed ? s.fail_kind < kSmpFailFirst || s.fail_kind > kSmpFailLast : s.fail_kind != 0))
+    return 0;
   if (s.timers[0].prescaler > 127 || s.timers[1].prescaler > 127 || s.timers[2].prescaler > 15) return 0;
   if (s.stage == 0) return 1;
   // A staged instruction was begun at a start its proof table holds with this opcode.
@@ -65,6 +68,7 @@ int smp_image_valid(const SmpState& s, const SmpProofTable& driver) {
 
 int sdsp_image_valid(const SdspState& s) {
   if (s.step > 31 || s.counter > 30719 || s.echo_hist_pos > 7 || s.master_volume > 32768) return 0;
+  if (s.error != 0 && (s.error < kSdspUnwrittenRead || s.error > kSdspBadStep)) return 0;
   if (s.ring_read >= kSdspRingFrames || s.ring_write >= kSdspRingFrames || s.frames_queued > kSdspRingFrames) return 0;
   if ((s.ring_write + kSdspRingFrames - s.ring_read) % kSdspRingFrames != s.frames_queued % kSdspRingFrames) return 0;
   // The sums each step clamps to 16 bits, and the FIR's partial sum.
@@ -81,6 +85,12 @@ int sdsp_image_valid(const SdspState& s) {
     if (v.envelope < 0 || v.envelope > 2047 || v.hidden_envelope < -32 || v.hidden_envelope > 2047 + 1024) return 0;
   }
   return 1;
+}
+
+int dsp_error_latch_valid(uint8_t set, uint8_t code, uint8_t step) {
+  if (set > 1) return 0;
+  if (!set) return code == 0 && step == 0;
+  return code >= uint8_t(kSdspUnwrittenRead) && code <= uint8_t(kSdspBadStep) && step <= 31;
 }
 
 }  // namespace audio_snapshot

@@ -27,14 +27,20 @@ static_assert(kDspAt == kKnownAt + 8192 && kOverlayAt == kDspAt + sizeof(SdspSta
 static_assert(kOverlayAramAt == kOverlayAt + sizeof(SdspState) && kOverlayKnownAt == kOverlayAramAt + 65536);
 static_assert(kSizeV9 == kOverlayKnownAt + 8192 && kSizeV4 == kOverlayAt);
 
-// Header field offsets.
-constexpr size_t kMagic = 0, kVersion = 8, kSmpSize = 12, kAramSize = 16, kDspSize = 20, kPorts = 24,
-                 kSpare = 28, kPending = 32, kLastClock = 40, kCyclesOwed = 48, kFrames = 56, kSyncs = 64,
-                 kSyncHash = 72, kPortAccesses = 80, kPortHash = 88, kRemainder = 96, kLargestStep = 100,
-                 kFirstStep = 104, kLargestAfterFirst = 108, kNotedPc = 112, kRefused = 116, kDormant1 = 120,
-                 kDormantHash1 = 128, kDormant2 = 136, kDormantHash2 = 144, kDspErrorSet = 152,
-                 kDspErrorCode = 153, kDspErrorStep = 154, kDriverRunning = 155, kDormantFlag = 156,
-                 kVolumeByte = 157;
+// The header's fields: offset, size of a value and values (the list the offsets below and the
+// snapshot fuzz targets share). The dormant flag and the volume byte are version 4's.
+#define AUDIO_SNAPSHOT_HEADER_FIELDS(X)                                                                          \
+  X(kMagic, 0, 1, 8) X(kVersion, 8, 4, 1) X(kSmpSize, 12, 4, 1) X(kAramSize, 16, 4, 1) X(kDspSize, 20, 4, 1)     \
+  X(kPorts, 24, 1, 4) X(kSpare, 28, 4, 1) X(kPending, 32, 4, 1) X(kLastClock, 40, 8, 1) X(kCyclesOwed, 48, 8, 1) \
+  X(kFrames, 56, 8, 1) X(kSyncs, 64, 8, 1) X(kSyncHash, 72, 8, 1) X(kPortAccesses, 80, 8, 1)                   \
+  X(kPortHash, 88, 8, 1) X(kRemainder, 96, 4, 1) X(kLargestStep, 100, 4, 1) X(kFirstStep, 104, 4, 1)           \
+  X(kLargestAfterFirst, 108, 4, 1) X(kNotedPc, 112, 4, 1) X(kRefused, 116, 4, 1) X(kDormant1, 120, 8, 1)       \
+  X(kDormantHash1, 128, 8, 1) X(kDormant2, 136, 8, 1) X(kDormantHash2, 144, 8, 1) X(kDspErrorSet, 152, 1, 1)   \
+  X(kDspErrorCode, 153, 1, 1) X(kDspErrorStep, 154, 1, 1) X(kDriverRunning, 155, 1, 1)                         \
+  X(kDormantFlag, 156, 1, 1) X(kVolumeByte, 157, 1, 1)
+#define HEADER_OFFSET(name, offset, size, count) constexpr size_t name = offset;
+AUDIO_SNAPSHOT_HEADER_FIELDS(HEADER_OFFSET)
+#undef HEADER_OFFSET
 
 inline void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -60,13 +66,20 @@ inline void put_dsp(uint8_t* p, const SdspState& s) {
   std::memset(p + offsetof(SdspState, overlay), 0, 8);
 }
 
+// The failure kinds the interpreter latches: 1 unknown pc ... 5 unknown audio-RAM read.
+constexpr uint32_t kSmpFailFirst = 1, kSmpFailLast = 5;
+
 // 1 when every index, stage and counter that the S-SMP image will be used with is in the range
-// a run leaves it in: the cycle budget 0-11, a MOV1 bit number 0-7, timer prescalers, and a
-// staged instruction only at a start that `driver` holds with that instruction.
+// a run leaves it in: the cycle budget 0-11, a MOV1 bit number 0-7, timer prescalers, a staged
+// instruction only at a start that `driver` holds with that instruction, and a failure kind
+// only of a latched failure.
 int smp_image_valid(const SmpState& s, const SmpProofTable& driver);
 // The same for an S-DSP image (ring indices and count, step, counter, history position, master
 // volume, the output and echo sums, voice rings, interpolation positions, key-on delays,
-// envelope modes and levels).
+// envelope modes and levels, and a sticky error of 0 or 5201-5204).
 int sdsp_image_valid(const SdspState& s);
+// 1 when the instance's DSP error latch holds what latching leaves: clear and zero, or set with
+// the low byte of an S-DSP error (5201-5204) and a step 0-31.
+int dsp_error_latch_valid(uint8_t set, uint8_t code, uint8_t step);
 
 }  // namespace audio_snapshot

@@ -162,6 +162,29 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
       {"hidden envelope 3072", [&](auto& b) { put32(&b[voice(0, offsetof(SdspVoice, hidden_envelope))], 3072); },
        kBuild},
       {"master volume 32769", [](auto& b) { put16(&b[dsp_at(offsetof(SdspState, master_volume))], 32769); }, kBuild},
+      // Failures as no run latches them: an S-SMP failure kind outside 1-5 or without the latch,
+      // an S-DSP error outside 5201-5204, a DSP error latch with a code or step of none.
+      {"S-SMP failure kind 99", [](auto& b) {
+         put32(&b[smp_at(offsetof(SmpState, failed))], 1);
+         put32(&b[smp_at(offsetof(SmpState, fail_kind))], 99);
+       }, kBuild},
+      {"S-SMP failure kind without a failure", [](auto& b) { put32(&b[smp_at(offsetof(SmpState, fail_kind))], 2); }, kBuild},
+      {"S-SMP failure latch 2", [](auto& b) {
+         put32(&b[smp_at(offsetof(SmpState, failed))], 2);
+         put32(&b[smp_at(offsetof(SmpState, fail_kind))], 1);
+       }, kBuild},
+      {"S-DSP error 12345", [](auto& b) { put32(&b[dsp_at(offsetof(SdspState, error))], 12345); }, kBuild},
+      {"overlay S-DSP error 5200", [](auto& b) { put32(&b[kOverlayAt + offsetof(SdspState, error)], 5200); }, kBuild},
+      {"DSP error latch code 0x39", [](auto& b) {
+         b[kDspErrorSet] = 1;
+         b[kDspErrorCode] = 0x39;
+       }, kBuild},
+      {"DSP error latch step 32", [](auto& b) {
+         b[kDspErrorSet] = 1;
+         b[kDspErrorCode] = 0x52;
+         b[kDspErrorStep] = 32;
+       }, kBuild},
+      {"DSP error code without the latch", [](auto& b) { b[kDspErrorCode] = 0x52; }, kBuild},
   };
   std::vector<uint8_t> before(kSizeV9), after(kSizeV9);
   for (const Row& r : rows) {
@@ -192,6 +215,15 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
       {"FIR sum of 6 taps at step 25", [](auto& b) {
          b[dsp_at(offsetof(SdspState, step))] = 25;
          put32(&b[dsp_at(offsetof(SdspState, echo_in))], static_cast<uint32_t>(-6 * 32768));
+       }},
+      {"failures as they are latched", [](auto& b) {
+         put32(&b[smp_at(offsetof(SmpState, failed))], 1);
+         put32(&b[smp_at(offsetof(SmpState, fail_kind))], 5);
+         put32(&b[dsp_at(offsetof(SdspState, error))], 5204);
+         put32(&b[kOverlayAt + offsetof(SdspState, error)], 5201);
+         b[kDspErrorSet] = 1;
+         b[kDspErrorCode] = 0x54;
+         b[kDspErrorStep] = 31;
        }},
       {"envelopes at their edges", [&](auto& b) {
          put32(&b[voice(1, offsetof(SdspVoice, envelope))], 2047);

@@ -155,37 +155,37 @@ void render_frames(benchmark::State& state, StaticCore* core, const char* digest
 
 void BM_FrameMode1Busy(benchmark::State& state) {
   auto core = mode1_scene();
-  render_frames(state, core.get(), "4e09ea7c1271a8bd");
+  render_frames(state, core.get(), "68d4d3fb0c974656");
 }
 BENCHMARK(BM_FrameMode1Busy)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMode7(benchmark::State& state) {
   auto core = mode7_scene();
-  render_frames(state, core.get(), "7965dce2e32c9a3a");
+  render_frames(state, core.get(), "e28324082152c4cc");
 }
 BENCHMARK(BM_FrameMode7)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOffsetPerTileMode2(benchmark::State& state) {
   auto core = offset_per_tile_scene(2);
-  render_frames(state, core.get(), "d3c1d28570fd2e73");
+  render_frames(state, core.get(), "e36cbd5b9b584ad8");
 }
 BENCHMARK(BM_FrameOffsetPerTileMode2)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOffsetPerTileMode4(benchmark::State& state) {
   auto core = offset_per_tile_scene(4);
-  render_frames(state, core.get(), "a7ccd01ae1428253");
+  render_frames(state, core.get(), "881a1c350273920e");
 }
 BENCHMARK(BM_FrameOffsetPerTileMode4)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMosaic(benchmark::State& state) {
   auto core = mosaic_scene();
-  render_frames(state, core.get(), "0e2255c9c63df18f");
+  render_frames(state, core.get(), "3ad296fa213ed475");
 }
 BENCHMARK(BM_FrameMosaic)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameObjects128(benchmark::State& state) {
   auto core = objects_scene();
-  render_frames(state, core.get(), "a2f8858a1e085a82");
+  render_frames(state, core.get(), "cdcbe99417ec055f");
 }
 BENCHMARK(BM_FrameObjects128)->Unit(benchmark::kMicrosecond);
 

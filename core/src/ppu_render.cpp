@@ -244,7 +244,7 @@ struct LineMath {
   uint32_t math;         // colour math applies in the span
   int sub_screen;        // math takes the sub screen, else the fixed colour
   int subtract;
-  int half;
+  int half;              // the half flag, off where the main screen is blacked out
   uint32_t brightness;   // 0-15
   uint32_t math_layers;  // CGADSUB bits 0-5
   uint32_t fixed;
@@ -317,8 +317,20 @@ inline void compose_group(const StaticCore* core, const LineMath& lm, const uint
   __m128i layers;
   __m128i colour = _mm_and_si128(colours8<kIndexed>(core, main, &layers), _mm_set1_epi16(static_cast<int16_t>(lm.keep)));
   if (lm.math) {
-    const __m128i other = lm.sub_screen ? colours8<kIndexed>(core, sub, nullptr) : _mm_set1_epi16(static_cast<int16_t>(lm.fixed));
-    const __m128i mixed = lm.subtract ? colour_sub8(colour, other, lm.half) : colour_add8(colour, other, lm.half);
+    const __m128i fixed = _mm_set1_epi16(static_cast<int16_t>(lm.fixed));
+    __m128i other = fixed, whole = _mm_setzero_si128();  // whole: the lanes that take the operand unhalved
+    if (lm.sub_screen) {
+      // Where the sub screen shows no layer, the operand is the fixed colour, unhalved.
+      __m128i sub_layers;
+      const __m128i sub_colour = colours8<kIndexed>(core, sub, &sub_layers);
+      whole = _mm_cmpeq_epi16(sub_layers, _mm_set1_epi16(kLayerBackdrop));
+      other = _mm_or_si128(_mm_and_si128(whole, fixed), _mm_andnot_si128(whole, sub_colour));
+    }
+    __m128i mixed = lm.subtract ? colour_sub8(colour, other, lm.half) : colour_add8(colour, other, lm.half);
+    if (lm.half && lm.sub_screen) {
+      const __m128i unhalved = lm.subtract ? colour_sub8(colour, other, 0) : colour_add8(colour, other, 0);
+      mixed = _mm_or_si128(_mm_and_si128(whole, unhalved), _mm_andnot_si128(whole, mixed));
+    }
     // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
     __m128i take = _mm_setzero_si128();
     for (uint32_t k = 0; k < lm.math_count; ++k) take = _mm_or_si128(take, _mm_cmpeq_epi16(layers, lm.math_ids[k]));
@@ -342,7 +354,7 @@ struct ColourStage {
   uint32_t math[2];  // colour math applies
   int sub_screen;
   int subtract;
-  int half;
+  int half[2];       // the half flag, off where the main screen is blacked out
   int own_colours;  // pixels may carry their own colours
   uint32_t brightness;
   uint32_t math_layers;
@@ -484,6 +496,7 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(cs.keep[colour_window]));
     const uint32_t math = cs.math[colour_window];
+    const int half = cs.half[colour_window];
     const uint32_t* main[5];
     const uint32_t* sub[5];
     const uint32_t main_count = shown_layers(layers, screens[0] & ~(windows[0] & spans[i].inside), main);
@@ -507,8 +520,17 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
       const __m512i layers = _mm512_and_si512(high, _mm512_set1_epi16(15));
       colour = _mm512_and_si512(own_or_cgram(low, high, colour, cs.own_colours), keep);
       if (math) {
-        other = with_sub ? own_or_cgram(sub_low, sub_high, other, cs.own_colours) : fixed;
-        const __m512i mixed = cs.subtract ? colour_sub32(colour, other, cs.half) : colour_add32(colour, other, cs.half);
+        // Where the sub screen shows no layer, the operand is the fixed colour, unhalved.
+        __mmask32 whole = 0;
+        if (with_sub) {
+          whole = _mm512_cmpeq_epi16_mask(_mm512_and_si512(sub_high, _mm512_set1_epi16(15)), _mm512_set1_epi16(kLayerBackdrop));
+          other = _mm512_mask_blend_epi16(whole, own_or_cgram(sub_low, sub_high, other, cs.own_colours), fixed);
+        } else {
+          other = fixed;
+        }
+        __m512i mixed = cs.subtract ? colour_sub32(colour, other, half) : colour_add32(colour, other, half);
+        if (half && with_sub)
+          mixed = _mm512_mask_blend_epi16(whole, mixed, cs.subtract ? colour_sub32(colour, other, 0) : colour_add32(colour, other, 0));
         // The layers that take colour math (0-5; the no-math bit puts an object at 8 or above).
         const __mmask32 take = _mm512_test_epi16_mask(_mm512_srlv_epi16(math_layers, layers), _mm512_set1_epi16(1));
         colour = _mm512_mask_blend_epi16(take, colour, mixed);
@@ -572,7 +594,8 @@ void compose_line(StaticCore* core, uint32_t line) {
   if (g_colour_stage.get()) {
     const ColourStage cs{{clip[0] ? 0 : 0x7FFFu, clip[1] ? 0 : 0x7FFFu},
                          {any_math && !prevent[0], any_math && !prevent[1]},
-                         sub_screen, subtract, half, own_colours, brightness, math_layers, fixed};
+                         sub_screen, subtract, {half && !clip[0], half && !clip[1]}, own_colours, brightness,
+                         math_layers, fixed};
     const uint32_t screens[2] = {tm, ts}, windows[2] = {tmw, tsw};
     return compose_spans_wide(core, cs, spans, span_count, layers, backdrop, screens, windows, row);
   }
@@ -584,7 +607,6 @@ void compose_line(StaticCore* core, uint32_t line) {
   LineMath line_math;
   line_math.sub_screen = sub_screen;
   line_math.subtract = subtract;
-  line_math.half = half;
   line_math.brightness = brightness;
   line_math.math_layers = math_layers;
   line_math.fixed = fixed;
@@ -599,6 +621,7 @@ void compose_line(StaticCore* core, uint32_t line) {
     const uint32_t colour_window = (spans[i].inside >> 5) & 1;
     const uint32_t keep = clip[colour_window] ? 0 : 0x7FFFu;
     const uint32_t math = any_math && !prevent[colour_window];
+    const int span_half = half && !clip[colour_window];
     // The sub screen in this span, resolved only where colour math takes it.
     if (math && sub_screen)
       resolve_span(layers, backdrop, ts & ~(tsw & spans[i].inside), spans[i].begin, spans[i].end, sub);
@@ -606,6 +629,7 @@ void compose_line(StaticCore* core, uint32_t line) {
 #if VANTORIX_PPU_SSE2
     line_math.keep = keep;
     line_math.math = math;
+    line_math.half = span_half;
     // Without pixels that carry their own colours, every pixel is looked up in CGRAM. A span's
     // last pixels are composed again with those before them, to the same values.
     const uint32_t end = spans[i].end;
@@ -623,10 +647,13 @@ void compose_line(StaticCore* core, uint32_t line) {
       const uint32_t m = main[x];
       uint32_t colour = ppu::packed_colour(core, m) & keep;
       if (math) {
-        // Mixed for every pixel and kept by the layer's math bit: no branch on the pixel.
-        const uint32_t s = sub_screen ? ppu::packed_colour(core, sub[x]) : fixed;
-        const uint32_t mixed = subtract ? ppu_colour_sub(uint16_t(colour), uint16_t(s), half)
-                                        : ppu_colour_add(uint16_t(colour), uint16_t(s), half);
+        // Mixed for every pixel and kept by the layer's math bit: no branch on the pixel. Where
+        // the sub screen shows no layer, the operand is the fixed colour, unhalved.
+        const int whole = sub_screen && ((sub[x] >> ppu::kPackLayerShift) & 15) == kLayerBackdrop;
+        const uint32_t s = sub_screen && !whole ? ppu::packed_colour(core, sub[x]) : fixed;
+        const int h = span_half && !whole;
+        const uint32_t mixed = subtract ? ppu_colour_sub(uint16_t(colour), uint16_t(s), h)
+                                        : ppu_colour_add(uint16_t(colour), uint16_t(s), h);
         const uint32_t take = 0u - math_by_layer[(m >> ppu::kPackLayerShift) & 15];
         colour = (mixed & take) | (colour & ~take);
       }
@@ -665,22 +692,22 @@ int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x) {
   return layer < 6 ? (ppu::window_bits(w, x) >> layer) & 1 : 0;
 }
 
-int ppu_render_scanline(StaticCore* core, uint32_t line) {
-  if (!core || line >= kFrameHeight) return 0;
-  uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
-  if (line >= 108 && profile_bottom_blank_active(core)) {
-    std::memset(row, 0, kFrameWidth * 2);
+int ppu_render_scanline(StaticCore* core, uint32_t row) {
+  if (!core || row >= kFrameHeight) return 0;
+  uint8_t* pixels = core->frame_buffer + row * kFrameWidth * 2;
+  if (row >= 108 && profile_bottom_blank_active(core)) {
+    std::memset(pixels, 0, kFrameWidth * 2);
     return 1;
   }
   // Force blank, or no brightness: every pixel is black. A row that the overlay clears is left
   // to it.
   const uint8_t inidisp = reg(core, ppu::kInidisp);
   if ((inidisp & 0x80) || (inidisp & 15) == 0) {
-    std::memset(row, 0, kFrameWidth * 2);
-  } else if (!overlay_line_cleared(core, line)) {
-    compose_line(core, line);
+    std::memset(pixels, 0, kFrameWidth * 2);
+  } else if (!overlay_line_cleared(core, row)) {
+    compose_line(core, row);
   }
-  overlay_draw_line(core, line);
+  overlay_draw_line(core, row);
   return 1;
 }
 

@@ -85,7 +85,8 @@ void opt_map_setup(const StaticCore* core, BgSetup* s) {
   s->opt_vscroll = bg_vscroll(core, 2);
 }
 
-[[gnu::always_inline]] inline void bg_setup(const StaticCore* core, uint32_t bg, uint32_t line, BgSetup* s) {
+// Frame row `row` shows the console's line row + 1; mosaic blocks start at row 0.
+[[gnu::always_inline]] inline void bg_setup(const StaticCore* core, uint32_t bg, uint32_t row, BgSetup* s) {
   const uint32_t mode = bg_mode(core);
   const uint8_t bgmode = reg(core, kBgmode);
   s->bg = bg;
@@ -94,7 +95,7 @@ void opt_map_setup(const StaticCore* core, BgSetup* s) {
   map_geometry(core, bg, tile16, &s->map);
   const uint8_t mosaic = reg(core, kMosaic);
   s->mosaic = ((mosaic >> bg) & 1) ? (mosaic >> 4) + 1u : 1u;
-  s->y = line - line % s->mosaic;
+  s->y = row - row % s->mosaic + 1;
   const uint8_t nba = reg(core, bg < 2 ? kBg12nba : kBg34nba);
   s->char_base = (((bg & 1) ? nba >> 4 : nba & 15u) * 8192u) & 0xFFFFu;
   s->palette_offset = mode == 0 ? 32 * bg : 0;
@@ -233,7 +234,8 @@ inline uint32_t bg_locate(const StaticCore* core, const BgSetup& s, BgMemo& memo
   return sx & 7;
 }
 
-void mode7_setup(const StaticCore* core, uint32_t line, Mode7Setup* s) {
+// Frame row `row` shows the console's line row + 1.
+void mode7_setup(const StaticCore* core, uint32_t row, Mode7Setup* s) {
   const uint8_t sel = reg(core, kM7sel);
   const int32_t ma = static_cast<int16_t>(core->m7a);
   const int32_t mb = static_cast<int16_t>(core->m7b);
@@ -243,7 +245,8 @@ void mode7_setup(const StaticCore* core, uint32_t line, Mode7Setup* s) {
   const int32_t y0 = sign13(core->m7y);
   const int32_t h = clip10(sign13(core->m7_hofs) - x0);
   const int32_t v = clip10(sign13(core->m7_vofs) - y0);
-  const int32_t yp = (sel & 2) ? 255 - static_cast<int32_t>(line) : static_cast<int32_t>(line);
+  const int32_t line = static_cast<int32_t>(row) + 1;
+  const int32_t yp = (sel & 2) ? 255 - line : line;
   s->base_x = product6(ma, h) + product6(mb, v) + product6(mb, yp) + x0 * 256;
   s->base_y = product6(mc, h) + product6(md, v) + product6(md, yp) + y0 * 256;
   s->ma = ma;
@@ -711,22 +714,22 @@ void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[25
 
 }  // namespace
 
-void fetch_bg_line_by_pixel(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]) {
+void fetch_bg_line_by_pixel(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t out[256]) {
   BgSetup s;
-  bg_setup(core, bg, line, &s);
+  bg_setup(core, bg, row, &s);
   if (bg_mode(core) == 7 || s.bpp == 0) return fill_none(out);
   fetch_line_by_pixel(core, s, out);
 }
 
-void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]) {
+void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t out[256]) {
   if (bg_mode(core) == 7) {
     Mode7Setup s;
-    mode7_setup(core, line, &s);
+    mode7_setup(core, row, &s);
     if (!mode7_layer_exists(s, bg)) return fill_none(out);
     return fetch_mode7_line(core, s, bg, out);
   }
   BgSetup s;
-  bg_setup(core, bg, line, &s);
+  bg_setup(core, bg, row, &s);
   if (s.bpp == 0) return fill_none(out);
   if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
   if (s.opt) {
@@ -749,9 +752,9 @@ int planar_decode_level(int level) {
 
 }  // namespace ppu
 
-int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out) {
+int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t row, LayerPixel* out) {
   ppu::BgSetup s;
-  ppu::bg_setup(core, bg & 3, line, &s);
+  ppu::bg_setup(core, bg & 3, row, &s);
   *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg & 3), 0, 1};
   if (s.bpp == 0) return 1;
   ppu::BgMemo memo;
@@ -772,9 +775,9 @@ uint16_t ppu_bg_tile_fetch(const StaticCore* core, uint32_t x, uint32_t row_offs
   return ppu::opt_entry(core, s, x, row_offset);
 }
 
-int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out) {
+int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t row, LayerPixel* out) {
   ppu::Mode7Setup s;
-  ppu::mode7_setup(core, line, &s);
+  ppu::mode7_setup(core, row, &s);
   *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg), 0, 1};
   if (!ppu::mode7_layer_exists(s, bg)) return 1;
   const uint32_t pixel = ppu::mode7_byte(core, s, x & 255);

@@ -24,7 +24,7 @@ struct BgSetup {
   MapGeometry opt_map;  // BG3's map, for offset-per-tile
   uint32_t bg;
   uint32_t bpp;         // 0 when the layer does not exist in the mode
-  uint32_t y;           // the line after mosaic
+  uint32_t y;           // the console line of the row after mosaic: block start row + 1
   uint32_t mosaic;      // block size; 1 is off
   uint32_t opt;         // offset-per-tile: 0 none, 1 modes 2 and 6, 2 mode 4
   uint32_t apply_bit;

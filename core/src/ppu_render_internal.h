@@ -226,11 +226,12 @@ int colour_stage_level(int level);
 // `level` caps it at that level, -1 leaves it; returns the level taken.
 int planar_decode_level(int level);
 
-// BG `bg` (0-3) along `line` in the current mode, packed; unused layers give no pixels.
-void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);
+// BG `bg` (0-3) along frame row `row` (the console's line row + 1) in the current mode, packed;
+// unused layers give no pixels.
+void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t out[256]);
 // The same in modes 0-6 with every pixel located on its own, as ppu_fetch_bg_pixel does (the
 // general path of fetch_bg_line); no pixels in mode 7.
-void fetch_bg_line_by_pixel(const StaticCore* core, uint32_t bg, uint32_t line, uint32_t out[256]);
+void fetch_bg_line_by_pixel(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t out[256]);
 
 // The windows of one line: bit L of inside[w1 | w2 << 1] is layer L's window result.
 struct WindowSetup {

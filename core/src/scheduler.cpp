@@ -105,6 +105,9 @@ inline void tick(StaticCore* core, uint32_t clocks) {
   sync_copies(core);
 }
 
+// 1 on the lines that are rendered, 1-224: line v into frame row v - 1.
+inline int shown_line(uint16_t v) { return v - 1u < kVisibleLines; }
+
 inline void irq_test(StaticCore* core) {
   SchedulerBlock& s = core->sched;
   const int h_irq = (core->nmitimen & kHIrqEnable) != 0;
@@ -125,17 +128,17 @@ inline void irq_test(StaticCore* core) {
 // or the end of the line; 0 when the line still owes its rendering at a position H has passed.
 inline uint32_t next_stop(const StaticCore* core) {
   const SchedulerBlock& s = core->sched;
-  const int visible = s.v < kVisibleLines;
+  const int hdma_line = s.v < kVisibleLines;
   uint32_t next = s.line_length;
   auto stop_at = [&](uint32_t position) {
     if (position > s.h && position < next) next = position;
   };
   if (!s.refresh_done) stop_at(s.refresh_position);
-  if (visible && !s.line_rendered) {
+  if (shown_line(s.v) && !s.line_rendered) {
     if (s.h >= kRenderPosition) return 0;
     stop_at(kRenderPosition);
   }
-  if (visible && core->hdma_active) stop_at(kHdmaPosition);
+  if (hdma_line && core->hdma_active) stop_at(kHdmaPosition);
   if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
   return next;
 }
@@ -203,14 +206,14 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
   SchedulerBlock& s = core->sched;
   while (clocks) {
     if (core->failed) return 0;
-    const int visible = s.v < kVisibleLines;
+    const int shown = shown_line(s.v), hdma_line = s.v < kVisibleLines;
     uint32_t next = s.line_length;
     auto stop_at = [&](uint32_t position) {
       if (position > s.h && position < next) next = position;
     };
     if (!s.refresh_done) stop_at(s.refresh_position);
-    if (visible && !s.line_rendered) stop_at(kRenderPosition);
-    if (visible && core->hdma_active) stop_at(kHdmaPosition);
+    if (shown && !s.line_rendered) stop_at(kRenderPosition);
+    if (hdma_line && core->hdma_active) stop_at(kHdmaPosition);
     if (core->nmitimen & kHIrqEnable) stop_at(h_irq_position(core));
     const uint32_t step = next > s.h ? (next - s.h < clocks ? next - s.h : clocks) : 0;
     tick(core, step);
@@ -222,13 +225,13 @@ int sched_advance(StaticCore* core, uint32_t clocks) {
       tick(core, kRefreshClocks);
       continue;
     }
-    if (visible && !s.line_rendered && s.h >= kRenderPosition) {
-      if (!ppu_render_scanline(core, s.v)) return 0;
+    if (shown && !s.line_rendered && s.h >= kRenderPosition) {
+      if (!ppu_render_scanline(core, s.v - 1u)) return 0;
       ++s.lines_rendered;
       s.line_rendered = 1;
       continue;
     }
-    if (visible && core->hdma_active && s.h == kHdmaPosition) {
+    if (hdma_line && core->hdma_active && s.h == kHdmaPosition) {
       if (!hdma_run_line(core)) return 0;
       tick(core, kHdmaLineClocks);
       continue;
@@ -557,6 +560,23 @@ int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32
   return 0;
 }
 
+namespace {
+
+// A turn of the frame loop that neither retired an instruction nor moved the clock: no later
+// turn could either (an interrupt is pending that the poll does not take). Fails the core with
+// the state that holds it.
+[[gnu::cold, gnu::noinline]] void fail_stalled(StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  char text[192];
+  std::snprintf(text, sizeof text,
+                "%s: NMI pending %u, IRQ pending %u, I %u, inside interrupt service %u, line %u, H %u.",
+                kFrameLoopStalled, unsigned(s.nmi_pending), unsigned(s.irq_pending),
+                unsigned((core->p & kFlagI) != 0), unsigned(s.in_service), unsigned(s.v), unsigned(s.h));
+  core_fail(core, text, nullptr);
+}
+
+}  // namespace
+
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget) {
   if (!core || budget == 0) return -1;
   SchedulerBlock& s = core->sched;
@@ -567,7 +587,11 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
   if (core->failed) return 0;
   const CycleTable* const table = cpu_cycle_table();  // the address of one table, the same every call
   CycleRow cycle_row;
-  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget && poll(core)) {
+  // Each turn retires an instruction or moves the clock (or both): its quiet stretch, frame wait
+  // pass, step, advance and DMA time each do, and a poll that services an interrupt does.
+  while (s.frame_counter == start_frame && core->instructions - start_instructions < budget) {
+    const uint64_t turn_instructions = core->instructions, turn_clock = s.master_clock;
+    if (!poll(core)) break;
     const int irq_due = s.irq_pending && !(core->p & kFlagI);
     if (!s.nmi_pending && !irq_due) {
       if (quiet(core)) {
@@ -604,6 +628,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
       raise_late_nmi(core);
     }
     if (core->failed) break;
+    if (core->instructions == turn_instructions && s.master_clock == turn_clock) [[unlikely]] {
+      fail_stalled(core);
+      break;
+    }
   }
   if (core->failed) return 0;
   return s.frame_counter != start_frame ? 1 : 0;

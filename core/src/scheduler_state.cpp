@@ -11,12 +11,29 @@ uint64_t clock_at(uint64_t frames, uint32_t parity, uint32_t v, uint32_t h) {
          short_line + h;
 }
 
+// The interrupt bytes as a frame run leaves them: flags of 0 or 1 and none before the set-up;
+// no service under way (a handler returns within the turn that took it; a failure inside one
+// leaves the byte set, but a failed core never steps); the NMI marked raised only from line 225,
+// where it is raised, until line 0; and one still pending at line 225 or later raised in this
+// frame (a turn services it before the next instruction: only one long DMA or handler can
+// carry it past line 0, and line 225 raises it again while the NMI is enabled).
+int interrupts_valid(const StaticCore* core) {
+  const SchedulerBlock& s = core->sched;
+  const uint8_t any = s.nmi_pending | s.irq_pending | s.irq_condition | s.nmi_this_frame | s.in_service;
+  if (any > 1) return 0;
+  if (!s.setup_done) return any == 0;
+  if (core->failed) return 1;
+  if (s.in_service) return 0;
+  if (s.nmi_this_frame && s.v < kVblankLine) return 0;
+  return !(s.nmi_pending && !s.nmi_this_frame && s.v >= kVblankLine);
+}
+
 }  // namespace
 
 int sched_state_valid(const StaticCore* core) {
   if (!core) return 0;
   const SchedulerBlock& s = core->sched;
-  if (s.active > 1 || s.active != s.setup_done) return 0;
+  if (s.active > 1 || s.active != s.setup_done || !interrupts_valid(core)) return 0;
   if (!s.setup_done) return 1;
   if (s.parity > 1 || s.v >= kLinesPerFrame || s.phase != s.master_clock % 8) return 0;
   if (s.line_length != ((s.parity && s.v == kFrameEndLine) ? kShortLineClocks : kLineClocks) || s.h > s.line_length)

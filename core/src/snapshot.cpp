@@ -9,6 +9,7 @@
 #include "core/audio_ring.h"
 #include "core/failure.h"
 #include "core/scheduler.h"
+#include "core/step.h"
 #include "edition/edition_state.h"
 #include "edition/music_engines.h"
 #include "edition/overlay_sprites.h"
@@ -155,10 +156,14 @@ void bound_loaded_record(StaticCore* c) {
   clamp_u8_at(c, kTimeTrialResultAt + offsetof(TimeTrialResult, laps_done), kTimeTrialMaxLaps);
 }
 
-// The edition's staged set-ups and playlists as its routines keep them: every written record
-// of them reads back.
+// The sources of music the edition plays: the game's own driver (or none), VX2 and VX3.
+constexpr uint8_t kMusicSources = 3;
+
+// The edition's staged set-ups and playlists as its routines keep them (every written record
+// of them reads back), and its music sources.
 int edition_records_in_range(const StaticCore* c) {
   const EditionMenuState& m = c->edition_menu;
+  if (m.menu_music_source >= kMusicSources || m.game_music_source >= kMusicSources) return 0;
   if (m.staging_initialised &&
       !(player_setup_block_valid(m.career[0]) && player_setup_block_valid(m.career[1]) &&
         player_setup_block_valid(m.time_trial)))
@@ -173,11 +178,19 @@ int edition_records_in_range(const StaticCore* c) {
   return 1;
 }
 
-// 1 when a loaded record holds what a running game can: its scheduler's positions and master
-// clock keep to the line timing, the game's audio instance (at `audio_clock`) is at most one
-// frame behind the clock it will run from, and the edition's records are in range.
+// 1 when the failed flag is 0 or 1 and a failed record carries the failure that stopped it: its
+// failure record and text, which the game's stop shows.
+int failure_in_range(const StaticCore* c) {
+  if (c->failed > 1) return 0;
+  return !c->failed || (c->failure.present == 1 && c->failure.reason[0] && c->last_error[0]);
+}
+
+// 1 when a loaded record holds what a running game can: a failure with its text, the
+// scheduler's positions, master clock and interrupt state as a frame run leaves them, the game's
+// audio instance (at `audio_clock`) at most one frame behind the clock it will run from, and the
+// edition's records in range.
 int record_in_range(const StaticCore* c, uint64_t audio_clock) {
-  if (!sched_state_valid(c)) return 0;
+  if (!failure_in_range(c) || !sched_state_valid(c)) return 0;
   const uint64_t clock = c->sched.setup_done ? c->sched.master_clock : kFirstInstructionClock;
   if (audio_clock > clock || clock - audio_clock > kLongFrameClocks) return 0;
   return edition_records_in_range(c);
@@ -312,6 +325,8 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
   // kept aside so that a section its instance refuses all the same leaves the earlier ones as
   // they were.
   if (!record_in_range(image.core(), audio_snapshot_master_clock(audio.bytes))) return refuse(msg, cap, kCorrupt);
+  // The game resumes at the record's PB:PC, which a record of this build's game has a surface for.
+  if (!image.core()->failed && !cpu_step_serves(image.core())) return refuse(msg, cap, kInvalid);
   uint64_t at = 0;
   for (const AudioSection& s : kSections) {
     const size_t n = s.size();

@@ -263,6 +263,15 @@ int reentry_has_context(ContextKey key) {
   }
 }
 
+int cpu_step_serves(const StaticCore* core) {
+  if (!core) return 0;
+  const ContextKey key = cpu_context_key(core);
+  if (reentry_has_context(key)) return 1;
+  if (core->pb == 0x7E && wram_epoch3_has_context(key)) return 1;
+  if (core->pb != 0x7E && !kPageSlots.rom_wide[context_key_page(key)]) return 0;
+  return cycle_table_search(cpu_cycle_table(), key) != 0;
+}
+
 // The page's slot picks its function. A keyed page (a 60 FPS one at a key its entry does not
 // act on) runs its cases on the key at once, and its shard, which fails with its own text, only
 // where they have no case.

@@ -4,6 +4,7 @@
 
 #include "core/hdma.h"
 #include "core/scheduler.h"
+#include "ppu_scene.h"
 #include "step_fixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(HdmaTest, BToADirectionIsRefused) {
   EXPECT_EQ(hdma_reload_channel(core(), 8), 0);
 }
 
-TEST_F(HdmaTest, SchedulerRunsHdmaAfterRenderingOnVisibleLines) {
+TEST_F(HdmaTest, SchedulerRunsHdmaOnLines0To223AfterTheirRender) {
   channel(0, 0x00, 0x26, 0x1000);
   bytes(0x1000, {0xFF});  // repeat for 127 lines, then more below
   for (uint32_t i = 1; i < 0x200; ++i) core()->wram[0x1000 + i] = 0xFF;
@@ -115,15 +116,38 @@ TEST_F(HdmaTest, SchedulerRunsHdmaAfterRenderingOnVisibleLines) {
   core()->hdmaen = 0x00;
   const uint64_t steps = core()->hdma_line_steps;
   while (core()->sched.v == 0 && core()->sched.h < 1103) ASSERT_EQ(sched_advance(core(), 1), 1);
-  EXPECT_EQ(core()->sched.line_rendered, 1);
+  EXPECT_EQ(core()->sched.line_rendered, 0);  // line 0 is not shown
   EXPECT_EQ(core()->hdma_line_steps, steps);
   ASSERT_EQ(sched_advance(core(), 1), 1);
   EXPECT_EQ(core()->hdma_line_steps, steps + 1);
   EXPECT_EQ(core()->sched.h, 1104 + 2);
+  while (!(core()->sched.v == 1 && core()->sched.h >= 1103)) ASSERT_EQ(sched_advance(core(), 1), 1);
+  EXPECT_EQ(core()->sched.line_rendered, 1);  // line 1, before its HDMA step
+  EXPECT_EQ(core()->hdma_line_steps, steps + 1);
   while (core()->sched.frame_counter == 1) ASSERT_EQ(sched_advance(core(), 1000), 1);
   EXPECT_EQ(core()->hdma_line_steps, 224u);  // lines 0-223 only
+  EXPECT_EQ(core()->sched.lines_rendered, 2u * 224);  // lines 1-224 of both frames
   while (core()->sched.v != 1) ASSERT_EQ(sched_advance(core(), 1000), 1);
   EXPECT_EQ(core()->hdma_active, 0x00);  // HDMAEN 0 took effect at line 0
+}
+
+// Frame row r shows line r + 1, rendered after the HDMA steps of lines 0 to r: a scroll table's
+// first entry shows on row 0.
+TEST_F(HdmaTest, ScrollTableShowsFromFrameRowZero) {
+  PpuScene scene(core());
+  scene.line_numbered_bg1();
+  channel(0, 0x02, 0x0E, 0x1000);  // mode 2: both bytes to BG1VOFS
+  bytes(0x1000, {0x83, 10, 0, 20, 0, 30, 0, 0x01, 40, 0, 0x00});  // lines 0-2 repeat, line 3 on
+  native(0x00, 0x8000);
+  sched_init(core());
+  core()->hdmaen = 0x01;
+  // Set up at line 0 of the second frame, which is complete at its line 240.
+  while (core()->sched.frame_counter < 2) ASSERT_EQ(sched_advance(core(), 1000), 1);
+  const struct {
+    uint32_t row;
+    int line;  // the background line shown: row + 1 + the scroll of line row's step
+  } rows[] = {{0, 1 + 10}, {1, 2 + 20}, {2, 3 + 30}, {3, 4 + 40}, {4, 5 + 40}, {223, (224 + 40) & 255}};
+  for (const auto& r : rows) EXPECT_EQ(scene.bg_line_at(7, r.row), r.line) << "row " << r.row;
 }
 
 TEST_F(HdmaTest, FailedFrameSetUpStopsTheAdvance) {

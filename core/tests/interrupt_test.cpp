@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/interrupt.h"
+#include "core/ppu_ports.h"
 #include "core/scheduler.h"
+#include "ppu_scene.h"
 #include "step_fixture.h"
 
 namespace {
@@ -317,6 +319,89 @@ TEST_F(InterruptTest, IrqWaitsWhileIIsSet) {
   ASSERT_EQ(sched_run_until_frame_end(core(), 0, 0, 1000), 0);
   EXPECT_GT(core()->sched.irq_completed, 0u);
   EXPECT_EQ(core()->pc, 0x8000);
+}
+
+// A raster interrupt: the handler at 00:EC5B writes BG1's vertical scroll 64 and returns.
+struct RasterRow {
+  const char* name;
+  uint8_t nmitimen;  // V IRQ, or H and V IRQ
+  uint16_t htime;
+  uint32_t first_row;  // the first frame row that shows the new scroll
+};
+
+class RasterIrqTest : public InterruptTest, public ::testing::WithParamInterface<RasterRow> {};
+
+int write_bg1_vscroll(StaticCore* core) {
+  if (!ppu_port_write(core, 0x210E, 64) || !ppu_port_write(core, 0x210E, 0)) return 0;
+  return fake_rti(core);
+}
+
+// The write shows from the row of the next line rendered after it (line V on row V - 1): an IRQ
+// on line 100 before its render position changes row 99 on, one after it row 100 on.
+TEST_P(RasterIrqTest, WriteShowsFromTheNextRowRendered) {
+  const RasterRow& row = GetParam();
+  PpuScene scene(core());
+  scene.line_numbered_bg1();
+  main_spin();
+  for (uint32_t m = 0; m < 2; ++m) fake_case(kFakeLater, fake_key(0, m, m, 0x00, 0xEC5B), write_bg1_vscroll);
+  core()->nmitimen = row.nmitimen;
+  core()->vtime = 100;
+  core()->htime = row.htime;
+  ASSERT_EQ(sched_run_until_frame_end(core(), 0, 0, kBudget), 1) << last_error();
+  EXPECT_EQ(core()->sched.irq_completed, 1u);
+  for (uint32_t r : {0u, row.first_row - 1, row.first_row, 223u}) {
+    const int line = int((r + 1 + (r >= row.first_row ? 64 : 0)) & 255);
+    EXPECT_EQ(scene.bg_line_at(9, r), line) << "row " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RasterIrqTest,
+                         ::testing::Values(RasterRow{"VIrqAtLine100", 0x20, 0, 99},
+                                           RasterRow{"HvIrqBeforeTheRenderPosition", 0x30, 99, 99},    // H 400
+                                           RasterRow{"HvIrqAfterTheRenderPosition", 0x30, 300, 100}),  // H 1204
+                         [](const auto& info) { return std::string(info.param.name); });
+
+uint32_t interrupt_random(uint32_t range) {
+  static uint32_t x = 0x2468ACEu;
+  x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+  return x % range;
+}
+
+// Wherever a frame run stops (at its frame end or at a budget spent at any instruction) with the
+// NMI and the V-IRQ on, the game turning the NMI on and off, setting and clearing I, and taking
+// DMA time of up to a frame and a half, the interrupt state is one the snapshot load takes:
+// nothing in service, the NMI raised and pending only where the frame raises it.
+TEST_F(InterruptTest, EveryStopWithInterruptsIsAValidState) {
+  later_rti();
+  trampoline(0, 0x00EC1A);
+  main_spin();
+  fake_case(kFakeRomWide, fake_key(0, 1, 1, 0x00, 0x8000), [](StaticCore* c) {
+    const uint32_t r = interrupt_random(20000);
+    if (r < 5) c->dma_clock_total += interrupt_random(r == 0 ? 540000 : 60000);
+    else if (r < 40) c->nmitimen ^= 0x80;
+    else if (r < 200) c->p ^= kFlagI;
+    else if (r < 210) c->vtime = uint16_t(interrupt_random(262));
+    return fake_spin(c);
+  }, 3);
+  core()->nmitimen = 0xA1;  // NMI, V-IRQ, automatic joypad read
+  core()->vtime = 100;
+  int stops = 0, pending = 0, carried = 0;
+  while (core()->sched.frame_counter < 30) {
+    ASSERT_GE(sched_run_until_frame_end(core(), 0, 0, 1 + interrupt_random(1500)), 0);
+    ASSERT_FALSE(core()->failed) << last_error();
+    const SchedulerBlock& s = core()->sched;
+    ASSERT_EQ(sched_state_valid(core()), 1) << "frame " << s.frame_counter << " line " << s.v << " h " << s.h
+                                            << " NMI pending " << int(s.nmi_pending) << " raised "
+                                            << int(s.nmi_this_frame) << " IRQ pending " << int(s.irq_pending);
+    pending += s.nmi_pending || s.irq_pending;
+    carried += s.nmi_pending && !s.nmi_this_frame;  // past line 0 by a DMA
+    ++stops;
+  }
+  EXPECT_GT(stops, 100);
+  EXPECT_GT(pending, 5);
+  EXPECT_GT(carried, 0);
+  EXPECT_GT(core()->sched.nmi_completed, 10u);
+  EXPECT_GT(core()->sched.irq_completed, 5u);
 }
 
 }  // namespace

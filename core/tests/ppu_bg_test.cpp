@@ -37,11 +37,11 @@ TEST(PpuBg, TileMapScrollAndPalette) {
   bg1_scene(s, 1);
   s.tile(kChar, 1, 4, pattern);
   s.map(kMap, 2 * 32 + 3, 1 | 2 << 10);  // column 3, row 2, palette 2
-  s.scroll(0, 5, 3);                      // the tile appears at x 19-26, lines 13-20
-  for (uint32_t y : {13u, 16u, 20u}) {
+  s.scroll(0, 5, 3);                      // the tile shows at x 19-26, rows 12-19 (lines 13-20)
+  for (uint32_t y : {12u, 15u, 19u}) {
     ASSERT_EQ(s.render(y), 1);
     for (uint32_t x = 16; x < 30; ++x) {
-      const int expected = (x >= 19 && x <= 26) ? int(pattern(x - 19, y - 13)) : 0;
+      const int expected = (x >= 19 && x <= 26) ? int(pattern(x - 19, y - 12)) : 0;
       EXPECT_EQ(shown(s, x, y), expected ? 32 + expected : -1) << x << "," << y;
     }
   }
@@ -67,6 +67,7 @@ TEST(PpuBg, FlipsAndSixteenPixelTiles) {
       s.tile(kChar, 0x21 + tx + 16 * ty, 4, [&](uint32_t px, uint32_t py) { return pattern(px + 8 * tx, py + 8 * ty); });
     }
     s.map(kMap, 0, static_cast<uint16_t>(0x21 | c.flips));
+    s.scroll(0, 0, 0x3FF);  // one line up: frame row y shows map line y
     for (uint32_t y = 0; y < size; ++y) {
       ASSERT_EQ(s.render(y), 1);
       for (uint32_t x = 0; x < size; ++x) {
@@ -217,14 +218,14 @@ TEST(PpuBg, MosaicBlocksFromTheFrameOrigin) {
   for (uint32_t y = 4; y < 8; ++y) {
     ASSERT_EQ(s.render(y), 1);
     for (uint32_t x = 0; x < 24; ++x) {
-      const uint32_t mx = x - x % 4, my = 4;
+      const uint32_t mx = x - x % 4, my = 4 + 1;  // the block's first row shows line 5
       const uint32_t expected = pattern((mx + 2) % 8, my % 8);
       ASSERT_EQ(shown(s, x, y), expected ? int(expected) : -1) << x << "," << y;
     }
   }
   s.set(0x2106, 0x32);  // mosaic on BG2 only leaves BG1 alone
   ASSERT_EQ(s.render(5), 1);
-  EXPECT_EQ(shown(s, 1, 5), int(pattern(3, 5)));
+  EXPECT_EQ(shown(s, 1, 5), int(pattern(3, 6)));
 }
 
 // BG1 in mode 2 or 4 with one tile per map column (column c shows colour c % 15 + 1), and BG3's
@@ -264,6 +265,76 @@ TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
           << "round " << round << " mode " << mode << " BG" << bg + 1 << " line " << line << " mosaic 0x" << std::hex
           << int(s.core->bbus_registers[6]);
     }
+  }
+}
+
+// Frame row r shows the console's line r + 1: background line r + 1 + vertical scroll (mod the
+// map's height), offset-per-tile's vertical offset in place of the scroll, and mosaic blocks
+// counted from row 0, each showing the line of its first row.
+TEST_P(PpuBgAtLevel, FrameRowsShowBackgroundLineRowPlusOnePlusScroll) {
+  struct Case {
+    const char* what;
+    uint16_t vscroll;
+    uint8_t mosaic;      // MOSAIC register
+    uint16_t v_offset;   // mode 4 offset-per-tile: the vertical offset of every column, 0 none
+    uint32_t row;
+    int line;            // the background line shown, -1 line 0 (the backdrop)
+  };
+  const Case cases[] = {
+      {"scroll 0, row 0", 0, 0, 0, 0, 1},
+      {"scroll 0, row 223", 0, 0, 0, 223, 224},
+      {"scroll 1, row 0", 1, 0, 0, 0, 2},
+      {"scroll 1, row 223", 1, 0, 0, 223, 225},
+      {"scroll $3FF, row 0", 0x3FF, 0, 0, 0, -1},
+      {"scroll $3FF, row 223", 0x3FF, 0, 0, 223, 223},
+      {"mosaic 2, row 0", 0, 0x11, 0, 0, 1},
+      {"mosaic 2, row 1", 0, 0x11, 0, 1, 1},
+      {"mosaic 2, row 2", 0, 0x11, 0, 2, 3},
+      {"mosaic 2, row 223", 0, 0x11, 0, 223, 223},
+      {"mosaic 4, row 0", 5, 0x31, 0, 0, 6},
+      {"mosaic 4, row 3", 5, 0x31, 0, 3, 6},
+      {"mosaic 4, row 4", 5, 0x31, 0, 4, 10},
+      {"mosaic 4, row 7", 5, 0x31, 0, 7, 10},
+      {"offset-per-tile V 16, row 0", 7, 0, 16, 0, 17},
+      {"offset-per-tile V 16, row 223", 7, 0, 16, 223, 240},
+      {"offset-per-tile V 16 with mosaic 4, row 3", 7, 0x31, 16, 3, 17},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    s.line_numbered_bg1();
+    s.scroll(0, 0, c.vscroll);
+    s.set(0x2106, c.mosaic);
+    if (c.v_offset) {
+      s.set(0x2105, 0x04);
+      s.set(0x2109, 0x60);  // BG3's map at 0xC000: row 0 U (vertical, for BG1), row 1 V
+      for (uint32_t col = 0; col < 32; ++col) {
+        s.map(0xC000, col, 0xA000);
+        s.map(0xC000, 32 + col, c.v_offset);
+      }
+    }
+    ASSERT_EQ(s.render(c.row), 1);
+    for (uint32_t x : {0u, 101u, 255u}) EXPECT_EQ(s.bg_line_at(x, c.row), c.line) << c.what << ", x " << x;
+  }
+}
+
+// Objects keep their rows (row - Y) while backgrounds show line row + 1: an 8x8 object at Y 0
+// covers rows 0-7, and a background tile row at lines 8-15 (map row 1) shows on rows 7-14.
+TEST_P(PpuBgAtLevel, ObjectAtYZeroAgainstABackgroundEdge) {
+  PpuScene s;
+  bg1_scene(s, 1);
+  s.set(0x212C, 0x11);
+  s.solid_tile(kChar, 1, 4, 5);
+  for (uint32_t c = 0; c < 32; ++c) s.map(kMap, 32 + c, 1);  // map row 1: lines 8-15
+  s.solid_tile(0, 2, 4, 3);
+  s.object(0, 0, 0, 2, 0x30);  // x 0-7, Y 0, priority 3
+  const struct {
+    uint32_t row;
+    int at_object, beside;  // shown at x 4 and x 16
+  } rows[] = {{0, 128 + 3, -1}, {6, 128 + 3, -1}, {7, 128 + 3, 5}, {8, 5, 5}, {14, 5, 5}, {15, -1, -1}};
+  for (const auto& r : rows) {
+    ASSERT_EQ(s.render(r.row), 1);
+    EXPECT_EQ(shown(s, 4, r.row), r.at_object) << "row " << r.row;
+    EXPECT_EQ(shown(s, 16, r.row), r.beside) << "row " << r.row;
   }
 }
 
@@ -401,18 +472,18 @@ TEST(PpuMode7, MatrixScrollAndFlips) {
     int16_t a, b, d;
     uint16_t h;
     uint8_t m7sel;
-    uint32_t x, y;
+    uint32_t x, line;  // the console's line, shown on frame row line - 1
     int expected;
   };
   const Case cases[] = {
       {"identity", 0x100, 0, 0x100, 0, 0, 3, 2, 1 + 2 * 8 + 3},
       {"next cell", 0x100, 0, 0x100, 0, 0, 9, 2, 100 + 2 * 8 + 1},
       {"scale 2", 0x200, 0, 0x100, 0, 0, 3, 2, 1 + 2 * 8 + 6},
-      {"scroll", 0x100, 0, 0x100, 0x1FFE, 0, 4, 0, 1 + 2},
-      {"flip x", 0x100, 0, 0x100, 0, 1, 252, 0, 1 + 3},
+      {"scroll", 0x100, 0, 0x100, 0x1FFE, 0, 4, 1, 1 + 8 + 2},
+      {"flip x", 0x100, 0, 0x100, 0, 1, 252, 1, 1 + 8 + 3},
       {"flip y", 0x100, 0, 0x100, 0, 2, 0, 219, 100 + 4 * 8},
       // (floor(257 * 5) + 257 * 251) >> 8 = 256; without the floor it would be 257.
-      {"A * h loses its low 6 bits", 0x101, 0, 0x100, 5, 0, 251, 0, 100},
+      {"A * h loses its low 6 bits", 0x101, 0, 0x100, 5, 0, 251, 1, 100 + 8},
       // (floor(5 * 1) + 257 * 251) >> 8 = 251; without the floor it would be 252.
       {"B * y loses its low 6 bits", 0x101, 5, 0x100, 0, 0, 251, 1, 100 + 8 + 3},
   };
@@ -421,8 +492,29 @@ TEST(PpuMode7, MatrixScrollAndFlips) {
     mode7_scene(s);
     s.mode7(c.a, c.b, 0, c.d, 0, 0, c.h, 0);
     s.set(0x211A, c.m7sel);
-    ASSERT_EQ(s.render(c.y), 1);
-    EXPECT_EQ(shown(s, c.x, c.y), c.expected) << c.what;
+    ASSERT_EQ(s.render(c.line - 1), 1);
+    EXPECT_EQ(shown(s, c.x, c.line - 1), c.expected) << c.what;
+  }
+}
+
+// Frame row r shows the plane's line r + 1 (255 - (r + 1) flipped): rows 0 and 223 at x 3.
+TEST(PpuMode7, FrameRowsShowLinesOneTo224) {
+  const struct {
+    uint8_t m7sel;
+    uint32_t row;
+    int expected;
+  } cases[] = {
+      {0x00, 0, 1 + 1 * 8 + 3},      // line 1: cell (0, 0), tile 1
+      {0x00, 223, 100 + 0 * 8 + 3},  // line 224: cell (0, 28), tile 2, pixel row 0
+      {0x02, 0, 100 + 6 * 8 + 3},    // line 254: cell (0, 31), pixel row 6
+      {0x02, 223, 100 + 7 * 8 + 3},  // line 31: cell (0, 3), pixel row 7
+  };
+  for (const auto& c : cases) {
+    PpuScene s;
+    mode7_scene(s);
+    s.set(0x211A, c.m7sel);
+    ASSERT_EQ(s.render(c.row), 1);
+    EXPECT_EQ(shown(s, 3, c.row), c.expected) << int(c.m7sel) << " row " << c.row;
   }
 }
 
@@ -432,17 +524,17 @@ TEST(PpuMode7, NeitherMosaicNorDirectColour) {
   s.set(0x2106, 0xF1);  // 16x16 mosaic on BG1
   s.set(0x2130, 0x01);  // direct colour
   ASSERT_EQ(s.render(3), 1);
-  EXPECT_EQ(shown(s, 5, 3), 1 + 3 * 8 + 5);
+  EXPECT_EQ(shown(s, 5, 3), 1 + 4 * 8 + 5);  // line 4
 }
 
 TEST(PpuMode7, OutsideThePlane) {
   struct Case {
     uint8_t m7sel;
-    int at_0;  // x = 0 lies 8 pixels left of the plane
+    int at_0;  // x = 0 of frame row 0 (line 1) lies 8 pixels left of the plane
   };
   const Case cases[] = {
-      {0x00, 100 + 8 * 0 + 0},  // the plane repeats: cell (127, 0), tile 2
-      {0x40, 100},
+      {0x00, 100 + 8 * 1 + 0},  // the plane repeats: cell (127, 0), tile 2
+      {0x40, 100 + 8},
       {0x80, -1},    // transparent
       {0xC0, 0x50},  // tile 0
   };
@@ -453,7 +545,7 @@ TEST(PpuMode7, OutsideThePlane) {
     s.set(0x211A, c.m7sel);
     ASSERT_EQ(s.render(0), 1);
     EXPECT_EQ(shown(s, 0, 0), c.at_0) << int(c.m7sel);
-    EXPECT_EQ(shown(s, 8, 0), 1) << int(c.m7sel);  // inside: cell (0, 0)
+    EXPECT_EQ(shown(s, 8, 0), 1 + 8) << int(c.m7sel);  // inside: cell (0, 0)
   }
 }
 
@@ -462,7 +554,7 @@ TEST(PpuMode7, CentreAndNegativeTerms) {
   PpuScene s;
   mode7_scene(s);
   s.mode7(0, 0x100, -0x100, 0, 128, 112, 0, 0);
-  const uint32_t x = 130, y = 115;  // PX = 131, PY = 110: cell (16, 13), tile 2, pixel (3, 6)
+  const uint32_t x = 130, y = 114;  // line 115: PX = 131, PY = 110: cell (16, 13), tile 2, pixel (3, 6)
   ASSERT_EQ(s.render(y), 1);
   EXPECT_EQ(shown(s, x, y), 100 + 6 * 8 + 3);
   LayerPixel p;
@@ -488,7 +580,7 @@ TEST(PpuMode7, ExtBgSecondLayer) {
     mode7_scene(s);
     s.set(0x2133, 0x40);
     s.set(0x212C, c.tm);
-    s.core->vram[2 * 64 + 1] = c.pixel;  // tile 1, pixel (0, 0)
+    s.core->vram[2 * (64 + 8) + 1] = c.pixel;  // tile 1, pixel (0, 1): frame row 0
     ASSERT_EQ(s.render(0), 1);
     EXPECT_EQ(shown(s, 0, 0), c.expected) << int(c.pixel) << " " << int(c.tm);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ppu_ports.h"
+#include "ppu_levels.h"
 #include "ppu_scene.h"
 
 namespace {
@@ -162,18 +163,59 @@ TEST(PpuCompose, ObjectsShownOnTheSubScreenAlone) {
   EXPECT_EQ(s.pixel(43, 23), bgr(15, 16, 17));
 }
 
-TEST(PpuCompose, SubScreenBackdropIsColourZeroAndIsHalved) {
-  PpuScene s;
-  bg1_solid(s, 1);
-  s.colour(0, bgr(10, 10, 10));
-  s.colour(1, bgr(20, 20, 20));
-  s.set(0x212C, 0x01);
-  s.set(0x2130, 0x02);  // sub screen with nothing on it
-  s.set(0x2131, 0x41);  // add, half, BG1
-  s.fixed(bgr(31, 0, 0));
-  ASSERT_EQ(s.render(0), 1);
-  EXPECT_EQ(s.pixel(0, 0), bgr(15, 15, 15));
+class PpuComposeAtLevel : public AtVectorLevel {};
+
+// The operand of colour math: the sub screen's layer where it shows one (halved by the half
+// flag), else the fixed colour taken whole; the fixed colour alone without CGWSEL bit 1. A main
+// screen clipped to black is never halved. Main BG1 (18, 19, 17), fixed (4, 4, 4), CGRAM
+// colour 0 (23, 18, 0), the sub screen's BG2 (10, 6, 2). Each case at x 50, in a long span of
+// the line, and at x 101, in a span of four pixels (BG2's window, which masks nothing, cuts
+// the line at 100 and 104).
+TEST_P(PpuComposeAtLevel, SubOperandAndHalving) {
+  struct Case {
+    const char* what;
+    uint8_t cgwsel;   // bit 1: the sub screen; bits 6-7 3: clip the main screen always
+    uint8_t ts;       // 0x02: BG2 on the sub screen
+    uint8_t cgadsub;  // BG1, with bit 7 subtract and bit 6 half
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"no sub layer, add, half", 0x02, 0x00, 0x41, bgr(22, 23, 21)},
+      {"no sub layer, add", 0x02, 0x00, 0x01, bgr(22, 23, 21)},
+      {"no sub layer, subtract, half", 0x02, 0x00, 0xC1, bgr(14, 15, 13)},
+      {"sub layer, add, half", 0x02, 0x02, 0x41, bgr(14, 12, 9)},
+      {"sub layer, add", 0x02, 0x02, 0x01, bgr(28, 25, 19)},
+      {"sub layer, subtract, half", 0x02, 0x02, 0xC1, bgr(4, 6, 7)},
+      {"sub layer, subtract", 0x02, 0x02, 0x81, bgr(8, 13, 15)},
+      {"fixed colour, add, half", 0x00, 0x02, 0x41, bgr(11, 11, 10)},
+      {"fixed colour, subtract, half", 0x00, 0x02, 0xC1, bgr(7, 7, 6)},
+      {"clipped, fixed colour, add, half", 0xC0, 0x02, 0x41, bgr(4, 4, 4)},
+      {"clipped, no sub layer, add, half", 0xC2, 0x00, 0x41, bgr(4, 4, 4)},
+      {"clipped, sub layer, add, half", 0xC2, 0x02, 0x41, bgr(10, 6, 2)},
+      {"clipped, sub layer, subtract, half", 0xC2, 0x02, 0xC1, bgr(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    PpuScene s;
+    bg1_solid(s, 1);
+    bg2_solid(s, 2);
+    s.colour(0, bgr(23, 18, 0));
+    s.colour(1, bgr(18, 19, 17));
+    s.colour(2, bgr(10, 6, 2));
+    s.fixed(bgr(4, 4, 4));
+    s.set(0x212C, 0x01);
+    s.set(0x212D, c.ts);
+    s.set(0x2123, 0x20);  // BG2 in window 1: 100-103
+    s.set(0x2126, 100);
+    s.set(0x2127, 103);
+    s.set(0x2130, c.cgwsel);
+    s.set(0x2131, c.cgadsub);
+    ASSERT_EQ(s.render(0), 1);
+    EXPECT_EQ(s.pixel(50, 0), c.expected) << c.what;
+    EXPECT_EQ(s.pixel(101, 0), c.expected) << c.what;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Level, PpuComposeAtLevel, ::testing::ValuesIn(kColourStageLevels), vector_level_name);
 
 TEST(PpuCompose, WhichLayersTakePartInColourMath) {
   struct Case {

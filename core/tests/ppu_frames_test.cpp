@@ -57,14 +57,14 @@ std::string frame_digest(uint32_t seed) {
 // First 16 hex digits of the SHA-256 of each scene's frame; scenes 15 and 31 are force-blanked.
 TEST(PpuFrames, RandomScenesKeepTheirPixels) {
   const char* const expected[] = {
-      "d7ab4a5f41b10970", "6b4a4f1648fd43f2", "d55ae171d8e393a5", "2e8d6b8d4abfbc0c",
-      "dcf9391574adca0a", "8c81eb587b085a18", "6cf6e01f49398e31", "2688e760c9ec6648",
-      "94f93eb43261eb43", "b40b12630ba8a1ec", "beca60d6b84c938c", "dc7e903ddc70dd2a",
-      "8093323ace09db23", "98dacb11f45328cf", "8ad7bba3d4169d98", "96c94d0826105fe4",
-      "808749c9ac62d74a", "13d22dc402b703b3", "96c94d0826105fe4", "6a0f793634ff0b47",
-      "4d1b2c84c6db47ca", "c1789555e6b9976e", "dd127a5d71b7c642", "96c94d0826105fe4",
-      "925025c7aa86e898", "b8915ed2fa67f0c6", "606e538b9616a8cd", "b5570db9d05f2518",
-      "4372aa09bf10b912", "6d0a68faa4fd1b4c", "e7379748cf7e97fd", "96c94d0826105fe4",
+      "2d8109ec9ae70633", "09cd7bb17f7d41de", "a402b2b7d43be17c", "49696d1bb1c46b26",
+      "52f9dc33f6e8ba2e", "10d0596a711bb59a", "eacd75a6bbbd2609", "d2ef178550af1e34",
+      "80e75c6f0b194504", "7859dab9f6e1067b", "ed8a0f18bdfbabc7", "5477d7dbc18fd267",
+      "d8f695a750dcada0", "1fb028db8a4538f5", "14f99a9bc3a00132", "96c94d0826105fe4",
+      "bc65c91d45d00d91", "44dc7da1d8e3ef20", "96c94d0826105fe4", "66c3bf9278e71c0e",
+      "4d1b2c84c6db47ca", "9b6653aecb0341e5", "2fd8f5c7b286065e", "96c94d0826105fe4",
+      "68feca63ec46f5fe", "d762281cde9e59e4", "a613d8cd0dad4810", "c16c1dfceaafd2ac",
+      "f475b7f860124e56", "158091df7549ff25", "fabef3fb8b8fa905", "96c94d0826105fe4",
   };
   for (uint32_t seed = 0; seed < 32; ++seed) EXPECT_EQ(frame_digest(seed), expected[seed]) << "scene " << seed;
 }

@@ -1,5 +1,6 @@
-// The instruction-set levels of the renderer's line decode (ppu::planar_decode_level), as the
-// parameters of the level tests (testing/vector_level.h) of its background and object paths.
+// The instruction-set levels of the renderer's line decode (ppu::planar_decode_level) and colour
+// stage (ppu::colour_stage_level), as the parameters of the level tests (testing/vector_level.h)
+// of its background and object paths and of its colour math.
 #pragma once
 #include "ppu_render_internal.h"
 #include "testing/vector_level.h"
@@ -7,3 +8,5 @@
 inline constexpr VectorLevel kLineDecodeLevels[] = {{"words_line_decode", ppu::planar_decode_level, 0},
                                                      {"avx2_line_decode", ppu::planar_decode_level, 1},
                                                      {"avx512_line_decode", ppu::planar_decode_level, 2}};
+inline constexpr VectorLevel kColourStageLevels[] = {{"sse2_colour_stage", ppu::colour_stage_level, 0},
+                                                     {"avx512_colour_stage", ppu::colour_stage_level, 1}};

@@ -8,11 +8,14 @@
 #include "testing/edition_double.h"
 
 struct PpuScene {
-  std::unique_ptr<StaticCore> owner{new StaticCore()};
-  StaticCore* core = owner.get();
+  std::unique_ptr<StaticCore> owner;
+  StaticCore* core;
 
   // Full brightness, objects off every line, everything else zero.
-  PpuScene() {
+  PpuScene() : owner(new StaticCore()), core(owner.get()) { start(); }
+  // Full brightness and objects off every line on a record the scene does not own.
+  explicit PpuScene(StaticCore* other) : core(other) { start(); }
+  void start() {
     edition_double_reset();
     set(0x2100, 0x0F);
     hide_objects();
@@ -79,7 +82,27 @@ struct PpuScene {
     for (uint32_t n = 0; n < 128; ++n) object(n, 0, 0xE0, 0, 0);
   }
 
-  int render(uint32_t line) { return ppu_render_scanline(core, line); }
+  // BG1 alone in mode 3 (8 bpp, 8x8 tiles, map at 0x8000, characters at 0x2000) showing in each
+  // pixel its background line: line L has CGRAM index L mod 256, CGRAM colour i is 0x100 + i, and
+  // line 0 is colour 0, the backdrop.
+  void line_numbered_bg1() {
+    set(0x2105, 0x03);
+    set(0x2107, 0x40);
+    set(0x210B, 0x01);
+    set(0x212C, 0x01);
+    for (uint32_t i = 0; i < 256; ++i) colour(i, static_cast<uint16_t>(0x100 + i));
+    for (uint32_t r = 0; r < 32; ++r) {
+      tile(0x2000, r, 8, [r](uint32_t, uint32_t py) { return (8 * r + py) & 0xFF; });
+      for (uint32_t c = 0; c < 32; ++c) map(0x8000, 32 * r + c, static_cast<uint16_t>(r));
+    }
+  }
+  // The background line that line_numbered_bg1 shows at (x, row), or -1 for the backdrop.
+  int bg_line_at(uint32_t x, uint32_t row) const {
+    const int c = pixel(x, row);
+    return c == 0x100 ? -1 : c - 0x100;
+  }
+
+  int render(uint32_t row) { return ppu_render_scanline(core, row); }
   uint16_t pixel(uint32_t x, uint32_t y) const { return frame_pixel(core, y * kFrameWidth + x); }
 };
 

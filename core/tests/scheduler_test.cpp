@@ -176,6 +176,42 @@ TEST_F(SchedulerTest, FrameLoopRefusals) {
   EXPECT_EQ(last_error(), "earlier");
 }
 
+// A frame loop whose turns can neither service an interrupt nor run an instruction (one pending
+// inside interrupt service) fails closed where it stands, naming that state; an IRQ that waits
+// while I is set lets the instructions run.
+TEST_F(SchedulerTest, AStalledFrameLoopFailsClosed) {
+  const std::string kStalled = std::string(kFrameLoopStalled) + ": ";
+  const struct {
+    const char* name;
+    uint8_t nmi_pending, irq_pending, i_flag, nmitimen;
+    int result;
+    std::string text;
+  } rows[] = {
+      {"NMI pending", 1, 0, 0, 0x00, 0,
+       kStalled + "NMI pending 1, IRQ pending 0, I 0, inside interrupt service 1, line 0, H 186."},
+      {"IRQ pending, I clear", 0, 1, 0, 0x00, 0,
+       kStalled + "NMI pending 0, IRQ pending 1, I 0, inside interrupt service 1, line 0, H 186."},
+      {"the NMI raised at line 225", 0, 0, 1, 0x80, 0,
+       kStalled + "NMI pending 1, IRQ pending 0, I 1, inside interrupt service 1, line 225, H 14."},
+      {"IRQ pending, I set", 0, 1, 1, 0x00, 1, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    spin_program();
+    native(0x00, 0x8000);
+    if (r.i_flag) core()->p |= kFlagI;
+    core()->nmitimen = r.nmitimen;
+    core()->sched.in_service = 1;
+    core()->sched.nmi_pending = r.nmi_pending;
+    core()->sched.irq_pending = r.irq_pending;
+    EXPECT_EQ(sched_run_until_frame_end(core(), 0, 0, kBudget), r.result);
+    EXPECT_EQ(last_error(), r.text);
+    EXPECT_EQ(core()->failed, r.result == 0);
+    if (r.result == 0) EXPECT_EQ(location(), "00:8000");
+  }
+}
+
 TEST_F(SchedulerTest, FrameRunStoresJoypadWordsAndCountsFrames) {
   spin_program();
   native(0x00, 0x8000);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/snapshot.h"
+#include "testing/fake_surfaces.h"
 #include "testing/temp_dir.h"
 #include "testing/test_core.h"
 
@@ -15,11 +16,13 @@ namespace {
 TEST(SnapshotOverStandIns, RoundTripsAFileOfTheFullSize) {
   TestCore core;
   ASSERT_NE(core.get(), nullptr) << core.message();
+  fake_surfaces_reset();
+  fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8456), fake_nop1, 2);  // where the game resumes
   TempDir dir;
   const std::string slot = dir.file("snapshot-slot-5.scsnap");
   char msg[256];
   core->wram[0x100] = 0x42;
-  core->pc = 0x9C00;
+  core->pc = 0x8456;
   std::vector<uint8_t> saved(reinterpret_cast<uint8_t*>(core.get()),
                              reinterpret_cast<uint8_t*>(core.get()) + sizeof(StaticCore));
   ASSERT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 1) << msg;

@@ -95,8 +95,12 @@ void place_scheduler(StaticCore* core, uint64_t frames, uint16_t v, uint16_t h) 
   s.phase = uint8_t(s.master_clock % 8);
   s.refresh_position = uint16_t(538 - s.phase);
   s.autojoy_clocks_left = 0;
+  s.nmi_pending = s.irq_pending = s.irq_condition = s.nmi_this_frame = s.in_service = 0;
   set_game_audio_clock(s.master_clock - kLineClocks);
 }
+
+// Where the machine of fill_running_state resumes: a key the fake ROM-wide surface serves.
+constexpr ContextKey kResumeKey = fake_key(1, 1, 1, 0x00, 0x8123);
 
 // A machine in the middle of a game: every byte of the record pseudo-random, then the fields
 // with rules of their own set to values that keep to them.
@@ -116,6 +120,10 @@ void fill_running_state(StaticCore* core, uint32_t seed) {
   core->stop_requested = 0;
   core->inside_hook = 0;
   core->audio_acquired = 1;
+  core->failed = 0;
+  core->e = 1;
+  core->pb = uint8_t(kResumeKey >> 16);
+  core->pc = uint16_t(kResumeKey);
   std::memset(&core->failure, 0, sizeof core->failure);
   std::memset(core->last_error, 0, sizeof core->last_error);
   std::memset(core->sched.frame_digest, 0, sizeof core->sched.frame_digest);
@@ -144,6 +152,8 @@ void fill_running_state(StaticCore* core, uint32_t seed) {
     b->zero = 0;
   }
   m.cycle_position %= 11;
+  m.menu_music_source %= 3;
+  m.game_music_source %= 3;
   for (int lane = 0; lane < 3; ++lane) {
     for (uint8_t i = 0; i < 11; ++i) m.playlists[lane][i] = uint8_t((i + lane * 4) % 11);
     m.lane_positions[lane] %= 12;
@@ -193,6 +203,8 @@ class SnapshotTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(core.get(), nullptr) << core.message();
+    fake_surfaces_reset();
+    fake_case(kFakeRomWide, kResumeKey, fake_nop1, 2);
     fill_running_state(core.get(), 1);
   }
 
@@ -485,16 +497,30 @@ TEST_F(SnapshotTest, EverySectionIsCheckedBeforeAnyIsRestored) {
 }
 
 // Values that no running game holds, in a file with valid checksums: the master clock moved
-// ahead (the game's audio would catch up for minutes), positions off the line timing, the audio
-// more than a frame behind or ahead of the core, the edition's staged records out of range,
-// and sections whose instances (or engines' times) no run leaves so. Each gives the corrupt
-// text before anything is restored.
+// ahead (the game's audio would catch up for minutes), positions off the line timing, interrupt
+// state that no frame run leaves (service under way, which stalls the frame loop at the next
+// NMI), the audio more than a frame behind or ahead of the core, a failure without its text,
+// the edition's staged records and music sources out of range, and sections whose instances (or
+// engines' times) no run leaves so. Each gives the corrupt text before anything is restored.
 TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
   const std::string good = save();
   const size_t sched = 40 + offsetof(StaticCore, sched);
   const size_t menu = 40 + offsetof(StaticCore, edition_menu);
   const uint64_t clock = core->sched.master_clock;
   auto at = [](size_t base, size_t field) { return base + field; };
+  auto flag = [&](std::string& f, size_t field, uint8_t value = 1) { f[at(sched, field)] = char(value); };
+  // The scheduler of the file placed at line v, position h (the game's audio a frame behind).
+  auto place = [&](std::string& f, uint64_t frames, uint16_t v, uint16_t h) {
+    auto placed = std::make_unique<StaticCore>();
+    place_scheduler(placed.get(), frames, v, h);
+    std::memcpy(&f[sched], &placed->sched, sizeof placed->sched);
+    put<uint64_t>(f, kAudioAt + 40, placed->sched.master_clock - 357368);
+  };
+  // A failure record as core_fail leaves it, with the failed flag.
+  auto fail = [&](std::string& f) {
+    f[40 + offsetof(StaticCore, failed)] = 1;
+    f[40 + offsetof(StaticCore, failure) + offsetof(CoreFailureRecord, present)] = 1;
+  };
   const struct {
     const char* name;
     std::function<void(std::string&)> damage;
@@ -517,6 +543,33 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
       {"joypad read 5,000 clocks",
        [&](std::string& f) { put<uint32_t>(f, at(sched, offsetof(SchedulerBlock, autojoy_clocks_left)), 5000); }},
       {"active without the set-up", [&](std::string& f) { f[at(sched, offsetof(SchedulerBlock, setup_done))] = 0; }},
+      {"inside interrupt service", [&](std::string& f) { flag(f, offsetof(SchedulerBlock, in_service)); }},
+      {"an NMI pending inside interrupt service", [&](std::string& f) {
+         place(f, 1000, 230, 100);
+         flag(f, offsetof(SchedulerBlock, nmi_pending));
+         flag(f, offsetof(SchedulerBlock, nmi_this_frame));
+         flag(f, offsetof(SchedulerBlock, in_service));
+       }},
+      {"IRQ pending byte 2", [&](std::string& f) { flag(f, offsetof(SchedulerBlock, irq_pending), 2); }},
+      {"NMI marked raised before line 225", [&](std::string& f) { flag(f, offsetof(SchedulerBlock, nmi_this_frame)); }},
+      {"NMI pending at line 230, not raised in this frame", [&](std::string& f) {
+         place(f, 1000, 230, 100);
+         flag(f, offsetof(SchedulerBlock, nmi_pending));
+       }},
+      {"IRQ pending before the set-up", [&](std::string& f) {
+         std::memset(&f[sched], 0, sizeof(SchedulerBlock));
+         put<uint64_t>(f, kAudioAt + 40, 0);
+         flag(f, offsetof(SchedulerBlock, irq_pending));
+       }},
+      {"failed without a text", [&](std::string& f) {
+         fail(f);
+         f[40 + offsetof(StaticCore, last_error)] = 0;
+       }},
+      {"failed without its failure record", [&](std::string& f) { f[40 + offsetof(StaticCore, failed)] = 1; }},
+      {"failed flag 2", [&](std::string& f) {
+         fail(f);
+         f[40 + offsetof(StaticCore, failed)] = 2;
+       }},
       {"game audio two frames behind", [&](std::string& f) { put<uint64_t>(f, kAudioAt + 40, clock - 2 * 357368); }},
       {"game audio ahead of the core", [&](std::string& f) { put<uint64_t>(f, kAudioAt + 40, clock + 1); }},
       {"staged car 4", [&](std::string& f) { f[menu + offsetof(EditionMenuState, career) + 24] = 4; }},
@@ -531,6 +584,9 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
          const size_t lane2 = menu + offsetof(EditionMenuState, playlists) + 2 * 11;
          f[lane2 + 3] = f[lane2];
        }},
+      {"menu music source 3", [&](std::string& f) { f[menu + offsetof(EditionMenuState, menu_music_source)] = 3; }},
+      {"game music source 0xFF",
+       [&](std::string& f) { f[menu + offsetof(EditionMenuState, game_music_source)] = char(0xFF); }},
       {"game instance values", [&](std::string&) { audio_double().values_refused[kAudioGame] = 1; }},
       {"VX3 instance values", [&](std::string&) { audio_double().values_refused[kAudioVx3] = 1; }},
       {"trace player instance values", [&](std::string&) { audio_double().values_refused[kAudioPlayer] = 1; }},
@@ -548,8 +604,19 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
     expect_refused(file, kCorrupt);
     for (int& refused : audio_double().values_refused) refused = 0;
   }
+  // A record that resumes where no surface of this build has a case was made by another build.
+  for (const ContextKey resume : {kResumeKey + 1, fake_key(1, 1, 1, 0x20, 0x8123)}) {
+    SCOPED_TRACE(resume);
+    std::string file = good;
+    put<uint16_t>(file, 40 + offsetof(StaticCore, pc), uint16_t(resume));
+    file[40 + offsetof(StaticCore, pb)] = char(resume >> 16);
+    fix_checksums(file);
+    expect_refused(file, kInvalid);
+  }
   // What a run may leave: the audio a whole frame behind, an engine a frame ahead of its
-  // instance, a core that failed at a frame end before counting it, a core before its set-up.
+  // instance, a core that failed at a frame end before counting it or inside interrupt service
+  // or at a key no surface has, a core before its set-up, an NMI carried past line 0 by a long
+  // DMA, a late NMI raised at the instruction that ended the frame, an IRQ pending.
   const struct {
     const char* name;
     std::function<void(std::string&)> change;
@@ -560,16 +627,32 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
          put<uint64_t>(f, kVx3At + 8, 357368);
        }},
       {"failed at the frame end", [&](std::string& f) {
-         auto placed = std::make_unique<StaticCore>();
-         place_scheduler(placed.get(), 1000, kFrameEndLine, 0);
-         placed->sched.frame_counter = 1000;
-         std::memcpy(&f[sched], &placed->sched, sizeof placed->sched);
-         f[40 + offsetof(StaticCore, failed)] = 1;
-         put<uint64_t>(f, kAudioAt + 40, placed->sched.master_clock - 357368);
+         place(f, 1000, kFrameEndLine, 0);
+         put<uint64_t>(f, at(sched, offsetof(SchedulerBlock, frame_counter)), 1000);
+         fail(f);
+       }},
+      {"failed inside interrupt service", [&](std::string& f) {
+         fail(f);
+         flag(f, offsetof(SchedulerBlock, in_service));
+         flag(f, offsetof(SchedulerBlock, nmi_pending));
+       }},
+      {"failed at a key no surface has", [&](std::string& f) {
+         fail(f);
+         put<uint16_t>(f, 40 + offsetof(StaticCore, pc), uint16_t(kResumeKey + 1));
        }},
       {"before the set-up", [&](std::string& f) {
          std::memset(&f[sched], 0, sizeof(SchedulerBlock));
          put<uint64_t>(f, kAudioAt + 40, 0);
+       }},
+      {"NMI pending at line 100", [&](std::string& f) { flag(f, offsetof(SchedulerBlock, nmi_pending)); }},
+      {"late NMI pending at line 240", [&](std::string& f) {
+         place(f, 1000, kFrameEndLine, 30);
+         flag(f, offsetof(SchedulerBlock, nmi_pending));
+         flag(f, offsetof(SchedulerBlock, nmi_this_frame));
+       }},
+      {"IRQ pending", [&](std::string& f) {
+         flag(f, offsetof(SchedulerBlock, irq_pending));
+         flag(f, offsetof(SchedulerBlock, irq_condition));
        }},
   };
   for (const auto& c : accepted) {

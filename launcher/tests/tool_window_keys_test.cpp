@@ -14,6 +14,7 @@
 #include "launcher/settings_window.h"
 #include "launcher/snapshot_window.h"
 #include "launcher/info_windows.h"
+#include "testing/fake_surfaces.h"
 #include "tool_window_fixture.h"
 
 namespace {
@@ -40,7 +41,10 @@ class ToolWindowKeys : public ToolWindowTest {
   static void alt_closes(ModalScript& s, UINT key) {
     s.then([key] { harness::type_alt_key(key); });
   }
+  // A game at power-on; a snapshot of it loads where a surface holds its first instruction.
   void install_host() {
+    fake_surfaces_reset();
+    fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_spin, 4);
     current_host = harness::host_from_synthetic_cartridge();
     ASSERT_NE(current_host, nullptr);
     update_controls();

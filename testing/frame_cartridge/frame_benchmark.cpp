@@ -18,10 +18,10 @@ void run_frames(benchmark::State& state, int sound, const char* expected) {
   bench_rig_frames(state, rig, started, message, expected);
 }
 
-void BM_WholeFrame(benchmark::State& state) { run_frames(state, 1, "5f1f916c9521d2b3 a01213f8d7fa838e 262136"); }
+void BM_WholeFrame(benchmark::State& state) { run_frames(state, 1, "d367d744b93e1dc2 a01213f8d7fa838e 262136"); }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_WholeFrameAudioIdle(benchmark::State& state) { run_frames(state, 0, "5f1f916c9521d2b3 25817d0aefe463c5 262136"); }
+void BM_WholeFrameAudioIdle(benchmark::State& state) { run_frames(state, 0, "d367d744b93e1dc2 25817d0aefe463c5 262136"); }
 BENCHMARK(BM_WholeFrameAudioIdle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -176,9 +176,9 @@ TEST_P(FrameDigests, ArePinned) {
   EXPECT_EQ(random, v.random) << std::hex << "random budgets: 0x" << random;
 }
 
-constexpr uint64_t kSoundWhole = 0xEFEA3A12909A64BFull, kSoundRandom = 0x8502D3D4335F187Eull;
-constexpr uint64_t kIdleWhole = 0x32BA281033286D6Full, kIdleRandom = 0x40516C532A12FF32ull;
-constexpr uint64_t kRaceWhole = 0x5D4F9D8F865227FAull, kRaceRandom = 0x9244F155278DEF47ull;
+constexpr uint64_t kSoundWhole = 0x29ABBF0298E10091ull, kSoundRandom = 0x336994F5BBDA7DBFull;
+constexpr uint64_t kIdleWhole = 0xD03C94BE778B9E91ull, kIdleRandom = 0x117894342174C1B7ull;
+constexpr uint64_t kRaceWhole = 0x0DC013E8916478ACull, kRaceRandom = 0x9857035B6E463FB6ull;
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, FrameDigests,

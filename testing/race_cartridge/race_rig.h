@@ -18,8 +18,8 @@ inline constexpr uint32_t kRaceOverlaySprites = 64;
 // Frames the race runs past its start before its outcome (frame_outcome) is checked, and that
 // outcome as the general paths produce it, with the 60 FPS mode off and on.
 inline constexpr uint32_t kRaceCheckedFrames = 8;
-inline constexpr const char* kRacePinnedOutcome[2] = {"2ccb2f387367cc4a b0c09e65958d1abe 366897",
-                                                      "e4085e77b54ad10b b0c09e65958d1abe 560773"};
+inline constexpr const char* kRacePinnedOutcome[2] = {"3c416e859828e612 b0c09e65958d1abe 366897",
+                                                      "f54575a3b256cc20 b0c09e65958d1abe 560773"};
 
 // The frame wait at an edge of its fast path: the race loop sets the edge that work RAM holds at
 // kRaceEdge up before each frame wait (race.s, 00:8400).

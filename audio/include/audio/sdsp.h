@@ -47,12 +47,14 @@ struct SdspVoice {
   uint64_t groups_decoded;  // 48
 };
 static_assert(sizeof(SdspVoice) == 56);
-static_assert(offsetof(SdspVoice, hidden_envelope) == 4 && offsetof(SdspVoice, interp_pos) == 8);
-static_assert(offsetof(SdspVoice, brr_address) == 12 && offsetof(SdspVoice, brr_offset) == 14);
-static_assert(offsetof(SdspVoice, env_mode) == 16 && offsetof(SdspVoice, kon_delay) == 17);
-static_assert(offsetof(SdspVoice, envx) == 18 && offsetof(SdspVoice, ring_pos) == 19);
-static_assert(offsetof(SdspVoice, ring) == 20 && offsetof(SdspVoice, last_output) == 44);
-static_assert(offsetof(SdspVoice, started) == 46 && offsetof(SdspVoice, groups_decoded) == 48);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SDSP_VOICE_FIELDS(X)                                                                                 \
+  X(envelope, 0) X(hidden_envelope, 4) X(interp_pos, 8) X(brr_address, 12) X(brr_offset, 14) X(env_mode, 16) \
+  X(kon_delay, 17) X(envx, 18) X(ring_pos, 19) X(ring, 20) X(last_output, 44) X(started, 46)                \
+  X(groups_decoded, 48)
+#define VOICE_AT(field, offset) static_assert(offsetof(SdspVoice, field) == (offset), #field);
+SDSP_VOICE_FIELDS(VOICE_AT)
+#undef VOICE_AT
 
 constexpr uint8_t kEnvRelease = 0, kEnvAttack = 1, kEnvDecay = 2, kEnvSustain = 3;
 
@@ -150,29 +152,25 @@ struct SdspState {
   uint8_t pad41932[4];              // 41932
 };
 static_assert(sizeof(SdspState) == 41936);
-#define SDSP_AT(field, offset) static_assert(offsetof(SdspState, field) == (offset), #field)
-SDSP_AT(aram, 0); SDSP_AT(known, 8); SDSP_AT(regs, 16); SDSP_AT(reg_written, 144);
-SDSP_AT(voices, 160); SDSP_AT(overlay, 664); SDSP_AT(overlay_attached, 672); SDSP_AT(is_overlay, 673);
-SDSP_AT(master_volume, 674); SDSP_AT(exempt_mask, 676); SDSP_AT(exempt_out, 680); SDSP_AT(step, 688);
-SDSP_AT(counter, 690); SDSP_AT(noise, 692); SDSP_AT(outx_buf, 694); SDSP_AT(envx_buf, 695);
-SDSP_AT(endx_buf, 696); SDSP_AT(voice_out, 700); SDSP_AT(main_out, 704); SDSP_AT(main_known, 712);
-SDSP_AT(pitch, 714); SDSP_AT(dir_entry, 716); SDSP_AT(next_brr, 718); SDSP_AT(next_brr_known, 720);
-SDSP_AT(dir_latch, 721); SDSP_AT(non_latch, 722); SDSP_AT(pmon_latch, 723); SDSP_AT(kon_latch, 724);
-SDSP_AT(new_kon, 725); SDSP_AT(kof_latch, 726); SDSP_AT(every_other, 727); SDSP_AT(srcn_latch, 728);
-SDSP_AT(brr_header, 729); SDSP_AT(brr_header_known, 730); SDSP_AT(brr_byte, 731);
-SDSP_AT(brr_byte_known, 732); SDSP_AT(looped, 733); SDSP_AT(adsr1_latch, 734); SDSP_AT(echo_in, 736);
-SDSP_AT(echo_out, 744); SDSP_AT(echo_out_known, 752); SDSP_AT(echo_hist, 754);
-SDSP_AT(echo_hist_known, 786); SDSP_AT(echo_pointer, 802); SDSP_AT(echo_length, 804);
-SDSP_AT(echo_offset, 806); SDSP_AT(echo_hist_pos, 808); SDSP_AT(esa_latch, 809); SDSP_AT(eon_latch, 810);
-SDSP_AT(echo_flags, 811); SDSP_AT(ring, 812); SDSP_AT(ring_known, 33580); SDSP_AT(ring_read, 41776);
-SDSP_AT(ring_write, 41784); SDSP_AT(frames_queued, 41792); SDSP_AT(frames_produced, 41800);
-SDSP_AT(known_frames, 41808); SDSP_AT(unknown_frames, 41816); SDSP_AT(ring_full_events, 41824);
-SDSP_AT(output_hash, 41832); SDSP_AT(steps_performed, 41840); SDSP_AT(sample_periods, 41848);
-SDSP_AT(register_writes, 41856); SDSP_AT(register_reads, 41864); SDSP_AT(aram_reads, 41872);
-SDSP_AT(aram_known_reads, 41880); SDSP_AT(aram_unknown_reads, 41888); SDSP_AT(aram_writes, 41896);
-SDSP_AT(key_ons, 41904); SDSP_AT(key_offs, 41912); SDSP_AT(last_access_step, 41920);
-SDSP_AT(last_access_address, 41922); SDSP_AT(last_access_known, 41924); SDSP_AT(last_register, 41925);
-SDSP_AT(last_register_step, 41926); SDSP_AT(error, 41928);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SDSP_STATE_FIELDS(X) \
+  X(aram, 0) X(known, 8) X(regs, 16) X(reg_written, 144) X(voices, 160) X(overlay, 664) X(overlay_attached, 672) \
+  X(is_overlay, 673) X(master_volume, 674) X(exempt_mask, 676) X(exempt_out, 680) X(step, 688) X(counter, 690) \
+  X(noise, 692) X(outx_buf, 694) X(envx_buf, 695) X(endx_buf, 696) X(voice_out, 700) X(main_out, 704) \
+  X(main_known, 712) X(pitch, 714) X(dir_entry, 716) X(next_brr, 718) X(next_brr_known, 720) X(dir_latch, 721) \
+  X(non_latch, 722) X(pmon_latch, 723) X(kon_latch, 724) X(new_kon, 725) X(kof_latch, 726) X(every_other, 727) \
+  X(srcn_latch, 728) X(brr_header, 729) X(brr_header_known, 730) X(brr_byte, 731) X(brr_byte_known, 732) \
+  X(looped, 733) X(adsr1_latch, 734) X(echo_in, 736) X(echo_out, 744) X(echo_out_known, 752) X(echo_hist, 754) \
+  X(echo_hist_known, 786) X(echo_pointer, 802) X(echo_length, 804) X(echo_offset, 806) X(echo_hist_pos, 808) \
+  X(esa_latch, 809) X(eon_latch, 810) X(echo_flags, 811) X(ring, 812) X(ring_known, 33580) X(ring_read, 41776) \
+  X(ring_write, 41784) X(frames_queued, 41792) X(frames_produced, 41800) X(known_frames, 41808) \
+  X(unknown_frames, 41816) X(ring_full_events, 41824) X(output_hash, 41832) X(steps_performed, 41840) \
+  X(sample_periods, 41848) X(register_writes, 41856) X(register_reads, 41864) X(aram_reads, 41872) \
+  X(aram_known_reads, 41880) X(aram_unknown_reads, 41888) X(aram_writes, 41896) X(key_ons, 41904) \
+  X(key_offs, 41912) X(last_access_step, 41920) X(last_access_address, 41922) X(last_access_known, 41924) \
+  X(last_register, 41925) X(last_register_step, 41926) X(error, 41928)
+#define SDSP_AT(field, offset) static_assert(offsetof(SdspState, field) == (offset), #field);
+SDSP_STATE_FIELDS(SDSP_AT)
 #undef SDSP_AT
 
 // The 512-entry Gaussian interpolation table (values 0..1305).

@@ -15,6 +15,11 @@ struct SmpTimer {
   uint8_t output;     // 4 4-bit count read through $FD-$FF
 };
 static_assert(sizeof(SmpTimer) == 5);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SMP_TIMER_FIELDS(X) X(enabled, 0) X(target, 1) X(prescaler, 2) X(counter, 3) X(output, 4)
+#define TIMER_AT(field, offset) static_assert(offsetof(SmpTimer, field) == (offset), #field);
+SMP_TIMER_FIELDS(TIMER_AT)
+#undef TIMER_AT
 
 // 3,208 bytes, little-endian.
 struct SmpState {
@@ -59,16 +64,16 @@ struct SmpState {
   uint8_t reserved7b[3085];       // 0x7B
 };
 static_assert(sizeof(SmpState) == 3208);
-#define SMP_AT(field, offset) static_assert(offsetof(SmpState, field) == (offset), #field)
-SMP_AT(cycle_budget, 0x04); SMP_AT(aram, 0x08); SMP_AT(known_bytes, 0x10); SMP_AT(opcode, 0x18);
-SMP_AT(stage, 0x1C); SMP_AT(fetched_instructions, 0x20); SMP_AT(proved_instructions, 0x28);
-SMP_AT(failed, 0x30); SMP_AT(fail_pc, 0x34); SMP_AT(fail_kind, 0x38); SMP_AT(fail_expected, 0x3C);
-SMP_AT(fail_actual, 0x3D); SMP_AT(scratch, 0x3E); SMP_AT(scratch_bit, 0x48); SMP_AT(pc, 0x4A);
-SMP_AT(sp, 0x4C); SMP_AT(a, 0x4E); SMP_AT(y, 0x4F); SMP_AT(x, 0x50); SMP_AT(flag_n, 0x51);
-SMP_AT(flag_v, 0x52); SMP_AT(flag_p, 0x53); SMP_AT(flag_b, 0x54); SMP_AT(flag_h, 0x55);
-SMP_AT(flag_i, 0x56); SMP_AT(flag_z, 0x57); SMP_AT(flag_c, 0x58); SMP_AT(ipl_visible, 0x5C);
-SMP_AT(dsp_address, 0x60); SMP_AT(aux_f8, 0x64); SMP_AT(aux_f9, 0x68); SMP_AT(timers, 0x6C);
-SMP_AT(reserved7b, 0x7B);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SMP_STATE_FIELDS(X) \
+  X(cycle_budget, 0x04) X(aram, 0x08) X(known_bytes, 0x10) X(opcode, 0x18) X(stage, 0x1C) \
+  X(fetched_instructions, 0x20) X(proved_instructions, 0x28) X(failed, 0x30) X(fail_pc, 0x34) X(fail_kind, 0x38) \
+  X(fail_expected, 0x3C) X(fail_actual, 0x3D) X(scratch, 0x3E) X(scratch_bit, 0x48) X(pc, 0x4A) X(sp, 0x4C) \
+  X(a, 0x4E) X(y, 0x4F) X(x, 0x50) X(flag_n, 0x51) X(flag_v, 0x52) X(flag_p, 0x53) X(flag_b, 0x54) \
+  X(flag_h, 0x55) X(flag_i, 0x56) X(flag_z, 0x57) X(flag_c, 0x58) X(ipl_visible, 0x5C) X(dsp_address, 0x60) \
+  X(aux_f8, 0x64) X(aux_f9, 0x68) X(timers, 0x6C) X(reserved7b, 0x7B)
+#define SMP_AT(field, offset) static_assert(offsetof(SmpState, field) == (offset), #field);
+SMP_STATE_FIELDS(SMP_AT)
 #undef SMP_AT
 
 // One per instance: the S-DSP and the steps it is owed, one per S-SMP cycle.

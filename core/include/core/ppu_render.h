@@ -38,8 +38,11 @@ struct ObjectLine {
   uint32_t packed[256];   // the same pixels as the compositor takes them (0 = none)
 };
 
-// Renders frame-buffer row `line` (0-223); 0 for a null record or a line above 223.
-int ppu_render_scanline(StaticCore* core, uint32_t line);
+// Renders frame-buffer row `row` (0-223), the console's line row + 1: its backgrounds show
+// background line row + 1 + vertical scroll, its objects and everything else that works by row
+// (the overlay, the bottom view's blanking) take the row itself. 0 for a null record or a row
+// above 223.
+int ppu_render_scanline(StaticCore* core, uint32_t row);
 
 // Copies `count` bytes of the frame buffer from byte `offset`; 0 (nothing copied) for a null
 // record or destination or a span that ends beyond the buffer.
@@ -51,12 +54,12 @@ int ppu_copy_frame(const StaticCore* core, uint32_t offset, void* dest, uint64_t
 void ppu_evaluate_objects(const StaticCore* core, uint32_t line, ObjectLine* objects);
 // The live overlay sprite list on `line`, drawn over the objects by depth.
 void ppu_draw_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* objects);
-// BG `bg` (0-3) at screen position (x, line) in modes 0-6; always 1.
-int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out);
+// BG `bg` (0-3) at screen position (x, row) of the frame in modes 0-6; always 1.
+int ppu_fetch_bg_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t row, LayerPixel* out);
 // Offset-per-tile entry of screen column x from BG3's map, row offset 0 or 8.
 uint16_t ppu_bg_tile_fetch(const StaticCore* core, uint32_t x, uint32_t row_offset);
-// BG `bg` at (x, line) in mode 7; always 1.
-int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t line, LayerPixel* out);
+// BG `bg` at (x, row) of the frame in mode 7; always 1.
+int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint32_t row, LayerPixel* out);
 // 1 when x lies inside the masking window of layer 0-5 (5: the colour window).
 int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x);
 // Channel-wise sum (halved, or clamped to 31) and difference (clamped at 0, then halved).

@@ -11,6 +11,7 @@ constexpr uint32_t kClocksPerCycle = 8;
 constexpr uint16_t kLineClocks = 1364;
 constexpr uint16_t kShortLineClocks = 1360;  // line 240 when the frame parity is 1
 constexpr uint16_t kLinesPerFrame = 262;
+// Lines 1-224 are shown, in frame rows 0-223; HDMA steps on lines 0-223.
 constexpr uint16_t kVisibleLines = 224;
 constexpr uint16_t kVblankLine = 225;
 constexpr uint16_t kFrameEndLine = 240;
@@ -28,8 +29,12 @@ constexpr uint64_t kLongFrameClocks = uint64_t(kLinesPerFrame) * kLineClocks;
 constexpr uint64_t kTraceHashBasis = 0x14650FB0739D0383ull;
 
 // Runs until the frame counter moves: 1 frame completed; 0 failed, stopped, budget spent or no
-// frame; -1 for a null core, a zero budget or a refused joypad word.
+// frame; -1 for a null core, a zero budget or a refused joypad word. A turn of the loop that
+// neither retires an instruction nor moves the clock (an interrupt pending that the poll does not
+// take, as inside interrupt service) fails the core with a text that begins kFrameLoopStalled and
+// names the interrupt state, the line and the position.
 int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, uint64_t budget);
+inline constexpr char kFrameLoopStalled[] = "Frame loop stalled: no instruction retired and the clock stood still";
 
 // Advances by `clocks` master clocks of CPU time with every line event on the way; 0 for a
 // null, inactive or failed core.
@@ -42,11 +47,13 @@ int sched_advance_within(StaticCore* core, uint32_t clocks);
 // Charges CPU cycles (0 counts as an unknown 3) at 8 master clocks each; 0 when inactive.
 int sched_charge_cycles(StaticCore* core, uint32_t cycles);
 
-// 1 when the scheduler block holds a state the frame loop reaches (or none yet: before the
-// first-frame set-up, which replaces the positions, only its two flags are checked): the line,
-// the position in it, the line's length, the clock phase, the refresh position and the joypad
-// read keep to the line timing, and the master clock is the one that the frame counter, the
-// line and the position give. A failed core may have stopped at a frame end before counting it.
+// 1 when the scheduler block holds a state that a frame run leaves (or none yet: before the
+// first-frame set-up, which replaces the positions, only its two flags and the interrupt bytes,
+// all clear, are checked): the line, the position in it, the line's length, the clock phase, the
+// refresh position and the joypad read keep to the line timing, the master clock is the one
+// that the frame counter, the line and the position give, no interrupt service is under way,
+// and the NMI is marked raised or pending only where the frame raises it. A failed core may have
+// stopped at a frame end before counting it, or inside interrupt service.
 int sched_state_valid(const StaticCore* core);
 
 // The frame counter; 0 without a core.

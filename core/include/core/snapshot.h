@@ -28,20 +28,26 @@ struct SnapshotHeader {
   uint64_t audio_checksum;  // 32 snapshot_checksum of the audio block
 };
 static_assert(sizeof(SnapshotHeader) == 40);
-static_assert(offsetof(SnapshotHeader, version) == 8 && offsetof(SnapshotHeader, core_size) == 12);
-static_assert(offsetof(SnapshotHeader, audio_size) == 16 && offsetof(SnapshotHeader, zero) == 20);
-static_assert(offsetof(SnapshotHeader, core_checksum) == 24 && offsetof(SnapshotHeader, audio_checksum) == 32);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define SNAPSHOT_HEADER_FIELDS(X)                                                                \
+  X(magic, 0) X(version, 8) X(core_size, 12) X(audio_size, 16) X(zero, 20) X(core_checksum, 24) \
+  X(audio_checksum, 32)
+#define SNAPSHOT_HEADER_AT(field, offset) static_assert(offsetof(SnapshotHeader, field) == (offset), #field);
+SNAPSHOT_HEADER_FIELDS(SNAPSHOT_HEADER_AT)
+#undef SNAPSHOT_HEADER_AT
 
 // Writes a version-4 file at the UTF-8 `path`; the live machine is not changed. 1 with `msg`
 // emptied, else 0 with the reason; the file at `path` is then as it was.
 int snapshot_save(const StaticCore* core, const char* path, char* msg, size_t cap);
 
 // Reads a file of version 1-4 and replaces the live machine (keeping its image pointer, hooks,
-// event mask and callbacks). A record or section holding values that no running game holds (the
-// scheduler off the line timing, the game's audio more than a frame behind, an instance's or an
-// engine's state that no run leaves, staged records that would not read back) is refused with
-// the corrupt-file text. Every check runs before anything is restored, so on 0 the core and the
-// audio instances are as they were.
+// event mask and callbacks). A record or section holding values that no frame run leaves (the
+// scheduler off the line timing, interrupt service under way or an NMI where the frame does not
+// raise it, a failure without its text, the game's audio more than a frame behind, an instance's
+// or an engine's state that no run leaves, staged records that would not read back, a music
+// source past VX3) is refused with the corrupt-file text; a running record whose game resumes at
+// a key no surface of this build holds, as made by another build. Every check runs before
+// anything is restored, so on 0 the core and the audio instances are as they were.
 int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap);
 
 // Total size of the audio block: the four sections' sizes added up.

@@ -66,8 +66,10 @@ struct CoreFailureRecord {
   char reason[192];            // 32  cut to 191
 };
 static_assert(sizeof(CoreFailureRecord) == 224);
-static_assert(offsetof(CoreFailureRecord, instruction_count) == 8);
-static_assert(offsetof(CoreFailureRecord, location) == 16 && offsetof(CoreFailureRecord, reason) == 32);
+#define CORE_FAILURE_FIELDS(X) X(present, 0) X(instruction_count, 8) X(location, 16) X(reason, 32)
+#define FAILURE_AT(field, offset) static_assert(offsetof(CoreFailureRecord, field) == (offset), #field);
+CORE_FAILURE_FIELDS(FAILURE_AT)
+#undef FAILURE_AT
 
 // 184 bytes at 0x60E98: the scanline scheduler (offsets relative to the record in comments).
 struct SchedulerBlock {
@@ -107,9 +109,18 @@ struct SchedulerBlock {
   uint8_t reserved_4d[3];       // 0x60F4D
 };
 static_assert(sizeof(SchedulerBlock) == 184);
-static_assert(offsetof(SchedulerBlock, h) == 0x0C && offsetof(SchedulerBlock, wram_epoch_state) == 0x18);
-static_assert(offsetof(SchedulerBlock, master_clock) == 0x20 && offsetof(SchedulerBlock, frame_counter) == 0x48);
-static_assert(offsetof(SchedulerBlock, autojoy_clocks_left) == 0x70 && offsetof(SchedulerBlock, frame_digest) == 0x74);
+// Offsets in the block (0x60E98 in the record).
+#define SCHEDULER_FIELDS(X)                                                                                \
+  X(active, 0x00) X(parity, 0x01) X(refresh_done, 0x02) X(nmi_pending, 0x03) X(irq_pending, 0x04)          \
+  X(irq_condition, 0x05) X(frame_end_mark, 0x06) X(setup_cleared, 0x07) X(nmi_this_frame, 0x08)            \
+  X(setup_done, 0x09) X(h, 0x0C) X(v, 0x0E) X(line_length, 0x10) X(refresh_position, 0x12) X(phase, 0x14) \
+  X(in_service, 0x15) X(line_rendered, 0x16) X(wram_epoch_state, 0x18) X(master_clock, 0x20)              \
+  X(cpu_cycles, 0x28) X(refreshes, 0x30) X(nmi_completed, 0x38) X(irq_completed, 0x40)                    \
+  X(frame_counter, 0x48) X(lines_rendered, 0x50) X(unknown_cycle_steps, 0x58) X(autojoy_started, 0x60)    \
+  X(autojoy_completed, 0x68) X(autojoy_clocks_left, 0x70) X(frame_digest, 0x74)
+#define SCHED_AT(field, offset) static_assert(offsetof(SchedulerBlock, field) == (offset), #field);
+SCHEDULER_FIELDS(SCHED_AT)
+#undef SCHED_AT
 
 struct StaticCore {
   // 0x00000 image and CPU registers
@@ -356,74 +367,64 @@ struct StaticCore {
 
 static_assert(sizeof(StaticCore) == 525928, "StaticCore is a file format");
 
-#define SC_AT(field, offset) static_assert(offsetof(StaticCore, field) == (offset), #field)
-SC_AT(a, 0x00008); SC_AT(x, 0x0000A); SC_AT(y, 0x0000C); SC_AT(s, 0x0000E); SC_AT(d, 0x00010);
-SC_AT(pc, 0x00012); SC_AT(p, 0x00014); SC_AT(e, 0x00015); SC_AT(pb, 0x00016); SC_AT(db, 0x00017);
-SC_AT(smp_a, 0x00018); SC_AT(smp_sp, 0x0001B); SC_AT(smp_psw, 0x0001C); SC_AT(smp_pc, 0x0001E);
-SC_AT(smp_instructions, 0x00020); SC_AT(smp_cycles, 0x00028);
-SC_AT(wram, 0x00030); SC_AT(ipl_aram, 0x20030); SC_AT(bbus_registers, 0x30030); SC_AT(vram, 0x30130);
-SC_AT(oam, 0x40130); SC_AT(cgram, 0x40350);
-SC_AT(vram_address, 0x40550); SC_AT(oam_address, 0x40552); SC_AT(cgram_address, 0x40554);
-SC_AT(vram_increment, 0x40556); SC_AT(vram_increment_on_high, 0x40557); SC_AT(cgram_latch, 0x40558);
-SC_AT(cgram_latch_full, 0x40559); SC_AT(oam_latch, 0x4055A); SC_AT(oam_latch_full, 0x4055B);
-SC_AT(vram_remap_mode, 0x4055C); SC_AT(vram_read_buffer, 0x4055E); SC_AT(wram_port_address, 0x40560);
-SC_AT(force_blank, 0x40564); SC_AT(brightness, 0x40565); SC_AT(vram_write_count, 0x40568);
-SC_AT(oam_write_count, 0x4056C); SC_AT(cgram_write_count, 0x40570);
-SC_AT(mdmaen_write_count, 0x40574); SC_AT(mdmaen, 0x40578); SC_AT(dma_channels_done, 0x40579);
-SC_AT(dma_modes_seen, 0x4057A); SC_AT(dma_directions_seen, 0x4057B); SC_AT(dma_last_channel, 0x4057C);
-SC_AT(dma_last_mode, 0x4057D); SC_AT(dma_last_direction, 0x4057E); SC_AT(dma_recent_count, 0x4057F);
-SC_AT(dma_recent_b_address, 0x40580); SC_AT(dma_recent_value, 0x40590); SC_AT(dma_byte_count, 0x405A0);
-SC_AT(dma_clock_total, 0x405A8); SC_AT(dma_channel_count, 0x405B0); SC_AT(dma_full_count, 0x405B4);
-SC_AT(dma_last_source, 0x405B8); SC_AT(dma_last_units, 0x405BC);
-SC_AT(bus_read_count, 0x405C0); SC_AT(bus_write_count, 0x405C8); SC_AT(apu_port_read_count, 0x405D0);
-SC_AT(apu_port_write_count, 0x405D8); SC_AT(ppu_port_read_count, 0x405E0);
-SC_AT(ppu_port_write_count, 0x405E8); SC_AT(cpu_io_read_count, 0x405F0);
-SC_AT(cpu_io_write_count, 0x405F8); SC_AT(mdr, 0x40600); SC_AT(joypad_latch, 0x40601);
-SC_AT(joypad_shift, 0x40602); SC_AT(open_bus_read_count, 0x40608); SC_AT(open_bus_write_count, 0x40610);
-SC_AT(joypad_serial_read_count, 0x40618);
-SC_AT(cpu_io_registers, 0x40620); SC_AT(nmitimen, 0x40820); SC_AT(nmi_flag, 0x40821);
-SC_AT(irq_flag, 0x40822); SC_AT(autojoy_busy, 0x40823); SC_AT(htime, 0x40824); SC_AT(vtime, 0x40826);
-SC_AT(joypad_words, 0x40828); SC_AT(joypad_latched, 0x4082C); SC_AT(joypad_latched_34, 0x40830);
-SC_AT(master_clock_copy, 0x40838); SC_AT(h_copy, 0x40840); SC_AT(v_copy, 0x40842);
-SC_AT(hdmaen, 0x40844); SC_AT(hdma_active, 0x40845); SC_AT(hdma_ended, 0x40846);
-SC_AT(hdma_table_address, 0x40848); SC_AT(hdma_indirect_address, 0x40858); SC_AT(hdma_line_counter, 0x40868);
-SC_AT(hdma_transfer, 0x40870); SC_AT(hdma_bytes, 0x40878); SC_AT(hdma_frame_setups, 0x40888);
-SC_AT(hdma_line_steps, 0x4088C); SC_AT(hdma_channel_setups, 0x40890); SC_AT(hdma_channels_ended, 0x40894);
-SC_AT(hdma_direct_bytes, 0x40898); SC_AT(hdma_indirect_bytes, 0x4089C); SC_AT(reserved_408a0, 0x408A0);
-SC_AT(bg1_scroll_copy, 0x408DA); SC_AT(bg_scroll, 0x408E2); SC_AT(bg_scroll_latch, 0x408F2);
-SC_AT(bg_hscroll_latch, 0x408F3); SC_AT(mode7_latch, 0x408F4); SC_AT(m7_hofs, 0x408F6);
-SC_AT(m7_vofs, 0x408F8); SC_AT(m7c, 0x408FA); SC_AT(m7d, 0x408FC); SC_AT(m7x, 0x408FE); SC_AT(m7y, 0x40900);
-SC_AT(fixed_colour, 0x40902); SC_AT(obj_priority_rotation, 0x40904);
-SC_AT(frame_buffer, 0x40905); SC_AT(reserved_5c905, 0x5C905);
-SC_AT(apu_port_written, 0x5C910); SC_AT(apu_port_read, 0x5C914); SC_AT(legacy_apu_b0, 0x5C918);
-SC_AT(legacy_apu_01, 0x5C9FF); SC_AT(legacy_apu_word, 0x5CA08); SC_AT(audio_sink_frames, 0x5CA18);
-SC_AT(audio_acquired, 0x5CA2C); SC_AT(audio_failed, 0x5CA2D); SC_AT(apu_last_access_clock, 0x5CA30);
-SC_AT(audio_ring_overruns, 0x5CA38); SC_AT(audio_ring_samples, 0x5CA40); SC_AT(audio_ring_read, 0x60A40);
-SC_AT(audio_ring_write, 0x60A44); SC_AT(audio_ring_count, 0x60A48);
-SC_AT(ipl_state, 0x60A4C); SC_AT(ipl_expected, 0x60A4D); SC_AT(ipl_block_address, 0x60A4E);
-SC_AT(ipl_offset, 0x60A50); SC_AT(ipl_jump_address, 0x60A52); SC_AT(ipl_bytes_received, 0x60A54);
-SC_AT(instructions, 0x60A60); SC_AT(retired_route_books, 0x60A68); SC_AT(apu_word_write, 0x60A7C);
-SC_AT(apu_port0_held, 0x60A7D); SC_AT(apu_port0_held_value, 0x60A7E); SC_AT(retired_route_v12, 0x60A7F);
-SC_AT(retired_v12_books, 0x60A80); SC_AT(retired_route_v13, 0x60A83); SC_AT(retired_route_v14, 0x60B28);
-SC_AT(retired_v14_books, 0x60B2A);
-SC_AT(wrmpya, 0x60B40); SC_AT(wrmpyb, 0x60B41); SC_AT(wrdivb, 0x60B42); SC_AT(m7a_last_byte, 0x60B43);
-SC_AT(m7b_last_byte, 0x60B44); SC_AT(m7a_cleared, 0x60B45); SC_AT(m7b_cleared, 0x60B46);
-SC_AT(wrdiv, 0x60B48); SC_AT(rddiv, 0x60B4A); SC_AT(rdmpy, 0x60B4C); SC_AT(m7a, 0x60B4E); SC_AT(m7b, 0x60B50);
-SC_AT(dma_timing_capture, 0x60B52); SC_AT(read_queue_enabled, 0x60C28); SC_AT(read_queue_index, 0x60C2D);
-SC_AT(read_queue_pending, 0x60C2E); SC_AT(read_queue_address, 0x60C34); SC_AT(read_queue_value, 0x60C44);
-SC_AT(apu_route, 0x60E58); SC_AT(hvbjoy_toggle, 0x60E59); SC_AT(apu_echo, 0x60E5A);
-SC_AT(apu_echo_count, 0x60E60); SC_AT(nmi_services, 0x60E68); SC_AT(irq_services, 0x60E70);
-SC_AT(detached_hvbjoy_reads, 0x60E78); SC_AT(surface_steps, 0x60E80); SC_AT(sched, 0x60E98);
-SC_AT(frame_trace_callback, 0x60F50); SC_AT(frame_trace_user, 0x60F58); SC_AT(trace_start_frame, 0x60F60);
-SC_AT(trace_hash, 0x60F68); SC_AT(trace_enabled, 0x60F70); SC_AT(bg_modes_seen, 0x60F71);
-SC_AT(trace_first_digest, 0x60F78);
-SC_AT(coverage, 0x60FB9); SC_AT(events_delivered, 0x730A8); SC_AT(event_mask, 0x730B0);
-SC_AT(event_hook, 0x730B8); SC_AT(event_user, 0x730C0); SC_AT(stop_requested, 0x730C8);
-SC_AT(inside_hook, 0x730C9); SC_AT(failed, 0x730CA); SC_AT(failure, 0x730D0); SC_AT(last_error, 0x731B0);
-SC_AT(edition_cues, kMenuCueStateAt); SC_AT(edition_menu, kEditionMenuStateAt); SC_AT(leaderboard_query, 0x73578);
-SC_AT(leaderboard_user, 0x73580); SC_AT(edition_race, kEditionRaceStateAt); SC_AT(edition_font, kOverlayFontAt);
-SC_AT(edition_rivals, kRivalStateAt); SC_AT(fps60_remainders, kFpsRemainderBlockAt); SC_AT(fps60_active, 0x80660);
-SC_AT(fps60_requested, 0x80664);
+// Every placed field with its offset: the list the layout checks and the snapshot fuzz targets
+// share (the reserved bytes are not named). The records' other lists are alike.
+#define STATIC_CORE_FIELDS(X) \
+  X(a, 0x00008) X(x, 0x0000A) X(y, 0x0000C) X(s, 0x0000E) X(d, 0x00010) X(pc, 0x00012) \
+  X(p, 0x00014) X(e, 0x00015) X(pb, 0x00016) X(db, 0x00017) X(smp_a, 0x00018) X(smp_x, 0x00019) \
+  X(smp_y, 0x0001A) X(smp_sp, 0x0001B) X(smp_psw, 0x0001C) X(smp_pc, 0x0001E) X(smp_instructions, 0x00020) \
+  X(smp_cycles, 0x00028) X(wram, 0x00030) X(ipl_aram, 0x20030) X(bbus_registers, 0x30030) X(vram, 0x30130) \
+  X(oam, 0x40130) X(cgram, 0x40350) X(vram_address, 0x40550) X(oam_address, 0x40552) X(cgram_address, 0x40554) \
+  X(vram_increment, 0x40556) X(vram_increment_on_high, 0x40557) X(cgram_latch, 0x40558) \
+  X(cgram_latch_full, 0x40559) X(oam_latch, 0x4055A) X(oam_latch_full, 0x4055B) X(vram_remap_mode, 0x4055C) \
+  X(vram_read_buffer, 0x4055E) X(wram_port_address, 0x40560) X(force_blank, 0x40564) X(brightness, 0x40565) \
+  X(vram_write_count, 0x40568) X(oam_write_count, 0x4056C) X(cgram_write_count, 0x40570) \
+  X(mdmaen_write_count, 0x40574) X(mdmaen, 0x40578) X(dma_channels_done, 0x40579) X(dma_modes_seen, 0x4057A) \
+  X(dma_directions_seen, 0x4057B) X(dma_last_channel, 0x4057C) X(dma_last_mode, 0x4057D) \
+  X(dma_last_direction, 0x4057E) X(dma_recent_count, 0x4057F) X(dma_recent_b_address, 0x40580) \
+  X(dma_recent_value, 0x40590) X(dma_byte_count, 0x405A0) X(dma_clock_total, 0x405A8) \
+  X(dma_channel_count, 0x405B0) X(dma_full_count, 0x405B4) X(dma_last_source, 0x405B8) \
+  X(dma_last_units, 0x405BC) X(bus_read_count, 0x405C0) X(bus_write_count, 0x405C8) \
+  X(apu_port_read_count, 0x405D0) X(apu_port_write_count, 0x405D8) X(ppu_port_read_count, 0x405E0) \
+  X(ppu_port_write_count, 0x405E8) X(cpu_io_read_count, 0x405F0) X(cpu_io_write_count, 0x405F8) X(mdr, 0x40600) \
+  X(joypad_latch, 0x40601) X(joypad_shift, 0x40602) X(open_bus_read_count, 0x40608) \
+  X(open_bus_write_count, 0x40610) X(joypad_serial_read_count, 0x40618) X(cpu_io_registers, 0x40620) \
+  X(nmitimen, 0x40820) X(nmi_flag, 0x40821) X(irq_flag, 0x40822) X(autojoy_busy, 0x40823) X(htime, 0x40824) \
+  X(vtime, 0x40826) X(joypad_words, 0x40828) X(joypad_latched, 0x4082C) X(joypad_latched_34, 0x40830) \
+  X(master_clock_copy, 0x40838) X(h_copy, 0x40840) X(v_copy, 0x40842) X(hdmaen, 0x40844) X(hdma_active, 0x40845) \
+  X(hdma_ended, 0x40846) X(hdma_table_address, 0x40848) X(hdma_indirect_address, 0x40858) \
+  X(hdma_line_counter, 0x40868) X(hdma_transfer, 0x40870) X(hdma_bytes, 0x40878) X(hdma_frame_setups, 0x40888) \
+  X(hdma_line_steps, 0x4088C) X(hdma_channel_setups, 0x40890) X(hdma_channels_ended, 0x40894) \
+  X(hdma_direct_bytes, 0x40898) X(hdma_indirect_bytes, 0x4089C) X(reserved_408a0, 0x408A0) \
+  X(bg1_scroll_copy, 0x408DA) X(bg_scroll, 0x408E2) X(bg_scroll_latch, 0x408F2) X(bg_hscroll_latch, 0x408F3) \
+  X(mode7_latch, 0x408F4) X(m7_hofs, 0x408F6) X(m7_vofs, 0x408F8) X(m7c, 0x408FA) X(m7d, 0x408FC) \
+  X(m7x, 0x408FE) X(m7y, 0x40900) X(fixed_colour, 0x40902) X(obj_priority_rotation, 0x40904) \
+  X(frame_buffer, 0x40905) X(reserved_5c905, 0x5C905) X(apu_port_written, 0x5C910) X(apu_port_read, 0x5C914) \
+  X(legacy_apu_b0, 0x5C918) X(legacy_apu_01, 0x5C9FF) X(legacy_apu_word, 0x5CA08) X(audio_sink_frames, 0x5CA18) \
+  X(audio_acquired, 0x5CA2C) X(audio_failed, 0x5CA2D) X(apu_last_access_clock, 0x5CA30) \
+  X(audio_ring_overruns, 0x5CA38) X(audio_ring_samples, 0x5CA40) X(audio_ring_read, 0x60A40) \
+  X(audio_ring_write, 0x60A44) X(audio_ring_count, 0x60A48) X(ipl_state, 0x60A4C) X(ipl_expected, 0x60A4D) \
+  X(ipl_block_address, 0x60A4E) X(ipl_offset, 0x60A50) X(ipl_jump_address, 0x60A52) \
+  X(ipl_bytes_received, 0x60A54) X(instructions, 0x60A60) X(retired_route_books, 0x60A68) \
+  X(apu_word_write, 0x60A7C) X(apu_port0_held, 0x60A7D) X(apu_port0_held_value, 0x60A7E) \
+  X(retired_route_v12, 0x60A7F) X(retired_v12_books, 0x60A80) X(retired_route_v13, 0x60A83) \
+  X(retired_route_v14, 0x60B28) X(retired_v14_books, 0x60B2A) X(wrmpya, 0x60B40) X(wrmpyb, 0x60B41) \
+  X(wrdivb, 0x60B42) X(m7a_last_byte, 0x60B43) X(m7b_last_byte, 0x60B44) X(m7a_cleared, 0x60B45) \
+  X(m7b_cleared, 0x60B46) X(wrdiv, 0x60B48) X(rddiv, 0x60B4A) X(rdmpy, 0x60B4C) X(m7a, 0x60B4E) X(m7b, 0x60B50) \
+  X(dma_timing_capture, 0x60B52) X(read_queue_enabled, 0x60C28) X(read_queue_index, 0x60C2D) \
+  X(read_queue_pending, 0x60C2E) X(read_queue_address, 0x60C34) X(read_queue_value, 0x60C44) \
+  X(apu_route, 0x60E58) X(hvbjoy_toggle, 0x60E59) X(apu_echo, 0x60E5A) X(apu_echo_count, 0x60E60) \
+  X(nmi_services, 0x60E68) X(irq_services, 0x60E70) X(detached_hvbjoy_reads, 0x60E78) X(surface_steps, 0x60E80) \
+  X(sched, 0x60E98) X(frame_trace_callback, 0x60F50) X(frame_trace_user, 0x60F58) X(trace_start_frame, 0x60F60) \
+  X(trace_hash, 0x60F68) X(trace_enabled, 0x60F70) X(bg_modes_seen, 0x60F71) X(trace_first_digest, 0x60F78) \
+  X(coverage, 0x60FB9) X(events_delivered, 0x730A8) X(event_mask, 0x730B0) X(event_hook, 0x730B8) \
+  X(event_user, 0x730C0) X(stop_requested, 0x730C8) X(inside_hook, 0x730C9) X(failed, 0x730CA) \
+  X(failure, 0x730D0) X(last_error, 0x731B0) X(edition_cues, kMenuCueStateAt) \
+  X(edition_menu, kEditionMenuStateAt) X(leaderboard_query, 0x73578) X(leaderboard_user, 0x73580) \
+  X(edition_race, kEditionRaceStateAt) X(edition_font, kOverlayFontAt) X(edition_rivals, kRivalStateAt) \
+  X(fps60_remainders, kFpsRemainderBlockAt) X(fps60_active, 0x80660) X(fps60_requested, 0x80664)
+#define SC_AT(field, offset) static_assert(offsetof(StaticCore, field) == (offset), #field);
+STATIC_CORE_FIELDS(SC_AT)
 #undef SC_AT
 
 // Snapshot versions store these prefixes of the record: up to the extra rivals, up to the 60 FPS

@@ -28,6 +28,12 @@ int cpu_set_pc(StaticCore* core, uint32_t target);
 // 1 when the re-entry surface holds the key.
 int reentry_has_context(ContextKey key);
 
+// 1 when a surface of this build holds the key that the step would run now: the re-entry or
+// epoch-3 surface by its membership test, the ROM-wide (on one of its pages) and work-RAM
+// surfaces by the cycle table, which has an entry for each of their keys (only the
+// later-interrupt surface, which the step never runs, has keys without one).
+int cpu_step_serves(const StaticCore* core);
+
 // Runs the re-entry shard (or 60 FPS entry) of the current key's page.
 int reentry_dispatch(StaticCore* core);
 

@@ -37,11 +37,14 @@ struct OverlaySpriteRecord {
   uint8_t zero[2];     // 18
 };
 static_assert(sizeof(OverlaySpriteRecord) == 20);
-static_assert(offsetof(OverlaySpriteRecord, depth) == 4 && offsetof(OverlaySpriteRecord, tile) == 8);
-static_assert(offsetof(OverlaySpriteRecord, size) == 10 && offsetof(OverlaySpriteRecord, tile_bank) == 11);
-static_assert(offsetof(OverlaySpriteRecord, palette) == 12 && offsetof(OverlaySpriteRecord, priority) == 13);
-static_assert(offsetof(OverlaySpriteRecord, hflip) == 14 && offsetof(OverlaySpriteRecord, vflip) == 15);
-static_assert(offsetof(OverlaySpriteRecord, colour_math) == 16 && offsetof(OverlaySpriteRecord, car) == 17);
+// Every field with its offset: the list the layout checks and the snapshot fuzz targets share.
+// The other records' lists below are alike.
+#define OVERLAY_SPRITE_FIELDS(X)                                                                            \
+  X(x, 0) X(y, 2) X(depth, 4) X(tile, 8) X(size, 10) X(tile_bank, 11) X(palette, 12) X(priority, 13) X(hflip, 14) \
+  X(vflip, 15) X(colour_math, 16) X(car, 17) X(zero, 18)
+#define SPRITE_AT(field, offset) static_assert(offsetof(OverlaySpriteRecord, field) == (offset), #field);
+OVERLAY_SPRITE_FIELDS(SPRITE_AT)
+#undef SPRITE_AT
 
 constexpr uint32_t kSpriteListRecords = 256;
 
@@ -54,8 +57,10 @@ struct SpriteListSlot {
   uint32_t starts;                                  // 5128 times the slot was started
 };
 static_assert(sizeof(SpriteListSlot) == 5132);
-static_assert(offsetof(SpriteListSlot, count) == 5120 && offsetof(SpriteListSlot, key) == 5122);
-static_assert(offsetof(SpriteListSlot, view_counts) == 5124 && offsetof(SpriteListSlot, starts) == 5128);
+#define SPRITE_LIST_FIELDS(X) X(records, 0) X(count, 5120) X(key, 5122) X(view_counts, 5124) X(starts, 5128)
+#define LIST_AT(field, offset) static_assert(offsetof(SpriteListSlot, field) == (offset), #field);
+SPRITE_LIST_FIELDS(LIST_AT)
+#undef LIST_AT
 
 // 60 bytes: one extra rival (cars 2 and 3) or the shadow checks' scratch copy of the slot-1 car.
 struct RivalRecord {
@@ -89,13 +94,15 @@ struct RivalRecord {
   uint8_t zero[2];           // 58
 };
 static_assert(sizeof(RivalRecord) == 60);
-static_assert(offsetof(RivalRecord, speed) == 20 && offsetof(RivalRecord, top_speed) == 28);
-static_assert(offsetof(RivalRecord, lateral) == 30 && offsetof(RivalRecord, push) == 34);
-static_assert(offsetof(RivalRecord, lower_bound) == 38 && offsetof(RivalRecord, word_1e8e) == 40);
-static_assert(offsetof(RivalRecord, finish_place) == 42 && offsetof(RivalRecord, flags) == 46);
-static_assert(offsetof(RivalRecord, laps) == 48 && offsetof(RivalRecord, state) == 50);
-static_assert(offsetof(RivalRecord, car) == 52 && offsetof(RivalRecord, model) == 53);
-static_assert(offsetof(RivalRecord, byte_1ebf) == 55 && offsetof(RivalRecord, in_pits) == 57);
+#define RIVAL_RECORD_FIELDS(X)                                                                               \
+  X(position, 0) X(motion_runs, 4) X(pit_rejoins, 8) X(refuel_loops, 12) X(bumps, 16) X(speed, 20) X(fuel, 22) \
+  X(gear, 24) X(engine_output, 26) X(top_speed, 28) X(lateral, 30) X(lateral_velocity, 32) X(push, 34)        \
+  X(upper_bound, 36) X(lower_bound, 38) X(word_1e8e, 40) X(finish_place, 42) X(pit_lane, 44) X(flags, 46)     \
+  X(laps, 48) X(state, 50) X(car, 52) X(model, 53) X(passing_below, 54) X(byte_1ebf, 55) X(pit_request, 56)  \
+  X(in_pits, 57) X(zero, 58)
+#define RIVAL_RECORD_AT(field, offset) static_assert(offsetof(RivalRecord, field) == (offset), #field);
+RIVAL_RECORD_FIELDS(RIVAL_RECORD_AT)
+#undef RIVAL_RECORD_AT
 
 // Region offsets inside StaticCore.
 constexpr size_t kMenuCueStateAt = 0x732B0;
@@ -320,80 +327,81 @@ static_assert(sizeof(MenuCueState) == 112 && sizeof(EditionMenuState) == 600);
 static_assert(sizeof(EditionRaceState) == 7492 && sizeof(OverlayFont) == 1572);
 static_assert(sizeof(RivalState) == 43456 && sizeof(FpsRemainderBlock) == 944);
 
-#define CUE_AT(field, at) static_assert(offsetof(MenuCueState, field) == (at) - kMenuCueStateAt, #field)
-CUE_AT(enabled, 0x732B1); CUE_AT(last_menu_value, 0x732B2); CUE_AT(state, 0x732B3);
-CUE_AT(queued_moves, 0x732B5); CUE_AT(accept_note, 0x732B6); CUE_AT(counters_b7, 0x732B7);
-CUE_AT(reserved_f0, 0x732F0); CUE_AT(installed_again, 0x732F1); CUE_AT(time1, 0x732F8);
-CUE_AT(time2, 0x73300); CUE_AT(counters_308, 0x73308);
+#define MENU_CUE_FIELDS(X) \
+  X(installed, kMenuCueStateAt) X(enabled, 0x732B1) X(last_menu_value, 0x732B2) X(state, 0x732B3) \
+  X(queued_moves, 0x732B5) X(accept_note, 0x732B6) X(counters_b7, 0x732B7) X(reserved_f0, 0x732F0) \
+  X(installed_again, 0x732F1) X(time1, 0x732F8) X(time2, 0x73300) X(counters_308, 0x73308)
+#define CUE_AT(field, at) static_assert(offsetof(MenuCueState, field) == (at) - kMenuCueStateAt, #field);
+MENU_CUE_FIELDS(CUE_AT)
 #undef CUE_AT
 
-#define MENU_AT(field, at) static_assert(offsetof(EditionMenuState, field) == (at) - kEditionMenuStateAt, #field)
-MENU_AT(menu_kind, 0x73321); MENU_AT(cursor, 0x73322); MENU_AT(redraw, 0x73323);
-MENU_AT(reopen_pending, 0x73324); MENU_AT(pending_kind, 0x73325); MENU_AT(pending_cursor, 0x73326);
-MENU_AT(input_lock, 0x73327); MENU_AT(staging_initialised, 0x73328); MENU_AT(speed_unit, 0x73329);
-MENU_AT(mute, 0x7332A); MENU_AT(game_menu, 0x7332C); MENU_AT(bottom_hidden, 0x7332D);
-MENU_AT(center_screen, 0x7332E); MENU_AT(menu_music_source, 0x7332F); MENU_AT(game_music_source, 0x73330);
-MENU_AT(previous_r, 0x73331); MENU_AT(race_music, 0x73332); MENU_AT(career_music_mode, 0x73333);
-MENU_AT(cycle_position, 0x73334); MENU_AT(native_race_song, 0x73335); MENU_AT(playlists, 0x7333C);
-MENU_AT(lane_positions, 0x7335D); MENU_AT(last_tracks, 0x73360); MENU_AT(playlists_initialised, 0x73363);
-MENU_AT(lane_states, 0x73368); MENU_AT(rally_start_deadline, 0x73374); MENU_AT(rally_start_wait, 0x73378);
-MENU_AT(rally_release_seen, 0x7337A); MENU_AT(tt_swapped, 0x7337B); MENU_AT(apply_pending, 0x7337C);
-MENU_AT(slot_updates, 0x7337D); MENU_AT(pending_slot, 0x7337E); MENU_AT(career, 0x733B2);
-MENU_AT(time_trial, 0x733E6); MENU_AT(saved_players, 0x73400); MENU_AT(saved_race_1f06, 0x73402);
-MENU_AT(saved_race_1f08, 0x73404); MENU_AT(draw_count, 0x73408); MENU_AT(move_count, 0x73410);
-MENU_AT(confirm_count, 0x73418); MENU_AT(rally_active, 0x73420); MENU_AT(rally_started, 0x73421);
-MENU_AT(rally_race_index, 0x73422); MENU_AT(rally_race_done, 0x73423); MENU_AT(rally_tracks, 0x73424);
-MENU_AT(rally_rng_state, 0x7342C); MENU_AT(rally_count, 0x73430); MENU_AT(tt_active, 0x73438);
-MENU_AT(tt_track, 0x73439); MENU_AT(selected_country, 0x7343A); MENU_AT(selected_track, 0x7343B);
-MENU_AT(leaderboard_track, 0x7343C); MENU_AT(tt_run_finished, 0x7343D); MENU_AT(tt_laps_done, 0x7343E);
-MENU_AT(tt_lap_count, 0x7343F); MENU_AT(tt_lap_start, 0x73440); MENU_AT(tt_last_frame, 0x73442);
-MENU_AT(tt_s1_frame, 0x73444); MENU_AT(tt_s2_frame, 0x73446); MENU_AT(tt_split_flags, 0x73448);
-MENU_AT(tt_finished, 0x73449); MENU_AT(tt_pending, 0x7344A); MENU_AT(leaderboard_car, 0x7344B);
-MENU_AT(tt_lap_times, 0x7344C); MENU_AT(tt_s1_times, 0x7346C); MENU_AT(tt_s2_times, 0x7348C);
-MENU_AT(tt_s3_times, 0x734AC); MENU_AT(tt_result, 0x734CC); MENU_AT(reserved_574, 0x73574);
+#define EDITION_MENU_FIELDS(X) \
+  X(menu_open, kEditionMenuStateAt) X(menu_kind, 0x73321) X(cursor, 0x73322) X(redraw, 0x73323) \
+  X(reopen_pending, 0x73324) X(pending_kind, 0x73325) X(pending_cursor, 0x73326) X(input_lock, 0x73327) \
+  X(staging_initialised, 0x73328) X(speed_unit, 0x73329) X(mute, 0x7332A) X(game_menu, 0x7332C) \
+  X(bottom_hidden, 0x7332D) X(center_screen, 0x7332E) X(menu_music_source, 0x7332F) \
+  X(game_music_source, 0x73330) X(previous_r, 0x73331) X(race_music, 0x73332) X(career_music_mode, 0x73333) \
+  X(cycle_position, 0x73334) X(native_race_song, 0x73335) X(playlists, 0x7333C) X(lane_positions, 0x7335D) \
+  X(last_tracks, 0x73360) X(playlists_initialised, 0x73363) X(lane_states, 0x73368) \
+  X(rally_start_deadline, 0x73374) X(rally_start_wait, 0x73378) X(rally_release_seen, 0x7337A) \
+  X(tt_swapped, 0x7337B) X(apply_pending, 0x7337C) X(slot_updates, 0x7337D) X(pending_slot, 0x7337E) \
+  X(career, 0x733B2) X(time_trial, 0x733E6) X(saved_players, 0x73400) X(saved_race_1f06, 0x73402) \
+  X(saved_race_1f08, 0x73404) X(draw_count, 0x73408) X(move_count, 0x73410) X(confirm_count, 0x73418) \
+  X(rally_active, 0x73420) X(rally_started, 0x73421) X(rally_race_index, 0x73422) X(rally_race_done, 0x73423) \
+  X(rally_tracks, 0x73424) X(rally_rng_state, 0x7342C) X(rally_count, 0x73430) X(tt_active, 0x73438) \
+  X(tt_track, 0x73439) X(selected_country, 0x7343A) X(selected_track, 0x7343B) X(leaderboard_track, 0x7343C) \
+  X(tt_run_finished, 0x7343D) X(tt_laps_done, 0x7343E) X(tt_lap_count, 0x7343F) X(tt_lap_start, 0x73440) \
+  X(tt_last_frame, 0x73442) X(tt_s1_frame, 0x73444) X(tt_s2_frame, 0x73446) X(tt_split_flags, 0x73448) \
+  X(tt_finished, 0x73449) X(tt_pending, 0x7344A) X(leaderboard_car, 0x7344B) X(tt_lap_times, 0x7344C) \
+  X(tt_s1_times, 0x7346C) X(tt_s2_times, 0x7348C) X(tt_s3_times, 0x734AC) X(tt_result, 0x734CC) \
+  X(reserved_574, 0x73574)
+#define MENU_AT(field, at) static_assert(offsetof(EditionMenuState, field) == (at) - kEditionMenuStateAt, #field);
+EDITION_MENU_FIELDS(MENU_AT)
 #undef MENU_AT
 static_assert(offsetof(EditionMenuState, pending_slot) + sizeof(PlayerSetupBlock) == 0x73398 - kEditionMenuStateAt);
 static_assert(offsetof(EditionMenuState, career) + sizeof(PlayerSetupBlock) == 0x733CC - kEditionMenuStateAt);
 
-#define RACE_AT(field, at) static_assert(offsetof(EditionRaceState, field) == (at) - kEditionRaceStateAt, #field)
-RACE_AT(music_player_row, 0x73589); RACE_AT(music_player_state, 0x7358A); RACE_AT(race_prepared, 0x7358B);
-RACE_AT(retry_count, 0x7358C); RACE_AT(retry_state, 0x7358D); RACE_AT(retry_cursor, 0x7358E);
-RACE_AT(retry_release_seen, 0x7358F); RACE_AT(retry_race, 0x73590); RACE_AT(retry_mode, 0x73591);
-RACE_AT(retry_standings_saved, 0x73592); RACE_AT(standings_armed, 0x73593); RACE_AT(retry_saved_points, 0x73594);
-RACE_AT(retry_prev_pad, 0x735A8); RACE_AT(password_rng_state, 0x735AC); RACE_AT(career_check_armed, 0x735B0);
-RACE_AT(password_show_armed, 0x735B1); RACE_AT(password_entry_state, 0x735B2);
-RACE_AT(password_chosen_checkpoint, 0x735B3); RACE_AT(password_wrong, 0x735B4);
-RACE_AT(career_start_race, 0x735B5); RACE_AT(career_start_skill, 0x735B6); RACE_AT(standings_order, 0x735B7);
-RACE_AT(standings_laps, 0x735CB); RACE_AT(standings_checkpoint_index, 0x735E0);
-RACE_AT(standings_last_frame, 0x73608); RACE_AT(standings_checkpoints, 0x7360C);
-RACE_AT(standings_lap_times, 0x7527C);
+#define EDITION_RACE_FIELDS(X) \
+  X(menu_return_request, kEditionRaceStateAt) X(music_player_row, 0x73589) X(music_player_state, 0x7358A) \
+  X(race_prepared, 0x7358B) X(retry_count, 0x7358C) X(retry_state, 0x7358D) X(retry_cursor, 0x7358E) \
+  X(retry_release_seen, 0x7358F) X(retry_race, 0x73590) X(retry_mode, 0x73591) X(retry_standings_saved, 0x73592) \
+  X(standings_armed, 0x73593) X(retry_saved_points, 0x73594) X(retry_prev_pad, 0x735A8) \
+  X(password_rng_state, 0x735AC) X(career_check_armed, 0x735B0) X(password_show_armed, 0x735B1) \
+  X(password_entry_state, 0x735B2) X(password_chosen_checkpoint, 0x735B3) X(password_wrong, 0x735B4) \
+  X(career_start_race, 0x735B5) X(career_start_skill, 0x735B6) X(standings_order, 0x735B7) \
+  X(standings_laps, 0x735CB) X(standings_checkpoint_index, 0x735E0) X(standings_last_frame, 0x73608) \
+  X(standings_checkpoints, 0x7360C) X(standings_lap_times, 0x7527C)
+#define RACE_AT(field, at) static_assert(offsetof(EditionRaceState, field) == (at) - kEditionRaceStateAt, #field);
+EDITION_RACE_FIELDS(RACE_AT)
 #undef RACE_AT
 
-#define FONT_AT(field, at) static_assert(offsetof(OverlayFont, field) == (at) - kOverlayFontAt, #field)
-FONT_AT(tiles, 0x752D0); FONT_AT(palette, 0x758D0);
+#define OVERLAY_FONT_FIELDS(X) \
+  X(captured, kOverlayFontAt) X(tiles, 0x752D0) X(palette, 0x758D0)
+#define FONT_AT(field, at) static_assert(offsetof(OverlayFont, field) == (at) - kOverlayFontAt, #field);
+OVERLAY_FONT_FIELDS(FONT_AT)
 #undef FONT_AT
 
-#define RIVAL_AT(field, at) static_assert(offsetof(RivalState, field) == (at) - kRivalStateAt, #field)
-RIVAL_AT(setups, 0x758F8); RIVAL_AT(setup_passes, 0x758FC); RIVAL_AT(sprite_records, 0x75900);
-RIVAL_AT(pieces_dropped, 0x75950); RIVAL_AT(shadow_checks, 0x75954); RIVAL_AT(shadow_mismatches, 0x75958);
-RIVAL_AT(race_flag, 0x7595C); RIVAL_AT(reserved_95d, 0x7595D); RIVAL_AT(models, 0x7595E);
-RIVAL_AT(visible, 0x75962); RIVAL_AT(sorted, 0x7598A); RIVAL_AT(car_drawn, 0x759B2);
-RIVAL_AT(last_slot, 0x759B4); RIVAL_AT(slot1_choice_saved, 0x759B5); RIVAL_AT(saved_1f06, 0x759B6);
-RIVAL_AT(saved_1f04, 0x759B8); RIVAL_AT(saved_slot1_choice, 0x759BA); RIVAL_AT(rivals, 0x759BC);
-RIVAL_AT(shadow, 0x75A34); RIVAL_AT(sprite_tiles, 0x75A70); RIVAL_AT(palettes, 0x79A70);
-RIVAL_AT(reserved_9d30, 0x79D30); RIVAL_AT(cached_lists, 0x79E70); RIVAL_AT(live_list, 0x7EEA0);
-RIVAL_AT(reserved_802ac, 0x802AC);
+#define RIVAL_STATE_FIELDS(X) \
+  X(disabled, kRivalStateAt) X(setups, 0x758F8) X(setup_passes, 0x758FC) X(sprite_records, 0x75900) \
+  X(pieces_dropped, 0x75950) X(shadow_checks, 0x75954) X(shadow_mismatches, 0x75958) X(race_flag, 0x7595C) \
+  X(reserved_95d, 0x7595D) X(models, 0x7595E) X(visible, 0x75962) X(sorted, 0x7598A) X(car_drawn, 0x759B2) \
+  X(last_slot, 0x759B4) X(slot1_choice_saved, 0x759B5) X(saved_1f06, 0x759B6) X(saved_1f04, 0x759B8) \
+  X(saved_slot1_choice, 0x759BA) X(rivals, 0x759BC) X(shadow, 0x75A34) X(sprite_tiles, 0x75A70) \
+  X(palettes, 0x79A70) X(reserved_9d30, 0x79D30) X(cached_lists, 0x79E70) X(live_list, 0x7EEA0) \
+  X(reserved_802ac, 0x802AC)
+#define RIVAL_AT(field, at) static_assert(offsetof(RivalState, field) == (at) - kRivalStateAt, #field);
+RIVAL_STATE_FIELDS(RIVAL_AT)
 #undef RIVAL_AT
 static_assert(offsetof(RivalState, rivals) + sizeof(RivalRecord) == 0x759F8 - kRivalStateAt);
 static_assert(offsetof(RivalState, live_list) + offsetof(SpriteListSlot, count) == 0x802A0 - kRivalStateAt);
 
-#define FPS_AT(field, at) static_assert(offsetof(FpsRemainderBlock, field) == (at), #field)
-FPS_AT(scale_a_count, 0x010); FPS_AT(scale_a_sum_in, 0x030); FPS_AT(scale_a_sum_out, 0x050);
-FPS_AT(for_car, 0x070); FPS_AT(speed_change, 0x080); FPS_AT(change_for_car, 0x090);
-FPS_AT(captured_speed, 0x0A0); FPS_AT(captured_flag, 0x0B0); FPS_AT(speed_change_count, 0x0C0);
-FPS_AT(ramp_step, 0x0E0); FPS_AT(loop_step, 0x130); FPS_AT(ramp_count, 0x180);
-FPS_AT(ramp_step_count, 0x1D0); FPS_AT(loop_step_count, 0x270); FPS_AT(lateral, 0x310);
-FPS_AT(for_car_b, 0x320); FPS_AT(p1280_slot, 0x330); FPS_AT(step_values, 0x340); FPS_AT(p600, 0x350);
-FPS_AT(p1280, 0x360); FPS_AT(scaled_127, 0x370); FPS_AT(scale_unsigned, 0x380); FPS_AT(decrement, 0x390);
-FPS_AT(scale_signed, 0x39C); FPS_AT(once_per_loop, 0x3AC);
+#define FPS_REMAINDER_FIELDS(X) \
+  X(scale_a, 0x000) X(scale_a_count, 0x010) X(scale_a_sum_in, 0x030) X(scale_a_sum_out, 0x050) X(for_car, 0x070) \
+  X(speed_change, 0x080) X(change_for_car, 0x090) X(captured_speed, 0x0A0) X(captured_flag, 0x0B0) \
+  X(speed_change_count, 0x0C0) X(ramp_step, 0x0E0) X(loop_step, 0x130) X(ramp_count, 0x180) \
+  X(ramp_step_count, 0x1D0) X(loop_step_count, 0x270) X(lateral, 0x310) X(for_car_b, 0x320) X(p1280_slot, 0x330) \
+  X(step_values, 0x340) X(p600, 0x350) X(p1280, 0x360) X(scaled_127, 0x370) X(scale_unsigned, 0x380) \
+  X(decrement, 0x390) X(scale_signed, 0x39C) X(once_per_loop, 0x3AC)
+#define FPS_AT(field, at) static_assert(offsetof(FpsRemainderBlock, field) == (at), #field);
+FPS_REMAINDER_FIELDS(FPS_AT)
 #undef FPS_AT

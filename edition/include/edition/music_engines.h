@@ -24,8 +24,13 @@ struct EngineStateHeader {
   uint16_t values[kEngineMaxValues];  // 32 left and right alternating; zero beyond count
 };
 static_assert(sizeof(EngineStateHeader) == 2080);
-static_assert(offsetof(EngineStateHeader, count) == 16 && offsetof(EngineStateHeader, read_position) == 20);
-static_assert(offsetof(EngineStateHeader, active) == 24 && offsetof(EngineStateHeader, values) == 32);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define ENGINE_STATE_FIELDS(X)                                                                          \
+  X(engine_time, 0) X(next_tick_time, 8) X(count, 16) X(read_position, 20) X(active, 24) X(zero, 28) \
+  X(values, 32)
+#define ENGINE_AT(field, offset) static_assert(offsetof(EngineStateHeader, field) == (offset), #field);
+ENGINE_STATE_FIELDS(ENGINE_AT)
+#undef ENGINE_AT
 
 // 2,072 bytes: the trace player's EngineStateHeader, little-endian.
 struct TracePlayerStateHeader {
@@ -37,8 +42,11 @@ struct TracePlayerStateHeader {
   uint16_t values[kEngineMaxValues];  // 24
 };
 static_assert(sizeof(TracePlayerStateHeader) == 2072);
-static_assert(offsetof(TracePlayerStateHeader, count) == 8 && offsetof(TracePlayerStateHeader, read_position) == 12);
-static_assert(offsetof(TracePlayerStateHeader, active) == 16 && offsetof(TracePlayerStateHeader, values) == 24);
+#define TRACE_PLAYER_STATE_FIELDS(X) \
+  X(engine_time, 0) X(count, 8) X(read_position, 12) X(active, 16) X(zero, 20) X(values, 24)
+#define TRACE_AT(field, offset) static_assert(offsetof(TracePlayerStateHeader, field) == (offset), #field);
+TRACE_PLAYER_STATE_FIELDS(TRACE_AT)
+#undef TRACE_AT
 
 // The rules every engine load applies to its header before it touches anything.
 inline int engine_values_valid(uint32_t count, uint32_t read_position, uint32_t active) {

@@ -21,8 +21,11 @@ struct PlayerSetupBlock {
   uint8_t zero;
 };
 static_assert(sizeof(PlayerSetupBlock) == 26);
-static_assert(offsetof(PlayerSetupBlock, name) == 16 && offsetof(PlayerSetupBlock, car) == 24);
-static_assert(offsetof(PlayerSetupBlock, zero) == 25);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define PLAYER_SETUP_FIELDS(X) X(controls, 0) X(name, 16) X(car, 24) X(zero, 25)
+#define SETUP_AT(field, offset) static_assert(offsetof(PlayerSetupBlock, field) == (offset), #field);
+PLAYER_SETUP_FIELDS(SETUP_AT)
+#undef SETUP_AT
 
 // A set-up block as a record holds it and the staging keeps it: car 0-3, byte 25 zero.
 inline int player_setup_block_valid(const PlayerSetupBlock& block) { return block.car <= 3 && block.zero == 0; }

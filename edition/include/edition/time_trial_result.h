@@ -47,10 +47,11 @@ struct TimeTrialResult {
 };
 
 static_assert(sizeof(TimeTrialResult) == 168, "TimeTrialResult is a file format");
-#define TTR_AT(field, offset) static_assert(offsetof(TimeTrialResult, field) == (offset), #field)
-TTR_AT(name, 0); TTR_AT(car, 8); TTR_AT(gearbox, 9); TTR_AT(track, 10); TTR_AT(lap_count, 11);
-TTR_AT(laps_done, 12); TTR_AT(flags, 13); TTR_AT(zero_14, 14); TTR_AT(total, 16);
-TTR_AT(best_s1, 20); TTR_AT(best_s2, 24); TTR_AT(best_s3, 28); TTR_AT(lap_times, 32);
-TTR_AT(s1_times, 64); TTR_AT(s2_times, 96); TTR_AT(s3_times, 128); TTR_AT(run_number, 160);
-TTR_AT(zero_164, 164);
+// Every field with its offset (the list the layout checks and the snapshot fuzz targets share).
+#define TIME_TRIAL_RESULT_FIELDS(X)                                                                           \
+  X(name, 0) X(car, 8) X(gearbox, 9) X(track, 10) X(lap_count, 11) X(laps_done, 12) X(flags, 13) X(zero_14, 14) \
+  X(total, 16) X(best_s1, 20) X(best_s2, 24) X(best_s3, 28) X(lap_times, 32) X(s1_times, 64) X(s2_times, 96)   \
+  X(s3_times, 128) X(run_number, 160) X(zero_164, 164)
+#define TTR_AT(field, offset) static_assert(offsetof(TimeTrialResult, field) == (offset), #field);
+TIME_TRIAL_RESULT_FIELDS(TTR_AT)
 #undef TTR_AT
