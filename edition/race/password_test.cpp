@@ -224,7 +224,7 @@ TEST_F(PasswordTest, RestartStandings) {
   }
 }
 
-// The restart's table as the Part builds it, step by step: the shuffled computer cars, player 1
+// The restart's table as the restart builds it, step by step: the shuffled computer cars, player 1
 // fifth with 32 points, player 2 sixth with two players, 40 - 2p - (a random bit) points.
 struct RestartTable {
   uint8_t order[20];

@@ -14,8 +14,7 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 TEST(PngWrite, ChecksumsMatchTheirPublishedValues) {
   const std::string digits = "123456789";
   EXPECT_EQ(png_crc32(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()), 0xCBF43926u);
-  const std::string word = "Wikipedia";
-  EXPECT_EQ(png_adler32(reinterpret_cast<const uint8_t*>(word.data()), word.size()), 0x11E60398u);
+  EXPECT_EQ(png_adler32(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()), 0x091E01DEu);
   // Continuing a CRC over a split input gives the CRC of the whole.
   const uint8_t* d = reinterpret_cast<const uint8_t*>(digits.data());
   EXPECT_EQ(png_crc32(d + 4, 5, png_crc32(d, 4)), 0xCBF43926u);

@@ -50,7 +50,7 @@ TEST(LaterInterruptManifest, LoadsWithTheSurfacesTotals) {
   EXPECT_TRUE(match_manifests(surface_list(), {&m}, &error)) << error;
 }
 
-// The four windows hold every key, with the Part's counts per context; the page B000-B3FF only
+// The four windows hold every key, with the stated counts per context; the page B000-B3FF only
 // the key B3FE.
 TEST(LaterInterruptManifest, WindowsAddUpToTheSurface) {
   const Manifest m = load(LATER_INTERRUPT_MANIFEST);
