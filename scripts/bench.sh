@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Release configuration (the bench preset), runs every benchmark with three
-# repetitions on one core and prints one table: benchmark, median, goal and the ratio of the
-# median to the goal (1.00 or more meets it). Also times recomp and the compile of the
-# 28,000-case filler surface, and before it that of the batch of generated files holding its
-# 2,703-case work-RAM step function.
-# Not part of the test command.
+# Usage: scripts/bench.sh [-DNAME=VALUE ...]
 #
-# BENCH_CPU: the core to pin the benchmarks to (default: the last one); BENCH_JOBS: compile
-# jobs (default 4). Extra arguments go to cmake's configure step.
+# Builds the Release configuration (the bench preset, in build/bench), runs every benchmark
+# that the build makes with three repetitions on one core and prints one table: benchmark,
+# median, goal and the ratio of the median to the goal (1.00 or more meets it); a benchmark
+# without a goal is listed with its median. Also times recomp and the compile of the
+# 28,000-case filler surface, and before it that of the batch of generated files holding its
+# 2,703-case work-RAM step function. Not part of the test command.
+#
+#   -DNAME=VALUE  passed to cmake's configure step
+#   -h, --help    this text
+#
+# Environment: BENCH_CPU, the core to pin the benchmarks to (default: the last one);
+# BENCH_JOBS, compile jobs (default 4).
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+vantorix_cmake_args "$0" "$@"
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
@@ -25,17 +33,12 @@ if command -v taskset >/dev/null 2>&1; then pin=(taskset -c "${BENCH_CPU:-$(($(n
 run() {
   local exe=$1
   echo "bench: $(basename "$exe")" >&2
-  "${pin[@]}" "$build/$exe" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  "${pin[@]}" "$exe" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$(basename "$exe").json" --benchmark_out_format=json >/dev/null
 }
-run testing/frame_cartridge/frame_benchmark
-run testing/race_cartridge/race_benchmark
-run testing/cartridge/cartridge_step_benchmark
-run core/core_render_bench
-run audio/sdsp_benchmark
-run audio/entry_search_benchmark
-run recomp/recomp_emit_benchmark
-run edition/rival_runner/rival_runner_benchmark
+# Every benchmark program the build makes (cmake/Testing.cmake lists them).
+rm -f "$results"/*.json
+while read -r exe; do run "$exe"; done <"$build/benchmarks.txt"
 
 # median FILE BENCHMARK KEY: the median row's value of KEY.
 median() {
@@ -75,25 +78,37 @@ row() {
 echo
 printf '| %-46s | %18s | %18s | %5s |\n' benchmark median goal ratio
 printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..48})" "$(printf -- '-%.0s' {1..20})" "$(printf -- '-%.0s' {1..20})" "-------"
-row "whole frame, eight voices with echo" "$(median frame_benchmark BM_WholeFrame frames/s)" frames/s 1 3000
-row "whole frame, audio idle" "$(median frame_benchmark BM_WholeFrameAudioIdle frames/s)" frames/s 1 1200
-row "race frame, 60 FPS off" "$(median race_benchmark BM_RaceFrame frames/s)" frames/s 1 2000
-row "race frame, 60 FPS on" "$(median race_benchmark BM_RaceFrame60Fps frames/s)" frames/s 1 1200
-row "cpu_step, race code" "$(median race_benchmark BM_CpuStepRace instructions)" "M instr/s" 1e6 150
-row "cpu_step, test-cartridge loop" "$(median cartridge_step_benchmark BM_CpuStepLoop instructions)" "M instr/s" 1e6 150
-row "renderer, busy mode 1" "$(median core_render_bench BM_FrameMode1Busy frames_per_second)" frames/s 1 6000
-row "renderer, mode 7" "$(median core_render_bench BM_FrameMode7 frames_per_second)" frames/s 1 6000
-row "renderer, offset-per-tile, mode 2" "$(median core_render_bench BM_FrameOffsetPerTileMode2 frames_per_second)" frames/s 1 6000
-row "renderer, offset-per-tile, mode 4" "$(median core_render_bench BM_FrameOffsetPerTileMode4 frames_per_second)" frames/s 1 6000
-row "renderer, mosaic on every layer" "$(median core_render_bench BM_FrameMosaic frames_per_second)" frames/s 1 6000
-row "renderer, 128 objects" "$(median core_render_bench BM_FrameObjects128 frames_per_second)" frames/s 1 6000
-row "S-DSP, eight voices with echo" "$(median sdsp_benchmark BM_SdspEightVoicesWithEcho samples_per_second)" "M samples/s" 1e6 8
-row "S-DSP, no voice sounding" "$(median sdsp_benchmark BM_SdspNoVoiceSounding samples_per_second)" "M samples/s" 1e6 30
-row "entry search, 40 handlers sharing a tail" "$(median entry_search_benchmark BM_EntrySearchSharedTail40 items_per_second)" searches/s 1 1
-row "entry search, 40 handlers, nested subroutines" "$(median entry_search_benchmark BM_EntrySearchNestedSubroutines40 items_per_second)" searches/s 1 1
-row "entry search, 64 candidates" "$(median entry_search_benchmark BM_EntrySearch64Candidates items_per_second)" searches/s 1 1
-row "rival runs of one game loop (two clones)" "$(median rival_runner_benchmark BM_RivalRunsOfOneLoop real_time)" us 1 ""
-row "recomp walk and emit, filler (in process)" "$(median recomp_emit_benchmark BM_WalkAndEmitFiller real_time)" ms 1 ""
+# The rows with a goal: label, program, benchmark, key, unit, scale, goal (empty: none).
+goals='whole frame, eight voices with echo|frame_benchmark|BM_WholeFrame|frames/s|frames/s|1|3000
+whole frame, audio idle|frame_benchmark|BM_WholeFrameAudioIdle|frames/s|frames/s|1|1200
+race frame, 60 FPS off|race_benchmark|BM_RaceFrame|frames/s|frames/s|1|2000
+race frame, 60 FPS on|race_benchmark|BM_RaceFrame60Fps|frames/s|frames/s|1|1200
+cpu_step, race code|race_benchmark|BM_CpuStepRace|instructions|M instr/s|1e6|150
+cpu_step, test-cartridge loop|cartridge_step_benchmark|BM_CpuStepLoop|instructions|M instr/s|1e6|150
+renderer, busy mode 1|core_render_bench|BM_FrameMode1Busy|frames_per_second|frames/s|1|6000
+renderer, mode 7|core_render_bench|BM_FrameMode7|frames_per_second|frames/s|1|6000
+renderer, offset-per-tile, mode 2|core_render_bench|BM_FrameOffsetPerTileMode2|frames_per_second|frames/s|1|6000
+renderer, offset-per-tile, mode 4|core_render_bench|BM_FrameOffsetPerTileMode4|frames_per_second|frames/s|1|6000
+renderer, mosaic on every layer|core_render_bench|BM_FrameMosaic|frames_per_second|frames/s|1|6000
+renderer, 128 objects|core_render_bench|BM_FrameObjects128|frames_per_second|frames/s|1|6000
+S-DSP, eight voices with echo|sdsp_benchmark|BM_SdspEightVoicesWithEcho|samples_per_second|M samples/s|1e6|8
+S-DSP, no voice sounding|sdsp_benchmark|BM_SdspNoVoiceSounding|samples_per_second|M samples/s|1e6|30
+entry search, 40 handlers sharing a tail|entry_search_benchmark|BM_EntrySearchSharedTail40|items_per_second|searches/s|1|1
+entry search, 40 handlers, nested subroutines|entry_search_benchmark|BM_EntrySearchNestedSubroutines40|items_per_second|searches/s|1|1
+entry search, 64 candidates|entry_search_benchmark|BM_EntrySearch64Candidates|items_per_second|searches/s|1|1'
+while IFS='|' read -r label exe name key unit scale goal; do
+  row "$label" "$(median "$exe" "$name" "$key")" "$unit" "$scale" "$goal"
+done <<<"$goals"
+# Every other benchmark, by its time per iteration.
+for json in "$results"/*.json; do
+  exe=$(basename "$json" .json)
+  awk '$1 == "\"name\":" { n = $2; gsub(/[",]/, "", n) } $1 == "\"real_time\":" { t = $2; sub(",", "", t) }
+       $1 == "\"time_unit\":" { u = $2; gsub(/[",]/, "", u); if (n ~ /_median$/) { sub(/_median$/, "", n); print n, t, u } }' "$json" |
+    while read -r name time unit; do
+      grep -q "|$exe|$name|" <<<"$goals" && continue
+      row "$exe: $name" "$time" "$unit" 1 ""
+    done
+done
 row "recomp, filler surface" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" s 1 ""
 row "compile, filler batch with its work-RAM step" "$(awk -v a="$t1" -v b="$t1s" 'BEGIN { print b - a }')" s 1 ""
 row "compile, filler surface (-j $jobs)" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" s 1 ""

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and runs
-# one target, a comma-separated list of them, or every target in turn, for SECONDS each
-# (default 20; 5 when CI is set).
+# Usage: scripts/fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]
 #
-#   scripts/fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]
+# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# preset in build/fuzz) and runs one target, a comma-separated list of them, or every target in
+# turn, for SECONDS each (default 20; 5 when CI is set). -h or --help prints this text.
 #
 # Each run starts from the target's committed seed corpus and keeps what it finds in
 # build/fuzz/corpus/TARGET (the seeds are never changed). An input that crashes, hangs (over
@@ -12,6 +12,11 @@
 # is fixed. The last line of each run (executions per second, coverage) is printed.
 # FUZZ_JOBS=N runs that many targets at once.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+[ $# -le 2 ] || vantorix_refuse "$0" "too many arguments"
+case ${1:-all} in -*) vantorix_refuse "$0" "unknown option: $1" ;; esac
+case ${2:-1} in *[!0-9]* | 0) vantorix_refuse "$0" "SECONDS must be a whole number above 0, not $2" ;; esac
 cd "$(dirname "$0")/.."
 
 target=${1:-all}

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
+# Usage: scripts/image-test.sh [-DNAME=VALUE ...]
+#
 # The player's whole path on the synthetic image that satisfies every product manifest: the
 # generator writes it (native build, optimised), the native product is built from it with the
 # sanitize build's flags in build/image (so the compiler cache serves every object that the image
 # does not change) and runs every test that changes with an image, and the Windows product is
 # built from it in build/image-windows and played under Wine. Any stop of a tool or a CMake step
 # fails the run and is said again, one line each, as its last lines (scripts/lib/build-stops.sh).
-# Extra arguments go to every configure step. Assumes scripts/setup.sh has run.
+# Assumes scripts/setup.sh has run (the test command runs it).
+#
+#   -DNAME=VALUE  passed to every configure step
+#   -h, --help    this text
+#
+# Environment: VANTORIX_JOBS, compile and test jobs (default: the number of cores).
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+vantorix_cmake_args "$0" "$@"
 . "$(dirname "$0")/lib/build-stops.sh"
 vantorix_enter_root
 root=$(pwd)

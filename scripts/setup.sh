@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
+# Usage: scripts/setup.sh [--help]
+#
 # Installs every package that the builds, the tests and the run command use, each named here
-# (installed without recommends, so nothing is present only because another package wanted it).
-# Quick when all are present.
+# (installed without recommends, so nothing is present only because another package wanted it),
+# with apt-get (through sudo when not run as root). Quick when all are present. The other
+# scripts run it first.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+[ $# -eq 0 ] || vantorix_refuse "$0" "unknown option: $1"
 
 packages=(
   # The native builds, their tests and benchmarks.

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
+# Usage: scripts/test.sh [-DNAME=VALUE ...]
+#
 # Sets up, builds and runs every test: the native test build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the player's path on the synthetic image of every product manifest
 # (scripts/image-test.sh), a bounded run of every fuzz target, and the Windows build's tests
 # under Wine (what the Windows build changes: the launcher, the platform layer and a set that
-# shows the rest behaves the same there). Extra arguments go to cmake's configure step of the
-# native and Windows builds. Ends with the time of each phase.
+# shows the rest behaves the same there). Ends with the time of each phase.
+#
+#   -DNAME=VALUE  passed to cmake's configure step of the native and Windows builds
+#   -h, --help    this text
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+vantorix_cmake_args "$0" "$@"
 . "$(dirname "$0")/lib/build-stops.sh"
 vantorix_enter_root
 root=$(pwd)
