@@ -260,7 +260,7 @@ TEST_F(AudioSettingsWindow, TheFillFromSettingsAndTheEnablingRules) {
   EXPECT_EQ(g_audio_settings.drift_correction_enabled, 0) << "clicked on, then off";
   EXPECT_EQ(g_audio_settings.recovery_enabled, 1);
   EXPECT_EQ(g_audio_settings.output_sample_rate, 44100);
-  EXPECT_EQ(g_audio_settings.drift_tolerance_ms, 7) << "disabled edits are read too";
+  EXPECT_EQ(g_audio_settings.drift_tolerance_ms, 7);
   EXPECT_EQ(ini(L"Audio", L"Enabled"), L"1");
   EXPECT_EQ(ini(L"Audio", L"LatencyMs"), L"12");
 }
@@ -306,6 +306,38 @@ TEST_F(AudioSettingsWindow, AnOutOfRangeNumberKeepsTheWindowOpenWithTheEditSelec
     TearDown();
     SetUp();
   }
+}
+
+// A value typed into an edit that is then disabled is not checked and not kept; enabled again,
+// the edit is refused and gets the focus.
+TEST_F(AudioSettingsWindow, ADisabledEditIsNotCheckedAndARefusedOneGetsTheFocus) {
+  start_with("[Audio]\r\nDriftCorrectionEnabled=1\r\nDriftToleranceMs=7\r\n", false);
+  harness::clear_message_boxes();
+  ModalScript s = open_script();
+  s.then([&] {
+    SetFocus(at(2014));
+    SendMessageW(at(2014), EM_SETSEL, 0, -1);
+    harness::press_keys({'9'});
+    harness::press_keys({'9'});
+  });
+  s.then([&] {
+    EXPECT_EQ(text_of(at(2014)), L"99");
+    click(tool, 2013);  // drift correction off: the tolerance edit is disabled
+    EXPECT_FALSE(harness::enabled(at(2014)));
+    click(tool, 2013);  // on again: refused
+    click(tool, 2006);
+    ASSERT_EQ(harness::message_boxes().size(), 1u);
+    EXPECT_EQ(harness::message_boxes()[0].text, L"Drift tolerance must be between 0 and 20.");
+    EXPECT_EQ(GetFocus(), at(2014)) << "the refused edit, not the window";
+    harness::clear_message_boxes();
+    click(tool, 2013);
+    click(tool, 2006);
+  });
+  run(s);
+  EXPECT_TRUE(harness::message_boxes().empty()) << "the disabled edit is not checked";
+  EXPECT_EQ(g_audio_settings.drift_correction_enabled, 0);
+  EXPECT_EQ(g_audio_settings.drift_tolerance_ms, 7) << "kept";
+  EXPECT_EQ(ini(L"Audio", L"DriftToleranceMs"), L"7");
 }
 
 TEST_F(AudioSettingsWindow, RestoreDefaultsThenCancelChangesNothing) {
@@ -390,7 +422,7 @@ TEST_F(AudioSettingsWindow, APlayingGameIsPausedAndCancelResumesTheSameOutput) {
 TEST_F(AudioSettingsWindow, OkWithAPausedGameReopensTheOutputOrClosesIt) {
   start_with();
   load_and_play();
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   ASSERT_EQ(game_paused, 1u);
 
@@ -422,7 +454,7 @@ TEST_F(AudioSettingsWindow, OkWithAPausedGameReopensTheOutputOrClosesIt) {
   EXPECT_EQ(ini(L"Audio", L"Enabled"), L"0");
 
   // Play without sound, then the menu command reopens nothing while output stays disabled.
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   EXPECT_EQ(game_paused, 0u);
   EXPECT_EQ(text_of(harness::control(1007)), L"Running generated static code. Audio output is disabled in Audio Settings.");

@@ -21,7 +21,6 @@ namespace {
 
 using harness::control;
 using harness::post_command;
-using harness::post_key;
 using harness::pump;
 using harness::text_of;
 
@@ -152,10 +151,10 @@ TEST_F(InfoWindows, AboutShowsTheInformationWindowWithItsControlsInPlace) {
   }
   save_shot(info, "information-about.png");
 
-  post_key(text, VK_TAB, true);
+  harness::press_keys({VK_TAB});
   pump();
   EXPECT_EQ(GetFocus(), close) << "Tab goes to Close";
-  post_key(close, VK_TAB, true);
+  harness::press_keys({VK_TAB});
   pump();
   EXPECT_EQ(GetFocus(), text);
 }
@@ -181,10 +180,12 @@ TEST_F(InfoWindows, ASecondOpenRaisesTheFirstWithItsOldCaptionAndTextAndAboutRep
   EXPECT_EQ(text_of(GetDlgItem(g_info_window, 5300)), w(kAboutText));
 }
 
-// Delivers the key through the front end's routing at once. The focus is checked before the
-// queue is read again: the virtual display's own focus events would race with it.
+// Presses the key with the focus on `target` and delivers its key-down through the front end's
+// routing at once. The focus is checked before the queue is read again: the virtual display's
+// own focus events would race with it.
 void route_key_now(HWND target, UINT key) {
-  post_key(target, key, true);
+  SetFocus(target);
+  harness::press_keys({key});
   MSG msg;
   if (PeekMessageW(&msg, target, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) route_queued_message(&msg);
 }
@@ -269,15 +270,15 @@ TEST_F(InfoWindows, TheFirstRunWelcomeWindowWaitsForItsCloseThenStoresWelcomeSho
   EXPECT_EQ(font_of(close).lfHeight, body_font.lfHeight);
   save_shot(welcome, "welcome.png");
 
-  post_key(text, VK_TAB, true);
+  harness::press_keys({VK_TAB});
   pump();
   EXPECT_EQ(GetFocus(), close);
-  post_key(close, VK_TAB, true);
+  harness::press_keys({VK_TAB});
   pump();
   EXPECT_EQ(GetFocus(), text);
 
   // Enter acts as Close; the continuation is posted once.
-  post_key(text, VK_RETURN, true);
+  harness::press_keys({VK_RETURN});
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
   route_queued_message(&msg);
@@ -324,7 +325,7 @@ TEST_F(InfoWindows, F1OpensWelcomeWithoutChangingWelcomeShownRaisesItAndClosesTh
   open_about();
   HWND info = g_info_window;
 
-  post_key(g_main_window, VK_F1, true);
+  harness::press_keys({VK_F1});
   pump();
   HWND welcome = g_welcome_window;
   ASSERT_NE(welcome, nullptr);
@@ -333,13 +334,13 @@ TEST_F(InfoWindows, F1OpensWelcomeWithoutChangingWelcomeShownRaisesItAndClosesTh
   EXPECT_FALSE(harness::enabled(g_main_window));
 
   SetFocus(GetDlgItem(welcome, 5400));
-  post_key(g_main_window, VK_F1, true);
+  harness::press_keys({VK_F1});
   pump();
   EXPECT_EQ(g_welcome_window, welcome) << "raised, not opened again";
   EXPECT_EQ(windows_of_class(L"VantorixGettingStartedWindow"), 1);
   EXPECT_EQ(GetFocus(), welcome_text_box());
 
-  post_key(welcome_text_box(), VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   pump();
   EXPECT_FALSE(IsWindow(welcome));
   EXPECT_TRUE(harness::enabled(g_main_window));
@@ -422,7 +423,7 @@ TEST_F(InfoWindows, TheNoticeIsCentredModalAndClosedByEnterOrEscape) {
       EXPECT_TRUE(same_rect(harness::rect_in_parent(close), 180, 104, 80, 28));
       EXPECT_EQ(GetFocus(), close);
       if (way.key == VK_RETURN) save_shot(notice, "fps60-notice.png");
-      post_key(close, way.key, true);
+      harness::press_keys({way.key});
     });
     EXPECT_TRUE(harness::enabled(g_main_window));
     EXPECT_EQ(show_fps60_notice(), 1) << way.name;

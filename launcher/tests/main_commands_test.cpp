@@ -5,6 +5,7 @@
 
 #include "harness/window_harness.h"
 #include "launcher/frontend.h"
+#include "launcher/info_windows.h"
 #include "launcher/main_window.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST_F(MainCommands, TheMenuTextsInOrder) {
   EXPECT_EQ(harness::menu_text(g_main_menu, 1), L"&Settings");
   const std::vector<std::pair<UINT, std::wstring>> file = {
       {1019, L"&Browse ROM..."},          {1002, L"&Run\tF7"},
-      {1003, L"&Play\tEscape"},           {1018, L"&Reset ROM"},
+      {1003, L"&Play\tEscape"},           {1018, L"R&eset ROM"},
       {0, L""},                           {1024, L"Save Current Snapshot\t1"},
       {1025, L"Load Current Snapshot\t2"}, {1013, L"Save Snapshot...\tF2"},
       {1014, L"Load Snapshot...\tF3"},     {1021, L"Capture Game Frame\tF8"},
@@ -52,14 +53,19 @@ TEST_F(MainCommands, TheMenuTextsInOrder) {
       {0, L""},
       {1020, L"Use &Full Screen When Playing"},
       {1092, L"Experimental &60 FPS"},
-      {1022, L"&Auto-Run at Startup"},
+      {1022, L"Auto-&Run at Startup"},
       {0, L""},
-      {1011, L"&About"}};
+      {1011, L"A&bout"}};
   for (int popup = 0; popup < 2; ++popup) {
     HMENU menu = GetSubMenu(g_main_menu, popup);
     const auto& items = popup == 0 ? file : settings;
     ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+    std::wstring letters;
     for (UINT i = 0; i < items.size(); ++i) {
+      if (const wchar_t m = harness::mnemonic_of(harness::menu_text(menu, i))) {
+        EXPECT_EQ(letters.find(m), std::wstring::npos) << popup << "/" << i << ": a letter claimed twice";
+        letters += m;
+      }
       if (items[i].first == 0) {
         EXPECT_TRUE(GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) << popup << "/" << i;
         continue;
@@ -202,31 +208,54 @@ TEST_F(MainCommands, TabAndShiftTabCycleThroughTheEnabledToolbarControls) {
   const int order[] = {1001, 1005, 1090, 1091, 1012, 1004, 1020, 1022, 1092};
   ASSERT_EQ(GetFocus(), control(1001));
   for (size_t i = 1; i <= std::size(order); ++i) {
-    harness::post_key(GetFocus(), VK_TAB, true);
+    harness::press_keys({VK_TAB});
     pump();
     EXPECT_EQ(GetFocus(), control(order[i % std::size(order)])) << "Tab " << i;
   }
-  harness::set_shift(true);
   for (size_t i = 1; i <= std::size(order); ++i) {
-    harness::post_key(GetFocus(), VK_TAB, true);
+    harness::press_keys({VK_SHIFT, VK_TAB});
     pump();
     EXPECT_EQ(GetFocus(), control(order[(std::size(order) - i) % std::size(order)])) << "Shift+Tab " << i;
   }
-  harness::set_shift(false);
 }
 
 TEST_F(MainCommands, EscapeReachesTheMainWindowFromAButtonAndIgnoresAutoRepeat) {
   install_host();
   ASSERT_EQ(game_paused, 1u);
-  harness::post_key(control(1001), VK_ESCAPE, true);
+  SetForegroundWindow(g_main_window);
+  SetFocus(control(1004));
+  harness::key_down(VK_ESCAPE);
   pump();
   EXPECT_EQ(game_paused, 0u) << "Play";
-  harness::post_key(GetFocus(), VK_ESCAPE, true, true);
+  harness::key_down(VK_ESCAPE);
   pump();
   EXPECT_EQ(game_paused, 0u) << "auto-repeat ignored";
-  harness::post_key(GetFocus(), VK_ESCAPE, true);
+  harness::key_up(VK_ESCAPE);
+  harness::press_keys({VK_ESCAPE});
   pump();
   EXPECT_EQ(game_paused, 1u) << "Pause";
+}
+
+// With the focus on no window the active window gets its keys in the system form (as
+// WM_SYSKEYDOWN); Escape and the function keys still do their work.
+TEST_F(MainCommands, EscapeAndTheFunctionKeysWorkWithTheFocusOnNoWindow) {
+  install_host();
+  SetForegroundWindow(g_main_window);
+  SetFocus(nullptr);
+  harness::press_keys({VK_ESCAPE});
+  pump();
+  EXPECT_EQ(game_paused, 0u) << "Play";
+  SetFocus(nullptr);
+  harness::press_keys({VK_ESCAPE});
+  pump();
+  EXPECT_EQ(game_paused, 1u) << "Pause";
+  SetFocus(nullptr);
+  harness::press_keys({VK_F1});
+  pump();
+  ASSERT_NE(g_welcome_window, nullptr) << "F1 opens the Welcome window";
+  EXPECT_TRUE(harness::visible(g_welcome_window));
+  DestroyWindow(g_welcome_window);
+  pump();
 }
 
 TEST_F(MainCommands, ABoundKeyReachesTheGameWhileAButtonHasTheFocus) {
@@ -235,25 +264,28 @@ TEST_F(MainCommands, ABoundKeyReachesTheGameWhileAButtonHasTheFocus) {
   SetForegroundWindow(g_main_window);
   SetFocus(control(1004));
   ASSERT_TRUE(main_window_has_focus());
-  harness::post_key(control(1004), 'D', true);  // bound to B by default
+  harness::key_down('D');  // bound to B by default
   pump();
   EXPECT_EQ(g_keypad.held, 0x8000);
   EXPECT_EQ(g_keypad.latched, 0x8000);
-  harness::post_key(control(1004), 'D', false);
+  harness::key_up('D');
   pump();
   EXPECT_EQ(g_keypad.held, 0);
   EXPECT_EQ(g_keypad.latched, 0x8000);
 
-  harness::post_key(control(1004), VK_UP, true);
-  harness::post_key(control(1004), VK_DOWN, true);
+  harness::press_keys({VK_UP});
+  harness::press_keys({VK_DOWN});
   pump();
   EXPECT_EQ(g_keypad.latched, 0x8000 | 0x0400) << "Down drops the latched Up";
+  EXPECT_EQ(GetFocus(), control(1004)) << "the arrows move no focus";
 
   game_paused = 1;
   keypad_clear(&g_keypad);
-  harness::post_key(control(1004), 'D', true);
+  harness::key_down('D');
   pump();
   EXPECT_EQ(g_keypad.held, 0) << "paused";
+  harness::key_up('D');
+  pump();
 }
 
 TEST_F(MainCommands, CloseDuringALoadWaitsAndCloseOtherwiseWritesTheSettings) {
@@ -356,17 +388,8 @@ class MainMnemonics : public MainCommands {
   // Types the key (with Alt or without) with the focus on `focus`, then runs the loop a while.
   void type(UINT key, int focus, bool alt = true) {
     SetFocus(control(focus));
-    if (alt) {
-      harness::type_alt_key(key);
-    } else {
-      INPUT keys[2] = {};
-      for (int i = 0; i < 2; ++i) {
-        keys[i].type = INPUT_KEYBOARD;
-        keys[i].ki.wVk = static_cast<WORD>(key);
-        keys[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
-      }
-      SendInput(2, keys, sizeof(INPUT));
-    }
+    if (alt) harness::type_alt_key(key);
+    else harness::press_keys({key});
     harness::run_until([] { return false; }, 150);
   }
 };

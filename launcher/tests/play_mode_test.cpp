@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,7 +209,7 @@ TEST_F(PlayMode, TheSyntheticCartridgeInstallsPlaysMaximisedAndPaintsItsPicture)
   }
 
   // Escape: back to launcher mode and the normal window.
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   EXPECT_EQ(game_paused, 1u);
   EXPECT_EQ(play_layout_active, 0u);
@@ -253,7 +255,7 @@ TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow)
   if (const char* folder = std::getenv("VANTORIX_SHOTS")) harness::save_png(shot, std::string(folder) + "/full-screen.png");
   EXPECT_EQ(shot.width, 1280);
 
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   EXPECT_EQ(borderless_active, 0u);
   EXPECT_EQ(harness::style_of(g_main_window), style);
@@ -520,10 +522,10 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
         EXPECT_EQ(GetForegroundWindow(), tool);
         HWND focus = GetFocus();
         EXPECT_TRUE(focus == tool || IsChild(tool, focus));
-        harness::post_key(GetFocus(), VK_ESCAPE, true);
+        harness::press_keys({VK_ESCAPE});
       });
       s.start();
-      harness::post_key(GetFocus() ? GetFocus() : g_main_window, w.key, true);
+      harness::press_keys({w.key});
       harness::pump();
       EXPECT_TRUE(s.finished());
       ASSERT_TRUE(run_until([] { return current_host && !game_paused && frames() >= 2; }, 5000))
@@ -532,6 +534,67 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
       EXPECT_TRUE(IsWindowEnabled(g_main_window));
       EXPECT_EQ(GetForegroundWindow(), g_main_window);
     }
+  }
+}
+
+// A load started as a player starts it (Enter on Run, F7, a click on Run) takes the focus off
+// the Run button it disables and leaves it on the main window, so the function keys still open
+// their windows; the result waits for the window to close.
+TEST_F(PlayMode, TheKeysWorkDuringALoadStartedFromTheKeyboardOrTheMouse) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image);
+  harness::set_host_create_delay(300);
+  const struct {
+    const char* how;
+    std::function<void()> run;
+    UINT key;
+    const wchar_t* window_class;
+  } rounds[] = {
+      {"Enter on Run", [] { harness::press_keys({VK_RETURN}); }, VK_F6, kAudioSettingsClass},
+      {"F7", [] { harness::press_keys({VK_F7}); }, VK_F4, kSettingsWindowClass},
+      {"a click on Run", [] { harness::click(control(1001)); }, VK_F5, kControlsWindowClass},
+  };
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.how);
+    SetForegroundWindow(g_main_window);
+    SetFocus(control(1001));
+    ASSERT_EQ(text_of(control(1001)), L"&Run");
+    harness::fail_next_host_create("Refused for the test.");
+    r.run();
+    harness::pump();
+    ASSERT_EQ(rom_load_active(), 1);
+    EXPECT_FALSE(harness::enabled(control(1001)));
+    EXPECT_EQ(GetFocus(), g_main_window) << "not lost with the disabled button";
+
+    if (r.key == VK_F6) {  // the modeless Welcome window too, and Escape closes it
+      harness::press_keys({VK_F1});
+      harness::pump();
+      ASSERT_NE(g_welcome_window, nullptr);
+      EXPECT_TRUE(harness::visible(g_welcome_window));
+      harness::press_keys({VK_ESCAPE});
+      harness::pump();
+      EXPECT_EQ(g_welcome_window, nullptr);
+      SetFocus(g_main_window);
+    }
+    HWND tool = nullptr;
+    ModalScript s(r.window_class);
+    s.until("the window", [&] { return (tool = FindWindowW(r.window_class, nullptr)) != nullptr; });
+    s.until("the loader's result", [] { return g_loader_thread == nullptr; });
+    s.then([&] {
+      EXPECT_EQ(rom_load_active(), 1) << "the result waits for the window";
+      EXPECT_TRUE(message_boxes().empty());
+      EXPECT_EQ(GetForegroundWindow(), tool);
+      harness::press_keys({VK_ESCAPE});
+    });
+    s.start();
+    harness::press_keys({r.key});
+    harness::pump();
+    EXPECT_TRUE(s.finished());
+    ASSERT_TRUE(run_until([] { return rom_load_active() == 0; }, 5000));
+    ASSERT_EQ(message_boxes().size(), 1u);
+    EXPECT_EQ(message_boxes()[0].text, L"Refused for the test.");
+    harness::clear_message_boxes();
+    EXPECT_EQ(GetFocus(), control(1001)) << "back on Run";
   }
 }
 
@@ -547,9 +610,9 @@ TEST_F(PlayMode, ASoundOutputThatCannotOpenKeepsItsTextWhilePlaying) {
   EXPECT_EQ(failure.rfind(L"Unable to", 0), 0u) << std::string(failure.begin(), failure.end());
   EXPECT_EQ(text_of(control(1007)), failure) << "not that the output is disabled";
   // Paused and played again, the same.
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   EXPECT_EQ(game_paused, 0u);
   EXPECT_EQ(text_of(control(1007)), failure);
@@ -606,7 +669,7 @@ TEST_F(PlayMode, AFailingTimeTrialSaveIsRetriedWithTheBackOffNotEveryFrame) {
 TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
-  harness::set_host_create_delay(400);
+  harness::set_host_create_delay(100);
   post_command(1001, control(1001));
   harness::pump();
   ASSERT_EQ(rom_load_active(), 1);
@@ -617,6 +680,115 @@ TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
   EXPECT_EQ(current_host, nullptr) << "never installed";
   EXPECT_EQ(rom_load_active(), 0);
   EXPECT_EQ(g_loader_thread, nullptr);
+  EXPECT_TRUE(message_boxes().empty());
+}
+
+// Every file under the folder but settings.ini (written at exit), with its bytes.
+std::map<std::filesystem::path, std::string> files_but_settings(const std::filesystem::path& folder) {
+  std::map<std::filesystem::path, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file() && e.path().filename() != "settings.ini") files[e.path()] = read_file(e.path());
+  }
+  return files;
+}
+
+// The image read from a pipe whose writer sends `pieces` pieces of 16 KB (none: the read
+// stalls), one each `pause_ms`; the pieces it could send before the reader went away.
+class PipedImage {
+ public:
+  PipedImage(int pieces, DWORD pause_ms)
+      : name_(L"\\\\.\\pipe\\vantorix-image-" + std::to_wstring(GetCurrentProcessId())) {
+    server_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                               1, 65536, 65536, 0, nullptr);
+    if (server_ == INVALID_HANDLE_VALUE) return;
+    // Listening before the reader comes.
+    OVERLAPPED connect = {};
+    connect.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const bool pending = !ConnectNamedPipe(server_, &connect) && GetLastError() == ERROR_IO_PENDING;
+    writer_ = std::thread([this, pieces, pause_ms, pending, connect]() mutable {
+      DWORD n = 0;
+      if (pending) GetOverlappedResult(server_, &connect, &n, TRUE);
+      CloseHandle(connect.hEvent);
+      connected_ = true;
+      const std::string piece(16 * 1024, '\x5A');
+      for (int i = 0; i < pieces; ++i) {
+        OVERLAPPED write = {};
+        write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const bool ok = WriteFile(server_, piece.data(), static_cast<DWORD>(piece.size()), nullptr, &write) ||
+                        (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(server_, &write, &n, TRUE));
+        CloseHandle(write.hEvent);
+        if (!ok) return;
+        ++sent_;
+        Sleep(pause_ms);
+      }
+    });
+  }
+  ~PipedImage() { close(); }
+  bool opened() const { return server_ != INVALID_HANDLE_VALUE; }
+  const std::wstring& name() const { return name_; }
+  int sent() const { return sent_; }
+  bool connected() const { return connected_; }
+  // Ends the pipe: a read still waiting on it fails.
+  void close() {
+    if (writer_.joinable()) {
+      // A writer still waiting for its reader gets one that goes at once.
+      HANDLE reader = CreateFileW(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+      if (server_ != INVALID_HANDLE_VALUE) DisconnectNamedPipe(server_);
+      writer_.join();
+    }
+    if (server_ != INVALID_HANDLE_VALUE) CloseHandle(server_);
+    server_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  std::wstring name_;
+  HANDLE server_ = INVALID_HANDLE_VALUE;
+  std::atomic<int> sent_{0};
+  std::atomic<bool> connected_{false};
+  std::thread writer_;
+};
+
+// Run with F7 on the piped image, then Alt+F4 as a player closes once the loader has opened
+// the pipe and had a while to start its read; the window must be gone within `ms`.
+void run_then_close(const PipedImage& image, DWORD ms) {
+  SetWindowTextW(control(1006), image.name().c_str());
+  update_controls();
+  SetForegroundWindow(g_main_window);
+  SetFocus(control(1001));
+  harness::press_keys({VK_F7});
+  harness::pump();
+  ASSERT_EQ(rom_load_active(), 1);
+  ASSERT_TRUE(run_until([&] { return image.connected(); }, 5000));
+  run_until([] { return false; }, 300);
+  HWND window = g_main_window;
+  harness::press_keys({VK_MENU, VK_F4});
+  EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, ms)) << "the close waits for the load";
+}
+
+TEST_F(PlayMode, ACloseDuringAStalledReadClosesTheWindowAndTheLoadLeavesNoTrace) {
+  start_with(nullptr);
+  PipedImage pipe(0, 0);
+  ASSERT_TRUE(pipe.opened());
+  const auto before = files_but_settings(dir.path());
+  run_then_close(pipe, 5000);
+  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  EXPECT_EQ(current_host, nullptr);
+  EXPECT_FALSE(harness::loader_threads_ended(0)) << "the read still waits";
+  pipe.close();
+  EXPECT_TRUE(harness::loader_threads_ended(5000)) << "the read failed and the loader ended";
+  EXPECT_TRUE(message_boxes().empty());
+  EXPECT_EQ(files_but_settings(dir.path()), before);
+}
+
+TEST_F(PlayMode, ACloseDuringASlowReadStopsTheLoaderBetweenPieces) {
+  start_with(nullptr);
+  PipedImage pipe(32, 100);  // the whole image in 3.2 seconds
+  ASSERT_TRUE(pipe.opened());
+  run_then_close(pipe, 5000);
+  EXPECT_TRUE(harness::loader_threads_ended(5000));
+  EXPECT_LT(pipe.sent(), 32) << "the loader stopped reading before the image was sent";
+  EXPECT_EQ(current_host, nullptr);
   EXPECT_TRUE(message_boxes().empty());
 }
 

@@ -78,11 +78,19 @@ class ProfileWindow : public ToolWindowTest {
     EXPECT_EQ(player_settings_get_profile_slot(settings_path().c_str(), n, &s), 1) << n;
     return s;
   }
-  // Types the characters into the Name box as the keyboard does.
+  // Types the characters into the emptied Name box with the keyboard (SendInput) and delivers
+  // the keys at once, as the window's own loop does.
   void type(const std::wstring& text) const {
     HWND name = item(profile, kProfileNameId);
     SetWindowTextW(name, L"");
-    for (wchar_t c : text) SendMessageW(name, WM_CHAR, c, 0);
+    SetFocus(name);
+    harness::type_text(text);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+      if (IsDialogMessageW(profile, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
   }
   std::wstring name_text() const { return text_of(item(profile, kProfileNameId)); }
   std::wstring assignments() const { return text_of(item(profile, kProfileAssignmentsId)); }

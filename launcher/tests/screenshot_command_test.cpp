@@ -50,7 +50,7 @@ class ScreenshotCommand : public GameWindowTest {
 TEST_F(ScreenshotCommand, F8InTheLauncherSavesTheGameFrameAsItIs) {
   start_with();
   load_and_play();
-  harness::post_key(g_main_window, VK_ESCAPE, true);
+  harness::press_keys({VK_ESCAPE});
   harness::pump();
   ASSERT_EQ(game_paused, 1u);
   const uint32_t frame = static_cast<uint32_t>(host_frame_number(current_host));

@@ -162,7 +162,7 @@ const Write kWrites[] = {
      std::wstring(L"The ROM's path is kept") + kNotWritten},
     {"a snapshot saved to another slot", true, false,
      [](SettingsWrites& t) {
-       t.in_window(kSnapshotWindowClass, VK_F2, [](HWND w) { PostMessageW(w, WM_KEYDOWN, '3', 0); });
+       t.in_window(kSnapshotWindowClass, VK_F2, [](HWND) { harness::press_keys({'3'}); });
      },
      L""},  // checked by its end below
     {"an option the game changes", true, true,

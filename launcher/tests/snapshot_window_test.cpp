@@ -88,15 +88,15 @@ class SnapshotWindow : public harness::FrontendTest {
     ASSERT_TRUE(harness::run_until([&] { return frames() >= target; }, 5000)) << frames();
   }
   void pause_game() {
-    harness::post_key(g_main_window, VK_ESCAPE, true);
+    harness::press_keys({VK_ESCAPE});
     harness::pump();
     ASSERT_EQ(game_paused, 1u);
   }
 
-  // Posts the key-down to the focused window (else the main window) and delivers the queue,
-  // running whatever window the key opens. The quit message's code, or -1 when none came.
+  // Presses the key (SendInput) and delivers the queue, running whatever window the key opens.
+  // The quit message's code, or -1 when none came.
   static int press(UINT key) {
-    harness::post_key(GetFocus() ? GetFocus() : g_main_window, key, true);
+    harness::press_keys({key});
     int exit_code = -1;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -123,7 +123,7 @@ class SnapshotWindow : public harness::FrontendTest {
   }
 
   static HWND item(HWND w, int id) { return GetDlgItem(w, id); }
-  static void key(UINT vk) { harness::post_key(GetFocus(), vk, true); }
+  static void key(UINT vk) { harness::press_keys({vk}); }
   static std::vector<HWND> children(HWND w) {
     std::vector<HWND> list;
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) list.push_back(c);
@@ -264,11 +264,9 @@ TEST_F(SnapshotWindow, TheSaveWindowAndItsControls) {
   });
   s.then([&] {
     EXPECT_EQ(GetFocus(), item(window, 5003));
-    harness::set_shift(true);
-    key(VK_TAB);
+    harness::press_keys({VK_SHIFT, VK_TAB});
   });
   s.then([&] {
-    harness::set_shift(false);
     EXPECT_EQ(GetFocus(), item(window, 5002));
     key(VK_ESCAPE);
   });
@@ -284,7 +282,7 @@ TEST_F(SnapshotWindow, ASavedSlotLoadsBackItsFrame) {
   uint32_t saved_at = 0;
   save.then([&] {
     saved_at = frames();
-    PostMessageW(window, WM_KEYDOWN, '3', 0);  // a digit reaching the window itself
+    key('3');  // the slot button's letter
   });
   open(VK_F2, save);
   ASSERT_TRUE(slot_file(3)) << text_of(control(1007));
@@ -398,7 +396,7 @@ TEST_F(SnapshotWindow, LoadLabelsMarkTheLoadedSlotInGreenAndTheRestInRed) {
       EXPECT_EQ(mode, TRANSPARENT) << slot;
     }
     EXPECT_EQ(label_colour(window, 0), GetSysColor(COLOR_WINDOWTEXT)) << "the status text keeps the default colours";
-    PostMessageW(window, WM_KEYDOWN, '2', 0);
+    key('2');
   });
   open(VK_F3, first);
   EXPECT_EQ(loaded_snapshot_slot, 2);
@@ -433,7 +431,7 @@ TEST_F(SnapshotWindow, LoadLabelsMarkTheLoadedSlotInGreenAndTheRestInRed) {
       const bool saved = slot != 3 && slot != 5;
       EXPECT_EQ(text_of(item(window, 5099 + slot)), saved ? saved_label(slot, L"") : L"Empty slot") << slot;
     }
-    PostMessageW(window, WM_KEYDOWN, '5', 0);
+    key('5');
   });
   open(VK_F2, save);
   EXPECT_TRUE(slot_file(5));
@@ -449,7 +447,7 @@ TEST_F(SnapshotWindow, RefusedSavesAndLoadsKeepTheWindowOpenWithTheReason) {
   const uint32_t before = frames();
 
   ModalScript save = script();
-  save.then([&] { PostMessageW(window, WM_KEYDOWN, '2', 0); });
+  save.then([&] { key('2'); });
   save.until("the save's reason", [&] {
     return text_of(item(window, 1007)) != L"No snapshot action has been performed.";
   });
@@ -469,7 +467,7 @@ TEST_F(SnapshotWindow, RefusedSavesAndLoadsKeepTheWindowOpenWithTheReason) {
     EXPECT_FALSE(harness::enabled(item(window, 5004)));
     // Slot 5 appears while the window is open; the refresh after the failure shows it.
     std::filesystem::copy_file(path(L"Saves\\snapshot-slot-1.scsnap"), path(L"Saves\\snapshot-slot-5.scsnap"));
-    PostMessageW(window, WM_KEYDOWN, '4', 0);
+    key('4');
   });
   load.until("the load's reason", [&] {
     return text_of(item(window, 1007)) != L"No snapshot action has been performed.";

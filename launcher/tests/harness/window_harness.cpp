@@ -42,6 +42,8 @@ bool g_fail_reset = false;
 std::string g_reset_reason;
 bool g_fail_thread = false;
 std::atomic<int> g_fail_alloc{-1};
+// Every loader thread the seam made that may still run.
+std::vector<HANDLE> g_loader_threads;
 std::function<void(PlayerProfileSummary*)> g_change_read_back;
 std::function<void()> g_after_settings_check;
 
@@ -79,6 +81,7 @@ void reset_frontend() {
     WaitForSingleObject(g_loader_thread, INFINITE);
     CloseHandle(g_loader_thread);
   }
+  EXPECT_TRUE(loader_threads_ended(10000)) << "a loader thread outlives its test";
   if (current_host) host_destroy(current_host);
   g_instance = nullptr;
   g_main_window = nullptr;
@@ -87,6 +90,7 @@ void reset_frontend() {
   g_welcome_window = g_info_window = nullptr;
   current_host = nullptr;
   rom_load_set(0);
+  rom_load_stop = 0;
   g_loader_thread = nullptr;
   game_paused = 1;
   startup_pending = rom_found_at_startup = welcome_save_failed = close_pending = closing = 0;
@@ -135,6 +139,18 @@ void fail_next_reset(const std::string& reason) {
   g_fail_reset = true;
 }
 void fail_next_loader_thread() { g_fail_thread = true; }
+
+bool loader_threads_ended(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (!g_loader_threads.empty()) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+    if (WaitForSingleObject(g_loader_threads.back(), left) != WAIT_OBJECT_0) return false;
+    CloseHandle(g_loader_threads.back());
+    g_loader_threads.pop_back();
+  }
+  return true;
+}
 void fail_next_loader_alloc(uint32_t what) { g_fail_alloc = static_cast<int>(what); }
 void change_next_profile_read_back(std::function<void(PlayerProfileSummary*)> change) {
   g_change_read_back = std::move(change);
@@ -198,35 +214,71 @@ std::wstring menu_text(HMENU menu, UINT position) {
 
 UINT menu_state(UINT command) { return GetMenuState(g_main_menu, command, MF_BYCOMMAND); }
 
-void post_key(HWND target, UINT key, bool down, bool repeat) {
-  const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-  LPARAM param = 1 | static_cast<LPARAM>(scan) << 16;
-  if (repeat || !down) param |= 1L << 30;
-  if (!down) param |= static_cast<LPARAM>(1u << 31);
-  PostMessageW(target, down ? WM_KEYDOWN : WM_KEYUP, key, param);
+namespace {
+
+void send_key(UINT key, bool down) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = static_cast<WORD>(key);
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE:
+      input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+      break;
+  }
+  if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+  EXPECT_EQ(SendInput(1, &input, sizeof input), 1u) << "key " << key;
+}
+
+}  // namespace
+
+void key_down(UINT key) { send_key(key, true); }
+void key_up(UINT key) { send_key(key, false); }
+
+void press_keys(std::initializer_list<UINT> keys) {
+  for (UINT key : keys) send_key(key, true);
+  for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) send_key(*it, false);
+}
+
+void type_text(const std::wstring& text) {
+  for (wchar_t c : text) {
+    const SHORT key = VkKeyScanW(c);
+    if (key != -1) {
+      if (HIBYTE(key) & 1) press_keys({VK_SHIFT, LOBYTE(key)});
+      else press_keys({LOBYTE(key)});
+      continue;
+    }
+    INPUT inputs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      inputs[i].type = INPUT_KEYBOARD;
+      inputs[i].ki.wScan = c;
+      inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
+    }
+    EXPECT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
+  }
+}
+
+void type_alt_key(UINT key) { press_keys({VK_MENU, key}); }
+
+void click(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = ((r.left + r.right) / 2 * 65535 + width / 2) / (width - 1);
+    input.mi.dy = ((r.top + r.bottom) / 2 * 65535 + height / 2) / (height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  EXPECT_EQ(SendInput(3, inputs, sizeof(INPUT)), 3u);
 }
 
 void post_command(UINT id, HWND from) {
   PostMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(id, from ? BN_CLICKED : 0), reinterpret_cast<LPARAM>(from));
-}
-
-void type_alt_key(UINT key) {
-  INPUT keys[4] = {};
-  const UINT order[4] = {VK_MENU, key, key, VK_MENU};
-  for (int i = 0; i < 4; ++i) {
-    keys[i].type = INPUT_KEYBOARD;
-    keys[i].ki.wVk = static_cast<WORD>(order[i]);
-    keys[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(order[i], MAPVK_VK_TO_VSC));
-    keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(4, keys, sizeof(INPUT));
-}
-
-void set_shift(bool down) {
-  BYTE keys[256];
-  GetKeyboardState(keys);
-  keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
-  SetKeyboardState(keys);
 }
 
 bool pump() {
@@ -568,7 +620,12 @@ HANDLE launcher_create_thread(LPTHREAD_START_ROUTINE entry, void* parameter) {
     harness::g_fail_thread = false;
     return nullptr;
   }
-  return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
+  HANDLE kept = nullptr;
+  if (thread && DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &kept, SYNCHRONIZE, FALSE, 0)) {
+    harness::g_loader_threads.push_back(kept);
+  }
+  return thread;
 }
 
 int launcher_profile_read_back(const char* player_path, uint32_t slot, PlayerProfileSummary* summary) {

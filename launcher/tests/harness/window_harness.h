@@ -60,6 +60,8 @@ void fail_next_host_create(const std::string& reason);
 void fail_next_reset(const std::string& reason);
 // The next creation of a loader thread fails.
 void fail_next_loader_thread();
+// True when every loader thread made so far has ended, waiting at most `ms` milliseconds.
+bool loader_threads_ended(DWORD ms);
 // The next loader allocation of this kind (kLoaderAllocPath, ...) fails.
 void fail_next_loader_alloc(uint32_t what);
 // The Profile window's next read-back of a saved slot is changed by `change` after it was read
@@ -90,14 +92,23 @@ std::wstring mnemonics(HWND window);
 std::wstring menu_text(HMENU menu, UINT position);
 UINT menu_state(UINT command);  // MF_GRAYED, MF_CHECKED, ... of the main menu
 
-// Input and commands, posted to the queue (pump() delivers them).
-void post_key(HWND target, UINT key, bool down, bool repeat = false);
-void post_command(UINT id, HWND control = nullptr);
-// Alt+key as the keyboard sends it (Alt down, the key down and up, Alt up), through the
-// system's input queue; the window with the focus gets it once pump() runs.
+// Keys as the keyboard sends them, through the system's input queue (SendInput): the window
+// with the focus of the foreground window gets them once a message loop runs (pump()).
+void key_down(UINT key);  // a second key_down without key_up is an auto-repeat
+void key_up(UINT key);
+// Every key of the chord down in order, then up in reverse order: press_keys({VK_F6}),
+// press_keys({VK_SHIFT, VK_TAB}).
+void press_keys(std::initializer_list<UINT> keys);
+// Types the text: each character on the keyboard layout as its key (with Shift when the layout
+// needs it), any other as the keyboard's Unicode input (KEYEVENTF_UNICODE), as an input method
+// sends it.
+void type_text(const std::wstring& text);
+// Alt+key: press_keys({VK_MENU, key}).
 void type_alt_key(UINT key);
-// The thread's Shift key state as GetKeyState reports it.
-void set_shift(bool down);
+// A left click at the centre of the window, as the mouse sends it (SendInput).
+void click(HWND window);
+// Commands, posted to the queue (pump() delivers them).
+void post_command(UINT id, HWND control = nullptr);
 // Delivers every queued message through the front end's routing; true when WM_QUIT came.
 bool pump();
 // Runs the front end's own loop, frame-timer ticks and queued messages, until `done` answers

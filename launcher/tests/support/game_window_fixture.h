@@ -89,10 +89,10 @@ class GameWindowTest : public harness::FrontendTest {
     return false;
   }
 
-  // Posts the key-down to the focus and delivers the queue until it is empty, running whatever
+  // Presses the key (SendInput) and delivers the queue until it is empty, running whatever
   // window the key opens. The quit message's code, or -1 when none came.
   int press(UINT key) {
-    harness::post_key(GetFocus() ? GetFocus() : g_main_window, key, true);
+    harness::press_keys({key});
     int exit_code = -1;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -106,7 +106,8 @@ class GameWindowTest : public harness::FrontendTest {
   }
   static HWND item(HWND window, int id) { return GetDlgItem(window, id); }
   static void click(HWND window, int id) { SendMessageW(item(window, id), BM_CLICK, 0, 0); }
-  static void key(UINT vk) { harness::post_key(GetFocus(), vk, true); }
+  // The key pressed and released as the keyboard sends it, to the window with the focus.
+  static void key(UINT vk) { harness::press_keys({vk}); }
   static int selection(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
   static std::wstring entry(HWND combo, int index) {
     wchar_t text[256] = {};

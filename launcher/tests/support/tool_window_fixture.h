@@ -31,10 +31,10 @@ class ToolWindowTest : public harness::FrontendTest {
   // A script for a window of `window_class`.
   static ModalScript script(const wchar_t* window_class) { return ModalScript(window_class); }
 
-  // Posts the key-down to the control with the focus and delivers the queue until it is empty,
-  // running whatever window the key opens. The quit message's code, or -1 when none came.
+  // Presses the key (SendInput) and delivers the queue until it is empty, running whatever
+  // window the key opens. The quit message's code, or -1 when none came.
   int press(UINT key) {
-    harness::post_key(GetFocus() ? GetFocus() : g_main_window, key, true);
+    harness::press_keys({key});
     int exit_code = -1;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -58,7 +58,8 @@ class ToolWindowTest : public harness::FrontendTest {
     SendMessageW(item(window, id), CB_SETCURSEL, index, 0);
     command(window, id, CBN_SELCHANGE);
   }
-  static void key(UINT vk) { harness::post_key(GetFocus(), vk, true); }
+  // The key pressed and released as the keyboard sends it, to the window with the focus.
+  static void key(UINT vk) { harness::press_keys({vk}); }
   static int selection(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
   static std::wstring entry(HWND combo, int index) {
     wchar_t text[256] = {};

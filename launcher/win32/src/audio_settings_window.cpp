@@ -293,7 +293,7 @@ void audio_settings_enable_controls(AudioSettingsDialog* d) {
                                              {d->correction, e.correction}, {d->averaging, e.averaging},
                                              {d->integral, e.integral},     {d->recovery_limit, e.recovery_limit}};
   for (const auto& [control, on] : rules) {
-    if (control) EnableWindow(control, on ? TRUE : FALSE);
+    if (control) enable_keeping_focus(control, on ? 1 : 0, GetParent(control));
   }
 }
 
@@ -357,8 +357,11 @@ int audio_settings_read(AudioSettingsDialog* d, HWND window) {
   const LRESULT resampler = selection(d->resampler);
   if (resampler < 0 || resampler > 2) return 0;
   s.resampler_mode = static_cast<int32_t>(resampler);
+  // A disabled edit is not read: its setting keeps the value it had.
   for (const NumberField& f : kNumberFields) {
-    if (!read_int_field(window, d->*f.handle, f.label, f.minimum, f.maximum, &(s.*f.value))) return 0;
+    HWND edit = d->*f.handle;
+    if (edit && !IsWindowEnabled(edit)) continue;
+    if (!read_int_field(window, edit, f.label, f.minimum, f.maximum, &(s.*f.value))) return 0;
   }
   s.drift_correction_enabled = checked(d->drift);
   s.integral_correction_enabled = checked(d->integral);

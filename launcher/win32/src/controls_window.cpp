@@ -125,7 +125,7 @@ uint32_t chosen_device(const ToolWindowState* state) {
 }
 
 void show(HWND control, int on) { ShowWindow(control, on ? SW_SHOW : SW_HIDE); }
-void enable(HWND control, int on) { EnableWindow(control, on ? TRUE : FALSE); }
+void enable(HWND control, int on) { enable_keeping_focus(control, on, GetParent(control)); }
 
 void set_status(ToolWindowState* state, const wchar_t* text) {
   SetWindowTextW(state->controls.status, text);

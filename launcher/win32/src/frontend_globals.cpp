@@ -9,6 +9,7 @@ HWND g_info_window = nullptr;
 
 GameHost* current_host = nullptr;
 std::atomic<int32_t> rom_load_in_progress{0};
+std::atomic<uint32_t> rom_load_stop{0};
 HANDLE g_loader_thread = nullptr;
 
 uint32_t game_paused = 1;

@@ -33,7 +33,7 @@ const MenuItem kFileMenu[] = {
     {kCmdBrowseRom, L"&Browse ROM..."},
     {kCmdRun, L"&Run\tF7"},
     {kIdPlay, L"&Play\tEscape"},
-    {kIdReset, L"&Reset ROM"},
+    {kIdReset, L"R&eset ROM"},
     {0, nullptr},
     {kCmdQuickSave, L"Save Current Snapshot\t1"},
     {kCmdQuickLoad, L"Load Current Snapshot\t2"},
@@ -53,9 +53,9 @@ const MenuItem kSettingsMenu[] = {
     {0, nullptr},
     {kIdFullScreen, L"Use &Full Screen When Playing"},
     {kIdFps60, L"Experimental &60 FPS"},
-    {kIdAutoRun, L"&Auto-Run at Startup"},
+    {kIdAutoRun, L"Auto-&Run at Startup"},
     {0, nullptr},
-    {kCmdAbout, L"&About"},
+    {kCmdAbout, L"A&bout"},
 };
 
 template <size_t N>
@@ -93,9 +93,7 @@ int path_selected() {
   return field && GetWindowTextLengthW(field) > 0 ? 1 : 0;
 }
 
-void enable(uint32_t id, uint32_t on) {
-  if (HWND control = toolbar_window(id)) EnableWindow(control, on ? TRUE : FALSE);
-}
+void enable(uint32_t id, uint32_t on) { enable_keeping_focus(toolbar_window(id), on ? 1 : 0, g_main_window); }
 
 void label(uint32_t id, const wchar_t* text) {
   HWND control = toolbar_window(id);

@@ -89,16 +89,31 @@ int key_up(WPARAM key) {
   return 1;
 }
 
-void close_requested(HWND window) {
-  if (rom_load_active()) {
-    close_pending = 1;
-    set_status(L"Closing after the current ROM load finishes...");
-    update_controls();
-    return;
-  }
+constexpr UINT_PTR kCloseWaitTimer = 1;
+
+void close_now(HWND window) {
   closing = 1;
   save_settings_at_exit();
   DestroyWindow(window);
+}
+
+// A close during a load stops the loader and waits for its result a short while only: a read
+// that never returns (a stalled network share) does not keep the program open.
+void close_requested(HWND window) {
+  if (rom_load_active()) {
+    close_pending = 1;
+    stop_rom_load();
+    set_status(L"Closing after the current ROM load finishes...");
+    update_controls();
+    SetTimer(window, kCloseWaitTimer, kLoaderStopWaitMs, nullptr);
+    return;
+  }
+  close_now(window);
+}
+
+void close_wait_ended(HWND window) {
+  KillTimer(window, kCloseWaitTimer);
+  if (close_pending && rom_load_active()) close_now(window);
 }
 
 void destroyed() {
@@ -175,6 +190,10 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM pa
       break;
     case WM_CLOSE:
       close_requested(window);
+      return 0;
+    case WM_TIMER:
+      if (word != kCloseWaitTimer) break;
+      close_wait_ended(window);
       return 0;
     case WM_ENDSESSION:
       if (word) save_settings_at_exit();

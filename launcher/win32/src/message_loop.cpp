@@ -38,9 +38,22 @@ int route_welcome_key(const MSG* msg) {
   return 0;
 }
 
+int is_main_window_key(WPARAM key) { return key == kKeyEscape || (key >= kKeyF1 && key <= kKeyF8); }
+
+// With no window holding the focus the active window gets its keys in the system form; without
+// Alt held (bit 29 clear) Escape and F1 to F8 are taken as plain keys. Alt+F4 stays a system key.
+void plain_form_of_system_key(MSG* msg) {
+  if ((msg->message != WM_SYSKEYDOWN && msg->message != WM_SYSKEYUP) || (msg->lParam & (1L << 29)) ||
+      !is_main_window_key(msg->wParam)) {
+    return;
+  }
+  msg->message = msg->message == WM_SYSKEYDOWN ? WM_KEYDOWN : WM_KEYUP;
+}
+
 }  // namespace
 
 void route_queued_message(MSG* msg) {
+  plain_form_of_system_key(msg);
   const int key_down = msg->message == WM_KEYDOWN;
   // F1 to F8 reach the main window's commands from the Welcome and Information windows too, as
   // the shortcut lists that they show say.

@@ -50,28 +50,54 @@ void set_message(LoaderResult* result, const wchar_t* text) {
   text16_copy(result->message, kLoaderMessageSize, utf16(text));
 }
 
-// Reads exactly the image: 524,288 bytes and then the end of the file. Null with the reason.
+constexpr DWORD kReadPiece = 16 * 1024;
+
+// Reads up to `size` bytes in pieces, stopping early at the end of the file, on an error or
+// when asked to stop. 0 on a read error.
+int read_pieces(HANDLE file, uint8_t* buffer, DWORD size, DWORD* got) {
+  *got = 0;
+  while (*got < size && !rom_load_stop.load()) {
+    const DWORD want = size - *got < kReadPiece ? size - *got : kReadPiece;
+    DWORD n = 0;
+    if (!ReadFile(file, buffer + *got, want, &n, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
+    if (n == 0) break;
+    *got += n;
+  }
+  return 1;
+}
+
+// 1 when nothing follows: a read of one more byte meets the end of the file.
+int at_end(HANDLE file) {
+  uint8_t extra;
+  DWORD n = 0;
+  if (ReadFile(file, &extra, 1, &n, nullptr)) return n == 0;
+  const DWORD error = GetLastError();
+  return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE;
+}
+
+// Reads exactly the image: 524,288 bytes and then the end of the file. Null with the reason,
+// or null with no reason when the load was stopped.
 uint8_t* read_image(const char16_t* path, LoaderResult* result) {
-  FILE* file = _wfopen(wide(path), L"rb");
-  if (!file) {
+  HANDLE file = CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     set_message(result, L"Unable to open the selected ROM file.");
     return nullptr;
   }
   uint8_t* buffer = static_cast<uint8_t*>(launcher_loader_alloc(kLoaderAllocImage, 1, kLoaderImageSize));
   if (!buffer) {
-    std::fclose(file);
+    CloseHandle(file);
     set_message(result, L"Not enough memory to load the ROM.");
     return nullptr;
   }
-  const size_t got = std::fread(buffer, 1, kLoaderImageSize, file);
-  uint8_t extra;
-  const size_t more = got == kLoaderImageSize ? std::fread(&extra, 1, 1, file) : 0;
-  const int at_end = more == 0 && std::feof(file);
-  const int failed = std::ferror(file);
-  const int closed = std::fclose(file) == 0;
-  if (failed || !closed || got != kLoaderImageSize || !at_end) {
+  DWORD got = 0;
+  const int read = read_pieces(file, buffer, kLoaderImageSize, &got);
+  const int stopped = rom_load_stop.load() != 0;
+  const int ended = read && !stopped && got == kLoaderImageSize && at_end(file);
+  const int closed = CloseHandle(file) != 0;
+  if (stopped || !ended || !closed) {
     std::free(buffer);
-    set_message(result, kWrongImage);
+    if (!stopped) set_message(result, kWrongImage);
     return nullptr;
   }
   return buffer;
@@ -251,6 +277,7 @@ void start_rom_load() {
   InvalidateRect(g_main_window, nullptr, TRUE);
   update_controls();
 
+  rom_load_stop = 0;
   g_loader_thread = launcher_create_thread(loader_entry, request);
   if (!g_loader_thread) {
     free_request(request);
@@ -276,6 +303,10 @@ DWORD rom_loader_thread(LoaderRequest* request) {
     return 1;
   }
   uint8_t* image = read_image(request->path, result);
+  if (image && rom_load_stop.load()) {  // stopped after the read: no host is made
+    std::free(image);
+    image = nullptr;
+  }
   if (image) {
     char reason[kReasonSize] = {};
     if (!launcher_host_create(&result->host, image, kLoaderImageSize, reason, sizeof reason)) {
@@ -332,9 +363,13 @@ void install_loader_result(LoaderResult* result) {
   install_host(result);
 }
 
+void stop_rom_load() { rom_load_stop = 1; }
+
 void finish_rom_loader(HWND window) {
   if (g_loader_thread) {
-    WaitForSingleObject(g_loader_thread, INFINITE);
+    // A read that never returns is left behind: it frees its own request, and its result
+    // finds the window gone.
+    WaitForSingleObject(g_loader_thread, kLoaderStopWaitMs);
     CloseHandle(g_loader_thread);
     g_loader_thread = nullptr;
   }

@@ -117,7 +117,7 @@ void snapshot_window_refresh(HWND window, const SnapshotWindowState* state) {
     snapshot_slot_label(slot, state->mode ? 0 : 1, text, kSnapshotLabelSize);
     SetWindowTextW(state->labels[n], text);
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, state->labels[n], OBJID_CLIENT, CHILDID_SELF);
-    EnableWindow(state->buttons[n], state->mode || snapshot_slot_exists(slot) ? TRUE : FALSE);
+    enable_keeping_focus(state->buttons[n], state->mode || snapshot_slot_exists(slot) ? 1 : 0, window);
     InvalidateRect(state->labels[n], nullptr, TRUE);
   }
   InvalidateRect(window, nullptr, TRUE);

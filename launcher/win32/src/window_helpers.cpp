@@ -59,6 +59,12 @@ void focus_with_event(HWND window) {
   NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, CHILDID_SELF);
 }
 
+void enable_keeping_focus(HWND control, int on, HWND holder) {
+  if (!control) return;
+  if (!on && GetFocus() == control) focus_with_event(holder);
+  EnableWindow(control, on ? TRUE : FALSE);
+}
+
 int focus_return_usable(HWND window, HWND owner) {
   if (!window || !owner || !IsWindow(window) || !IsWindowEnabled(window) || !IsWindowVisible(window)) return 0;
   HWND root = GetAncestor(window, GA_ROOT);

@@ -62,6 +62,8 @@ extern GameHost* current_host;
 // 1 while the ROM loader thread runs.
 extern std::atomic<int32_t> rom_load_in_progress;
 extern HANDLE g_loader_thread;
+// Set by a close during a load; the loader reads no further piece of the image once it is set.
+extern std::atomic<uint32_t> rom_load_stop;
 
 extern uint32_t game_paused;          // 1 in launcher mode; starts at 1
 extern uint32_t startup_pending;      // startup_continue has not run yet

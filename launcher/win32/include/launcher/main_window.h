@@ -59,3 +59,7 @@ void set_status(const wchar_t* text);
 void set_status_utf8(const char* text);
 // Puts the keyboard focus on a window and announces it.
 void focus_with_event(HWND window);
+// Enables or disables a control. A control that holds the focus hands it to `holder` (its
+// window) before it is disabled: a focus left on no window sends the keys in their system form,
+// which no key routing takes.
+void enable_keeping_focus(HWND control, int on, HWND holder);

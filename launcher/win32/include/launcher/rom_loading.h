@@ -41,7 +41,13 @@ void install_waiting_load();
 // Retires the installed game: its time-trial file, options and player files written, then
 // destroyed. What its last save did goes to `report` (all zero without a game).
 void retire_installed_game(LastSaveReport* report);
-// On WM_DESTROY: waits for a running loader thread and discards a result it already posted.
+// Asks a running loader to stop: it reads no further piece and creates no host; its result
+// (no host, no message) is still posted.
+void stop_rom_load();
+// How long a close during a load waits for the loader, and WM_DESTROY after it, in ms.
+constexpr DWORD kLoaderStopWaitMs = 500;
+// On WM_DESTROY: waits for a running loader thread (at most kLoaderStopWaitMs) and discards a
+// result it already posted.
 void finish_rom_loader(HWND window);
 // The Reset command.
 void reset_rom();
