@@ -4,9 +4,11 @@
 # relative path is taken from the folder where the command was typed). A stop of the configure
 # step or of the build is said again, one line each, as the log's last lines.
 #
-# Without a display (a headless machine) the program runs on a private virtual display: the
-# painted launcher window is saved as build/windows/launcher-window.png, the program is closed
-# as a user would close it (so settings.ini is written) and the display is stopped again.
+# Without a display (a headless machine) the program runs on a private virtual display, as a first
+# start from a fresh copy in build/windows/first-start (the settings.ini beside the built
+# Launcher.exe is left as it is): the painted launcher window with the first-run Welcome window
+# over it is saved as build/windows/launcher-window.png, the program is closed as a user would
+# close it (so the copy's settings.ini is written) and the display is stopped again.
 set -euo pipefail
 . "$(dirname "$0")/lib/build-stops.sh"
 vantorix_enter_root
@@ -52,7 +54,11 @@ wine_env_start "$root/build/windows" wineprefix-run
 trap 'wine_env_stop; rm -f "$log"' EXIT
 picture="$root/build/windows/launcher-window.png"
 rm -f "$picture"
-"$WINE_BIN" "$exe" &
+first="$root/build/windows/first-start"
+rm -rf "$first"
+mkdir -p "$first"
+cp "$exe" "$first/"
+"$WINE_BIN" "$first/Launcher.exe" &
 launcher=$!
 shot=0
 "$WINE_BIN" "$root/build/windows/launcher/tools/window_capture.exe" Launcher "Z:$picture" --close || shot=$?
