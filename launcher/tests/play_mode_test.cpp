@@ -584,6 +584,11 @@ TEST_F(PlayMode, TheKeysWorkDuringALoadStartedFromTheKeyboardOrTheMouse) {
       EXPECT_EQ(rom_load_active(), 1) << "the result waits for the window";
       EXPECT_TRUE(message_boxes().empty());
       EXPECT_EQ(GetForegroundWindow(), tool);
+      EXPECT_EQ(text_of(control(1007)), L"Loading and verifying the exact Vantorix ROM...");
+      if (const char* folder = std::getenv("VANTORIX_SHOTS")) {
+        const std::string name = std::string(folder) + "/load-under-f" + std::to_string(r.key - VK_F1 + 1) + ".png";
+        harness::save_png(harness::capture_screen_of(g_main_window), name);
+      }
       harness::press_keys({VK_ESCAPE});
     });
     s.start();

@@ -330,6 +330,21 @@ Picture capture_client(HWND window) {
   return picture;
 }
 
+Picture capture_screen_of(HWND window) {
+  Picture picture;
+  RECT r;
+  if (!GetWindowRect(window, &r)) return picture;
+  HDC screen = GetDC(nullptr);
+  if (copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, &picture.pixels)) {
+    picture.width = r.right - r.left;
+    picture.height = r.bottom - r.top;
+  } else {
+    picture.pixels.clear();
+  }
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
 namespace {
 
 uint32_t rgb(COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); }

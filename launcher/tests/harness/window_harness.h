@@ -125,6 +125,8 @@ struct Picture {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; }
 };
 Picture capture_client(HWND window);
+// What the screen shows in the window's rectangle (frame included), with whatever is over it.
+Picture capture_screen_of(HWND window);
 // What a window shows wrong, one line each, empty when nothing: a visible control outside the
 // client area; a label's, button's, check box's or group box's text that does not fit in the
 // control's own font (a label that wraps measured a tenth wider, so that its lines have room
