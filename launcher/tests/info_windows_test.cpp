@@ -424,6 +424,12 @@ TEST_F(InfoWindows, TheNoticeIsCentredModalAndClosedByEnterOrEscape) {
       EXPECT_EQ(GetFocus(), close);
       if (way.key == VK_RETURN) save_shot(notice, "fps60-notice.png");
       harness::press_keys({way.key});
+      // A key that never arrives fails the test instead of leaving the notice's loop running.
+      harness::after(3000, [notice] {
+        if (!IsWindow(notice)) return;
+        ADD_FAILURE() << "the key left the notice open";
+        DestroyWindow(notice);
+      });
     });
     EXPECT_TRUE(harness::enabled(g_main_window));
     EXPECT_EQ(show_fps60_notice(), 1) << way.name;
