@@ -2,11 +2,13 @@
 #include "recomp/walk.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <string>
 
 #include "recomp/emit.h"
 #include "recomp/hex.h"
+#include "walk_internal.h"
 
 namespace recomp {
 
@@ -170,6 +172,9 @@ int check_shares(const SurfaceCases& a, const Shares& shares, const std::vector<
 }  // namespace
 
 int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
+  assert(error);
+  assert(std::all_of(all.begin(), all.end(),
+                     [](const SurfaceCases& sc) { return sc.manifest && keys_ascend(sc.cases); }));
   for (size_t i = 0; i < all.size(); ++i) {
     const Manifest& m = *all[i].manifest;
     for (const SameSurface& same : m.same)

@@ -1,6 +1,7 @@
 // The disassembler: an instruction's text, the contexts it can leave, whether it translates.
 #include "recomp/walk.h"
 
+#include <cassert>
 #include <string>
 
 #include "recomp/hex.h"
@@ -21,6 +22,7 @@ bool is_data_mode(Mode m) {
 }  // namespace
 
 std::string disassemble(const uint8_t* b, Context c, uint16_t address) {
+  assert(b);
   const OpcodeInfo& info = opcode_info(b[0]);
   const unsigned len = instruction_length(b[0], c);
   const uint32_t op8 = b[1], op16 = b[1] | (b[2] << 8), op24 = op16 | (uint32_t(b[3]) << 16);
@@ -61,6 +63,7 @@ std::string disassemble(const uint8_t* b, Context c, uint16_t address) {
 }
 
 uint32_t successor_contexts(const uint8_t* b, Context c) {
+  assert(b);
   const OpcodeInfo& info = opcode_info(b[0]);
   switch (info.kind) {
     case Kind::REP:
@@ -85,6 +88,7 @@ uint32_t successor_contexts(const uint8_t* b, Context c) {
 }
 
 int translatable(const uint8_t* b, Context c, const Site* site, std::string* why) {
+  assert(b && why);
   const OpcodeInfo& info = opcode_info(b[0]);
   const Kind k = info.kind;
   const Mode m = info.mode;

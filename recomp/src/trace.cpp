@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <map>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "recomp/hex.h"
 #include "trace_internal.h"
 #include "values.h"
+#include "walk_internal.h"
 
 namespace recomp {
 
@@ -149,6 +151,7 @@ class Tracer {
       while (!routine.work.empty()) {
         const uint32_t key = *routine.work.begin();
         routine.work.erase(routine.work.begin());
+        assert(routine.depth.count(key));  // arrive() gives every state to step its depth
         if (!step(r, key, routine.depth[key])) return 0;
       }
       pending_.erase(r);
@@ -451,6 +454,18 @@ class Tracer {
     }
     for (const auto& [key, what] : places_) out_->places.push_back({key, what});
     for (const auto& [at, call] : calls_out_) out_->calls_out.push_back(call);
+    // The orders that trace.h states.
+    assert(keys_ascend(out_->states));
+    assert(std::is_sorted(out_->routines.begin(), out_->routines.end(),
+                          [](const TraceRoutine& a, const TraceRoutine& b) { return a.entry < b.entry; }));
+    assert(std::is_sorted(out_->places.begin(), out_->places.end(), [](const TracePlace& a, const TracePlace& b) {
+      return a.key != b.key ? a.key < b.key : a.what < b.what;
+    }));
+    assert(std::is_sorted(out_->calls_out.begin(), out_->calls_out.end(), [](const TraceCallOut& a, const TraceCallOut& b) {
+      return a.site != b.site ? a.site < b.site : a.target < b.target;
+    }));
+    assert(std::is_sorted(out_->entries.begin(), out_->entries.end(),
+                          [](const auto& a, const auto& b) { return entry_key(*a.second) < entry_key(*b.second); }));
     return 1;
   }
 
@@ -608,6 +623,7 @@ std::string Trace::path(uint32_t key) const {
 }
 
 int trace_keys(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error) {
+  assert(out && error);
   Tracer t(family, image, out, error);
   return t.run();
 }

@@ -1,6 +1,7 @@
 // The checks of the trace against the walked surfaces and the 'state' lines.
 #include "recomp/trace.h"
 
+#include <cassert>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 namespace recomp {
 
 int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error) {
+  assert(error);
   for (const SurfaceCases& sc : walked) {
     const Manifest& m = *sc.manifest;
     if (m.family != Family::Reentry) continue;
@@ -27,6 +29,7 @@ int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std
 }
 
 int check_states(const Trace& trace, const std::vector<const Manifest*>& family, std::string* error) {
+  assert(error);
   for (const Manifest* m : family)
     for (const StateCheck& c : m->states) {
       const uint32_t key = context_key(c.ctx, c.bank, c.address);

@@ -3,6 +3,7 @@
 #include "recomp/trace.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
   }
   out += "\n# Calls out of the ROM, as their 'call' lines say\n";
   for (const TraceCallOut& c : trace.calls_out) {
+    assert(c.manifest && c.line);
     out += "call " + key_text(c.site) + " to " + key_text(c.target) + ": returns " + contexts_text(c.line->returns);
     if (c.line->keeps)
       out += std::string("; keeps") + (c.line->keeps & kKeepD ? " D" : "") + (c.line->keeps & kKeepDb ? " DB" : "");

@@ -3,6 +3,7 @@
 #include "recomp/trace.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace recomp {
 
 int trace_missing_seed(const Trace& trace, const Image& image, const std::vector<uint32_t>& missing, TraceSeed* out) {
+  assert(out);
   // The first keys of the traced shards' span and range lines that the trace does not reach.
   std::vector<TraceSeed> seeds;
   for (const Manifest* m : trace.family)

@@ -3,6 +3,7 @@
 #include "recomp/walk.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -49,6 +50,7 @@ class Walker {
       if (!stretch(s)) return 0;
     if (!traced()) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
+    assert(keys_ascend(out_->cases));  // add() refuses a key listed twice
     return reached() && sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() &&
            occurrences() && duals() && targets() && routed();
   }
@@ -99,6 +101,7 @@ class Walker {
     std::memcpy(k.bytes, bytes, 4);
     k.length = uint8_t(instruction_length(bytes[0], c));
     k.line = line;
+    assert(k.length >= 1 && k.length <= 4);
     auto seen = index_.find(k.key);
     if (seen != index_.end())
       return fail(bank, address, c, line,
@@ -385,6 +388,7 @@ class Walker {
       if (!s.runs_on) continue;
       const Part& p = s.parts.back();
       const Case* k = find(context_key(p.ctx, s.bank, p.last));
+      assert(k);  // the stretch's walk ended on its last key
       const std::string what = disassemble(k->bytes, k->ctx, k->address);
       const Kind kind = opcode_info(k->bytes[0]).kind;
       if (!falls_through(kind))
@@ -511,6 +515,7 @@ class Walker {
         const Case* k = nullptr;
         for (const Case& x : out_->cases)
           if (!k && (uint32_t(x.bank) << 16 | x.address) == address) k = &x;
+        assert(k);  // the address came from the cases
         return fail(k->bank, k->address, k->ctx, d ? d->line : k->line,
                     d ? "the dual address holds other contexts than its 'dual' line"
                       : "the address is a key under more than one context but has no 'dual' line");
@@ -610,6 +615,7 @@ class Walker {
 }  // namespace
 
 int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error, const Trace* trace) {
+  assert(out && error);
   Walker w(m, image, trace, out, error);
   return w.run();
 }

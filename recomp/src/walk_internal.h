@@ -1,6 +1,9 @@
-// What the disassembler and the walk share: a context's bit and the instructions that fall through.
+// What the disassembler, the walk, the checks and the trace share: a context's bit, the
+// instructions that fall through, and the order of keys that their lists keep.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "recomp/opcodes.h"
 
@@ -16,6 +19,13 @@ inline bool falls_through(Kind k) {
     case Kind::BRL: case Kind::STP: return false;
     default: return true;
   }
+}
+
+// True when every item's key is above the one before it (cases, trace states: sorted by key).
+template <class T>
+bool keys_ascend(const std::vector<T>& items) {
+  return std::adjacent_find(items.begin(), items.end(), [](const T& a, const T& b) { return a.key >= b.key; }) ==
+         items.end();
 }
 
 }  // namespace recomp
