@@ -461,9 +461,10 @@ class Tracer {
     assert(std::is_sorted(out_->places.begin(), out_->places.end(), [](const TracePlace& a, const TracePlace& b) {
       return a.key != b.key ? a.key < b.key : a.what < b.what;
     }));
-    assert(std::is_sorted(out_->calls_out.begin(), out_->calls_out.end(), [](const TraceCallOut& a, const TraceCallOut& b) {
-      return a.site != b.site ? a.site < b.site : a.target < b.target;
-    }));
+    assert(std::is_sorted(out_->calls_out.begin(), out_->calls_out.end(),
+                          [](const TraceCallOut& a, const TraceCallOut& b) {
+                            return a.site != b.site ? a.site < b.site : a.target < b.target;
+                          }));
     assert(std::is_sorted(out_->entries.begin(), out_->entries.end(),
                           [](const auto& a, const auto& b) { return entry_key(*a.second) < entry_key(*b.second); }));
     return 1;
