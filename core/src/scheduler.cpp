@@ -9,14 +9,14 @@
 #include "core/cpu.h"
 #include "core/cpu_io.h"
 #include "core/digest.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/hdma.h"
 #include "core/interrupt.h"
 #include "core/ppu_render.h"
 #include "core/step.h"
 #include "edition/edition_state.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
+#include "edition/game_code.h"
 #include "step_dispatch.h"
 
 namespace {
@@ -296,12 +296,9 @@ void frame_trace_emit(StaticCore* core) {
 
 namespace {
 
-// The game's frame wait: 00:86C5 LDA of the direct-page word $0C, 00:86C7 BEQ back to it while
-// the word is 0 (M0X0 keys; the image bytes at LoROM offset $06C5).
+// The game's frame wait (game_code.h): its load and its branch, M0X0 keys.
 constexpr ContextKey kFrameWaitLoad = kFrameWaitKey;
-constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
-constexpr uint32_t kFrameWaitRom = 0x06C5;
-constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
+constexpr ContextKey kFrameWaitBranch = game_code::m0x0_key(game_code::kFrameWaitBranch);
 
 // The NMI that the frame loop raises after an instruction in the vertical blank.
 inline void raise_late_nmi(StaticCore* core) {
@@ -333,7 +330,7 @@ int frame_wait_holds(StaticCore* core, ContextKey key) {
   if (cpu_context_key(core) != key || !only_time_passes(core)) return 0;
   if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
   if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
-  if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
+  if (!core->rom || std::memcmp(core->rom + game_code::kFrameWaitRom, game_code::kFrameWaitBytes, 4) != 0) return 0;
   if (key == kFrameWaitLoad) {
     const int32_t word = bus_wram_word_index((core->d + 0x0Cu) & 0xFFFFu);
     if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;

@@ -5,9 +5,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "core/edition_calls.h"
 #include "core/failure.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
 #include "step_dispatch.h"
 
 using step_detail::kFps60PageCases;

@@ -3,11 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/step.h"
 #include "core/surfaces.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
 
 namespace step_detail {
 
