@@ -1,6 +1,7 @@
 // Scanline scheduler and frame loop.
 #include "core/scheduler.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -340,6 +341,7 @@ inline void raise_late_nmi(StaticCore* core) {
 // Charges a retired instruction as the general loop does: its cycles and clocks, its DMA time,
 // then the late NMI; 0 after a failure.
 [[gnu::always_inline]] inline int charge_step(StaticCore* core, Charge charge, uint64_t dma_before) {
+  assert(charge.cycles && charge.clocks);
   core->sched.cpu_cycles += charge.cycles;
   if (!advance_within(core, charge.clocks) || !advance_dma(core, dma_before)) return 0;
   raise_late_nmi(core);
@@ -388,6 +390,7 @@ int frame_wait_holds(StaticCore* core, ContextKey key) {
 // failure.
 int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t limit,
                         uint64_t start_frame) {
+  assert(cpu_context_key(core) == kFrameWaitLoad);
   SchedulerBlock& s = core->sched;
   int64_t passed = 0;
   // The cycles the loop charges.
@@ -568,6 +571,7 @@ inline int chain_next_stops(const StaticCore* core, const StepChain* chain, Cont
 
 // The common case, charge_quiet's tick only, kept free of calls so that it saves no registers.
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
+  assert(chain && chain != routed_step());  // sc_chain hands over a stretch's chain only
   SchedulerBlock& s = core->sched;
   const uint32_t clocks = chain->cycles * kClocksPerCycle;
   if (core->failed || s.h + clocks >= chain->stop || core->nmitimen != chain->nmitimen ||

@@ -1,6 +1,7 @@
 // Instruction step, event bracket, page routers and the cycle table lookup.
 #include "core/step.h"
 
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -223,6 +224,7 @@ int step_routed(StaticCore* core, ContextKey key) {
 using namespace step_detail;
 
 int step_routed_no_case(StaticCore* core, ContextKey key) {
+  assert(core->surface_steps[kStepsReentry] != 0);  // the step counted the case's call
   --core->surface_steps[kStepsReentry];
   return no_case(core, key);
 }
