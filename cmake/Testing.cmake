@@ -22,6 +22,8 @@ endif()
 #     and those marked WINE (a small set that shows the rest behaves the same under mingw),
 #     labelled `wine`; the target `wine_tests` builds them. Other test programs are defined
 #     there but neither built nor run.
+#     Each needs the fixture `wine_audio` (launcher/tests): the prefix's audio devices are
+#     enumerated once, alone, before any test runs.
 #   - Under the sanitizers the test sources take AddressSanitizer only (quick to compile); the
 #     code they test keeps both sanitizers.
 add_custom_target(wine_tests)
@@ -34,7 +36,7 @@ function(vantorix_test name)
     if(NOT T_WINE AND NOT folder MATCHES "^(launcher|platform)(/|$)")
       set(run OFF)
     endif()
-    set(labels LABELS wine)
+    set(labels LABELS wine FIXTURES_REQUIRED wine_audio)
   endif()
   if(run)
     add_executable(${name} ${T_SOURCES})

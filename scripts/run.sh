@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds the Windows program and starts it under Wine on the user's display.
-# Extra arguments go to cmake's configure step (for example -DVANTORIX_ROM=/path/to/image.sfc; a
-# relative path is taken from the folder where the command was typed). A stop of the configure
-# step or of the build is said again, one line each, as the log's last lines.
+# Usage: scripts/run.sh [-DNAME=VALUE ...]
+#
+# Sets up, builds the Windows program and starts it under Wine on the user's display. A stop of
+# the configure step or of the build is said again, one line each, as the log's last lines.
 #
 # Without a display (a headless machine) the program runs on a private virtual display, as a first
 # start from a fresh copy in build/windows/first-start (the settings.ini beside the built
 # Launcher.exe is left as it is): the painted launcher window with the first-run Welcome window
 # over it is saved as build/windows/launcher-window.png, the program is closed as a user would
 # close it (so the copy's settings.ini is written) and the display is stopped again.
+#
+#   -DNAME=VALUE  passed to cmake's configure step, for example
+#                 -DVANTORIX_ROM=/path/to/image.sfc (a relative path is taken from the folder
+#                 where the command was typed)
+#   -h, --help    this text
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh"
+vantorix_help "$0" "$@"
+vantorix_cmake_args "$0" "$@"
 . "$(dirname "$0")/lib/build-stops.sh"
 vantorix_enter_root
 root=$(pwd)

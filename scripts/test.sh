@@ -83,7 +83,5 @@ phase "windows: test under Wine"
 . scripts/wine-env.sh
 wine_env_start "$root/build/windows"
 cleanup=wine_env_stop
-# A Wine process that dies while starting (seen rarely under heavy load, with no output) is
-# retried once; a test that fails on its own fails both times.
-ctest --preset windows -j "$jobs" --repeat until-pass:2
+ctest --preset windows -j "$jobs"
 phase ""

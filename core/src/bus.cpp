@@ -7,11 +7,12 @@
 #include "audio/apu_bridge.h"
 #include "audio/apu_ipl.h"
 #include "core/cpu_io.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/ppu_ports.h"
 #include "edition/edition_state.h"
+#include "edition/game_code.h"
 #include "edition/game_ram.h"
-#include "edition/profile.h"
 
 namespace {
 
@@ -63,11 +64,10 @@ void touch(StaticCore* core, uint16_t offset, size_t ppu_mask, size_t apu_mask, 
 // Image byte at the LoROM offset of bank:offset, after the edition's two substitutions.
 uint8_t rom_read(StaticCore* core, uint8_t bank, uint16_t offset) {
   uint32_t rom = ((uint32_t(bank & 0x7F) << 15) | (offset & 0x7FFF)) & kRomMask;
-  if (core->pb == 0x05 && (core->pc == 0xEDEE || core->pc == 0xEDF8) && core->wram[game_ram::kPlayers] == 0) {
-    const uint32_t first = core->pc == 0xEDEE ? 0x1A4F : 0x1A89;
-    if (rom >= first && rom <= first + 9 && !edition_time_trial_active(core))
-      rom = rom - 0x74 + 16 * (core->wram[game_ram::kPlayer2Car] & 3);
-  }
+  const uint32_t first = rival_model_window(uint32_t(core->pb) << 16 | core->pc);
+  if (first && core->wram[game_ram::kPlayers] == 0 && rom >= first &&
+      rom < first + game_code::kRivalModelWindowBytes && !edition_time_trial_active(core))
+    rom = rom - game_code::kRivalModelRowsBack + 16 * (core->wram[game_ram::kPlayer2Car] & 3);
   if (rom >= kRacerNamesStart && rom <= kRacerNamesEnd) return racer_name_rom_byte(rom - kRacerNamesStart);
   return core->rom[rom];
 }

@@ -2,10 +2,10 @@
 #include "core/cpu_io.h"
 
 #include "core/bus.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/ppu_ports.h"
 #include "edition/edition_state.h"
-#include "edition/menu_cues.h"
 #include "edition/overlay_sprites.h"
 
 namespace {

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/ppu_render.h"
 #include "core/scheduler.h"
-#include "edition/music_player.h"
-#include "edition/overlay.h"
-#include "edition/profile.h"
 
 namespace {
 

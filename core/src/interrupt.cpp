@@ -3,11 +3,11 @@
 
 #include "core/bus.h"
 #include "core/cpu.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/scheduler.h"
 #include "core/step.h"
 #include "core/surfaces.h"
-#include "edition/rivals.h"
 
 namespace {
 

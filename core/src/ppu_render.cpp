@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "edition/overlay.h"
-#include "edition/profile.h"
+#include "core/edition_calls.h"
 #include "ppu_render_internal.h"
 
 namespace ppu {

@@ -1,6 +1,7 @@
 // Scanline scheduler and frame loop.
 #include "core/scheduler.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -9,14 +10,14 @@
 #include "core/cpu.h"
 #include "core/cpu_io.h"
 #include "core/digest.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/hdma.h"
 #include "core/interrupt.h"
 #include "core/ppu_render.h"
 #include "core/step.h"
 #include "edition/edition_state.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
+#include "edition/game_code.h"
 #include "step_dispatch.h"
 
 namespace {
@@ -256,16 +257,44 @@ namespace {
   return sched_advance(core, clocks);
 }
 
+// --- Charging an instruction: the general loop, the quiet stretch, the chains and the frame
+// wait's pass all charge a retired instruction through these.
+
+// The cycles charged for an instruction whose cycle-table entry is `known`: 3 for a key the table
+// does not know (0).
+constexpr uint32_t kUnknownCycles = 3;
+constexpr uint32_t charged_cycles(uint32_t known) { return known ? known : kUnknownCycles; }
+
+// charged_cycles, counting an unknown key in unknown_cycle_steps.
+inline uint32_t charged_cycles_counted(StaticCore* core, uint32_t known) {
+  core->sched.unknown_cycle_steps += known == 0;
+  return charged_cycles(known);
+}
+
+// The CPU cycles and master clocks an instruction is charged: its cycles at kClocksPerCycle, or
+// with a 60 FPS cost one cycle of that many clocks.
+struct Charge {
+  uint32_t cycles, clocks;
+};
+inline Charge instruction_charge(uint32_t cycles, int fps60_clocks) {
+  return fps60_clocks ? Charge{1, uint32_t(fps60_clocks)} : Charge{cycles, cycles * kClocksPerCycle};
+}
+
+// The DMA time of an instruction (the growth of the DMA clock total since `dma_before`), advanced
+// after its own clocks; 0 after a failure.
+inline int advance_dma(StaticCore* core, uint64_t dma_before) {
+  if (core->dma_clock_total <= dma_before) return 1;
+  const uint64_t growth = core->dma_clock_total - dma_before;
+  return sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth));
+}
+
 }  // namespace
 
 int sched_advance_within(StaticCore* core, uint32_t clocks) { return advance_within(core, clocks); }
 
 int sched_charge_cycles(StaticCore* core, uint32_t cycles) {
   if (!core || !core->sched.active) return 0;
-  if (cycles == 0) {
-    cycles = 3;
-    ++core->sched.unknown_cycle_steps;
-  }
+  cycles = charged_cycles_counted(core, cycles);
   core->sched.cpu_cycles += cycles;
   return advance_within(core, cycles * kClocksPerCycle);
 }
@@ -296,12 +325,9 @@ void frame_trace_emit(StaticCore* core) {
 
 namespace {
 
-// The game's frame wait: 00:86C5 LDA of the direct-page word $0C, 00:86C7 BEQ back to it while
-// the word is 0 (M0X0 keys; the image bytes at LoROM offset $06C5).
+// The game's frame wait (game_code.h): its load and its branch, M0X0 keys.
 constexpr ContextKey kFrameWaitLoad = kFrameWaitKey;
-constexpr ContextKey kFrameWaitBranch = 0x000086C7u;
-constexpr uint32_t kFrameWaitRom = 0x06C5;
-constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
+constexpr ContextKey kFrameWaitBranch = game_code::m0x0_key(game_code::kFrameWaitBranch);
 
 // The NMI that the frame loop raises after an instruction in the vertical blank.
 inline void raise_late_nmi(StaticCore* core) {
@@ -310,6 +336,16 @@ inline void raise_late_nmi(StaticCore* core) {
     s.nmi_pending = 1;
     s.nmi_this_frame = 1;
   }
+}
+
+// Charges a retired instruction as the general loop does: its cycles and clocks, its DMA time,
+// then the late NMI; 0 after a failure.
+[[gnu::always_inline]] inline int charge_step(StaticCore* core, Charge charge, uint64_t dma_before) {
+  assert(charge.cycles && charge.clocks);
+  core->sched.cpu_cycles += charge.cycles;
+  if (!advance_within(core, charge.clocks) || !advance_dma(core, dma_before)) return 0;
+  raise_late_nmi(core);
+  return 1;
 }
 
 // 1 when nothing but time can happen before the line's next stop (but an IRQ whose condition
@@ -333,7 +369,7 @@ int frame_wait_holds(StaticCore* core, ContextKey key) {
   if (cpu_context_key(core) != key || !only_time_passes(core)) return 0;
   if (core->fps60_active || core->fps60_requested || fps60_entries_always) return 0;
   if (!rival_step_hook_idle(core, kFrameWaitLoad) || !rival_step_hook_idle(core, kFrameWaitBranch)) return 0;
-  if (!core->rom || std::memcmp(core->rom + kFrameWaitRom, kFrameWaitBytes, sizeof kFrameWaitBytes) != 0) return 0;
+  if (!core->rom || std::memcmp(core->rom + game_code::kFrameWaitRom, game_code::kFrameWaitBytes, 4) != 0) return 0;
   if (key == kFrameWaitLoad) {
     const int32_t word = bus_wram_word_index((core->d + 0x0Cu) & 0xFFFFu);
     if (word < 0 || core->wram[word] != 0 || core->wram[word + 1] != 0) return 0;
@@ -354,22 +390,19 @@ int frame_wait_holds(StaticCore* core, ContextKey key) {
 // failure.
 int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cycle_row, uint64_t limit,
                         uint64_t start_frame) {
+  assert(cpu_context_key(core) == kFrameWaitLoad);
   SchedulerBlock& s = core->sched;
   int64_t passed = 0;
-  // The cycles the loop charges: 3 for a key the table does not know.
+  // The cycles the loop charges.
   const uint32_t load_known = cycle_row.lookup(table, kFrameWaitLoad);
   const uint32_t branch_known = cycle_row.lookup(table, kFrameWaitBranch);
-  const uint32_t load = load_known ? load_known : 3, branch = branch_known ? branch_known : 3;
+  const uint32_t load = charged_cycles(load_known), branch = charged_cycles(branch_known);
   const uint32_t round_clocks = (load + branch) * kClocksPerCycle;
-  auto charge = [&](uint32_t cycles, int known) {
+  auto charge = [&](uint32_t known) {
     ++core->instructions;
-    ++core->surface_steps[1];
-    s.cpu_cycles += cycles;
-    s.unknown_cycle_steps += !known;
+    ++core->surface_steps[kStepsReentry];
     ++passed;
-    if (!advance_within(core, cycles * kClocksPerCycle)) return 0;
-    raise_late_nmi(core);
-    return 1;
+    return charge_step(core, instruction_charge(charged_cycles_counted(core, known), 0), core->dma_clock_total);
   };
   while (core->instructions < limit && frame_wait_holds(core, kFrameWaitLoad)) {
     const uint32_t stop = next_stop(core);
@@ -382,7 +415,7 @@ int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cyc
     if (rounds) {
       core->bus_read_count += 2 * rounds;
       core->instructions += 2 * rounds;
-      core->surface_steps[1] += 2 * rounds;
+      core->surface_steps[kStepsReentry] += 2 * rounds;
       s.cpu_cycles += rounds * (load + branch);
       s.unknown_cycle_steps += rounds * ((load_known == 0) + (branch_known == 0));
       passed += int64_t(2 * rounds);
@@ -393,11 +426,11 @@ int64_t pass_frame_wait(StaticCore* core, const CycleTable* table, CycleRow& cyc
     // The round that reaches the stop.
     core->bus_read_count += 2;
     core->pc = uint16_t(kFrameWaitBranch);
-    if (!charge(load, load_known != 0)) return -1;
+    if (!charge(load_known)) return -1;
     if (s.frame_counter != start_frame || core->instructions >= limit || !frame_wait_holds(core, kFrameWaitBranch))
       break;
     core->pc = uint16_t(kFrameWaitLoad);
-    if (!charge(branch, branch_known != 0)) return -1;
+    if (!charge(branch_known)) return -1;
     if (s.frame_counter != start_frame) break;
   }
   return passed;
@@ -437,27 +470,23 @@ inline KeyedCases chain_cases(const StaticCore* core, ContextKey key) {
   return rival_step_hook_idle(core, key & 0xFFFFFFu) ? cases : nullptr;
 }
 
-// Charges the running instruction of a quiet stretch as the frame loop charges it: `cycles`
-// CPU cycles and `clocks` master clocks (the 60 FPS cost charges 1 and 2), with the DMA clock
-// total before it in `chain`. The clock ticks without the stop tests while the instruction stays
+// Charges the running instruction of a quiet stretch as the frame loop charges it (`charge`),
+// with the DMA clock total before it in `chain`. The clock ticks without the stop tests while the instruction stays
 // below the line's stop and NMITIMEN keeps its value; otherwise, and for DMA time, the general
 // advance, after which the stretch looks again at its stop and NMITIMEN. 0 when the stretch ends
 // there (a failure, the frame's end, quiet() no longer holding); its dispatch is counted by the
 // caller.
-int charge_quiet(StaticCore* core, StepChain* chain, uint32_t cycles, uint32_t clocks) {
+int charge_quiet(StaticCore* core, StepChain* chain, Charge charge) {
   SchedulerBlock& s = core->sched;
   ++chain->ran;
-  s.cpu_cycles += cycles;
-  if (s.h + clocks < chain->stop && core->nmitimen == chain->nmitimen) [[likely]] {
-    tick_quiet(core, clocks);
+  s.cpu_cycles += charge.cycles;
+  if (s.h + charge.clocks < chain->stop && core->nmitimen == chain->nmitimen) [[likely]] {
+    tick_quiet(core, charge.clocks);
     if (core->dma_clock_total == chain->dma) [[likely]] return 1;
-  } else if (!advance_within(core, clocks)) {
+  } else if (!advance_within(core, charge.clocks)) {
     return 0;
   }
-  if (core->dma_clock_total > chain->dma) {
-    const uint64_t growth = core->dma_clock_total - chain->dma;
-    if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) return 0;
-  }
+  if (!advance_dma(core, chain->dma)) return 0;
   raise_late_nmi(core);
   chain->dma = core->dma_clock_total;
   chain->stop = next_stop(core);
@@ -484,12 +513,10 @@ int charge_quiet(StaticCore* core, StepChain* chain, uint32_t cycles, uint32_t c
     const ContextKey key = cpu_context_key(core);
     if (key == kFrameWaitLoad) break;
     const int fps60_clocks = fps60_cost(core);
-    uint32_t cycles = cycle_row.lookup(table, key);
-    const int unknown = cycles == 0;
-    if (unknown) cycles = 3;
-    s.unknown_cycle_steps += unknown;
+    const uint32_t known = cycle_row.lookup(table, key);
+    const int unknown = known == 0;
     chain.dma = core->dma_clock_total;
-    chain.cycles = cycles;
+    chain.cycles = charged_cycles_counted(core, known);
     const KeyedCases cases = fps60_clocks || unknown ? nullptr : chain_cases(core, key);
     if (cases) {
       const int done = cases(core, key, &chain);
@@ -501,16 +528,14 @@ int charge_quiet(StaticCore* core, StepChain* chain, uint32_t cycles, uint32_t c
       if (done == kNoCase) [[unlikely]] {
         if (!step_detail::no_case(core, key) || core->failed) return -1;
       } else {
-        ++core->surface_steps[1];  // as the step's one dispatch counts it
+        ++core->surface_steps[kStepsReentry];  // as the step's one dispatch counts it
         if (!done || core->failed) return -1;
       }
     } else if (!step_detail::step_key_quiet(core, key) || core->failed) {
       return -1;
     }
     // The last instruction that ran (chain.cycles its cycles), not yet charged.
-    const int going = fps60_clocks ? charge_quiet(core, &chain, 1, uint32_t(fps60_clocks))
-                                   : charge_quiet(core, &chain, chain.cycles, chain.cycles * kClocksPerCycle);
-    if (!going) {
+    if (!charge_quiet(core, &chain, instruction_charge(chain.cycles, fps60_clocks))) {
       if (core->failed) return -1;
       break;
     }
@@ -535,8 +560,8 @@ inline int chain_next_stops(const StaticCore* core, const StepChain* chain, Cont
 [[gnu::noinline]] int chain_next_charged(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles,
                                          uint32_t how) {
   if (core->failed) return 1;
-  ++core->surface_steps[1];
-  if (!charge_quiet(core, chain, chain->cycles, chain->cycles * kClocksPerCycle)) return 2;
+  ++core->surface_steps[kStepsReentry];
+  if (!charge_quiet(core, chain, instruction_charge(chain->cycles, 0))) return 2;
   if (const int r = chain_next_stops(core, chain, next, how)) return r;
   chain->cycles = next_cycles;
   return 0;
@@ -546,12 +571,13 @@ inline int chain_next_stops(const StaticCore* core, const StepChain* chain, Cont
 
 // The common case, charge_quiet's tick only, kept free of calls so that it saves no registers.
 int sched_chain_next(StaticCore* core, StepChain* chain, ContextKey next, uint32_t next_cycles, uint32_t how) {
+  assert(chain && chain != routed_step());  // sc_chain hands over a stretch's chain only
   SchedulerBlock& s = core->sched;
   const uint32_t clocks = chain->cycles * kClocksPerCycle;
   if (core->failed || s.h + clocks >= chain->stop || core->nmitimen != chain->nmitimen ||
       core->dma_clock_total != chain->dma) [[unlikely]]
     return chain_next_charged(core, chain, next, next_cycles, how);
-  ++core->surface_steps[1];
+  ++core->surface_steps[kStepsReentry];
   ++chain->ran;
   s.cpu_cycles += chain->cycles;
   tick_quiet_cycles(core, clocks);
@@ -607,25 +633,10 @@ int sched_run_until_frame_end(StaticCore* core, uint16_t pad1, uint16_t pad2, ui
         if (passed > 0) continue;
       }
       const int fps60_clocks = fps60_cost(core);
-      uint32_t cycles = cycle_row.lookup(table, key);  // cpu_instruction_cycles
-      if (cycles == 0) {
-        cycles = 3;
-        ++s.unknown_cycle_steps;
-      }
+      const uint32_t cycles = charged_cycles_counted(core, cycle_row.lookup(table, key));  // cpu_instruction_cycles
       const uint64_t dma_before = core->dma_clock_total;
       if (!cpu_step_key(core, key)) break;
-      if (fps60_clocks) {
-        s.cpu_cycles += 1;
-        if (!advance_within(core, uint32_t(fps60_clocks))) break;
-      } else {
-        s.cpu_cycles += cycles;
-        if (!advance_within(core, cycles * kClocksPerCycle)) break;
-      }
-      if (core->dma_clock_total > dma_before) {
-        const uint64_t growth = core->dma_clock_total - dma_before;
-        if (!sched_advance(core, growth > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(growth))) break;
-      }
-      raise_late_nmi(core);
+      if (!charge_step(core, instruction_charge(cycles, fps60_clocks), dma_before)) break;
     }
     if (core->failed) break;
     if (core->instructions == turn_instructions && s.master_clock == turn_clock) [[unlikely]] {

@@ -7,11 +7,12 @@
 
 #include "audio/audio_snapshot.h"
 #include "core/audio_ring.h"
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/scheduler.h"
 #include "core/step.h"
 #include "edition/edition_state.h"
-#include "edition/music_engines.h"
+#include "edition/engine_state.h"
 #include "edition/overlay_sprites.h"
 #include "edition/player_records.h"
 #include "edition/time_trial_result.h"

@@ -1,13 +1,13 @@
 // Instruction step, event bracket, page routers and the cycle table lookup.
 #include "core/step.h"
 
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
+#include "core/edition_calls.h"
 #include "core/failure.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
 #include "step_dispatch.h"
 
 using step_detail::kFps60PageCases;
@@ -124,7 +124,7 @@ static_assert(offsetof(StaticCore, d) == 0x10 && offsetof(StaticCore, pc) == 0x1
 // of the key it was given picks the counter and the router.
 [[gnu::noinline]] int after_move(StaticCore* core, ContextKey key) {
   const int member = kReentryRoutes[kPageSlots.reentry[context_key_page(key)]].has_context(key);
-  ++core->surface_steps[member ? 1 : 0];
+  ++core->surface_steps[member ? kStepsReentry : kStepsRomWide];
   if (core->failed) return 0;
   if (!(member ? reentry_dispatch(core) : rom_wide_dispatch(core))) return 0;
   if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
@@ -151,7 +151,7 @@ void record_coverage(StaticCore* core) {
 }
 
 int step_wram(StaticCore* core) {
-  ++core->surface_steps[2];
+  ++core->surface_steps[kStepsWram];
   const ContextKey key = cpu_context_key(core);
   uint8_t& state = core->sched.wram_epoch_state;
   if (core->sched.active && state == kWramEpochNormal && epoch3_entry(core)) state = kWramEpoch3Entered;
@@ -177,10 +177,10 @@ int no_case(StaticCore* core, ContextKey key) {
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
   int done;
   if (route.has_context(key)) {
-    ++core->surface_steps[1];
+    ++core->surface_steps[kStepsReentry];
     done = route.run(core);
   } else {
-    ++core->surface_steps[0];
+    ++core->surface_steps[kStepsRomWide];
     done = rom_wide_run(page)(core);
   }
   if (!done) return 0;
@@ -200,7 +200,7 @@ int one_dispatch(StaticCore* core, ContextKey key, KeyedCases cases) {
   if (core->failed || register_word(core) != before) return after_move(core, key);
   const int done = cases(core, key, nullptr);
   if (done == kNoCase) return no_case(core, key);
-  ++core->surface_steps[1];
+  ++core->surface_steps[kStepsReentry];
   if (!done) return 0;
   if (core->event_hook) core_emit_event(core, kEventAfterInstruction, key & 0xFFFFFFu, 0, 1);
   return 1;
@@ -212,10 +212,10 @@ int step_routed(StaticCore* core, ContextKey key) {
   const uint32_t page = context_key_page(key);
   const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
   if (route.has_context && route.has_context(key)) {
-    ++core->surface_steps[1];
+    ++core->surface_steps[kStepsReentry];
     return bracket(core, reentry_dispatch, route.run);
   }
-  ++core->surface_steps[0];
+  ++core->surface_steps[kStepsRomWide];
   return bracket(core, rom_wide_dispatch, kRomWideShards[kPageSlots.rom_wide[page]]);
 }
 
@@ -224,7 +224,8 @@ int step_routed(StaticCore* core, ContextKey key) {
 using namespace step_detail;
 
 int step_routed_no_case(StaticCore* core, ContextKey key) {
-  --core->surface_steps[1];
+  assert(core->surface_steps[kStepsReentry] != 0);  // the step counted the case's call
+  --core->surface_steps[kStepsReentry];
   return no_case(core, key);
 }
 

@@ -3,11 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/failure.h"
 #include "core/step.h"
 #include "core/surfaces.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
 
 namespace step_detail {
 
@@ -71,7 +70,7 @@ int step_routed(StaticCore* core, ContextKey key);
   // The step ends in the case's call: the counter as the general path leaves it (a key without a
   // case takes it back, step_routed_no_case), and no event hook to call after it (nothing a step
   // does installs one).
-  ++core->surface_steps[1];
+  ++core->surface_steps[kStepsReentry];
   return cases(core, key, routed_step());
 }
 
@@ -86,7 +85,7 @@ int step_routed(StaticCore* core, ContextKey key);
   if (!rival_step_hook_idle(core, key & 0xFFFFFFu)) [[unlikely]] return one_dispatch(core, key, cases);
   const int done = cases(core, key, nullptr);
   if (done == kNoCase) [[unlikely]] return no_case(core, key);
-  ++core->surface_steps[1];
+  ++core->surface_steps[kStepsReentry];
   return done;
 }
 

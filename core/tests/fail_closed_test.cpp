@@ -49,7 +49,7 @@ TEST(FailClosedSurfaces, PowerOnStepStopsAtTheFirstInstruction) {
   EXPECT_EQ(cpu_step(core.get()), 0);
   EXPECT_STREQ(core->last_error, kRomWideUnknownContext);
   EXPECT_STREQ(core->failure.location, "00:8000");
-  EXPECT_EQ(core->surface_steps[0], 1u);
+  EXPECT_EQ(core->surface_steps[kStepsRomWide], 1u);
   // A wrapped re-entry page reaches its shard through the edition's stand-in entry.
   core.reset(new StaticCore{});
   core->pb = 0x05;

@@ -24,8 +24,8 @@ TEST_F(StepTest, PowerOnKeyGoesToTheRomWideShard) {
   fake_case(kFakeReentry, fake_key(0, 1, 1, 0x00, 0x8000), fake_nop1);  // native twin only
   ASSERT_EQ(cpu_step(core()), 1);
   EXPECT_STREQ(fake_last_call(), "rom_wide_shard_00_8000");
-  EXPECT_EQ(core()->surface_steps[0], 1u);
-  EXPECT_EQ(core()->surface_steps[1], 0u);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], 1u);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], 0u);
   EXPECT_EQ(core()->pc, 0x8001);
   EXPECT_EQ(core()->instructions, 1u);
 }
@@ -54,8 +54,8 @@ TEST_P(RouteTest, RoutesTheKey) {
   EXPECT_EQ(last_error(), row.text);
   if (row.result) EXPECT_EQ(core()->pc, uint16_t(row.pc + (row.in_reentry ? 2 : 1)));
   else EXPECT_EQ(core()->pc, row.pc);
-  EXPECT_EQ(core()->surface_steps[1], row.in_reentry ? 1u : 0u);
-  EXPECT_EQ(core()->surface_steps[0], row.in_reentry ? 0u : 1u);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], row.in_reentry ? 1u : 0u);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], row.in_reentry ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ TEST_F(StepTest, BracketRaisesEventsAroundTheInstruction) {
   const uint64_t calls = fake_calls(kFakeRomWide);
   EXPECT_EQ(cpu_step(core()), 0);
   EXPECT_EQ(fake_calls(kFakeRomWide), calls);
-  EXPECT_EQ(core()->surface_steps[0], 3u);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], 3u);
 }
 
 TEST_F(StepTest, StopRequestedBeforeTheInstruction) {
@@ -291,7 +291,7 @@ TEST_P(EpochEntryTest, EntersEpochThreeOnlyForAPatchedOperand) {
   ASSERT_EQ(cpu_step(core()), 1);
   EXPECT_EQ(core()->sched.wram_epoch_state, row.state_after);
   EXPECT_STREQ(fake_last_call(), row.state_after ? "wram_epoch3_step" : "wram_code_step");
-  EXPECT_EQ(core()->surface_steps[2], 1u);
+  EXPECT_EQ(core()->surface_steps[kStepsWram], 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,15 +6,14 @@
 #include "core/surfaces.h"
 #include "edition/edition_state.h"
 #include "edition/fps60.h"
+#include "edition/game_code.h"
 #include "edition/game_ram.h"
 #include "fps60_internal.h"
 
 using fps60::retire;
+using namespace game_code;
 
 namespace {
-
-// M0X0 key of bank-00 address `pc`.
-constexpr ContextKey key00(uint16_t pc) { return pc; }
 
 // Runs `shard` with the WRAM word at `address` replaced by its signed-scaled value on `slot`,
 // then puts the two saved bytes back whatever the shard returned.
@@ -36,7 +35,7 @@ int car_sites_apply(const StaticCore* core) { return fps60::applies(core) && !ed
 int fps60_reentry_hook_00_8400(StaticCore* core) {
   if (!core) return reentry_shard_00_8400(core);
   const ContextKey key = cpu_context_key(core);
-  if (key == key00(0x86C7)) {
+  if (key == m0x0_key(kFps60FrameWait)) {
     // The frame wait: the switch happens here; with the mode on the loop does not wait.
     fps60_apply_toggle(core);
     if (fps60::in_race(core)) return retire(core, 0x86C9);
@@ -45,15 +44,15 @@ int fps60_reentry_hook_00_8400(StaticCore* core) {
   if (!core->fps60_active) return reentry_shard_00_8400(core);
   uint32_t& once = core->fps60_remainders.once_per_loop;
   switch (key) {
-    case key00(0x870D):
+    case m0x0_key(kFps60OnceStore):
       if (!fps60::in_race(core)) break;
       if (once) return retire(core, 0x870F);
       once = 1;
       break;
-    case key00(0x878A):
+    case m0x0_key(kFps60OnceClear):
       once = 0;
       break;
-    case key00(0x87F1):
+    case m0x0_key(kFps60LoopCountdown):
       if (fps60::applies(core)) return fps60_scaled_decrement(core, game_ram::kLoopCountdown, 0, 0x87F4);
       break;
     default:
@@ -65,8 +64,8 @@ int fps60_reentry_hook_00_8400(StaticCore* core) {
 int fps60_reentry_hook_00_9000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_00_9000(core);
   const ContextKey key = cpu_context_key(core);
-  if ((key == key00(0x9176) || key == key00(0x92CF)) && fps60::applies(core)) {
-    const uint32_t site = key == key00(0x9176) ? 0 : 1;
+  if ((key == m0x0_key(kFps60Refuel0) || key == m0x0_key(kFps60Refuel1)) && fps60::applies(core)) {
+    const uint32_t site = key == m0x0_key(kFps60Refuel0) ? 0 : 1;
     cpu_adc16(core, uint16_t(fps60_scaled_127(core, site)));
     return retire(core, site ? 0x92D2 : 0x9179);
   }
@@ -76,12 +75,12 @@ int fps60_reentry_hook_00_9000(StaticCore* core) {
 int fps60_reentry_hook_00_A000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_00_A000(core);
   const ContextKey key = cpu_context_key(core);
-  if ((key == key00(0xA181) || key == key00(0xA185)) && car_sites_apply(core)) {
+  if ((key == m0x0_key(kFps60RampStep) || key == m0x0_key(kFps60RampCount)) && car_sites_apply(core)) {
     // The record of the car being updated lies 18 bytes before X (D = $0200 here).
     const uint32_t car = fps60_computer_car_slot(core, core->x >= 18 ? core->x - 18u : 360u);
     if (car < fps60::kNoCar) {
       FpsRemainderBlock& b = core->fps60_remainders;
-      if (key == key00(0xA185))
+      if (key == m0x0_key(kFps60RampCount))
         return fps60::scaled_decrement_at(
             core, uint16_t(game_ram::kCarTable + game_ram::kCarRampCount - game_ram::kCarRecordSize + core->x),
             &b.ramp_count[car], 0xA187);
@@ -98,7 +97,7 @@ int fps60_reentry_hook_00_A000(StaticCore* core) {
 int fps60_reentry_hook_00_AC00(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_00_AC00(core);
   const ContextKey key = cpu_context_key(core);
-  if ((key == key00(0xACA5) || key == key00(0xAE22)) && car_sites_apply(core)) {
+  if ((key == m0x0_key(kFps60LoopStep0) || key == m0x0_key(kFps60LoopStep1)) && car_sites_apply(core)) {
     const uint32_t car = fps60_computer_car_slot(core, core->x);
     if (car < fps60::kNoCar) {
       FpsRemainderBlock& b = core->fps60_remainders;
@@ -114,9 +113,9 @@ int fps60_reentry_hook_00_AC00(StaticCore* core) {
 int fps60_reentry_hook_00_B000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_00_B000(core);
   const ContextKey key = cpu_context_key(core);
-  if (key == key00(0xB3CA) && fps60::applies(core))
+  if (key == m0x0_key(kFps60CountdownB) && fps60::applies(core))
     return fps60_scaled_decrement(core, game_ram::kCountdownB, 1, 0xB3CD);
-  if (key == key00(0xB3EE) && fps60::applies(core))
+  if (key == m0x0_key(kFps60CountdownC) && fps60::applies(core))
     return fps60_scaled_decrement(core, game_ram::kCountdownC, 2, 0xB3F1);
   return reentry_shard_00_B000(core);
 }

@@ -4,10 +4,12 @@
 #include "core/cpu.h"
 #include "core/surfaces.h"
 #include "edition/fps60.h"
+#include "edition/game_code.h"
 #include "edition/game_ram.h"
 #include "fps60_internal.h"
 
 using fps60::retire;
+using namespace game_code;
 
 namespace {
 
@@ -81,13 +83,13 @@ uint32_t lane_push_step(StaticCore* core, uint32_t kind) {
 int fps60_reentry_hook_05_D000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_D000(core);
   switch (cpu_context_key(core)) {
-    case key05(0xD30F):
+    case m0x0_key(kFps60Capture0):
       capture(core, 0, game_ram::kSlot0Speed);
       break;
-    case key05(0xD31B):
+    case m0x0_key(kFps60Sbc16Slot0):
       if (fps60::applies(core)) return sbc(core, 16 * fps60::step(core), 0xD31E);
       break;
-    case key05(0xD33C):
+    case m0x0_key(kFps60Sbc256Slot0):
       if (fps60::applies(core)) return sbc_scaled_256(core, &block(core).scale_signed[0], 0xD33F);
       break;
     default:
@@ -99,10 +101,10 @@ int fps60_reentry_hook_05_D000(StaticCore* core) {
 int fps60_reentry_hook_05_D400(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_D400(core);
   switch (cpu_context_key(core)) {
-    case key05(0xD5E7):
+    case m0x0_key(kFps60Rescale0):
       rescale(core, 0, game_ram::kSlot0Speed);
       break;
-    case key05(0xD65E):
+    case m0x0_key(kFps60ScaleA0):
       fps60_scale_a(core, 0);
       break;
     default:
@@ -114,18 +116,18 @@ int fps60_reentry_hook_05_D400(StaticCore* core) {
 int fps60_reentry_hook_05_D800(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_D800(core);
   switch (cpu_context_key(core)) {
-    case key05(0xD978):
-    case key05(0xD983):
+    case m0x0_key(kFps60SbcPush0):
+    case m0x0_key(kFps60AdcPush0):
       if (fps60::applies(core))
         return scaled_around(core, game_ram::kSlot0Push, &block(core).lateral[0], reentry_shard_05_D800);
       break;
-    case key05(0xDB5F):
+    case m0x0_key(kFps60Capture1):
       capture(core, 1, game_ram::kSlot1Speed);
       break;
-    case key05(0xDB98):
+    case m0x0_key(kFps60Sbc16Slot1):
       if (fps60::applies(core)) return sbc(core, 16 * fps60::step(core), 0xDB9B);
       break;
-    case key05(0xDBB9):
+    case m0x0_key(kFps60Sbc256Slot1):
       if (fps60::applies(core)) return sbc_scaled_256(core, &block(core).scale_signed[1], 0xDBBC);
       break;
     default:
@@ -137,10 +139,10 @@ int fps60_reentry_hook_05_D800(StaticCore* core) {
 int fps60_reentry_hook_05_DC00(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_DC00(core);
   switch (cpu_context_key(core)) {
-    case key05(0xDE49):
+    case m0x0_key(kFps60Rescale1):
       rescale(core, 1, game_ram::kSlot1Speed);
       break;
-    case key05(0xDEC4):
+    case m0x0_key(kFps60ScaleA1):
       fps60_scale_a(core, 1);
       break;
     default:
@@ -152,7 +154,7 @@ int fps60_reentry_hook_05_DC00(StaticCore* core) {
 int fps60_reentry_hook_05_E000(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_E000(core);
   const ContextKey key = cpu_context_key(core);
-  if ((key == key05(0xE1E1) || key == key05(0xE1EC)) && fps60::applies(core))
+  if ((key == m0x0_key(kFps60SbcPush1) || key == m0x0_key(kFps60AdcPush1)) && fps60::applies(core))
     return scaled_around(core, game_ram::kSlot1Push, &block(core).lateral[1], reentry_shard_05_E000);
   return reentry_shard_05_E000(core);
 }
@@ -160,13 +162,13 @@ int fps60_reentry_hook_05_E000(StaticCore* core) {
 int fps60_reentry_hook_05_EC00(StaticCore* core) {
   if (!core || !core->fps60_active) return reentry_shard_05_EC00(core);
   switch (cpu_context_key(core)) {
-    case key05(0xED92):
+    case m0x0_key(kFps60CaptureKind):
       capture(core, fps60_car_kind(core), game_ram::kSlot1Speed);
       break;
-    case key05(0xEF8C):
+    case m0x0_key(kFps60RescaleKind):
       rescale(core, fps60_car_kind(core), game_ram::kSlot1Speed);
       break;
-    case key05(0xEFDA):
+    case m0x0_key(kFps60ScaleAKind):
       fps60_scale_a(core, fps60_car_kind(core));
       break;
     default:
@@ -183,22 +185,22 @@ int fps60_reentry_hook_05_F000(StaticCore* core) {
   const uint32_t k = fps60_car_kind(core);
   FpsRemainderBlock& b = block(core);
   switch (key) {
-    case key05(0xF2EB):
+    case m0x0_key(kFps60StepValues):
       b.p600[k] = 200 * fps60::step(core);
       b.p1280[k] = fps60::scale_unsigned(&b.p1280_slot[k], 1280, fps60::step(core));
       break;
-    case key05(0xF2F3): return cmp(core, b.p600[k] + 1, 0xF2F6);
-    case key05(0xF319): return cmp(core, b.p600[k] + 1, 0xF31C);
-    case key05(0xF2FC): return adc(core, b.p600[k], 0xF2FF);
-    case key05(0xF322): return sbc(core, b.p600[k], 0xF325);
-    case key05(0xF303): return cmp(core, ~b.p1280[k], 0xF306);
-    case key05(0xF329): return cmp(core, ~b.p1280[k], 0xF32C);
-    case key05(0xF30C): return sbc(core, b.p1280[k], 0xF30F);
-    case key05(0xF332): return adc(core, b.p1280[k], 0xF335);
-    case key05(0xF3A8): return sbc(core, lane_push_step(core, k), 0xF3AB);
-    case key05(0xF3B9): return adc(core, lane_push_step(core, k), 0xF3BC);
-    case key05(0xF3AE):
-    case key05(0xF3BF):
+    case m0x0_key(kFps60Cmp601A): return cmp(core, b.p600[k] + 1, 0xF2F6);
+    case m0x0_key(kFps60Cmp601B): return cmp(core, b.p600[k] + 1, 0xF31C);
+    case m0x0_key(kFps60Adc600): return adc(core, b.p600[k], 0xF2FF);
+    case m0x0_key(kFps60Sbc600): return sbc(core, b.p600[k], 0xF325);
+    case m0x0_key(kFps60CmpFAFFA): return cmp(core, ~b.p1280[k], 0xF306);
+    case m0x0_key(kFps60CmpFAFFB): return cmp(core, ~b.p1280[k], 0xF32C);
+    case m0x0_key(kFps60Sbc1280): return sbc(core, b.p1280[k], 0xF30F);
+    case m0x0_key(kFps60Adc1280): return adc(core, b.p1280[k], 0xF335);
+    case m0x0_key(kFps60SbcLanePush): return sbc(core, lane_push_step(core, k), 0xF3AB);
+    case m0x0_key(kFps60AdcLanePush): return adc(core, lane_push_step(core, k), 0xF3BC);
+    case m0x0_key(kFps60SbcPushZero):
+    case m0x0_key(kFps60AdcPushZero):
       return word_around(core, game_ram::kSlot1Push, 0, reentry_shard_05_F000);
     default:
       break;

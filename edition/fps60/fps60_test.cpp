@@ -15,6 +15,7 @@
 #include "core/step.h"
 #include "edition/edition_layout.h"
 #include "edition/fps60.h"
+#include "edition/game_code.h"
 #include "fps60_internal.h"
 #include "testing/edition_fixture.h"
 #include "testing/fake_surfaces.h"
@@ -43,23 +44,23 @@ struct Site {
   const char* name;
   uint8_t bank;
   uint16_t pc, next;
+  constexpr Site(const char* site, uint32_t at, uint16_t after)
+      : name(site), bank(uint8_t(at >> 16)), pc(uint16_t(at)), next(after) {}
 };
+#define SITE(name, next) Site(#name, game_code::kFps60##name, next)
 constexpr Site kSites[] = {
-    {"FrameWait", 0x00, 0x86C7, 0x86C9},  {"OnceStore", 0x00, 0x870D, 0},      {"OnceClear", 0x00, 0x878A, 0},
-    {"Dec1EE0", 0x00, 0x87F1, 0x87F4},    {"Refuel1", 0x00, 0x9176, 0x9179},   {"Refuel2", 0x00, 0x92CF, 0x92D2},
-    {"RampStep", 0x00, 0xA181, 0},        {"RampCount", 0x00, 0xA185, 0xA187}, {"LoopStep1", 0x00, 0xACA5, 0},
-    {"LoopStep2", 0x00, 0xAE22, 0},       {"Dec1EFB", 0x00, 0xB3CA, 0xB3CD},   {"Dec1EFC", 0x00, 0xB3EE, 0xB3F1},
-    {"Capture0", 0x05, 0xD30F, 0},        {"Sbc16_0", 0x05, 0xD31B, 0xD31E},   {"Sbc256_0", 0x05, 0xD33C, 0xD33F},
-    {"Rescale0", 0x05, 0xD5E7, 0},        {"ScaleA0", 0x05, 0xD65E, 0},        {"Sbc1EEC", 0x05, 0xD978, 0},
-    {"Adc1EEC", 0x05, 0xD983, 0},         {"Capture1", 0x05, 0xDB5F, 0},       {"Sbc16_1", 0x05, 0xDB98, 0xDB9B},
-    {"Sbc256_1", 0x05, 0xDBB9, 0xDBBC},   {"Rescale1", 0x05, 0xDE49, 0},       {"ScaleA1", 0x05, 0xDEC4, 0},
-    {"Sbc1EEE", 0x05, 0xE1E1, 0},         {"Adc1EEE", 0x05, 0xE1EC, 0},        {"CaptureK", 0x05, 0xED92, 0},
-    {"RescaleK", 0x05, 0xEF8C, 0},        {"ScaleAK", 0x05, 0xEFDA, 0},        {"StepValues", 0x05, 0xF2EB, 0},
-    {"Cmp601a", 0x05, 0xF2F3, 0xF2F6},    {"Cmp601b", 0x05, 0xF319, 0xF31C},   {"Adc600", 0x05, 0xF2FC, 0xF2FF},
-    {"Sbc600", 0x05, 0xF322, 0xF325},     {"CmpFAFFa", 0x05, 0xF303, 0xF306},  {"CmpFAFFb", 0x05, 0xF329, 0xF32C},
-    {"Sbc1280", 0x05, 0xF30C, 0xF30F},    {"Adc1280", 0x05, 0xF332, 0xF335},   {"Sbc640", 0x05, 0xF3A8, 0xF3AB},
-    {"Adc640", 0x05, 0xF3B9, 0xF3BC},     {"Sbc1EEEZero", 0x05, 0xF3AE, 0},    {"Adc1EEEZero", 0x05, 0xF3BF, 0},
+    SITE(FrameWait, 0x86C9), SITE(OnceStore, 0), SITE(OnceClear, 0), SITE(LoopCountdown, 0x87F4),
+    SITE(Refuel0, 0x9179), SITE(Refuel1, 0x92D2), SITE(RampStep, 0), SITE(RampCount, 0xA187), SITE(LoopStep0, 0),
+    SITE(LoopStep1, 0), SITE(CountdownB, 0xB3CD), SITE(CountdownC, 0xB3F1), SITE(Capture0, 0),
+    SITE(Sbc16Slot0, 0xD31E), SITE(Sbc256Slot0, 0xD33F), SITE(Rescale0, 0), SITE(ScaleA0, 0), SITE(SbcPush0, 0),
+    SITE(AdcPush0, 0), SITE(Capture1, 0), SITE(Sbc16Slot1, 0xDB9B), SITE(Sbc256Slot1, 0xDBBC), SITE(Rescale1, 0),
+    SITE(ScaleA1, 0), SITE(SbcPush1, 0), SITE(AdcPush1, 0), SITE(CaptureKind, 0), SITE(RescaleKind, 0),
+    SITE(ScaleAKind, 0), SITE(StepValues, 0), SITE(Cmp601A, 0xF2F6), SITE(Cmp601B, 0xF31C), SITE(Adc600, 0xF2FF),
+    SITE(Sbc600, 0xF325), SITE(CmpFAFFA, 0xF306), SITE(CmpFAFFB, 0xF32C), SITE(Sbc1280, 0xF30F),
+    SITE(Adc1280, 0xF335), SITE(SbcLanePush, 0xF3AB), SITE(AdcLanePush, 0xF3BC), SITE(SbcPushZero, 0),
+    SITE(AdcPushZero, 0),
 };
+#undef SITE
 
 struct Fps60Test : ::testing::Test {
   EditionFixture core;
@@ -104,6 +105,16 @@ TEST_F(Fps60Test, EachSiteIsPerformedByTheEntryOrByTheShard) {
     EXPECT_EQ(core->pc, s.next ? s.next : uint16_t(s.pc + 3));
     EXPECT_EQ(core->instructions, before + 1);
   }
+}
+
+// The rows above stand for the table's entries: each pc of it has one row.
+TEST(Fps60Sites, EachEntryPcHasOneRow) {
+  for (uint32_t pc : game_code::kFps60EntryPcs) {
+    int rows = 0;
+    for (const Site& s : kSites) rows += (uint32_t(s.bank) << 16 | s.pc) == pc;
+    EXPECT_EQ(rows, 1) << std::hex << pc;
+  }
+  EXPECT_EQ(std::size(kSites), std::size(game_code::kFps60EntryPcs));
 }
 
 TEST_F(Fps60Test, AKeyOutsideM0X0GoesToTheShard) {
@@ -488,9 +499,12 @@ TEST_F(Fps60Test, StepLeavesTheEntryOutWhereItDoesNotAct) {
     const uint32_t pc = round < site_rounds ? uint32_t(site.bank) << 16 | site.pc : pages[random() % pages.size()] + random() % 0x400;
     // The word the shard is to see: the one the site's entry scales (or captures) for it.
     const uint32_t watched[] = {0x1EECu, 0x1EEEu, 0x0216u + core->x, 0x021Eu + core->x - 18u, 0x1E5Au, 0x1E5Cu};
-    const uint32_t by_site = site.pc == 0xA181 ? 3 : site.pc == 0xACA5 || site.pc == 0xAE22 ? 2
-                             : site.pc == 0xD978 || site.pc == 0xD983 ? 0 : site.pc >= 0xE1E1 && site.pc <= 0xE1EC ? 1
-                             : site.pc >= 0xF3A8 ? 1 : uint32_t(random() % std::size(watched));
+    using namespace game_code;
+    const uint32_t at = uint32_t(site.bank) << 16 | site.pc;
+    const uint32_t by_site = at == kFps60RampStep ? 3 : at == kFps60LoopStep0 || at == kFps60LoopStep1 ? 2
+                             : at == kFps60SbcPush0 || at == kFps60AdcPush0 ? 0
+                             : at == kFps60SbcPush1 || at == kFps60AdcPush1 ? 1
+                             : at >= kFps60SbcLanePush ? 1 : uint32_t(random() % std::size(watched));
     g_watch = watched[by_site] & 0x1FFF;
     const uint32_t context = random() % 3 ? 0 : random() % 4;  // mostly M0X0
     core->e = 0;

@@ -49,7 +49,6 @@ const char* checkpoint_label(StaticCore* core, uint32_t index) {
 
 const char* menu_car_name(uint32_t car) { return car < 4 ? kCars[car] : "UNKNOWN"; }
 const char* menu_preset_name(uint32_t preset) { return preset < 4 ? kPresets[preset] : "TYPE ?"; }
-const char* menu_country_name(uint32_t country) { return kCountries[country < 8 ? country : 0]; }
 const char* menu_track_name(uint32_t track) { return kTrackNames[track < kTracks ? track : 0]; }
 
 uint8_t menu_kind_of(const StaticCore* core) {

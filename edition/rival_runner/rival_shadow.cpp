@@ -2,6 +2,7 @@
 // their results compared with the game's and counted (nothing reads the counters).
 #include <cstring>
 
+#include "edition/game_code.h"
 #include "edition/game_ram.h"
 #include "edition/rivals.h"
 #include "rival_runner_internal.h"
@@ -36,19 +37,19 @@ void rival_shadow_check(StaticCore* core, uint32_t pc) {
   if (!core) return;
   const RivalRecord& s = core->edition_rivals.shadow;
   switch (pc) {
-    case 0x05EDDE: {
+    case game_code::kRivalShadowGear: {
       RivalRecord& r = fresh_scratch(core);
       r.model = core->wram[game_ram::kPlayer2Car] & 3;
       r.gear = word(core, game_ram::kSlot1Gear);
       native_gear_speed(core, &r, 1);
       break;
     }
-    case 0x05F002:
+    case game_code::kRivalShadowSpeed:
       count(core, uint16_t(s.speed) != word(core, game_ram::kSlot1Speed) ||
                       s.fuel != word(core, game_ram::kSlot1Fuel) || s.gear != word(core, game_ram::kSlot1Gear) ||
                       uint16_t(s.engine_output) != word(core, game_ram::kSlot1EngineOutput));
       break;
-    case 0x05F17D: {
+    case game_code::kRivalShadowSteering: {
       RivalRecord& r = fresh_scratch(core);
       r.lateral = int16_t(word(core, game_ram::kSlot1Lateral));
       r.upper_bound = int16_t(word(core, game_ram::kSlot1UpperBound));
@@ -57,7 +58,7 @@ void rival_shadow_check(StaticCore* core, uint32_t pc) {
       native_steering(core, &r, word(core, game_ram::kSlot1Offset));
       break;
     }
-    case 0x05F395:
+    case game_code::kRivalShadowLane:
       count(core, uint16_t(s.lateral_velocity) != word(core, game_ram::kSlot1LateralVelocity) ||
                       uint16_t(s.upper_bound) != word(core, game_ram::kSlot1UpperBound) ||
                       uint16_t(s.lower_bound) != word(core, game_ram::kSlot1LowerBound) ||

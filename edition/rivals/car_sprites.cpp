@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/rom_verify.h"
+#include "edition/game_code.h"
 #include "edition/game_ram.h"
 #include "edition/overlay_sprites.h"
 #include "rivals_internal.h"
@@ -172,22 +173,29 @@ void car_sprites_load(StaticCore* core) {
 }
 
 int car_sprites_hook(StaticCore* core, uint32_t pc) {
+  using namespace game_code;
   switch (pc) {
-    case 0x00AD25: case 0x00AF6A: set_visible(core, 0); return 1;
-    case 0x00AE9C: case 0x00B035: set_visible(core, 1); return 1;
-    case 0x7E2DA0: case 0x7E30DD: set_sorted(core, 0); return 1;
-    case 0x7E2349: case 0x7E2686: set_sorted(core, 1); return 1;
-    case 0x7E2D98: case 0x7E30D5: case 0x7E3042: case 0x7E3086: clear_sorted(core, 0); return 1;
-    case 0x7E2341: case 0x7E267E: case 0x7E25EB: case 0x7E262F: clear_sorted(core, 1); return 1;
-    case 0x0180D3: case 0x018373: case 0x0185E4: case 0x018890: core->edition_rivals.car_drawn = 0; return 1;
-    case 0x018202: case 0x018217: case 0x01838A: take_car(core, 0); return 1;
-    case 0x01871F: case 0x018734: case 0x0188A7: take_car(core, 1); return 1;
-    case 0x018000: start_slot(core, game_ram::kOamBuffer0); return 1;
-    case 0x018568: start_slot(core, game_ram::kOamBuffer1); return 1;
-    case 0x018A87: draw_car(core, 0, 0, 0x8C5A); return 1;
-    case 0x018C5C: draw_car(core, 0, 1, 0x8E31); return 1;
-    case 0x018E33: draw_car(core, 1, 0, 0x9006); return 1;
-    case 0x019008: draw_car(core, 1, 1, 0x91DD); return 1;
+    case kRivalView0ShownA: case kRivalView0ShownB: set_visible(core, 0); return 1;
+    case kRivalView1ShownA: case kRivalView1ShownB: set_visible(core, 1); return 1;
+    case kRivalSorted0A: case kRivalSorted0B: set_sorted(core, 0); return 1;
+    case kRivalSorted1A: case kRivalSorted1B: set_sorted(core, 1); return 1;
+    case kRivalUnsorted0A: case kRivalUnsorted0B: case kRivalUnsorted0C: case kRivalUnsorted0D:
+      clear_sorted(core, 0);
+      return 1;
+    case kRivalUnsorted1A: case kRivalUnsorted1B: case kRivalUnsorted1C: case kRivalUnsorted1D:
+      clear_sorted(core, 1);
+      return 1;
+    case kRivalCarUndrawnA: case kRivalCarUndrawnB: case kRivalCarUndrawnC: case kRivalCarUndrawnD:
+      core->edition_rivals.car_drawn = 0;
+      return 1;
+    case kRivalTakeCar0A: case kRivalTakeCar0B: case kRivalTakeCar0C: take_car(core, 0); return 1;
+    case kRivalTakeCar1A: case kRivalTakeCar1B: case kRivalTakeCar1C: take_car(core, 1); return 1;
+    case kRivalStartSlot0: start_slot(core, game_ram::kOamBuffer0); return 1;
+    case kRivalStartSlot1: start_slot(core, game_ram::kOamBuffer1); return 1;
+    case kRivalDrawCar00: draw_car(core, 0, 0, 0x8C5A); return 1;
+    case kRivalDrawCar01: draw_car(core, 0, 1, 0x8E31); return 1;
+    case kRivalDrawCar10: draw_car(core, 1, 0, 0x9006); return 1;
+    case kRivalDrawCar11: draw_car(core, 1, 1, 0x91DD); return 1;
     default: return 0;
   }
 }

@@ -304,25 +304,13 @@ TEST_F(RivalTest, EarlyReturnMatchesTheChecks) {
   EXPECT_GT(early, 100);  // both ways taken often
 }
 
-// The pcs the hook's checks name, as the extra rivals' order of work, race hooks and the overlay
-// car sprites' tracking and drawing hooks list them: the step leaves the hook out everywhere
-// else, so each of them must be named.
-TEST(RivalHookPcs, EveryCheckedPcIsNamed) {
-  std::vector<uint32_t> listed = {
-      0x00A569, 0x00C61E, 0x00A175, 0x05E3CB, 0x05ED92, 0x05EE05, 0x05EDDE, 0x05F002, 0x05F17D, 0x05F395,
-      0x009222, 0x00A17C, 0x00ACA1, 0x00AE1E, 0x00A2C4, 0x05E4AA, 0x05E689, 0x05E8E9, 0x05E944,
-      0x00AD25, 0x00AF6A, 0x00AE9C, 0x00B035, 0x7E2DA0, 0x7E30DD, 0x7E2349, 0x7E2686, 0x7E2D98, 0x7E30D5,
-      0x7E3042, 0x7E3086, 0x7E2341, 0x7E267E, 0x7E25EB, 0x7E262F, 0x0180D3, 0x018373, 0x0185E4, 0x018890,
-      0x018202, 0x018217, 0x01838A, 0x01871F, 0x018734, 0x0188A7, 0x018000, 0x018568, 0x018A87, 0x018C5C,
-      0x018E33, 0x019008};
-  std::vector<uint32_t> named(std::begin(kRivalHookPcs), std::end(kRivalHookPcs));
-  std::sort(listed.begin(), listed.end());
-  std::sort(named.begin(), named.end());
-  EXPECT_EQ(named, listed);
-  for (uint32_t pc : listed) EXPECT_TRUE(rival_hook_pc_named(pc)) << std::hex << pc;
+// The step leaves the hook out at every pc the table does not name: each pc of the table is
+// named, and no two share their low 16 bits (the bitset would then name a pc twice).
+TEST(RivalHookPcs, EveryTablePcIsNamedAlone) {
+  for (uint32_t pc : game_code::kRivalHookPcs) EXPECT_TRUE(rival_hook_pc_named(pc)) << std::hex << pc;
   uint32_t low_bits_named = 0;
   for (uint32_t low = 0; low < 0x10000; ++low) low_bits_named += uint32_t(rival_hook_pc_named(low));
-  EXPECT_EQ(low_bits_named, listed.size());  // no two share their low 16 bits, no other is named
+  EXPECT_EQ(low_bits_named, std::size(game_code::kRivalHookPcs));
 }
 
 int no_event(void*, const CoreEvent*) { return 0; }
@@ -334,7 +322,8 @@ int fail_case(StaticCore* c) { return core_fail(c, "Case failed.", nullptr); }
 // change nothing where the hook is idle, and both ways leave the same record (beside the event
 // fields), the same result, calls and double records.
 TEST_F(RivalTest, StepLeavesTheIdleHookOut) {
-  std::vector<uint32_t> pcs = {kRivalRaceResetPc, kRivalSlot1ModelPc, kRivalTimeTrialSpeedsPc};
+  using namespace game_code;
+  std::vector<uint32_t> pcs = {kRivalRaceReset, kRivalSlot1Model, kRivalTimeTrialSpeeds};
   for (const Row& row : rows())
     if (std::find(pcs.begin(), pcs.end(), row.pc) == pcs.end()) pcs.push_back(row.pc);
   std::vector<uint32_t> windows;

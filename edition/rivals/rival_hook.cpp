@@ -49,22 +49,22 @@ void zero_car_speeds(StaticCore* core) {
 int slot1_car_points(StaticCore* core, uint32_t pc) {
   const uint8_t m = wram8(core, game_ram::kPlayer2Car) & 3;
   switch (pc) {
-    case 0x05E3CB:
+    case game_code::kRivalRaceSetup:
       ++core->edition_rivals.setup_passes;
       if (!core->edition_rivals.race_flag) rivals_race_setup(core);
       if (rivals_enabled(core)) rivals_loop(core);
       return 1;
-    case 0x05ED92:
+    case game_code::kRivalModelBytes:
       set8(core, game_ram::kSlot1ModelBytes, core->rom[0x17DB + m]);
       set8(core, game_ram::kSlot1ModelBytes + 1, core->rom[0x17DC + m]);
       return 1;
-    case 0x05EE05:
+    case game_code::kRivalModelRow:
       core->y = uint16_t(core->y + (m << 4));
       return 1;
-    case 0x05EDDE:
-    case 0x05F002:
-    case 0x05F17D:
-    case 0x05F395:
+    case game_code::kRivalShadowGear:
+    case game_code::kRivalShadowSpeed:
+    case game_code::kRivalShadowSteering:
+    case game_code::kRivalShadowLane:
       rival_shadow_check(core, pc);
       return 1;
     default:
@@ -79,34 +79,35 @@ void race_hooks(StaticCore* core, uint32_t pc) {
   const int enabled = rivals_enabled(core);
   const uint32_t x = core->x;
   switch (pc) {
-    case 0x009222:
+    case game_code::kRivalPitStops:
       if (enabled)
         for (RivalRecord& r : core->edition_rivals.rivals)
           if (r.state < 0) rival_pit_stop(core, r);
       return;
-    case 0x00A17C:
+    case game_code::kRivalRampSkip:
       if (enabled && x >= game_ram::kCarRecordSize && rival_at(core, x - game_ram::kCarRecordSize))
         move_pc(core, 0xA1B5);
       return;
-    case 0x00ACA1:
-    case 0x00AE1E:
-      if (enabled && rival_at(core, x)) move_pc(core, pc == 0x00ACA1 ? 0xACD6 : 0xAE53);
+    case game_code::kRivalLoopSkip0:
+    case game_code::kRivalLoopSkip1:
+      if (enabled && rival_at(core, x)) move_pc(core, pc == game_code::kRivalLoopSkip0 ? 0xACD6 : 0xAE53);
       return;
-    case 0x00A2C4:
+    case game_code::kRivalBumpFromBehind:
       if (enabled && x >= game_ram::kCarRecordSize)
         if (RivalRecord* r = rival_at(core, x)) rival_bumped_from_behind(core, *r, x);
       return;
-    case 0x05E4AA:
-    case 0x05E689:
+    case game_code::kRivalPitSkip0:
+    case game_code::kRivalPitSkip1:
       if (!enabled) return;
-      if (RivalRecord* r = rival_at(core, x); r && r->in_pits) move_pc(core, pc == 0x05E4AA ? 0xE5A4 : 0xE783);
+      if (RivalRecord* r = rival_at(core, x); r && r->in_pits)
+        move_pc(core, pc == game_code::kRivalPitSkip0 ? 0xE5A4 : 0xE783);
       return;
-    case 0x05E8E9:
-    case 0x05E944:
+    case game_code::kRivalBumpedBySlot0:
+    case game_code::kRivalBumpedBySlot1:
       if (!enabled) return;
       if (RivalRecord* r = rival_at(core, x)) {
-        rival_bumped_by_slot(core, *r, x, pc == 0x05E8E9 ? 0 : 1);
-        move_pc(core, pc == 0x05E8E9 ? 0xE943 : 0xE99E);
+        rival_bumped_by_slot(core, *r, x, pc == game_code::kRivalBumpedBySlot0 ? 0 : 1);
+        move_pc(core, pc == game_code::kRivalBumpedBySlot0 ? 0xE943 : 0xE99E);
       }
       return;
     default:
@@ -119,13 +120,13 @@ void race_hooks(StaticCore* core, uint32_t pc) {
 
 [[gnu::noinline]] void rivals::rival_step_checks(StaticCore* core, uint32_t pc) {
   RivalState& s = core->edition_rivals;
-  if (pc == kRivalRaceResetPc) {
+  if (pc == game_code::kRivalRaceReset) {
     race_reset(core);
     return;
   }
   const int one_player = one_player_race(core);
-  if (pc == kRivalSlot1ModelPc && one_player) force_slot1_model(core);
-  if (pc == kRivalTimeTrialSpeedsPc && edition_time_trial_active(core)) zero_car_speeds(core);
+  if (pc == game_code::kRivalSlot1Model && one_player) force_slot1_model(core);
+  if (pc == game_code::kRivalTimeTrialSpeeds && edition_time_trial_active(core)) zero_car_speeds(core);
   if (!one_player) {
     s.race_flag = 0;
     s.live_list.count = 0;

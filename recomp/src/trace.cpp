@@ -1,34 +1,23 @@
+// The trace itself: the worklists of states and routines, and the values carried through them.
 #include "recomp/trace.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <map>
 #include <set>
 
 #include "recomp/emit.h"
 #include "recomp/hex.h"
+#include "trace_internal.h"
 #include "values.h"
+#include "walk_internal.h"
 
 namespace recomp {
 
 namespace {
 
 uint32_t bit(Context c) { return 1u << static_cast<unsigned>(c); }
-
-Context key_context(uint32_t key) { return Context((key >> 25) & 7); }
-uint8_t key_bank(uint32_t key) { return uint8_t(key >> 16); }
-uint16_t key_address(uint32_t key) { return uint16_t(key); }
-
-std::string key_text(uint32_t key) {
-  return addr_text(key_bank(key), key_address(key)) + " " + context_name(key_context(key));
-}
-
-std::string contexts_text(uint32_t bits) {
-  std::string out;
-  for (int c = 0; c < kContexts; ++c)
-    if (bits & (1u << c)) out += std::string(out.empty() ? "" : " ") + context_name(Context(c));
-  return out;
-}
 
 // The re-entry pages of the list of generated surfaces, as bank << 16 | page.
 const std::set<uint32_t>& reentry_pages() {
@@ -42,8 +31,6 @@ const std::set<uint32_t>& reentry_pages() {
 }
 
 uint32_t page_of(uint32_t key) { return (key & 0x00FFFC00u); }
-
-uint32_t entry_key(const Entry& e) { return context_key(e.ctx, e.bank, e.address); }
 
 // "; reached from 00:8120 M0X0 ← 00:8100 M0X0 ← entry 00:8000 M0X0 (file:line)": the states that
 // the key was first reached from, back to its entry, up to eight steps; "; an entry (file:line)"
@@ -164,6 +151,7 @@ class Tracer {
       while (!routine.work.empty()) {
         const uint32_t key = *routine.work.begin();
         routine.work.erase(routine.work.begin());
+        assert(routine.depth.count(key));  // arrive() gives every state to step its depth
         if (!step(r, key, routine.depth[key])) return 0;
       }
       pending_.erase(r);
@@ -466,6 +454,19 @@ class Tracer {
     }
     for (const auto& [key, what] : places_) out_->places.push_back({key, what});
     for (const auto& [at, call] : calls_out_) out_->calls_out.push_back(call);
+    // The orders that trace.h states.
+    assert(keys_ascend(out_->states));
+    assert(std::is_sorted(out_->routines.begin(), out_->routines.end(),
+                          [](const TraceRoutine& a, const TraceRoutine& b) { return a.entry < b.entry; }));
+    assert(std::is_sorted(out_->places.begin(), out_->places.end(), [](const TracePlace& a, const TracePlace& b) {
+      return a.key != b.key ? a.key < b.key : a.what < b.what;
+    }));
+    assert(std::is_sorted(out_->calls_out.begin(), out_->calls_out.end(),
+                          [](const TraceCallOut& a, const TraceCallOut& b) {
+                            return a.site != b.site ? a.site < b.site : a.target < b.target;
+                          }));
+    assert(std::is_sorted(out_->entries.begin(), out_->entries.end(),
+                          [](const auto& a, const auto& b) { return entry_key(*a.second) < entry_key(*b.second); }));
     return 1;
   }
 
@@ -623,202 +624,16 @@ std::string Trace::path(uint32_t key) const {
 }
 
 int trace_keys(const std::vector<const Manifest*>& family, const Image& image, Trace* out, std::string* error) {
+  assert(out && error);
   Tracer t(family, image, out, error);
   return t.run();
 }
 
-int trace_missing_seed(const Trace& trace, const Image& image, const std::vector<uint32_t>& missing, TraceSeed* out) {
-  // The first keys of the traced shards' span and range lines that the trace does not reach.
-  std::vector<TraceSeed> seeds;
-  for (const Manifest* m : trace.family)
-    for (const Block& b : m->shards) {
-      if (!b.traced) continue;
-      auto add = [&](Context c, uint16_t lo, uint16_t hi, int line, const char* what) {
-        const uint32_t key = context_key(c, b.bank, lo);
-        if (trace.find(key)) return;
-        seeds.push_back({m, &b, key, key_text(key), line, std::string(what) + " " + context_name(c) + " " + hex(lo, 4) +
-                                               (hi != lo ? "-" + hex(hi, 4) : "")});
-      };
-      for (int c = 0; c < kContexts; ++c)
-        if (b.spans[c].line) add(Context(c), b.spans[c].lo, b.spans[c].hi, b.spans[c].line, "span");
-      for (const KeyRange& r : b.ranges) add(r.ctx, r.lo, r.hi, r.line, "range");
-    }
-  std::sort(seeds.begin(), seeds.end(), [](const TraceSeed& a, const TraceSeed& b) { return a.key < b.key; });
-  // What each reaches alone; one that an earlier one reaches is no root and is not traced.
-  std::vector<std::set<uint32_t>> reach(seeds.size());
-  std::vector<bool> traced(seeds.size(), false);
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    bool covered = false;
-    for (size_t j = 0; j < i && !covered; ++j) covered = traced[j] && reach[j].count(seeds[i].key);
-    if (covered) continue;
-    Trace scratch;
-    std::string ignored;
-    Tracer t(trace.family, image, &scratch, &ignored);
-    reach[i] = t.reach_from(seeds[i].key);
-    traced[i] = true;
-  }
-  // The root: a seed that reaches a missing key and that no other seed reaches.
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    if (!traced[i] || !std::any_of(missing.begin(), missing.end(), [&](uint32_t k) { return reach[i].count(k) != 0; }))
-      continue;
-    bool reached = false;
-    for (size_t j = 0; j < seeds.size() && !reached; ++j) reached = j != i && traced[j] && reach[j].count(seeds[i].key);
-    if (reached) continue;
-    *out = seeds[i];
-    return 1;
-  }
-  return 0;
-}
-
-int check_trace(const Trace& trace, const std::vector<SurfaceCases>& walked, std::string* error) {
-  for (const SurfaceCases& sc : walked) {
-    const Manifest& m = *sc.manifest;
-    if (m.family != Family::Reentry) continue;
-    std::set<uint32_t> keys;
-    for (const Case& c : sc.cases) keys.insert(c.key);
-    for (const TraceState& s : trace.states) {
-      const Block* shard = manifest_shard(m, s.bank, s.address);
-      if (!shard || shard->traced || keys.count(s.key)) continue;
-      *error = "surface " + m.name + ": " + key_text(s.key) +
-               ": the trace reaches this state, which is no key of the surface (" + where(m.at(shard->line)) + ")" +
-               trace.path(s.key);
-      return 0;
-    }
-  }
-  return 1;
-}
-
-int check_states(const Trace& trace, const std::vector<const Manifest*>& family, std::string* error) {
-  for (const Manifest* m : family)
-    for (const StateCheck& c : m->states) {
-      const uint32_t key = context_key(c.ctx, c.bank, c.address);
-      const std::string head = "surface " + m->name + ": " + key_text(key) + ": the 'state' line ";
-      const TraceState* s = trace.find(key);
-      if (!s) {
-        *error = head + "names no state of the trace (" + where(m->at(c.line)) + ")";
-        return 0;
-      }
-      const Known& v = c.db ? s->db : s->d;
-      if (v.known && v.value == c.value) continue;
-      const int digits = c.db ? 2 : 4;
-      *error = head + "says " + (c.db ? "DB" : "D") + " = $" + hex(c.value, digits) + ", the trace finds " +
-               (v.known ? "$" + hex(v.value, digits) : std::string("unknown")) + " (" + where(m->at(c.line)) + ")" +
-               trace.path(key);
-      return 0;
-    }
-  return 1;
-}
-
-namespace {
-
-int line_count(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
-
-std::string exit_text(const ExitValue& v, int digits) {
-  switch (v.what) {
-    case ExitValue::Unchanged: return "unchanged";
-    case ExitValue::Const: return hex(v.value, digits);
-    default: return "unknown";
-  }
-}
-
-}  // namespace
-
-std::string trace_report(const Trace& trace, const std::vector<const Manifest*>& family,
-                         std::map<uint32_t, int>* page_lines) {
-  std::string out = "# The trace of the re-entry surfaces: " + std::to_string(trace.entries.size()) + " entries, " +
-                    std::to_string(trace.states.size()) + " states, " + std::to_string(trace.routines.size()) +
-                    " routines, " + std::to_string(trace.places.size()) +
-                    " places where the call model may not hold.\n";
-  out += "\n# Entries\n";
-  for (const auto& [m, e] : trace.entries)
-    out += "entry " + key_text(entry_key(*e)) + " of surface " + m->name + "  # " + e->reason + "\n";
-  // The traced pages in address order.
-  std::vector<std::pair<const Manifest*, const Block*>> pages;
-  for (const Manifest* m : family)
-    for (const Block& b : m->shards)
-      if (b.traced) pages.push_back({m, &b});
-  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
-    return (uint32_t(a.second->bank) << 16 | a.second->lo) < (uint32_t(b.second->bank) << 16 | b.second->lo);
-  });
-  for (const auto& page : pages) {
-    // Plain names rather than a structured binding: the lambdas below capture them.
-    const auto* m = page.first;
-    const auto* b = page.second;
-    std::vector<const TraceState*> keys;
-    for (const TraceState& s : trace.states)
-      if (s.bank == b->bank && s.address >= b->lo && s.address <= b->hi) keys.push_back(&s);
-    out += "\n";
-    if (page_lines) (*page_lines)[uint32_t(b->bank) << 16 | b->lo] = line_count(out) + 1;
-    out += "# Page " + addr_text(b->bank, b->lo) + " of surface " + m->name + ": " + std::to_string(keys.size()) +
-           " keys\n";
-    for (int c = 0; c < kContexts; ++c) {
-      // Maximal runs: each next key starts where the one before ends.
-      const TraceState* first = nullptr;
-      const TraceState* last = nullptr;
-      unsigned count = 0;
-      auto flush = [&] {
-        if (!first) return;
-        out += std::string("run ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
-               (last != first ? "-" + hex(last->address, 4) : std::string()) + " keys " + std::to_string(count) +
-               "\n";
-      };
-      for (const TraceState* s : keys) {
-        if (int(s->ctx) != c) continue;
-        if (last && uint32_t(last->address) + last->length == s->address) {
-          last = s;
-          ++count;
-          continue;
-        }
-        flush();
-        first = last = s;
-        count = 1;
-      }
-      flush();
-    }
-    // Runs of keys, laid end to end, that carry one known D (or DB).
-    for (const bool db : {false, true})
-      for (int c = 0; c < kContexts; ++c) {
-        const TraceState* first = nullptr;
-        const TraceState* last = nullptr;
-        auto value = [&](const TraceState* s) { return db ? s->db : s->d; };
-        auto flush = [&] {
-          if (!first) return;
-          out += std::string("state ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
-                 (last != first ? "-" + hex(last->address, 4) : std::string()) + (db ? " DB " : " D ") +
-                 hex(value(first).value, db ? 2 : 4) + "\n";
-        };
-        for (const TraceState* s : keys) {
-          if (int(s->ctx) != c || !value(s).known) continue;
-          if (last && uint32_t(last->address) + last->length == s->address && value(s) == value(first)) {
-            last = s;
-            continue;
-          }
-          flush();
-          first = last = s;
-        }
-        flush();
-      }
-  }
-  out += "\n# Calls out of the ROM, as their 'call' lines say\n";
-  for (const TraceCallOut& c : trace.calls_out) {
-    out += "call " + key_text(c.site) + " to " + key_text(c.target) + ": returns " + contexts_text(c.line->returns);
-    if (c.line->keeps)
-      out += std::string("; keeps") + (c.line->keeps & kKeepD ? " D" : "") + (c.line->keeps & kKeepDb ? " DB" : "");
-    out += " (surface " + c.manifest->name + ", line " + std::to_string(c.line->line) + ")\n";
-  }
-  out += "\n# Routines, the contexts they return in, and the D and DB their exits leave\n";
-  for (const TraceRoutine& r : trace.routines) {
-    out += "routine " + key_text(r.entry) + ":";
-    if (!r.rts && !r.rtl) out += " never returns";
-    if (r.rts) out += " RTS " + contexts_text(r.rts);
-    if (r.rts && r.rtl) out += ";";
-    if (r.rtl) out += " RTL " + contexts_text(r.rtl);
-    if (r.rts || r.rtl) out += "; exit D " + exit_text(r.d, 4) + ", DB " + exit_text(r.db, 2);
-    out += "\n";
-  }
-  out += "\n# Places where the call model may not hold\n";
-  for (const TracePlace& p : trace.places) out += key_text(p.key) + ": " + p.what + "\n";
-  return out;
+std::set<uint32_t> trace_reach_from(const std::vector<const Manifest*>& family, const Image& image, uint32_t key) {
+  Trace scratch;
+  std::string ignored;
+  Tracer t(family, image, &scratch, &ignored);
+  return t.reach_from(key);
 }
 
 }  // namespace recomp

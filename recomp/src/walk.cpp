@@ -1,6 +1,9 @@
+// The walk: each stretch decoded into cases, the trace's states taken on the traced shards, and
+// every count, range, site and target that the surface's manifest states checked on them.
 #include "recomp/walk.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,171 +12,12 @@
 #include "recomp/emit.h"
 #include "recomp/hex.h"
 #include "recomp/trace.h"
+#include "walk_internal.h"
 
 namespace recomp {
 
-namespace {
-
-uint32_t bit(Context c) { return 1u << static_cast<unsigned>(c); }
-
-bool falls_through(Kind k) {
-  switch (k) {
-    case Kind::RTS: case Kind::RTL: case Kind::RTI: case Kind::JMP: case Kind::JML: case Kind::BRA:
-    case Kind::BRL: case Kind::STP: return false;
-    default: return true;
-  }
-}
-
-bool is_data_mode(Mode m) {
-  switch (m) {
-    case Mode::Dp: case Mode::DpX: case Mode::Abs: case Mode::AbsX: case Mode::AbsY: case Mode::Long:
-    case Mode::LongX: case Mode::Sr: case Mode::DpIndY: case Mode::DpIndLongY: return true;
-    default: return false;
-  }
-}
-
-}  // namespace
-
 uint32_t context_key(Context c, uint8_t bank, uint16_t address) {
   return ctx_bits(c) | (uint32_t(bank) << 16) | address;
-}
-
-std::string disassemble(const uint8_t* b, Context c, uint16_t address) {
-  const OpcodeInfo& info = opcode_info(b[0]);
-  const unsigned len = instruction_length(b[0], c);
-  const uint32_t op8 = b[1], op16 = b[1] | (b[2] << 8), op24 = op16 | (uint32_t(b[3]) << 16);
-  std::string name = kind_name(info.kind);
-  auto imm = [&](unsigned n) { return "#$" + hex(n == 2 ? op8 : op16, n == 2 ? 2 : 4); };
-  switch (info.mode) {
-    case Mode::Implied:
-      switch (info.kind) {
-        case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR: case Kind::INC: case Kind::DEC:
-          return name + " A";
-        default: return name;
-      }
-    case Mode::ImmM: case Mode::ImmX: return name + " " + imm(len);
-    case Mode::Imm8: return name + " #$" + hex(op8, 2);
-    case Mode::Dp: return name + " $" + hex(op8, 2);
-    case Mode::DpX: return name + " $" + hex(op8, 2) + ",X";
-    case Mode::DpY: return name + " $" + hex(op8, 2) + ",Y";
-    case Mode::DpInd: return name + " ($" + hex(op8, 2) + ")";
-    case Mode::DpIndX: return name + " ($" + hex(op8, 2) + ",X)";
-    case Mode::DpIndY: return name + " ($" + hex(op8, 2) + "),Y";
-    case Mode::DpIndLong: return name + " [$" + hex(op8, 2) + "]";
-    case Mode::DpIndLongY: return name + " [$" + hex(op8, 2) + "],Y";
-    case Mode::Abs: return name + " $" + hex(op16, 4);
-    case Mode::AbsX: return name + " $" + hex(op16, 4) + ",X";
-    case Mode::AbsY: return name + " $" + hex(op16, 4) + ",Y";
-    case Mode::Long: return name + " $" + hex(op24, 6);
-    case Mode::LongX: return name + " $" + hex(op24, 6) + ",X";
-    case Mode::Sr: return name + " $" + hex(op8, 2) + ",S";
-    case Mode::SrIndY: return name + " ($" + hex(op8, 2) + ",S),Y";
-    case Mode::Rel8: return name + " $" + hex(uint16_t(address + 2 + int8_t(op8)), 4);
-    case Mode::Rel16: return name + " $" + hex(uint16_t(address + 3 + int16_t(op16)), 4);
-    case Mode::AbsInd: return name + " ($" + hex(op16, 4) + ")";
-    case Mode::AbsIndX: return name + " ($" + hex(op16, 4) + ",X)";
-    case Mode::AbsIndLong: return name + " [$" + hex(op16, 4) + "]";
-    case Mode::Block: return name + " $" + hex(b[1], 2) + ",$" + hex(b[2], 2);
-  }
-  return name;
-}
-
-uint32_t successor_contexts(const uint8_t* b, Context c) {
-  const OpcodeInfo& info = opcode_info(b[0]);
-  switch (info.kind) {
-    case Kind::REP:
-    case Kind::SEP: {
-      if (ctx_emulation(c)) return bit(Context::E);
-      bool m8 = ctx_m8(c), x8 = ctx_x8(c);
-      if (info.kind == Kind::REP) {
-        m8 = m8 && !(b[1] & 0x20);
-        x8 = x8 && !(b[1] & 0x10);
-      } else {
-        m8 = m8 || (b[1] & 0x20);
-        x8 = x8 || (b[1] & 0x10);
-      }
-      return bit(Context((m8 ? 2 : 0) | (x8 ? 1 : 0)));
-    }
-    case Kind::XCE:
-      return ctx_emulation(c) ? (bit(Context::E) | bit(Context::M1X1)) : (bit(c) | bit(Context::E));
-    case Kind::JSR: case Kind::JSL: return 0xFF;  // a subroutine may return in another context
-    default: return falls_through(info.kind) ? bit(c) : 0xFF;
-  }
-}
-
-int translatable(const uint8_t* b, Context c, const Site* site, std::string* why) {
-  const OpcodeInfo& info = opcode_info(b[0]);
-  const Kind k = info.kind;
-  const Mode m = info.mode;
-  auto no = [&](const std::string& reason) {
-    *why = reason;
-    return 0;
-  };
-  const std::string what = std::string(kind_name(k)) + " (opcode $" + hex(b[0], 2) + ")";
-  // ADC and SBC are always binary: nothing that sets D is translated.
-  if (k == Kind::SED) return no(what + ": decimal mode is not translated");
-  if (k == Kind::SEP && (b[1] & 0x08)) return no("SEP #$" + hex(b[1], 2) + ": decimal mode is not translated");
-  bool ok = false;
-  switch (k) {
-    case Kind::LDA: case Kind::ADC: case Kind::SBC: case Kind::AND: case Kind::ORA: case Kind::EOR: case Kind::CMP:
-      ok = m == Mode::ImmM || is_data_mode(m);
-      break;
-    case Kind::STA: ok = is_data_mode(m); break;
-    case Kind::LDX: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::Abs || m == Mode::AbsY; break;
-    case Kind::LDY: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
-    case Kind::STX: ok = m == Mode::Dp || m == Mode::Abs; break;
-    case Kind::STY: ok = m == Mode::Dp || m == Mode::DpX || m == Mode::Abs; break;
-    case Kind::STZ: ok = m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
-    case Kind::CPX: case Kind::CPY: ok = m == Mode::ImmX || m == Mode::Dp || m == Mode::Abs; break;
-    case Kind::BIT: ok = m == Mode::ImmM || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX; break;
-    case Kind::INC: case Kind::DEC: case Kind::ASL: case Kind::LSR: case Kind::ROL: case Kind::ROR:
-      ok = m == Mode::Implied || m == Mode::Dp || m == Mode::DpX || m == Mode::Abs || m == Mode::AbsX;
-      break;
-    case Kind::TSB: case Kind::TRB: ok = m == Mode::Dp || m == Mode::Abs; break;
-    case Kind::INX: case Kind::INY: case Kind::DEX: case Kind::DEY: case Kind::TAX: case Kind::TAY: case Kind::TXA:
-    case Kind::TYA: case Kind::TXY: case Kind::TYX: case Kind::TCD: case Kind::TCS: case Kind::XBA: case Kind::PHA:
-    case Kind::PHX: case Kind::PHY: case Kind::PHB: case Kind::PHK: case Kind::PHD: case Kind::PLA: case Kind::PLX:
-    case Kind::PLY: case Kind::PLB: case Kind::PLD: case Kind::CLC: case Kind::SEC: case Kind::CLI: case Kind::SEI:
-    case Kind::CLD: case Kind::REP: case Kind::SEP: case Kind::XCE: case Kind::NOP: case Kind::WDM: case Kind::BPL:
-    case Kind::BMI: case Kind::BVC: case Kind::BVS: case Kind::BCC: case Kind::BCS: case Kind::BNE: case Kind::BEQ:
-    case Kind::BRA: case Kind::BRL: case Kind::JSL: case Kind::RTS: case Kind::RTL:
-      ok = true;
-      break;
-    case Kind::JMP: case Kind::JSR:
-      if (m == Mode::Abs) {
-        ok = true;
-      } else if ((k == Kind::JSR && m == Mode::AbsIndX) || (k == Kind::JMP && m == Mode::AbsInd)) {
-        if (!site || site->kind != SiteKind::Indirect)
-          return no("indirect transfer " + what + " has no proved target set in the manifest");
-        ok = true;
-      }
-      break;
-    case Kind::RTI:
-      if (ctx_emulation(c)) return no("no translation for RTI in emulation mode");
-      ok = true;
-      break;
-    case Kind::MVN:
-      if (ctx_x8(c)) return no("no translation for MVN with 8-bit index registers");
-      ok = true;
-      break;
-    default: break;
-  }
-  if (!ok) return no("no translation for " + what + " in this addressing form");
-  if (site && site->kind == SiteKind::Indirect && !((k == Kind::JSR && m == Mode::AbsIndX) ||
-                                                    (k == Kind::JMP && m == Mode::AbsInd)))
-    return no("the indirect site holds " + what + ", not JSR (abs,X) or JMP (abs)");
-  if (site && site->kind == SiteKind::Operand) {
-    const bool data_abs = (m == Mode::Abs || m == Mode::AbsX || m == Mode::AbsY) && k != Kind::JMP && k != Kind::JSR;
-    if (!(m == Mode::ImmM || m == Mode::ImmX || data_abs))
-      return no("a run-time operand is an immediate or an abs, abs,X or abs,Y data operand, not " + what + " " +
-                disassemble(b, c, 0));
-  }
-  if (site && site->kind == SiteKind::HighFirst) {
-    const bool store = k == Kind::STA || k == Kind::STX || k == Kind::STY || k == Kind::STZ;
-    const bool wide = kind_width(k) == Width::M ? !ctx_m8(c) : !ctx_x8(c);
-    if (!store || !wide || !is_data_mode(m)) return no("a high-first site must be a 16-bit store, not " + what);
-  }
-  return 1;
 }
 
 namespace {
@@ -206,6 +50,7 @@ class Walker {
       if (!stretch(s)) return 0;
     if (!traced()) return 0;
     std::sort(out_->cases.begin(), out_->cases.end(), [](const Case& a, const Case& b) { return a.key < b.key; });
+    assert(keys_ascend(out_->cases));  // add() refuses a key listed twice
     return reached() && sites() && expects() && runs_on() && nocycles() && counts() && ranges() && nones() &&
            occurrences() && duals() && targets() && routed();
   }
@@ -256,6 +101,7 @@ class Walker {
     std::memcpy(k.bytes, bytes, 4);
     k.length = uint8_t(instruction_length(bytes[0], c));
     k.line = line;
+    assert(k.length >= 1 && k.length <= 4);
     auto seen = index_.find(k.key);
     if (seen != index_.end())
       return fail(bank, address, c, line,
@@ -286,7 +132,7 @@ class Walker {
           return fail(s.bank, p.first, p.ctx, p.line,
                       "the part does not start where the instruction at " + hex(prev_address, 4) + " (" +
                           disassemble(prev, prev_ctx, prev_address) + ") ends, at " + hex(expected_next & 0xFFFF, 4));
-        if (!(successor_contexts(last_bytes, prev_ctx) & bit(p.ctx)))
+        if (!(successor_contexts(last_bytes, prev_ctx) & context_bit(p.ctx)))
           return fail(s.bank, prev_address, prev_ctx, p.line,
                       disassemble(prev, prev_ctx, prev_address) + " keeps its context, but the manifest continues in " +
                           context_name(p.ctx) + " at " + hex(p.first, 4));
@@ -310,10 +156,10 @@ class Walker {
                       "the run does not end on its last instruction: " + disassemble(bytes, p.ctx, uint16_t(address)) +
                           " (" + std::to_string(len) + " bytes) runs past " + hex(p.last, 4));
         const uint32_t next_ctx = successor_contexts(bytes, p.ctx);
-        if (!(next_ctx & bit(p.ctx))) {
+        if (!(next_ctx & context_bit(p.ctx))) {
           Context left = p.ctx;
           for (Context c : {Context::M0X0, Context::M0X1, Context::M1X0, Context::M1X1, Context::E})
-            if (next_ctx & bit(c)) left = c;
+            if (next_ctx & context_bit(c)) left = c;
           return fail(s.bank, uint16_t(address), p.ctx, p.line,
                       "context change: " + disassemble(bytes, p.ctx, uint16_t(address)) + " leaves " +
                           context_name(left) + ", but the manifest continues in " + context_name(p.ctx) + " at " +
@@ -450,7 +296,7 @@ class Walker {
     for (const Block& b : m_.shards) {
       uint32_t with_ranges = 0;
       for (const KeyRange& r : b.ranges) {
-        with_ranges |= bit(r.ctx);
+        with_ranges |= context_bit(r.ctx);
         const std::string name = std::string("range ") + context_name(r.ctx) + " " + hex(r.lo, 4) + "-" + hex(r.hi, 4);
         if (!find(context_key(r.ctx, b.bank, r.lo)))
           return fail(b.bank, r.lo, r.ctx, r.line, name + " starts on no " + context_name(r.ctx) + " key");
@@ -464,7 +310,7 @@ class Walker {
                                             std::to_string(r.keys.value));
       }
       for (const Case& k : out_->cases) {
-        if (k.bank != b.bank || k.address < b.lo || k.address > b.hi || !(with_ranges & bit(k.ctx))) continue;
+        if (k.bank != b.bank || k.address < b.lo || k.address > b.hi || !(with_ranges & context_bit(k.ctx))) continue;
         bool inside = false;
         for (const KeyRange& r : b.ranges) inside = inside || (r.ctx == k.ctx && k.address >= r.lo && k.address <= r.hi);
         if (!inside)
@@ -542,6 +388,7 @@ class Walker {
       if (!s.runs_on) continue;
       const Part& p = s.parts.back();
       const Case* k = find(context_key(p.ctx, s.bank, p.last));
+      assert(k);  // the stretch's walk ended on its last key
       const std::string what = disassemble(k->bytes, k->ctx, k->address);
       const Kind kind = opcode_info(k->bytes[0]).kind;
       if (!falls_through(kind))
@@ -554,7 +401,7 @@ class Walker {
       const uint32_t contexts = successor_contexts(k->bytes, k->ctx);
       bool found = false;
       for (Context c : {Context::M0X0, Context::M0X1, Context::M1X0, Context::M1X1, Context::E})
-        found = found || ((contexts & bit(c)) && find(context_key(c, s.on_bank, s.on_address)));
+        found = found || ((contexts & context_bit(c)) && find(context_key(c, s.on_bank, s.on_address)));
       if (!found)
         return fail(s.bank, p.last, p.ctx, s.line,
                     what + " runs on to " + addr_text(s.on_bank, s.on_address) +
@@ -652,7 +499,7 @@ class Walker {
 
   int duals() {
     std::map<uint32_t, uint32_t> contexts;  // bank:address -> context bits
-    for (const Case& k : out_->cases) contexts[uint32_t(k.bank) << 16 | k.address] |= bit(k.ctx);
+    for (const Case& k : out_->cases) contexts[uint32_t(k.bank) << 16 | k.address] |= context_bit(k.ctx);
     uint32_t count = 0;
     for (const auto& [address, bits] : contexts) {
       if ((bits & (bits - 1)) == 0) continue;
@@ -663,11 +510,12 @@ class Walker {
         if ((uint32_t(x.bank) << 16 | x.address) == address) d = &x;
       uint32_t listed = 0;
       if (d)
-        for (Context c : d->contexts) listed |= bit(c);
+        for (Context c : d->contexts) listed |= context_bit(c);
       if (listed != bits) {
         const Case* k = nullptr;
         for (const Case& x : out_->cases)
           if (!k && (uint32_t(x.bank) << 16 | x.address) == address) k = &x;
+        assert(k);  // the address came from the cases
         return fail(k->bank, k->address, k->ctx, d ? d->line : k->line,
                     d ? "the dual address holds other contexts than its 'dual' line"
                       : "the address is a key under more than one context but has no 'dual' line");
@@ -767,200 +615,9 @@ class Walker {
 }  // namespace
 
 int walk_surface(const Manifest& m, const Image& image, SurfaceCases* out, std::string* error, const Trace* trace) {
+  assert(out && error);
   Walker w(m, image, trace, out, error);
   return w.run();
-}
-
-namespace {
-
-// The keys of a surface in a range, by address and then context.
-std::vector<const Case*> keys_in(const SurfaceCases& sc, uint8_t bank, uint16_t lo, uint16_t hi) {
-  std::vector<const Case*> out;
-  for (const Case& k : sc.cases)
-    if (k.bank == bank && k.address >= lo && k.address <= hi) out.push_back(&k);
-  std::sort(out.begin(), out.end(), [](const Case* a, const Case* b) {
-    return a->address != b->address ? a->address < b->address : a->ctx < b->ctx;
-  });
-  return out;
-}
-
-// Both surfaces hold exactly the same keys in the range of a 'same surface' line of `a`.
-int check_same(const SurfaceCases& a, const SameSurface& same, const std::vector<SurfaceCases>& all,
-               std::string* error) {
-  const Manifest& m = *a.manifest;
-  const SurfaceCases* b = nullptr;
-  for (const SurfaceCases& other : all)
-    if (other.manifest->name == same.name) b = &other;
-  const std::string line = where(m.at(same.line));
-  if (!b) {
-    *error = "surface " + m.name + ": 'same surface' needs the manifest of surface " + same.name + " (" + line + ")";
-    return 0;
-  }
-  const std::vector<const Case*> mine = keys_in(a, same.bank, same.lo, same.hi);
-  const std::vector<const Case*> theirs = keys_in(*b, same.bank, same.lo, same.hi);
-  size_t i = 0, j = 0;
-  while (i < mine.size() || j < theirs.size()) {
-    const Case* x = i < mine.size() ? mine[i] : nullptr;
-    const Case* y = j < theirs.size() ? theirs[j] : nullptr;
-    if (x && y && x->key == y->key) {
-      ++i;
-      ++j;
-      continue;
-    }
-    // The lower of the two is the first key that only one surface holds.
-    const bool only_mine = x && (!y || x->address < y->address || (x->address == y->address && x->ctx < y->ctx));
-    const Case& k = only_mine ? *x : *y;
-    const Manifest& holder = only_mine ? m : *b->manifest;
-    *error = "surface " + m.name + ": " + addr_text(k.bank, k.address) + " " + context_name(k.ctx) + ": a key of " +
-             holder.name + " (" + where(holder.at(k.line)) + ") but not of " + (only_mine ? same.name : m.name) +
-             "; 'same surface " + same.name + " " + addr_text(same.bank, same.lo) + "-" + hex(same.hi, 4) + "' (" +
-             line + ")";
-    return 0;
-  }
-  return 1;
-}
-
-// The bytes a case compares in work RAM, "??" for a run-time operand's; "none" without a check.
-std::string compared_text(const Case& c, const Manifest& m) {
-  if (m.check_text.empty()) return "none";
-  const bool run_time = c.site && c.site->kind == SiteKind::Operand;
-  std::string out;
-  for (int i = 0; i < c.length; ++i) out += (i ? " " : "") + (run_time && i ? std::string("??") : hex(c.bytes[i], 2));
-  return out;
-}
-
-std::string site_text(const Case& c) {
-  if (!c.site) return "none";
-  switch (c.site->kind) {
-    case SiteKind::Handler: return "handler " + c.site->handler;
-    case SiteKind::HighFirst: return "high-first";
-    case SiteKind::Indirect: return "indirect";
-    case SiteKind::Skip: return "skip if " + c.site->predicate;
-    case SiteKind::Operand: return "operand";
-  }
-  return "none";
-}
-
-// The first line at which two translations differ, as "N: `mine` against `theirs`".
-std::string first_difference(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  for (int n = 1;; ++n) {
-    const size_t ei = std::min(a.find('\n', i), a.size()), ej = std::min(b.find('\n', j), b.size());
-    std::string la = a.substr(i, ei - i), lb = b.substr(j, ej - j);
-    if (la != lb || ei == a.size() || ej == b.size()) {
-      auto trim = [](std::string t) { return t.erase(0, std::min(t.find_first_not_of(' '), t.size())); };
-      return "line " + std::to_string(n) + ": `" + trim(la) + "` against `" + trim(lb) + "`";
-    }
-    i = ei + 1;
-    j = ej + 1;
-  }
-}
-
-// The surface that a 'shares' line names holds exactly the keys of `a` (within the line's ranges),
-// each with the same case.
-int check_shares(const SurfaceCases& a, const Shares& shares, const std::vector<SurfaceCases>& all, std::string* error) {
-  const Manifest& m = *a.manifest;
-  const SurfaceCases* b = nullptr;
-  for (const SurfaceCases& other : all)
-    if (other.manifest->name == shares.name) b = &other;
-  std::string line = "'shares " + shares.name;
-  for (const BankRange& r : shares.ranges) line += " " + addr_text(r.bank, r.lo) + "-" + hex(r.hi, 4);
-  line += "' (" + where(m.at(shares.line)) + ")";
-  if (!b) {
-    *error = "surface " + m.name + ": 'shares' needs the manifest of surface " + shares.name + " (" +
-             where(m.at(shares.line)) + ")";
-    return 0;
-  }
-  const Manifest& om = *b->manifest;
-  auto in_ranges = [&](const Case& k) {
-    if (shares.ranges.empty()) return true;
-    for (const BankRange& r : shares.ranges)
-      if (k.bank == r.bank && k.address >= r.lo && k.address <= r.hi) return true;
-    return false;
-  };
-  // Both key lists in address order, then context, as they are compared.
-  auto order = [](const Case* x, const Case* y) {
-    return x->bank != y->bank ? x->bank < y->bank : x->address != y->address ? x->address < y->address : x->ctx < y->ctx;
-  };
-  std::vector<const Case*> mine, theirs;
-  for (const Case& k : a.cases) mine.push_back(&k);
-  for (const Case& k : b->cases)
-    if (in_ranges(k)) theirs.push_back(&k);
-  std::sort(mine.begin(), mine.end(), order);
-  std::sort(theirs.begin(), theirs.end(), order);
-  auto at = [&](const Case& k) {
-    return "surface " + m.name + ": " + addr_text(k.bank, k.address) + " " + context_name(k.ctx) + ": ";
-  };
-  size_t i = 0, j = 0;
-  while (i < mine.size() || j < theirs.size()) {
-    const Case* x = i < mine.size() ? mine[i] : nullptr;
-    const Case* y = j < theirs.size() ? theirs[j] : nullptr;
-    if (x && !in_ranges(*x)) {
-      *error = at(*x) + "a key of " + m.name + " (" + where(m.at(x->line)) + ") outside the ranges of " + line;
-      return 0;
-    }
-    if (!y || (x && order(x, y))) {
-      *error = at(*x) + "a key of " + m.name + " (" + where(m.at(x->line)) + ") but not of " + om.name + "; " + line;
-      return 0;
-    }
-    if (!x || order(y, x)) {
-      *error = at(*y) + "a key of " + om.name + " (" + where(om.at(y->line)) + ") but not of " + m.name + "; " + line;
-      return 0;
-    }
-    ++i;
-    ++j;
-    const std::string lines = where(m.at(x->line)) + ", " + where(om.at(y->line));
-    auto differs = [&](const std::string& what, const std::string& here, const std::string& there) {
-      *error = at(*x) + "the case differs from the one of " + om.name + " in " + what + ": " + here + " against " +
-               there + " (" + lines + "); " + line;
-      return 0;
-    };
-    if (compared_text(*x, m) != compared_text(*y, om))
-      return differs("its compared bytes", compared_text(*x, m), compared_text(*y, om));
-    if (site_text(*x) != site_text(*y)) return differs("its special site", site_text(*x), site_text(*y));
-    const std::string tx = translate_case(*x, m), ty = translate_case(*y, om);
-    if (tx != ty) {
-      *error = at(*x) + "the case differs from the one of " + om.name + " in its translation, " +
-               first_difference(tx, ty) + " (" + lines + "); " + line;
-      return 0;
-    }
-  }
-  return 1;
-}
-
-}  // namespace
-
-int check_surfaces(const std::vector<SurfaceCases>& all, std::string* error) {
-  for (size_t i = 0; i < all.size(); ++i) {
-    const Manifest& m = *all[i].manifest;
-    for (const SameSurface& same : m.same)
-      if (!check_same(all[i], same, all, error)) return 0;
-    for (const Shares& shares : m.shares)
-      if (!check_shares(all[i], shares, all, error)) return 0;
-    for (const Outside& o : m.outside) {
-      std::set<uint32_t> held;
-      bool found = false;
-      for (const SurfaceCases& other : all) {
-        const Manifest& om = *other.manifest;
-        if (o.is_family ? family_name(om.family) != o.name : om.name != o.name) continue;
-        found = true;
-        for (const Case& k : other.cases) held.insert(k.key);
-      }
-      if (!found) {
-        *error = "surface " + m.name + ": 'outside' needs the manifest of " + (o.is_family ? "family " : "surface ") +
-                 o.name + " (" + where(m.at(o.line)) + ")";
-        return 0;
-      }
-      uint32_t count = 0;
-      for (const Case& k : all[i].cases) count += held.count(k.key) ? 0 : 1;
-      if (count != o.keys) {
-        *error = "surface " + m.name + ": " + std::to_string(count) + " keys lie outside " + o.name +
-                 ", the manifest says " + std::to_string(o.keys) + " (" + where(m.at(o.line)) + ")";
-        return 0;
-      }
-    }
-  }
-  return 1;
 }
 
 }  // namespace recomp

@@ -99,14 +99,14 @@ TEST_P(ChainNext, ChargesAndAsksWhatTheFrameLoopWould) {
   core->h_copy = 100;
   StepChain chain{20, core->sched.frame_counter, 55, 200, 4, 0, core->nmitimen, 0};
   row.change(core, &chain);
-  const uint64_t clock = core->sched.master_clock, cycles = core->sched.cpu_cycles, steps = core->surface_steps[1];
+  const uint64_t clock = core->sched.master_clock, cycles = core->sched.cpu_cycles, steps = core->surface_steps[kStepsReentry];
   EXPECT_EQ(sched_chain_next(core, &chain, 0x00019000u, 5, row.how), row.answer);
   const int charged = row.answer != 1;
   EXPECT_EQ(core->sched.master_clock, clock + row.clocks);
   EXPECT_EQ(core->master_clock_copy, core->sched.master_clock);
   EXPECT_EQ(core->h_copy, core->sched.h);
   EXPECT_EQ(core->sched.cpu_cycles, cycles + (charged ? 4 : 0));
-  EXPECT_EQ(core->surface_steps[1], steps + (charged ? 1 : 0));
+  EXPECT_EQ(core->surface_steps[kStepsReentry], steps + (charged ? 1 : 0));
   EXPECT_EQ(chain.ran, charged ? 1u : 0u);
   EXPECT_EQ(chain.cycles, row.answer == 0 ? 5u : 4u);
   EXPECT_EQ(chain.ended, row.ended);

@@ -8,14 +8,6 @@ namespace game_image {
 
 using recomp::Mode;
 
-bool kind_transfers(Kind k) {
-  switch (k) {
-    case Kind::RTS: case Kind::RTL: case Kind::RTI: case Kind::JMP: case Kind::JML: case Kind::BRA: case Kind::BRL:
-      return true;
-    default: return false;
-  }
-}
-
 bool kind_branches(Kind k) {
   switch (k) {
     case Kind::BPL: case Kind::BMI: case Kind::BVC: case Kind::BVS: case Kind::BCC: case Kind::BCS: case Kind::BNE:

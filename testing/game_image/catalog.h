@@ -42,8 +42,6 @@ class Catalog {
   std::map<uint8_t, std::vector<int>> middle_;
 };
 
-// True for kinds that end a path: RTS, RTL, RTI, JMP, JML, BRA, BRL.
-bool kind_transfers(Kind k);
 // True for the conditional branches.
 bool kind_branches(Kind k);
 

@@ -27,7 +27,7 @@ TEST(RaceCartridge, RaceFrameRunsEveryPart) {
   StaticCore* core = rig.core;
   const SdspState& dsp = apu_instance_game()->sync.dsp;
   const uint64_t nmis = core->sched.nmi_completed, lines = core->hdma_line_steps, echo = dsp.aram_writes;
-  const uint64_t reentry = core->surface_steps[1], wram = core->surface_steps[2];
+  const uint64_t reentry = core->surface_steps[kStepsReentry], wram = core->surface_steps[kStepsWram];
   const uint32_t runs = core->edition_rivals.rivals[0].motion_runs;
   for (int i = 0; i < 4; ++i) ASSERT_EQ(rig.frame(message, sizeof message), 1) << message;
   EXPECT_EQ(core->sched.nmi_completed - nmis, 4u);
@@ -37,8 +37,8 @@ TEST(RaceCartridge, RaceFrameRunsEveryPart) {
   EXPECT_EQ(core->edition_rivals.rivals[0].motion_runs - runs, 4u);
   EXPECT_EQ(core->edition_rivals.rivals[1].motion_runs - runs, 4u);
   EXPECT_EQ(live_sprite_count(core), kRaceOverlaySprites);
-  EXPECT_GT(core->surface_steps[1] - reentry, 4u * 5000);
-  EXPECT_GT(core->surface_steps[2] - wram, 4u * 200);
+  EXPECT_GT(core->surface_steps[kStepsReentry] - reentry, 4u * 5000);
+  EXPECT_GT(core->surface_steps[kStepsWram] - wram, 4u * 200);
   EXPECT_TRUE(core->edition_race.race_prepared);
   EXPECT_TRUE(core->edition_font.captured);
   EXPECT_GT(dsp.aram_writes, echo);

@@ -7,6 +7,7 @@
 
 #include "core/failure.h"
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 
 // Work RAM's index of a 24-bit address (banks $7E-$7F, and $0000-$1FFF of banks with bit 6
 // clear), or -1.
@@ -72,11 +73,12 @@ inline int bus_read16(StaticCore* core, uint32_t address, uint16_t* out) {
 
 int bus_read24(StaticCore* core, uint32_t address, uint32_t* out);
 
-// Work RAM on a quiet bus inline (but for the player-count word $1F04-$1F05, which the edition
-// may hold at 0), the rest routed.
+// Work RAM on a quiet bus inline (but for the player-count word game_ram::kPlayers, which the
+// edition may hold at 0), the rest routed.
 inline int bus_write8(StaticCore* core, uint32_t address, uint8_t value) {
   const int32_t wram = bus_wram_index(address & 0xFFFFFF);
-  if (wram < 0 || (wram & ~1) == 0x1F04 || !core || !bus_quiet(core)) return bus_write8_routed(core, address, value);
+  if (wram < 0 || uint32_t(wram & ~1) == game_ram::kPlayers || !core || !bus_quiet(core))
+    return bus_write8_routed(core, address, value);
   ++core->bus_write_count;
   core->wram[wram] = value;
   core->mdr = value;
@@ -87,12 +89,12 @@ inline int bus_write8(StaticCore* core, uint32_t address, uint8_t value) {
 int bus_write16_routed(StaticCore* core, uint32_t address, uint16_t value);
 int bus_write16_high_first_routed(StaticCore* core, uint32_t address, uint16_t value);
 
-// A word of work RAM outside $1F03-$1F05 (the player-count word's bytes) on a quiet bus: both
-// bytes, with the counts of the two byte writes and mdr of the last (the low byte when the high
-// one goes first). 0 when the word must be routed.
+// A word of work RAM that touches no byte of the player-count word game_ram::kPlayers on a
+// quiet bus: both bytes, with the counts of the two byte writes and mdr of the last (the low
+// byte when the high one goes first). 0 when the word must be routed.
 inline int bus_write16_quiet(StaticCore* core, uint32_t address, uint16_t value, int high_first) {
   const int32_t word = bus_wram_word_index(address);
-  if (word < 0 || uint32_t(word - 0x1F03) <= 2 || !bus_quiet(core)) return 0;
+  if (word < 0 || uint32_t(word) - (game_ram::kPlayers - 1) <= 2 || !bus_quiet(core)) return 0;
   core->bus_write_count += 2;
   std::memcpy(&core->wram[word], &value, sizeof value);  // little-endian, as the record is
   core->mdr = high_first ? uint8_t(value) : uint8_t(value >> 8);
@@ -118,5 +120,5 @@ int bus_is_open_bus(uint8_t bank, uint16_t offset);
 void bus_touch_read(StaticCore* core, uint16_t offset);
 void bus_touch_write(StaticCore* core, uint16_t offset);
 // The one place work RAM is stored (index 0-$1FFFF): the CPU, DMA and the $2180 port all come
-// here. Returns the byte stored, which is 0 for $1F04/$1F05 while CenterScreen is in force.
+// here. Returns the byte stored, which is 0 for the player-count word's bytes while CenterScreen is in force.
 uint8_t bus_wram_store(StaticCore* core, uint32_t index, uint8_t value);

@@ -13,6 +13,7 @@
 
 #include "core/bus.h"
 #include "core/static_core.h"
+#include "edition/game_ram.h"
 
 // E<<27 | M<<26 | X<<25 | PB<<16 | PC (M and X read as 1 in emulation mode).
 typedef uint32_t ContextKey;
@@ -153,11 +154,12 @@ inline int stack_quiet(const StaticCore* core) { return !core->e && !core->faile
 }  // namespace cpu_detail
 
 // The same routines, inline where every byte lies in work RAM outside the player-count word
-// ($1F04-$1F05) in native mode on a quiet bus: the bytes, counts, mdr and S of the routed
+// (game_ram::kPlayers) in native mode on a quiet bus: the bytes, counts, mdr and S of the routed
 // accesses.
 inline int cpu_push8(StaticCore* core, uint8_t value) {
   const uint16_t s = core->s;
-  if (s >= 0x2000 || (s & ~1) == 0x1F04 || !cpu_detail::stack_quiet(core)) return cpu_push8_routed(core, value);
+  if (s >= 0x2000 || (s & ~1u) == game_ram::kPlayers || !cpu_detail::stack_quiet(core))
+    return cpu_push8_routed(core, value);
   ++core->bus_write_count;
   core->wram[s] = value;
   core->mdr = value;
@@ -167,7 +169,7 @@ inline int cpu_push8(StaticCore* core, uint8_t value) {
 
 inline int cpu_push16(StaticCore* core, uint16_t value) {
   const uint16_t low = uint16_t(core->s - 1);
-  if (low >= 0x1FFF || uint16_t(low - 0x1F03) <= 2 || !cpu_detail::stack_quiet(core))
+  if (low >= 0x1FFF || uint16_t(low - (game_ram::kPlayers - 1)) <= 2 || !cpu_detail::stack_quiet(core))
     return cpu_push16_routed(core, value);
   core->bus_write_count += 2;
   std::memcpy(&core->wram[low], &value, sizeof value);  // little-endian, as the record is

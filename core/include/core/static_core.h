@@ -122,6 +122,9 @@ static_assert(sizeof(SchedulerBlock) == 184);
 SCHEDULER_FIELDS(SCHED_AT)
 #undef SCHED_AT
 
+// The index of StaticCore::surface_steps by the surface that stepped the instruction.
+enum SurfaceStepCounter : uint32_t { kStepsRomWide = 0, kStepsReentry = 1, kStepsWram = 2 };
+
 struct StaticCore {
   // 0x00000 image and CPU registers
   uint8_t* rom;                      // 0x00000 private image copy (524,288 bytes)
@@ -330,7 +333,7 @@ struct StaticCore {
   uint64_t nmi_services;             // 0x60E68
   uint64_t irq_services;             // 0x60E70
   uint64_t detached_hvbjoy_reads;    // 0x60E78
-  uint64_t surface_steps[3];         // 0x60E80 ROM-wide, re-entry, work-RAM
+  uint64_t surface_steps[3];         // 0x60E80 by SurfaceStepCounter: ROM-wide, re-entry, work-RAM
   SchedulerBlock sched;              // 0x60E98
   FrameTraceCallback frame_trace_callback;  // 0x60F50
   void* frame_trace_user;            // 0x60F58

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "core/cpu.h"
+#include "core/edition_calls.h"
 #include "core/static_core.h"
-#include "edition/fps60.h"
-#include "edition/rivals.h"
+#include "edition/game_code.h"
 
 // The frame loop's stretch as a chain sees it.
 struct StepChain {
@@ -22,12 +22,7 @@ struct StepChain {
 };
 
 // The key of the game's frame wait's load, which the frame loop passes itself.
-inline constexpr ContextKey kFrameWaitKey = 0x000086C5u;
-
-// 1 at the pcs (PB << 16 | PC) where the 60 FPS mode may charge its own cost for an instruction.
-constexpr int fps60_cost_pc(uint32_t pc) {
-  return (pc >= 0x00ABFC && pc <= 0x00B18B) || (pc >= 0x018000 && pc <= 0x01FFFF) || (pc >= 0x7E2000 && pc <= 0x7E3FFF);
-}
+inline constexpr ContextKey kFrameWaitKey = game_code::m0x0_key(game_code::kFrameWaitLoad);
 
 // How a chain's next instruction is known at its case: it must not run in the chain (the frame
 // wait, a pc at which the rivals' hook acts, or a key at which a 60 FPS entry acts), or the 60

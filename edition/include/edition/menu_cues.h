@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/static_core.h"
 
 struct CueSampleData;
@@ -17,8 +18,6 @@ void cue_request_on_change(StaticCore* core, uint8_t value);
 void cue_request_accept(StaticCore* core);
 void cue_request_finish(StaticCore* core);
 
-// The game switched its race display on (HDMAEN $7F) while its menu flag was set: clears it.
-void cue_mark_race_display(StaticCore* core);
 
 // Once per frame at line 240 with the frame's master clock: one step of the cue machine;
 // 0 after reporting a failure.

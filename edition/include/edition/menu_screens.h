@@ -53,9 +53,7 @@ void menu_format_split(uint32_t frames, char* buffer);
 void menu_name_sanitize(const char* name, char* out);
 
 // Names of the edition's data: car 0-3 ("UNKNOWN" from 4 on), control preset 0-3 ("TYPE ?"
-// from 4 on), country 0-7 and track 0-31 (a track from 32 on is track 0, a country from 8 on
-// country 0).
+// from 4 on) and track 0-31 (a track from 32 on is track 0).
 const char* menu_car_name(uint32_t car);
 const char* menu_preset_name(uint32_t preset);
-const char* menu_country_name(uint32_t country);
 const char* menu_track_name(uint32_t track);

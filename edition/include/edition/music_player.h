@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/static_core.h"
 
-// Filters joypad word 1 before every frame; the game sees the result.
-uint16_t music_pad_filter(StaticCore* core, uint16_t pad);
 
 // The 96-byte MusicPlayerRecord of the current playlists (initialising them first); 0 when
 // `out` is null or `capacity` is below 96.

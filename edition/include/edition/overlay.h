@@ -2,15 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/static_core.h"
 
-// Draws the overlay panels into the finished frame-buffer row `line`.
-void overlay_draw_line(StaticCore* core, uint32_t line);
-// 1 when overlay_draw_line clears row `line` before it draws: nothing the row held shows.
-int overlay_line_cleared(const StaticCore* core, uint32_t line);
-// Once after every completed frame, in this order.
-void overlay_split_track(StaticCore* core);
-void overlay_standings_track(StaticCore* core);
 
 // Race-reset hook (00:A569): standings order 0-19, checkpoint times and gaps cleared.
 void overlay_standings_reset(StaticCore* core);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/edition_calls.h"
 #include "core/static_core.h"
 #include "edition/player_records.h"
 
@@ -54,12 +55,6 @@ void profile_set_extra_cpus(StaticCore* core, int value);
 // The edition's racer names: entry 0 "PLAYER 1", entries 1-19 the computer drivers, 8
 // characters each ('='-padded), terminated. Any index from 20 on gives entry 0.
 const char* racer_name(uint32_t index);
-// Byte `offset` (0-151) of the game's racer-name list, with the edition's racer names; 0 from 152.
-uint8_t racer_name_rom_byte(uint32_t offset);
 
 // The view tests. The second view is not drawn: bottom screen hidden with one player.
 int profile_bottom_view_hidden(const StaticCore* core);
-// 1 when lines 108-223 are blanked instead of rendered (bottom screen hidden in a race).
-int profile_bottom_blank_active(const StaticCore* core);
-// 1 when the converted picture shows the upper race view centred.
-int profile_center_view_active(const StaticCore* core);

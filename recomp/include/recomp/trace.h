@@ -27,6 +27,10 @@
 // shows on the callee's own cases), a skip site keeps them. A routine's entry values are the join
 // over its callers and its 'entry' lines; where arrivals differ the value is unknown. The keys do
 // not depend on the values.
+//
+// Files: src/trace.cpp the trace (trace_keys), src/trace_seed.cpp the missing seed's search,
+// src/trace_checks.cpp check_trace and check_states, src/trace_report.cpp the report;
+// check_keeps is in src/keeps.cpp.
 #pragma once
 #include <cstdint>
 #include <map>

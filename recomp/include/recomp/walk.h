@@ -1,4 +1,6 @@
-// The walk of every manifest's stretches into instruction cases.
+// The walk of every manifest's stretches into instruction cases. src/walk.cpp holds the walk
+// and the checks of one surface, src/checks.cpp the checks across surfaces, and
+// src/disassembler.cpp the instruction facts: text, successor contexts, translatability.
 #pragma once
 #include <cstdint>
 #include <string>

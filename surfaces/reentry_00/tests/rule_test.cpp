@@ -545,7 +545,7 @@ TEST_P(RuleRow, PerformsTheRule) {
   at(r.key);
   if (r.setup) r.setup(core());
   refuse_at = r.refuse_at;
-  const uint64_t before = core()->instructions, reentry_steps = core()->surface_steps[1];
+  const uint64_t before = core()->instructions, reentry_steps = core()->surface_steps[kStepsReentry];
 
   EXPECT_EQ(step(route), r.result) << failure();
   EXPECT_EQ(accesses, r.bus);
@@ -553,7 +553,7 @@ TEST_P(RuleRow, PerformsTheRule) {
   EXPECT_EQ(core()->pc, r.result ? r.next_pc : uint16_t(r.key));
   EXPECT_EQ(core()->instructions, before + (r.result ? 1 : 0));
   if (route == Step) {
-    EXPECT_EQ(core()->surface_steps[1], reentry_steps + 1) << "the re-entry surface ran the key";
+    EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry_steps + 1) << "the re-entry surface ran the key";
   }
   if (r.check) r.check(core());
   if (r.result == 0 && r.refuse_at) {
@@ -586,7 +586,7 @@ TEST_F(RuleTest, CallInOneWindowReturnsToTheNextWindow) {
   EXPECT_EQ(core()->x, 0x0042) << "INX at 00:DC02 ran in the window 00:DC00";
   EXPECT_EQ(core()->s, 0x1FF0);
   EXPECT_EQ(core()->instructions, 5u);
-  EXPECT_EQ(core()->surface_steps[1], 5u);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], 5u);
 }
 
 TEST_F(RuleTest, Sep30ThenRep30LeaveTheIndexHighBytesZero) {
@@ -636,8 +636,8 @@ TEST_P(WaitLoop, RunsUntilTheWordReadsZero) {
   EXPECT_EQ(core()->a, 0x0000);
   EXPECT_EQ(core()->p & Z, Z);
   EXPECT_EQ(core()->instructions, uint64_t(w.steps));
-  EXPECT_EQ(core()->surface_steps[0], 1u) << "00:EC0D is a key of the ROM-wide surface only";
-  EXPECT_EQ(core()->surface_steps[1], uint64_t(w.steps - 1));
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], 1u) << "00:EC0D is a key of the ROM-wide surface only";
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], uint64_t(w.steps - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, WaitLoop, ::testing::ValuesIn(kWaits),

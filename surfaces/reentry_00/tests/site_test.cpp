@@ -27,7 +27,6 @@ constexpr char kOutsideText[] = "Address is outside the Version 22 ROM-wide gene
 constexpr char kRomWideText[] = "Unknown Version 22 ROM-wide fixed W65C816 context in generated shard.";
 constexpr char kReentryText[] = "Unknown Version 22 post-WRAM ROM re-entry context in shard.";
 constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
-constexpr int kRomWide = 0, kReentry = 1;  // surface_steps
 
 class SiteTest : public SiteFixture {
  protected:
@@ -312,9 +311,9 @@ TEST_P(SetUpSite, WritesTheSlotsThenLoads) {
   core()->a = 0xFFFF;
   if (r.refuse) refuse_at(r.refuse);
   const uint64_t before = core()->instructions;
-  const uint64_t reentry = core()->surface_steps[kReentry];
+  const uint64_t reentry = core()->surface_steps[kStepsReentry];
   EXPECT_EQ(step(), r.result);
-  EXPECT_EQ(core()->surface_steps[kReentry], reentry + 1);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry + 1);
   EXPECT_EQ(edition_hooks_double().count, 2u);
   EXPECT_EQ(take(), r.writes);
   EXPECT_EQ(core()->a, r.result ? 0x0013 : 0xFFFF);
@@ -342,9 +341,9 @@ TEST_F(SiteTest, ThePowerOnKeysRunOnTheRomWideSurface) {
   for (ContextKey key : {0x0400812Au, 0x0E008000u, 0x0000800Bu, 0x00008129u})
     EXPECT_EQ(reentry_has_context(key), 0) << std::hex << key;
   at(0x8000, E);
-  const uint64_t rom_wide = core()->surface_steps[kRomWide];
+  const uint64_t rom_wide = core()->surface_steps[kStepsRomWide];
   ASSERT_EQ(step(), 1) << failure();
-  EXPECT_EQ(core()->surface_steps[kRomWide], rom_wide + 1);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], rom_wide + 1);
   EXPECT_EQ(core()->pc, 0x8001);
 }
 

@@ -27,7 +27,6 @@ constexpr char kNoPageText[] = "Address is outside the Version 22 post-WRAM ROM 
 constexpr char kDomainText[] = "Version 22 bank-1 indexed JSR X is outside the ROM table domain.";
 constexpr char kTargetText[] = "Version 22 bank-1 indexed JSR target is outside the ROM-proved table set.";
 constexpr uint8_t C = kFlagC, Z = kFlagZ, N = kFlagN, V = kFlagV;
-constexpr int kReentry = 1;  // surface_steps
 
 Access R(uint32_t address) { return {false, address, 0}; }
 Access W(uint32_t address, uint8_t data) { return {true, address, data}; }
@@ -322,7 +321,7 @@ TEST_F(SiteTest, TheRoutinesEndRestoresTheDataBankAndReturnsLong) {
 TEST_F(SiteTest, TheComplementAtTheWindowsEndGoesOnInTheNextWindow) {
   at(0x9FFE);
   core()->a = 0x1234;
-  const uint64_t reentry = core()->surface_steps[kReentry];
+  const uint64_t reentry = core()->surface_steps[kStepsReentry];
   ASSERT_EQ(step(), 1) << failure();
   EXPECT_EQ(core()->a, 0xEDCB);
   EXPECT_EQ(core()->p & (N | Z), N);
@@ -333,7 +332,7 @@ TEST_F(SiteTest, TheComplementAtTheWindowsEndGoesOnInTheNextWindow) {
   set16(0x01EF, 0x9001);
   ASSERT_EQ(step(), 1) << failure();  // RTS at 01:A001
   EXPECT_EQ(core()->pc, 0x9002);
-  EXPECT_EQ(core()->surface_steps[kReentry], reentry + 2);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry + 2);
 }
 
 TEST_F(SiteTest, TheCompareAtThePageEndGoesOnInTheNextPage) {

@@ -55,8 +55,8 @@ TEST(Reentry0FProduct, TheEntryKeyRunsOnTheReentryRoad) {
   auto core = at(0x806D);
   ASSERT_EQ(cpu_step(core.get()), 1) << core_last_error(core.get());
   EXPECT_EQ(core->instructions, 1u);
-  EXPECT_EQ(core->surface_steps[1], 1u);
-  EXPECT_EQ(core->surface_steps[0], 0u);
+  EXPECT_EQ(core->surface_steps[kStepsReentry], 1u);
+  EXPECT_EQ(core->surface_steps[kStepsRomWide], 0u);
 }
 #else
 // No key of any context is a member, and each page's shard fails closed with the re-entry text.
@@ -83,8 +83,8 @@ TEST(Reentry0FProduct, TheStepReachesTheRomWideShardWithoutAnImage) {
   for (const auto& k : keys) {
     auto core = at(k.pc, k.p);
     EXPECT_EQ(cpu_step(core.get()), 0);
-    EXPECT_EQ(core->surface_steps[0], 1u);
-    EXPECT_EQ(core->surface_steps[1], 0u);
+    EXPECT_EQ(core->surface_steps[kStepsRomWide], 1u);
+    EXPECT_EQ(core->surface_steps[kStepsReentry], 0u);
     expect_failure(core.get(), kRomWideUnknownContext, k.pc);
   }
 }

@@ -54,11 +54,11 @@ TEST_P(ReentryRoad, SiteKeyRunsOnTheReentrySurface) {
   c.arrange(core());
   ASSERT_EQ(reentry_has_context(cpu_context_key(core())), 1);
   const uint64_t before = core()->instructions;
-  const uint64_t rom_wide = core()->surface_steps[0], reentry = core()->surface_steps[1];
+  const uint64_t rom_wide = core()->surface_steps[kStepsRomWide], reentry = core()->surface_steps[kStepsReentry];
 
   ASSERT_EQ(cpu_step(core()), 1) << core_last_error(core());
-  EXPECT_EQ(core()->surface_steps[1], reentry + 1);
-  EXPECT_EQ(core()->surface_steps[0], rom_wide);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry + 1);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], rom_wide);
   EXPECT_EQ(timeline(), c.timeline);
   EXPECT_EQ(core()->pc, c.pc_after);
   EXPECT_EQ(core()->pb, 0x0F);
@@ -114,10 +114,10 @@ class OutsideTheSet : public Bank0FTest, public ::testing::WithParamInterface<Ou
 
 TEST_P(OutsideTheSet, FailsThroughTheStepOnTheRomWideRoad) {
   arrange();
-  const uint64_t rom_wide = core()->surface_steps[0], reentry = core()->surface_steps[1];
+  const uint64_t rom_wide = core()->surface_steps[kStepsRomWide], reentry = core()->surface_steps[kStepsReentry];
   EXPECT_EQ(cpu_step(core()), 0);
-  EXPECT_EQ(core()->surface_steps[0], rom_wide + 1);
-  EXPECT_EQ(core()->surface_steps[1], reentry);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], rom_wide + 1);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry);
   expect_untouched(GetParam().step_text);
 }
 
@@ -265,13 +265,13 @@ TEST_F(Bank0FTest, TheExamplesKeysAreMembersUnderTheirContexts) {
 TEST_F(Bank0FTest, TheStepRunsTheRulesOnTheReentryRoad) {
   at(0x814A);
   while (core()->pc != 0x8150 && core()->instructions < 200000) ASSERT_EQ(cpu_step(core()), 1) << core_last_error(core());
-  EXPECT_EQ(core()->surface_steps[1], 131073u);
-  EXPECT_EQ(core()->surface_steps[0], 0u);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], 131073u);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], 0u);
 
   at(0x813F);
   ASSERT_EQ(cpu_step(core()), 1) << core_last_error(core());
   EXPECT_EQ(core()->pb, 0x07);
-  EXPECT_EQ(core()->surface_steps[1], 131074u);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], 131074u);
   EXPECT_EQ(reentry_has_context(cpu_context_key(core())), 0) << "bank 07 is no page of this surface";
 }
 

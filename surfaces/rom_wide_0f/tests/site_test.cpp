@@ -189,12 +189,12 @@ TEST_P(RoutedStep, ReachesTheRomWideSurface) {
   core()->a = 0x5555;
   ASSERT_EQ(reentry_has_context(cpu_context_key(core())), 0);
   const uint64_t before = core()->instructions;
-  const uint64_t rom_wide = core()->surface_steps[0], reentry = core()->surface_steps[1];
+  const uint64_t rom_wide = core()->surface_steps[kStepsRomWide], reentry = core()->surface_steps[kStepsReentry];
   const uint8_t p = core()->p;
 
   const int result = cpu_step(core());
-  EXPECT_EQ(core()->surface_steps[0], rom_wide + 1);
-  EXPECT_EQ(core()->surface_steps[1], reentry);
+  EXPECT_EQ(core()->surface_steps[kStepsRomWide], rom_wide + 1);
+  EXPECT_EQ(core()->surface_steps[kStepsReentry], reentry);
   if (!c.reason) {
     ASSERT_EQ(result, 1) << core_last_error(core());
     EXPECT_EQ(core()->a, 0x1234);

@@ -22,8 +22,6 @@ static_assert(kOverlayPalettesOffset == offsetof(StaticCore, edition_rivals) + o
 static_assert(kSpriteListCacheOffset == offsetof(StaticCore, edition_rivals) + offsetof(RivalState, cached_lists));
 static_assert(kLiveSpriteListOffset == offsetof(StaticCore, edition_rivals) + offsetof(RivalState, live_list));
 
-// Called before a general-purpose DMA of 512 or more bytes to OAMDATA, with the source's A1T.
-void rival_oam_substitute(StaticCore* core, uint16_t source);
 
 // Records of the live list, its count clamped to the array.
 inline uint32_t live_sprite_count(const StaticCore* core) {

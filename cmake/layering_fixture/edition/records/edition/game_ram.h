@@ -1,0 +1,1 @@
+// The layering check's fixture: a record header.
