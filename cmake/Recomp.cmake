@@ -143,6 +143,11 @@ function(vantorix_surfaces name)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
   add_library(${name} STATIC ${exclude} ${compiled} ${S_HANDLERS})
+  if(VANTORIX_SANITIZE)
+    # Under the sanitizers the generated pages compile unoptimised: about a third of the time at
+    # -O1, with the same checks.
+    set_source_files_properties(${compiled} TARGET_DIRECTORY ${name} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
   add_dependencies(${name} ${name}_sources)
   target_include_directories(${name} PUBLIC ${dir} ${CMAKE_SOURCE_DIR}/recomp/runtime)
   target_link_libraries(${name} PUBLIC core)

@@ -57,5 +57,6 @@ build build/image-windows --target Launcher launcher_image_play_tests
 . scripts/wine-env.sh
 wine_env_start "$root/build/image-windows"
 cleanup() { wine_env_stop; rm -f "$log"; }
-ctest --test-dir build/image-windows -R '^launcher_image_play_tests$' --output-on-failure
+# One test alone: no other process enumerates the new prefix's audio devices beside it.
+ctest --test-dir build/image-windows -R '^launcher_image_play_tests$' -FA wine_audio --output-on-failure
 echo "image: the playing window: $root/build/image-windows/game-image-play.png"
