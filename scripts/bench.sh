@@ -52,6 +52,8 @@ echo "bench: recomp and the filler surface" >&2
 rm -rf "$build/filler" "$build/recomp/CMakeFiles/filler_surfaces.dir"
 cmake --preset bench "$@" >/dev/null  # the filler's batch files again
 cmake --build --preset bench --target recomp recomp_filler >/dev/null
+# The timed steps compile for real: the compiler cache would serve them from earlier runs.
+export CCACHE_DISABLE=1
 t0=$(seconds)
 cmake --build --preset bench --target filler_surfaces_sources >/dev/null
 t1=$(seconds)
