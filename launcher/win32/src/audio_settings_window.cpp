@@ -1,6 +1,7 @@
 // The Audio Settings window: a working copy of AudioSettings in the controls of kControls, the
 // diagnostics of the moment before it opened, OK that validates and applies, and its own modal
 // message loop over the main window.
+#include "launcher/modal_window.h"
 #include "launcher/audio_settings_window.h"
 
 #include <cwchar>
@@ -390,43 +391,37 @@ LRESULT CALLBACK audio_settings_wnd_proc(HWND window, UINT message, WPARAM word,
   return tool_window_default(window, message, word, param);
 }
 
+namespace {
+
+HWND create_audio_settings(HWND owner, void* context) {
+  return CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kAudioSettingsClass, kAudioSettingsTitle,
+                         WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, kAudioSettingsWidth,
+                         kAudioSettingsHeight, owner, nullptr, g_instance, context);
+}
+
+void audio_settings_closed(ModalClosed*, void* context) {
+  const AudioSettingsDialog& dialog = *static_cast<AudioSettingsDialog*>(context);
+  if (dialog.applied) apply(dialog);
+}
+
+}  // namespace
+
 void open_audio_settings() {
-  HWND remembered = GetFocus();
   AudioSettingsDialog dialog = {};
   dialog.working = g_audio_settings;
   audio_out_get_stats(&g_audio_output, &dialog.stats);
   if (g_audio_output.device_name[0]) {
     text16_copy(utf16(dialog.device_name), kAudioDeviceNameSize, g_audio_output.device_name);
   }
-  int paused = 0;
-  if (current_host && !game_paused) {
-    enter_launcher_mode(L"Paused while Audio Settings is open.");
-    paused = 1;
-  }
-  HWND owner = g_main_window;
-  HWND window = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kAudioSettingsClass, kAudioSettingsTitle,
-                                WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, kAudioSettingsWidth,
-                                kAudioSettingsHeight, owner, nullptr, g_instance, &dialog);
-  if (!window) {
-    launcher_message_box(owner, L"Unable to open Audio Settings.", kProductName, MB_OK | MB_ICONERROR);
-    if (paused) enter_play_mode();
-    return;
-  }
-  center_window_on_owner(window, owner);
-  const int owner_was_enabled = owner && IsWindowEnabled(owner);
-  if (owner_was_enabled) EnableWindow(owner, FALSE);
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
-  if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
-
-  int exit_code = 0;
-  const int quit = run_modal_window_loop(window, modal_escape_closes, &exit_code);
-  // The dialog data lives in this frame: never leave the window behind.
-  if (IsWindow(window)) DestroyWindow(window);
-  if (owner_was_enabled) EnableWindow(owner, TRUE);
-
-  if (dialog.applied) apply(dialog);
-  if (paused && current_host) enter_play_mode();
-  else restore_main_focus(remembered);
-  if (quit) PostQuitMessage(exit_code);
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.pause_text = L"Paused while Audio Settings is open.";
+  spec.failure_text = L"Unable to open Audio Settings.";
+  spec.create = create_audio_settings;
+  spec.filter = modal_escape_closes;
+  spec.closed = audio_settings_closed;
+  spec.context = &dialog;
+  spec.focus_return = kModalFocusMain;
+  spec.flags = kModalCentre | kModalShow | kModalPaint;
+  run_modal_window(spec);
 }

@@ -367,7 +367,8 @@ LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
   return tool_window_default(window, message, word, param);
 }
 
-int run_controls_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, GamepadState* gamepad) {
+int run_controls_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, GamepadState* gamepad,
+                        const wchar_t* pause_text, void (*applied)()) {
   return run_modal_tool_window(owner, instance, kControlsWindowClass, L"Vantorix Controller Bindings",
-                               controls_wnd_proc, 760, 640, settings, gamepad);
+                               controls_wnd_proc, 760, 640, settings, gamepad, pause_text, applied);
 }

@@ -1,5 +1,6 @@
 // The Experimental 60 FPS notice: one sentence and Close, shown modally over the main window
 // with a message loop of its own.
+#include "launcher/modal_window.h"
 #include "launcher/frontend.h"
 #include "launcher/info_layout.h"
 #include "launcher/info_texts.h"
@@ -21,45 +22,30 @@ int register_notice_class() {
   return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS ? 1 : 0;
 }
 
-void give_back_main_window() {
-  if (!g_main_window) return;
-  EnableWindow(g_main_window, TRUE);
-  SetActiveWindow(g_main_window);
+HWND create_notice(HWND owner, void*) {
+  RECT outer = {};
+  if (owner) GetWindowRect(owner, &outer);
+  const Rect32 main_rect = {outer.left, outer.top, outer.right, outer.bottom};
+  int32_t x = 0, y = 0;
+  fps60_notice_origin(&main_rect, &x, &y);
+  return CreateWindowExW(WS_EX_DLGMODALFRAME, kNoticeClass, L"Experimental 60 FPS", WS_POPUP | WS_CAPTION | WS_SYSMENU, x,
+                         y, kFps60NoticeWidth, kFps60NoticeHeight, owner, nullptr, g_instance, nullptr);
 }
+
+HWND notice_close(HWND window, void*) { return GetDlgItem(window, IDOK); }
 
 }  // namespace
 
 int show_fps60_notice() {
   if (!register_notice_class()) return 0;
-  RECT outer = {};
-  if (g_main_window) GetWindowRect(g_main_window, &outer);
-  const Rect32 main_rect = {outer.left, outer.top, outer.right, outer.bottom};
-  int32_t x = 0, y = 0;
-  fps60_notice_origin(&main_rect, &x, &y);
-  HWND notice = CreateWindowExW(WS_EX_DLGMODALFRAME, kNoticeClass, L"Experimental 60 FPS", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                x, y, kFps60NoticeWidth, kFps60NoticeHeight, g_main_window, nullptr, g_instance, nullptr);
-  if (!notice) return 0;
-  if (g_main_window) EnableWindow(g_main_window, FALSE);
-  ShowWindow(notice, SW_SHOW);
-  UpdateWindow(notice);
-  SetFocus(GetDlgItem(notice, IDOK));
-
-  MSG msg = {};
-  BOOL got;
-  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
-    if (!dialog_navigate(notice, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!IsWindow(notice)) {
-      give_back_main_window();
-      return 1;
-    }
-  }
-  if (IsWindow(notice)) DestroyWindow(notice);
-  give_back_main_window();
-  if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
-  return 1;
+  // The caller pauses the game for the whole change of the setting.
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.create = create_notice;
+  spec.first_focus = notice_close;
+  spec.focus_return = kModalFocusActivate;
+  spec.flags = kModalShow | kModalPaint | kModalOwnerAlwaysEnabled;
+  return run_modal_window(spec);
 }
 
 LRESULT CALLBACK fps60_notice_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param) {

@@ -1,5 +1,6 @@
 // The Time Trial Leaderboard window: combo boxes for track, car and gearbox over a five-row
 // list; the private store of time-trial.dat is read once at creation and freed on destruction.
+#include "launcher/modal_window.h"
 #include "launcher/leaderboard_window.h"
 
 #include <commctrl.h>
@@ -204,11 +205,19 @@ LRESULT CALLBACK leaderboard_wnd_proc(HWND window, UINT message, WPARAM word, LP
   return tool_window_default(window, message, word, param);
 }
 
-void open_leaderboard() {
-  HWND focus = GetFocus();
-  const int paused_here = current_host && !game_paused;
-  if (paused_here) enter_launcher_mode(L"Paused while Leaderboard is open.");
+namespace {
 
+HWND create_leaderboard(HWND owner, void* context) {
+  return CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kLeaderboardClass, L"Time Trial Leaderboard",
+                         WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 850, 500, owner, nullptr, g_instance,
+                         context);
+}
+
+HWND leaderboard_first_focus(HWND, void* context) { return static_cast<LeaderboardWindowState*>(context)->track_combo; }
+
+}  // namespace
+
+void open_leaderboard() {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = leaderboard_wnd_proc;
   wc.hInstance = g_instance;
@@ -217,22 +226,15 @@ void open_leaderboard() {
   wc.lpszClassName = kLeaderboardClass;
   RegisterClassW(&wc);  // a class already registered stays in use
 
+  // The state and the private store live here: the runner destroys the window before returning.
   LeaderboardWindowState state = {};
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kLeaderboardClass, L"Time Trial Leaderboard",
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 850, 500, g_main_window, nullptr,
-                                g_instance, &state);
-  int quit = 0;
-  int exit_code = 0;
-  if (window) {
-    EnableWindow(g_main_window, FALSE);
-    ShowWindow(window, SW_SHOW);
-    SetFocus(state.track_combo);
-    quit = run_modal_window_loop(window, nullptr, &exit_code);
-    // The state and the private store live here: the window goes before they do.
-    if (IsWindow(window)) DestroyWindow(window);
-    EnableWindow(g_main_window, TRUE);
-  }
-  if (paused_here && current_host) enter_play_mode();
-  else restore_main_focus(focus);
-  if (quit) PostQuitMessage(exit_code);
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.pause_text = L"Paused while Leaderboard is open.";
+  spec.create = create_leaderboard;
+  spec.first_focus = leaderboard_first_focus;
+  spec.context = &state;
+  spec.focus_return = kModalFocusMain;
+  spec.flags = kModalShow | kModalOwnerAlwaysEnabled;
+  run_modal_window(spec);
 }

@@ -256,24 +256,26 @@ void set_experimental_60fps(int on) {
   resume_if(paused);
 }
 
+static void settings_applied() {
+  say_settings_saved(save_frontend(), L"Settings changed and saved.", u"Settings changed");
+  set_box(kIdAutoRun, static_cast<int>(g_frontend_settings.auto_run_on_load));
+  update_controls();
+  InvalidateRect(g_main_window, nullptr, TRUE);
+}
+
 void open_settings() {
-  const int paused = pause_running_game(L"Paused while Settings is open.");
-  if (run_settings_window(g_main_window, g_instance, &g_frontend_settings) == 1) {
-    say_settings_saved(save_frontend(), L"Settings changed and saved.", u"Settings changed");
-    set_box(kIdAutoRun, static_cast<int>(g_frontend_settings.auto_run_on_load));
-    update_controls();
-    InvalidateRect(g_main_window, nullptr, TRUE);
-  }
-  resume_if(paused);
+  run_settings_window(g_main_window, g_instance, &g_frontend_settings, L"Paused while Settings is open.",
+                      settings_applied);
+}
+
+static void controls_applied() {
+  say_settings_saved(save_frontend(), L"Control settings changed and saved.", u"Control settings changed");
+  update_controls();
 }
 
 void open_controller_bindings() {
-  const int paused = pause_running_game(L"Paused while Controller Bindings is open.");
-  if (run_controls_window(g_main_window, g_instance, &g_frontend_settings, &g_gamepad) == 1) {
-    say_settings_saved(save_frontend(), L"Control settings changed and saved.", u"Control settings changed");
-    update_controls();
-  }
-  resume_if(paused);
+  run_controls_window(g_main_window, g_instance, &g_frontend_settings, &g_gamepad,
+                      L"Paused while Controller Bindings is open.", controls_applied);
 }
 
 void save_settings_at_exit() {

@@ -1,4 +1,5 @@
 // The Profile window: name, car, gearbox and control preset of one profile slot at a time.
+#include "launcher/modal_window.h"
 #include "launcher/profile_window.h"
 
 #include <cstring>
@@ -196,11 +197,25 @@ LRESULT CALLBACK profile_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM
   return tool_window_default(window, message, word, param);
 }
 
-void open_profile_window() {
-  HWND focus = GetFocus();
-  const int paused_here = current_host && !game_paused;
-  if (paused_here) enter_launcher_mode(L"Paused while editing the profile.");
+namespace {
 
+HWND create_profile(HWND owner, void* context) {
+  return CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kProfileClass, L"Profile", WS_CAPTION | WS_SYSMENU,
+                         CW_USEDEFAULT, CW_USEDEFAULT, 490, 465, owner, nullptr, g_instance, context);
+}
+
+HWND profile_first_focus(HWND, void* context) { return static_cast<ProfileWindowState*>(context)->mode_combo; }
+
+// A reset asked for in the window replaces the resume.
+void profile_closed(ModalClosed* closed, void* context) {
+  if (static_cast<ProfileWindowState*>(context)->reset_requested != 1 || !current_host) return;
+  reset_rom();
+  closed->handled = 1;
+}
+
+}  // namespace
+
+void open_profile_window() {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = profile_wnd_proc;
   wc.hInstance = g_instance;
@@ -209,33 +224,16 @@ void open_profile_window() {
   wc.lpszClassName = kProfileClass;
   RegisterClassW(&wc);  // a class already registered stays in use
 
+  // The state lives here: the runner destroys the window before returning.
   ProfileWindowState state = {};
-  HWND window = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kProfileClass, L"Profile",
-                                WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 490, 465, g_main_window, nullptr,
-                                g_instance, &state);
-  if (!window) {
-    if (paused_here && current_host) enter_play_mode();
-    return;
-  }
-  center_window_on_owner(window, g_main_window);
-  EnableWindow(g_main_window, FALSE);
-  ShowWindow(window, SW_SHOW);
-  SetFocus(state.mode_combo);
-
-  int exit_code = 0;
-  const int quit = run_modal_window_loop(window, nullptr, &exit_code);
-  // The state lives here: the window goes before it does.
-  if (IsWindow(window)) DestroyWindow(window);
-  EnableWindow(g_main_window, TRUE);
-  SetActiveWindow(g_main_window);
-
-  if (state.reset_requested == 1 && current_host) {
-    reset_rom();
-  } else if (!paused_here || !current_host) {
-    update_controls();
-    if (focus && IsWindow(focus)) SetFocus(focus);
-  } else {
-    enter_play_mode();
-  }
-  if (quit) PostQuitMessage(exit_code);
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.pause_text = L"Paused while editing the profile.";
+  spec.create = create_profile;
+  spec.first_focus = profile_first_focus;
+  spec.closed = profile_closed;
+  spec.context = &state;
+  spec.focus_return = kModalFocusPlain;
+  spec.flags = kModalCentre | kModalShow | kModalOwnerAlwaysEnabled | kModalUpdateWhenKept;
+  run_modal_window(spec);
 }

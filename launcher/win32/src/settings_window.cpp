@@ -125,7 +125,8 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
   return tool_window_default(window, message, word, param);
 }
 
-int run_settings_window(HWND owner, HINSTANCE instance, FrontendSettings* settings) {
+int run_settings_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, const wchar_t* pause_text,
+                        void (*applied)()) {
   return run_modal_tool_window(owner, instance, kSettingsWindowClass, L"Vantorix Settings", settings_wnd_proc, 560,
-                               414, settings, nullptr);
+                               414, settings, nullptr, pause_text, applied);
 }

@@ -2,6 +2,7 @@
 // text and Close, run modally over the disabled main window with its own message loop.
 #include <cwchar>
 
+#include "launcher/modal_window.h"
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
 #include "launcher/main_window.h"
@@ -171,8 +172,23 @@ LRESULT CALLBACK snapshot_wnd_proc(HWND window, UINT message, WPARAM word, LPARA
   return tool_window_default(window, message, word, param);
 }
 
+namespace {
+
+HWND create_snapshot(HWND owner, void* context) {
+  const SnapshotWindowState* state = static_cast<SnapshotWindowState*>(context);
+  return CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kSnapshotWindowClass, title_of(state->mode),
+                         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 720, 480, owner,
+                         nullptr, g_instance, context);
+}
+
+// A snapshot loaded in the window runs, even when the game was paused before.
+void snapshot_closed(ModalClosed* closed, void* context) {
+  if (static_cast<SnapshotWindowState*>(context)->loaded_in_window) closed->resume = 1;
+}
+
+}  // namespace
+
 void open_snapshot_window(int save_mode) {
-  HWND remembered = GetFocus();
   if (!current_host) {
     set_status(L"Load and run the ROM before using snapshots.");
     MessageBeep(MB_ICONWARNING);
@@ -183,33 +199,19 @@ void open_snapshot_window(int save_mode) {
                          MB_OK | MB_ICONERROR);
     return;
   }
+  // The window's state lives here: the runner destroys the window before returning.
   SnapshotWindowState state = {};
   state.mode = save_mode ? 1 : 0;
   state.resume_on_close = game_paused ? 0 : 1;
-  if (state.resume_on_close) enter_launcher_mode(L"Paused while the Snapshot window is open.");
-
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kSnapshotWindowClass, title_of(state.mode),
-                                WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 720, 480,
-                                g_main_window, nullptr, g_instance, &state);
-  if (!window) {
-    if (state.resume_on_close) enter_play_mode();
-    return;
-  }
-  center_window_on_owner(window, g_main_window);
-  if (g_main_window) EnableWindow(g_main_window, FALSE);
-
-  int exit_code = 0;
-  const int quit = run_modal_window_loop(window, snapshot_key, &exit_code);
-  // The window's state lives in this frame: never leave the window behind.
-  if (IsWindow(window)) DestroyWindow(window);
-
-  if (g_main_window) EnableWindow(g_main_window, TRUE);
-  if ((state.resume_on_close || state.loaded_in_window) && current_host) {
-    enter_play_mode();
-  } else {
-    set_status(L"Snapshot window closed. The game remains paused.");
-    update_controls();
-    restore_main_focus(remembered);
-  }
-  if (quit) PostQuitMessage(exit_code);
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.pause_text = L"Paused while the Snapshot window is open.";
+  spec.create = create_snapshot;
+  spec.filter = snapshot_key;
+  spec.closed = snapshot_closed;
+  spec.context = &state;
+  spec.kept_paused_text = L"Snapshot window closed. The game remains paused.";
+  spec.focus_return = kModalFocusMain;
+  spec.flags = kModalCentre | kModalNoFirstFocus | kModalOwnerAlwaysEnabled | kModalUpdateWhenKept;
+  run_modal_window(spec);
 }

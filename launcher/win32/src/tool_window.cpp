@@ -1,9 +1,9 @@
-// The modal runner of the tool windows: class, creation over a working copy, centring, the
-// owner disabled, the window's own message loop with the routing of keys to a capture in
-// progress, and the owner and its focus restored afterwards.
+// The tool windows over the modal runner: class, creation over a working copy, and the routing
+// of keys to a capture in progress.
 #include "launcher/tool_window.h"
 
 #include "launcher/main_window.h"
+#include "launcher/modal_window.h"
 
 namespace {
 
@@ -48,53 +48,73 @@ void tool_window_store_state(HWND window, LPARAM create_param) {
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
 }
 
+namespace {
+
+// One run's creation parameters and record, for the modal runner's callbacks.
+struct ToolRun {
+  ToolWindowState state;
+  HINSTANCE instance;
+  const wchar_t* class_name;
+  const wchar_t* title;
+  int width, height;
+  void (*applied)();
+};
+
+HWND create_tool(HWND owner, void* context) {
+  ToolRun* run = static_cast<ToolRun*>(context);
+  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, run->class_name, run->title,
+                                WS_OVERLAPPED | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                                run->width, run->height, owner, nullptr, run->instance, &run->state);
+  if (window) SetWindowTextW(window, run->title);
+  return window;
+}
+
+ToolRun* current_run = nullptr;  // the innermost run, for the key filter
+
+int tool_key(HWND window, const MSG* msg) { return route_tool_key(window, &current_run->state, msg); }
+
+int plain_dialog_message(HWND window, const MSG* msg) { return IsDialogMessageW(window, const_cast<MSG*>(msg)) ? 1 : 0; }
+
+void tool_closed(ModalClosed*, void* context) {
+  ToolRun* run = static_cast<ToolRun*>(context);
+  if (run->state.applied && run->applied) run->applied();
+}
+
+}  // namespace
+
 int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_name, const wchar_t* title,
-                          WNDPROC procedure, int width, int height, FrontendSettings* settings, void* extra) {
+                          WNDPROC procedure, int width, int height, FrontendSettings* settings, void* extra,
+                          const wchar_t* pause_text, void (*applied)()) {
   if (!settings) return 0;
-  HWND remembered = GetFocus();
   register_tool_class(instance, class_name, procedure);
 
-  ToolWindowState state = {};
-  state.working = *settings;
-  state.target = settings;
-  state.owner = owner;
-  state.extra = extra;
-  capture_reset(&state.capture);
-  state.duplicate_row = -1;
+  ToolRun run = {};
+  run.state.working = *settings;
+  run.state.target = settings;
+  run.state.owner = owner;
+  run.state.extra = extra;
+  capture_reset(&run.state.capture);
+  run.state.duplicate_row = -1;
+  run.instance = instance;
+  run.class_name = class_name;
+  run.title = title;
+  run.width = width;
+  run.height = height;
+  run.applied = applied;
 
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, class_name, title,
-                                WS_OVERLAPPED | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                width, height, owner, nullptr, instance, &state);
-  if (!window) return 0;
-  SetWindowTextW(window, title);
-  center_window_on_owner(window, owner);
-
-  const int owner_was_enabled = owner && IsWindowEnabled(owner);
-  if (owner) EnableWindow(owner, FALSE);
-  if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
-
-  int quit = 0;
-  WPARAM exit_code = 0;
-  while (IsWindow(window)) {
-    MSG msg;
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == -1) break;
-    if (got == 0) {
-      quit = 1;
-      exit_code = msg.wParam;
-      break;
-    }
-    if (route_tool_key(window, &state, &msg)) continue;
-    if (!IsDialogMessageW(window, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  // The window's state lives in this frame: never leave the window behind.
-  if (IsWindow(window)) DestroyWindow(window);
-
-  if (owner_was_enabled) EnableWindow(owner, TRUE);
-  if (owner && IsWindow(owner)) give_focus_back(remembered, owner);
-  if (quit) PostQuitMessage(static_cast<int>(exit_code));
-  return state.applied;
+  ModalWindowSpec spec = {};
+  spec.owner = owner;
+  spec.pause_text = pause_text;
+  spec.create = create_tool;
+  spec.filter = tool_key;
+  spec.navigate = plain_dialog_message;
+  spec.closed = tool_closed;
+  spec.context = &run;
+  spec.focus_return = kModalFocusOwner;
+  spec.flags = kModalCentre | kModalRememberAfterPause;
+  ToolRun* outer = current_run;
+  current_run = &run;
+  run_modal_window(spec);
+  current_run = outer;
+  return run.state.applied;
 }

@@ -110,23 +110,6 @@ int modal_escape_closes(HWND window, const MSG* message) {
   return 1;
 }
 
-int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code) {
-  MSG msg;
-  while (IsWindow(window)) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == -1) return 0;
-    if (got == 0) {
-      *exit_code = static_cast<int>(msg.wParam);
-      return 1;
-    }
-    if (filter && filter(window, &msg)) continue;
-    if (dialog_navigate(window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
-}
-
 namespace {
 
 int is_push_button(HWND control) {

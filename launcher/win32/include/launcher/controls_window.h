@@ -9,8 +9,10 @@
 
 constexpr wchar_t kControlsWindowClass[] = L"VantorixControls";
 
-// Runs the window modally over `settings`; 1 when applied.
-int run_controls_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, GamepadState* gamepad);
+// Runs the window modally over `settings`; 1 when applied. `pause_text` and `applied` as for
+// run_modal_tool_window.
+int run_controls_window(HWND owner, HINSTANCE instance, FrontendSettings* settings, GamepadState* gamepad,
+                        const wchar_t* pause_text = nullptr, void (*applied)() = nullptr);
 LRESULT CALLBACK controls_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param);
 // Shows, hides, enables and labels the controls for the chosen device and the capture in
 // progress; writes the status text when no capture runs.

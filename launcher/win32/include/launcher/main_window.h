@@ -41,10 +41,6 @@ int dialog_navigate(HWND window, const MSG* message);
 using ModalKeyFilter = int (*)(HWND window, const MSG* message);
 // The filter that closes the window on Escape (the key's target may be any of its controls).
 int modal_escape_closes(HWND window, const MSG* message);
-// Runs the thread's messages until the window is gone: each goes through `filter` (may be null),
-// then dialog_navigate, then is dispatched. 1 with the code when it ended on the quit message,
-// which the caller posts again once it has cleaned up; 0 when the window went or reading failed.
-int run_modal_window_loop(HWND window, ModalKeyFilter filter, int* exit_code);
 void set_default_gui_font(HWND control);
 // DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog messages that
 // IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to

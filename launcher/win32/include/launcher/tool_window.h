@@ -52,9 +52,11 @@ struct ToolWindowState {
 };
 
 // Runs one tool window modally over `settings`; 1 when applied, else 0 (also when it cannot
-// be created). The window is gone when it returns.
+// be created). The window is gone when it returns. With `pause_text` a running game is paused
+// while it is open; `applied`, when Apply was chosen, runs before the game resumes.
 int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_name, const wchar_t* title,
-                          WNDPROC procedure, int width, int height, FrontendSettings* settings, void* extra);
+                          WNDPROC procedure, int width, int height, FrontendSettings* settings, void* extra,
+                          const wchar_t* pause_text, void (*applied)());
 
 // The state a tool window was created with (its user data), or null.
 ToolWindowState* tool_window_state(HWND window);

@@ -1,0 +1,91 @@
+// The runner every modal window of the launcher opens through.
+#include "launcher/modal_window.h"
+
+#include "launcher/frontend.h"
+#include "launcher/launcher_seams.h"
+#include "launcher/presentation.h"
+
+namespace {
+
+int pause_for(const wchar_t* text) {
+  if (!text || !current_host || game_paused) return 0;
+  enter_launcher_mode(text);
+  return 1;
+}
+
+int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_code) {
+  MSG msg;
+  while (IsWindow(window)) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return 0;
+    if (got == 0) {
+      *exit_code = static_cast<int>(msg.wParam);
+      return 1;
+    }
+    if (filter && filter(window, &msg)) continue;
+    if (navigate(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_modal_window(const ModalWindowSpec& spec) {
+  HWND owner = spec.owner;
+  const int after_pause = (spec.flags & kModalRememberAfterPause) != 0;
+  HWND remembered = after_pause ? nullptr : GetFocus();
+  const int paused = pause_for(spec.pause_text);
+  if (after_pause) remembered = GetFocus();
+
+  HWND window = spec.create(owner, spec.context);
+  if (!window) {
+    if (spec.failure_text) launcher_message_box(owner, spec.failure_text, kProductName, MB_OK | MB_ICONERROR);
+    if (paused && current_host) enter_play_mode();
+    return 0;
+  }
+  if (spec.flags & kModalCentre) center_window_on_owner(window, owner);
+  const int owner_was_enabled = owner && IsWindowEnabled(owner);
+  if (owner) EnableWindow(owner, FALSE);
+  if (spec.flags & kModalShow) ShowWindow(window, SW_SHOW);
+  if (spec.flags & kModalPaint) UpdateWindow(window);
+  if (spec.first_focus) {
+    SetFocus(spec.first_focus(window, spec.context));
+  } else if (!(spec.flags & kModalNoFirstFocus)) {
+    if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
+  }
+
+  int exit_code = 0;
+  const int quit = loop(window, spec.filter, spec.navigate ? spec.navigate : dialog_navigate, &exit_code);
+  // The window's state lives in the caller's frame: never leave the window behind.
+  if (IsWindow(window)) DestroyWindow(window);
+  if (owner && (owner_was_enabled || (spec.flags & kModalOwnerAlwaysEnabled))) EnableWindow(owner, TRUE);
+
+  switch (spec.focus_return) {
+    case kModalFocusOwner:
+      if (owner && IsWindow(owner)) give_focus_back(remembered, owner);
+      break;
+    case kModalFocusPlain:
+    case kModalFocusActivate:
+      if (owner) SetActiveWindow(owner);
+      break;
+    case kModalFocusMain: break;
+  }
+
+  ModalClosed closed = {};
+  closed.paused = paused;
+  if (spec.closed) spec.closed(&closed, spec.context);
+  if (!closed.handled) {
+    if ((paused || closed.resume) && current_host) {
+      enter_play_mode();
+    } else {
+      if (spec.kept_paused_text) set_status(spec.kept_paused_text);
+      if (spec.flags & kModalUpdateWhenKept) update_controls();
+      if (spec.focus_return == kModalFocusMain) restore_main_focus(remembered);
+      if (spec.focus_return == kModalFocusPlain && remembered && IsWindow(remembered)) SetFocus(remembered);
+    }
+  }
+  if (quit) PostQuitMessage(exit_code);
+  return 1;
+}
