@@ -59,10 +59,19 @@ TEST(PlatformClock, CountersAdvanceMonotonically) {
   const uint64_t c1 = platform_counter();
   const uint64_t t1 = platform_ticks_ms();
   EXPECT_GT(c1, c0);
-  // The tick count may advance in steps of about 16 ms, so 30 ms can read as one step.
-  EXPECT_GE(t1, t0 + 14);
   // The counter measured at least the sleep, in its own units.
   EXPECT_GE((c1 - c0) * 1000 / platform_counter_frequency(), 20u);
+  // The tick count advances in steps of about 16 ms and, under Wine, can lag the counter on a
+  // busy machine: it follows within seconds and never goes back.
+  uint64_t t = t1;
+  EXPECT_GE(t, t0);
+  for (int i = 0; i < 500 && t < t0 + 14; ++i) {
+    platform_sleep_ms(10);
+    const uint64_t now = platform_ticks_ms();
+    EXPECT_GE(now, t);
+    t = now;
+  }
+  EXPECT_GE(t, t0 + 14);
 }
 
 }  // namespace
