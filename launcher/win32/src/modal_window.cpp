@@ -32,52 +32,62 @@ int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_
 
 }  // namespace
 
-int run_modal_window(const ModalWindowSpec& spec) {
+int modal_window_open(const ModalWindowSpec& spec, ModalSession* session) {
+  *session = {};
   HWND owner = spec.owner;
   const int after_pause = (spec.flags & kModalRememberAfterPause) != 0;
-  HWND remembered = after_pause ? nullptr : GetFocus();
-  const int paused = pause_for(spec.pause_text);
-  if (after_pause) remembered = GetFocus();
+  session->remembered = after_pause ? nullptr : GetFocus();
+  session->paused = pause_for(spec.pause_text);
+  if (after_pause) session->remembered = GetFocus();
 
   HWND window = spec.create(owner, spec.context);
   if (!window) {
     if (spec.failure_text) launcher_message_box(owner, spec.failure_text, kProductName, MB_OK | MB_ICONERROR);
-    if (paused && current_host) enter_play_mode();
+    if (session->paused && current_host) enter_play_mode();
+    session->paused = 0;
     return 0;
   }
+  session->window = window;
   if (spec.flags & kModalCentre) center_window_on_owner(window, owner);
-  const int owner_was_enabled = owner && IsWindowEnabled(owner);
+  session->owner_was_enabled = owner && IsWindowEnabled(owner);
   if (owner) EnableWindow(owner, FALSE);
   if (spec.flags & kModalShow) ShowWindow(window, SW_SHOW);
+  if (spec.flags & kModalRaise) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetActiveWindow(window);
+    SetForegroundWindow(window);
+  }
   if (spec.flags & kModalPaint) UpdateWindow(window);
   if (spec.first_focus) {
-    SetFocus(spec.first_focus(window, spec.context));
+    focus_with_event(spec.first_focus(window, spec.context));
   } else if (!(spec.flags & kModalNoFirstFocus)) {
-    if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
+    focus_with_event(GetNextDlgTabItem(window, nullptr, FALSE));
   }
+  return 1;
+}
 
-  int exit_code = 0;
-  const int quit = loop(window, spec.filter, spec.navigate ? spec.navigate : dialog_navigate, &exit_code);
-  // The window's state lives in the caller's frame: never leave the window behind.
-  if (IsWindow(window)) DestroyWindow(window);
-  if (owner && (owner_was_enabled || (spec.flags & kModalOwnerAlwaysEnabled))) EnableWindow(owner, TRUE);
-
-  switch (spec.focus_return) {
-    case kModalFocusOwner:
-      if (owner && IsWindow(owner)) give_focus_back(remembered, owner);
-      break;
-    case kModalFocusPlain:
-    case kModalFocusActivate:
-      if (owner) SetActiveWindow(owner);
-      break;
-    case kModalFocusMain: break;
+void modal_window_close(const ModalWindowSpec& spec, ModalSession* session) {
+  HWND owner = spec.owner;
+  const int owner_kept = owner && IsWindow(owner) && !closing;
+  if (owner_kept && (session->owner_was_enabled || (spec.flags & kModalOwnerAlwaysEnabled))) {
+    EnableWindow(owner, TRUE);
+  }
+  if (owner_kept) {
+    switch (spec.focus_return) {
+      case kModalFocusOwner: give_focus_back(session->remembered, owner); break;
+      case kModalFocusPlain:
+      case kModalFocusActivate: SetActiveWindow(owner); break;
+      case kModalFocusMain: break;
+    }
   }
 
   ModalClosed closed = {};
-  closed.paused = paused;
+  closed.paused = session->paused;
   if (spec.closed) spec.closed(&closed, spec.context);
-  if (!closed.handled) {
-    if ((paused || closed.resume) && current_host) {
+  if (!closed.handled && !closing) {
+    HWND remembered = session->remembered;
+    if ((session->paused || closed.resume) && current_host) {
       enter_play_mode();
     } else {
       if (spec.kept_paused_text) set_status(spec.kept_paused_text);
@@ -86,6 +96,17 @@ int run_modal_window(const ModalWindowSpec& spec) {
       if (spec.focus_return == kModalFocusPlain && remembered && IsWindow(remembered)) SetFocus(remembered);
     }
   }
+  *session = {};
+}
+
+int run_modal_window(const ModalWindowSpec& spec) {
+  ModalSession session;
+  if (!modal_window_open(spec, &session)) return 0;
+  int exit_code = 0;
+  const int quit = loop(session.window, spec.filter, spec.navigate ? spec.navigate : dialog_navigate, &exit_code);
+  // The window's state lives in the caller's frame: never leave the window behind.
+  if (IsWindow(session.window)) DestroyWindow(session.window);
+  modal_window_close(spec, &session);
   if (quit) PostQuitMessage(exit_code);
   return 1;
 }

@@ -1,11 +1,13 @@
-// The Welcome window: the release notes and the shortcuts. Modeless, but it disables the main
-// window and pauses a running game while it is open; on the first run its closing stores
-// WelcomeShown and lets the start-up continue.
+// The Welcome window: the release notes and the shortcuts. It keeps no message loop of its own
+// (the start-up goes on when it closes), but opens and closes through the modal runner's halves:
+// the main window disabled and a running game paused while it is open; on the first run its
+// closing stores WelcomeShown and lets the start-up continue.
 #include "launcher/frontend.h"
 #include "launcher/info_layout.h"
 #include "launcher/info_texts.h"
 #include "launcher/info_windows.h"
 #include "launcher/main_window.h"
+#include "launcher/modal_window.h"
 #include "launcher/presentation.h"
 #include "launcher/startup.h"
 
@@ -18,12 +20,10 @@ struct WelcomeWindowState {
   HWND close;
   HFONT title_font;
   HFONT body_font;
-  int32_t paused_by_welcome;  // opening paused a running game
-  int32_t main_was_enabled;
-  HWND focus;  // had the focus when the window opened
 };
 
 WelcomeWindowState g_welcome_state = {};
+ModalSession g_welcome_session = {};
 int32_t g_mark_shown = 0;  // this opening stores WelcomeShown on close
 
 constexpr DWORD kTextStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE;
@@ -95,6 +95,49 @@ void continue_startup() {
   if (!g_main_window || !PostMessageW(g_main_window, kMsgStartupContinue, 0, 0)) startup_continue();
 }
 
+HWND create_welcome(HWND owner, void* context) {
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  HMONITOR handle = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST) : nullptr;
+  Rect32 work = {};
+  const int has_work = handle && GetMonitorInfoW(handle, &monitor);
+  if (has_work) work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+  int32_t width = 0, height = 0;
+  welcome_window_size(has_work ? &work : nullptr, &width, &height);
+  g_welcome_window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWelcomeWindowClass, L"Welcome",
+                                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     width, height, owner, nullptr, g_instance, context);
+  return g_welcome_window;
+}
+
+HWND welcome_first_focus(HWND, void* context) {
+  WelcomeWindowState* state = static_cast<WelcomeWindowState*>(context);
+  if (state->close) SendMessageW(state->close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  return state->text_box;
+}
+
+ModalWindowSpec welcome_spec() {
+  ModalWindowSpec spec = {};
+  spec.owner = g_main_window;
+  spec.pause_text = L"Paused while Welcome is open.";
+  spec.create = create_welcome;
+  spec.first_focus = welcome_first_focus;
+  spec.context = &g_welcome_state;
+  spec.focus_return = kModalFocusMain;
+  spec.flags = kModalCentre | kModalRaise;
+  return spec;
+}
+
+void store_welcome_shown() {
+  if (!g_mark_shown) return;
+  g_mark_shown = 0;
+  g_frontend_settings.welcome_shown = 1;
+  if (!settings_frontend_save(&g_frontend_settings, utf16(g_settings_path))) {
+    g_frontend_settings.welcome_shown = 0;
+    welcome_save_failed = 1;
+  }
+}
+
 void destroyed(HWND window, WelcomeWindowState* state) {
   if (state) {
     if (state->title_font) DeleteObject(state->title_font);
@@ -102,26 +145,11 @@ void destroyed(HWND window, WelcomeWindowState* state) {
     state->title = state->text_box = state->close = nullptr;
     state->title_font = state->body_font = nullptr;
   }
-  if (window == g_welcome_window) {
-    g_welcome_window = nullptr;
-    if (g_mark_shown) {
-      g_frontend_settings.welcome_shown = 1;
-      if (!settings_frontend_save(&g_frontend_settings, utf16(g_settings_path))) {
-        g_frontend_settings.welcome_shown = 0;
-        welcome_save_failed = 1;
-      }
-    }
-    g_mark_shown = 0;
-  }
-  const int main_exists = g_main_window && IsWindow(g_main_window);
-  if (state) {
-    if (state->main_was_enabled && !closing && main_exists) EnableWindow(g_main_window, TRUE);
-    if (state->paused_by_welcome && !closing && current_host && main_exists) enter_play_mode();
-    restore_main_focus(state->focus);
-    state->paused_by_welcome = state->main_was_enabled = 0;
-    state->focus = nullptr;
-  }
-  if (startup_pending && !closing && main_exists) continue_startup();
+  if (window != g_welcome_window) return;
+  g_welcome_window = nullptr;
+  store_welcome_shown();
+  modal_window_close(welcome_spec(), &g_welcome_session);
+  if (startup_pending && !closing && g_main_window && IsWindow(g_main_window)) continue_startup();
 }
 
 }  // namespace
@@ -137,41 +165,10 @@ void open_welcome_window(int mark_shown) {
   }
   if (g_info_window && IsWindow(g_info_window)) DestroyWindow(g_info_window);
 
-  WelcomeWindowState& state = g_welcome_state;
-  state = {};
+  g_welcome_state = {};
   g_mark_shown = mark_shown ? 1 : 0;
-  state.paused_by_welcome = current_host && !game_paused ? 1 : 0;
-  state.main_was_enabled = g_main_window && IsWindowEnabled(g_main_window) ? 1 : 0;
-  state.focus = GetFocus();
-  if (state.paused_by_welcome) enter_launcher_mode(L"Paused while Welcome is open.");
-
-  MONITORINFO monitor = {};
-  monitor.cbSize = sizeof monitor;
-  HMONITOR handle = g_main_window ? MonitorFromWindow(g_main_window, MONITOR_DEFAULTTONEAREST) : nullptr;
-  Rect32 work = {};
-  const int has_work = handle && GetMonitorInfoW(handle, &monitor);
-  if (has_work) work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
-  int32_t width = 0, height = 0;
-  welcome_window_size(has_work ? &work : nullptr, &width, &height);
-
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWelcomeWindowClass, L"Welcome",
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT, CW_USEDEFAULT, width,
-                                height, g_main_window, nullptr, g_instance, &state);
-  if (window) {
-    g_welcome_window = window;
-    if (state.main_was_enabled) EnableWindow(g_main_window, FALSE);
-    center_window_on_owner(window, g_main_window);
-    ShowWindow(window, SW_SHOWNORMAL);
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetActiveWindow(window);
-    SetForegroundWindow(window);
-    if (state.close) SendMessageW(state.close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    focus_with_event(state.text_box);
-    return;
-  }
+  if (modal_window_open(welcome_spec(), &g_welcome_session)) return;
   g_mark_shown = 0;
-  if (state.paused_by_welcome && current_host) enter_play_mode();
-  state.paused_by_welcome = 0;
   if (startup_pending) continue_startup();
 }
 

@@ -1,6 +1,8 @@
 // The one runner of the launcher's modal windows: the pause of a running game and its resume,
 // the owner disabled, the first focus, the window's message loop, the report when the window
-// cannot be made, and the owner and its focus given back afterwards.
+// cannot be made, and the owner and its focus given back afterwards. A window that keeps no loop
+// of its own (the Welcome window, which lets the start-up go on while it is open) takes the
+// opening and the close halves alone.
 #pragma once
 #include <windows.h>
 
@@ -24,6 +26,7 @@ enum ModalWindowFlags : uint32_t {
   kModalOwnerAlwaysEnabled = 1u << 4, // the owner is enabled after closing even when it was not before
   kModalRememberAfterPause = 1u << 5, // the focus to return to is taken after the pause
   kModalUpdateWhenKept = 1u << 6,     // update_controls() when the game stays paused
+  kModalRaise = 1u << 7,              // shown normal on top, activated and brought to the foreground
 };
 
 // Handed to `closed` after the window is gone and the owner is enabled.
@@ -48,6 +51,22 @@ struct ModalWindowSpec {
   uint32_t flags;
 };
 
+// One window between its opening and its close.
+struct ModalSession {
+  HWND window;
+  HWND remembered;        // the focus to give back
+  int paused;             // the opening paused a running game
+  int owner_was_enabled;
+};
+
 // Runs one modal window to its end; 1 when it was made, else 0 (the pause undone, the failure
 // reported). A WM_QUIT seen by its loop is posted again on return.
 int run_modal_window(const ModalWindowSpec& spec);
+
+// The opening: the pause, the window made, centred and shown, the owner disabled, the first
+// focus. 1 when the window was made; else 0, the pause undone and the failure reported.
+int modal_window_open(const ModalWindowSpec& spec, ModalSession* session);
+// The close, once the window is gone or in its WM_DESTROY: the owner enabled, the focus given
+// back, `closed`, then the resume or the kept pause's status. While the main window closes,
+// nothing is enabled, focused or resumed.
+void modal_window_close(const ModalWindowSpec& spec, ModalSession* session);
