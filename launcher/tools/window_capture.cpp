@@ -1,8 +1,9 @@
 // window_capture TITLE OUT.png [--close] [--timeout SECONDS]
 // Waits for a visible top-level window with the title, lets it paint, saves what the screen
 // shows of it (frame, menu and client area) as a PNG file and, with --close, asks it to close
-// as a user would (WM_CLOSE). A window it owns that is open (the first-run Welcome window over
-// the launcher) stays in front and is in the picture too. Exit code 0 when the picture was saved.
+// as a user would (WM_CLOSE). It waits for the window's program to take input first, so a window
+// it owns that opens with it (the first-run Welcome window over the launcher) is open, stays in
+// front and is in the picture too. Exit code 0 when the picture was saved.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,14 +15,24 @@
 
 namespace {
 
-HWND wait_for_window(const wchar_t* title, DWORD timeout_ms) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
+HWND wait_for_window(const wchar_t* title, ULONGLONG end) {
   for (;;) {
     HWND window = FindWindowW(nullptr, title);
     if (window && IsWindowVisible(window)) return window;
     if (GetTickCount64() >= end) return nullptr;
     Sleep(100);
   }
+}
+
+// Waits until the window's program waits for input (its start-up done), at most until `end`.
+void wait_for_input_idle(HWND window, ULONGLONG end) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, process_id);
+  if (!process) return;
+  const ULONGLONG now = GetTickCount64();
+  WaitForInputIdle(process, now < end ? static_cast<DWORD>(end - now) : 0);
+  CloseHandle(process);
 }
 
 struct Owned {
@@ -43,9 +54,9 @@ BOOL CALLBACK add_owned(HWND window, LPARAM param) {
 bool bring_forward(HWND window, RECT* bounds) {
   Owned owned = {window, {}, nullptr};
   if (!GetWindowRect(window, &owned.bounds)) return false;
-  SetForegroundWindow(window);
   EnumWindows(add_owned, reinterpret_cast<LPARAM>(&owned));
-  if (owned.front) SetForegroundWindow(owned.front);
+  // The owned window alone: bringing the owner forward first can stack it over its owned window.
+  SetForegroundWindow(owned.front ? owned.front : window);
   *bounds = owned.bounds;
   return true;
 }
@@ -73,11 +84,13 @@ int wmain(int argc, wchar_t** argv) {
     if (std::wcscmp(argv[i], L"--close") == 0) close = true;
     else if (std::wcscmp(argv[i], L"--timeout") == 0 && i + 1 < argc) timeout_ms = 1000 * std::wcstoul(argv[++i], nullptr, 10);
   }
-  HWND window = wait_for_window(argv[1], timeout_ms);
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  HWND window = wait_for_window(argv[1], end);
   if (!window) {
     std::fprintf(stderr, "window_capture: no window titled \"%ls\" appeared\n", argv[1]);
     return 1;
   }
+  wait_for_input_idle(window, end);
   Sleep(500);  // an owned window that opens with the window shows too
   RECT bounds;
   if (!bring_forward(window, &bounds)) {
