@@ -16,8 +16,6 @@ using step_detail::kReentryCases;
 
 namespace {
 
-constexpr uint32_t kEpoch3EntryA = 0x290A;
-constexpr uint32_t kEpoch3EntryB = 0x3355;
 constexpr uint8_t kOpStaAbsY = 0x99;
 
 uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
@@ -104,8 +102,10 @@ uint16_t wram_word(const StaticCore* core, uint32_t address) {
 
 // The game patches the operand of its STA abs,Y at the two epoch-3 entries; $FFFF is unpatched.
 int epoch3_entry(const StaticCore* core) {
-  for (uint32_t entry : {kEpoch3EntryA, kEpoch3EntryB})
+  for (uint32_t pc : game_code::kEpoch3Entries) {
+    const uint16_t entry = uint16_t(pc);
     if (core->pc == entry && core->wram[entry] == kOpStaAbsY && wram_word(core, entry + 1) != 0xFFFF) return 1;
+  }
   return 0;
 }
 

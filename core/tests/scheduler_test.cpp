@@ -208,7 +208,9 @@ TEST_F(SchedulerTest, AStalledFrameLoopFailsClosed) {
     EXPECT_EQ(sched_run_until_frame_end(core(), 0, 0, kBudget), r.result);
     EXPECT_EQ(last_error(), r.text);
     EXPECT_EQ(core()->failed, r.result == 0);
-    if (r.result == 0) EXPECT_EQ(location(), "00:8000");
+    if (r.result == 0) {
+      EXPECT_EQ(location(), "00:8000");
+    }
   }
 }
 

@@ -92,8 +92,13 @@ int te_state_load(TransferEngine* e, const uint8_t* data, size_t size, char* mes
 void te_use_instance(TransferEngine* e, const TransferInstance* table);
 void te_use_data(TransferEngine* e, const TransferData* data);
 
-// The prints of every engine (engine_log.cpp).
+// The prints of every engine (engine_log.cpp). The Windows build's C++ library formats with the
+// C99 rules (%zu included), so its checks are GNU's, not the system library's.
+#ifdef __MINGW32__
+void engine_print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 void engine_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // The VX2 and VX3 port routines by their own names (tests drive them with a fake instance).
 uint8_t vx2_read_port(uint64_t time, uint32_t port, bool* ok);

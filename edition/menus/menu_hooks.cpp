@@ -80,7 +80,7 @@ int menu_enter(StaticCore* core) {
   EditionMenuState& m = core->edition_menu;
   uint8_t kind = kMenuMain, cursor = 0;
   if (m.reopen_pending) {
-    kind = m.pending_kind < kMenuKinds ? m.pending_kind : kMenuMain;
+    kind = m.pending_kind < kMenuKinds ? m.pending_kind : uint8_t(kMenuMain);
     cursor = m.pending_cursor;
     m.reopen_pending = 0;
   }

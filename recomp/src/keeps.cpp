@@ -6,15 +6,12 @@
 
 #include "recomp/hex.h"
 #include "recomp/trace.h"
+#include "trace_internal.h"
 #include "values.h"
 
 namespace recomp {
 
 namespace {
-
-std::string key_text(uint32_t key) {
-  return addr_text(uint8_t(key >> 16), uint16_t(key)) + " " + context_name(Context((key >> 25) & 7));
-}
 
 std::string kept_text(uint8_t keeps) {
   return std::string(keeps & kKeepD ? " D" : "") + (keeps & kKeepDb ? " DB" : "");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "catalog.h"
 #include "recomp/emit.h"
 #include "recomp/hex.h"
 #include "recomp/walk.h"
@@ -171,7 +172,7 @@ class Flow {
     if (auto s = sites_.find(key); s != sites_.end()) site = s->second;
     if (site && site->kind == recomp::SiteKind::Skip) go(routine, key, bank, site->skip_to, c);
     const Kind k = info.kind;
-    if (kind_branches_(k)) {
+    if (kind_branches(k)) {
       if (!(f.open & 2)) go(routine, key, bank, uint16_t(address + 2 + int8_t(b[1])), c);
       go(routine, key, bank, next, c);
       return;
@@ -213,15 +214,6 @@ class Flow {
     const uint32_t succ = recomp::successor_contexts(b, c);
     for (Context x : kContextList)
       if (succ & (1u << unsigned(x))) go(routine, key, bank, next, x);
-  }
-
-  static bool kind_branches_(Kind k) {
-    switch (k) {
-      case Kind::BPL: case Kind::BMI: case Kind::BVC: case Kind::BVS: case Kind::BCC: case Kind::BCS: case Kind::BNE:
-      case Kind::BEQ:
-        return true;
-      default: return false;
-    }
   }
 
   const Run& run_;

@@ -1,5 +1,6 @@
 // The game's code addresses that the program hooks, one table per family: the extra rivals'
-// hook pcs, the 60 FPS entries and cost regions, the frame wait and the rival model windows.
+// hook pcs, the 60 FPS entries and cost regions, the frame wait, the rival model windows, the
+// work-RAM code's epoch-3 entries and the sound upload's wait.
 // Each is an X-macro list of PB << 16 | PC; the named constants, the arrays, the bitsets and the
 // predicates below are derived from it, and the switches and tests use the names.
 #pragma once
@@ -84,6 +85,12 @@ inline constexpr uint32_t kFrameWaitRom = 0x06C5;
 inline constexpr uint8_t kFrameWaitBytes[4] = {0xA5, 0x0C, 0xF0, 0xFC};
 static_assert(kFps60FrameWait == kFrameWaitBranch);
 static_assert((kRivalRaceReset | kRivalSlot1Model | kRivalTimeTrialSpeeds) >> 16 == 0);
+
+// The work-RAM code's two epoch-3 entries, each an STA abs,Y whose 16-bit base the game patches
+// ($FFFF while unpatched); the step enters the epoch-3 surface at a patched one.
+inline constexpr uint32_t kEpoch3Entries[] = {0x7E290A, 0x7E3355};
+// The game's sound upload waits here, reading port 0, for the sound processor's $AA $BB.
+inline constexpr uint32_t kSoundUploadWait = 0x07802A;
 
 inline constexpr uint32_t kRivalModelWindowBytes = 10;
 inline constexpr uint32_t kRivalModelRowsBack = 0x74;

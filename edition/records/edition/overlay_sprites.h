@@ -9,7 +9,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "core/static_core.h"
 
@@ -30,7 +29,4 @@ inline uint32_t live_sprite_count(const StaticCore* core) {
 }
 inline const uint8_t* live_sprite_record_bytes(const StaticCore* core, uint32_t i) {
   return reinterpret_cast<const uint8_t*>(core) + kLiveSpriteListOffset + i * sizeof(OverlaySpriteRecord);
-}
-inline void live_sprite_record(const StaticCore* core, uint32_t i, OverlaySpriteRecord* out) {
-  std::memcpy(out, live_sprite_record_bytes(core, i), sizeof *out);
 }
