@@ -121,7 +121,9 @@ TEST_F(AudioSettingsWindow, TheWindowItsControlsAndItsLists) {
       HWND h = list[i];
       EXPECT_EQ(harness::class_of(h), c.window_class) << i;
       EXPECT_EQ(GetDlgCtrlID(h), c.id) << i;
-      if (c.text) EXPECT_EQ(text_of(h), c.text) << i;
+      if (c.text) {
+        EXPECT_EQ(text_of(h), c.text) << i;
+      }
       const DWORD st = static_cast<DWORD>(harness::style_of(h));
       const bool combo = c.window_class == std::wstring(L"ComboBox");
       if (combo) {
@@ -131,7 +133,9 @@ TEST_F(AudioSettingsWindow, TheWindowItsControlsAndItsLists) {
         EXPECT_EQ(st & c.style, c.style) << i;
         EXPECT_EQ(static_cast<DWORD>(harness::ex_style_of(h)) & WS_EX_CLIENTEDGE, c.ex_style) << i;
       }
-      if (c.window_class == std::wstring(L"Button")) EXPECT_EQ(st & 0xF, c.style & 0xF) << i << ": the button kind";
+      if (c.window_class == std::wstring(L"Button")) {
+        EXPECT_EQ(st & 0xF, c.style & 0xF) << i << ": the button kind";
+      }
       if (c.window_class == std::wstring(L"Static") || (c.style & 0xF) == BS_GROUPBOX) {
         EXPECT_EQ(st & WS_TABSTOP, 0u) << i;
       }
@@ -140,7 +144,9 @@ TEST_F(AudioSettingsWindow, TheWindowItsControlsAndItsLists) {
       EXPECT_EQ(p.left, c.place.left) << i;
       EXPECT_EQ(p.top, c.place.top) << i;
       EXPECT_EQ(p.right, c.place.right) << i;
-      if (c.place.bottom) EXPECT_EQ(p.bottom, c.place.bottom) << i;
+      if (c.place.bottom) {
+        EXPECT_EQ(p.bottom, c.place.bottom) << i;
+      }
     }
 
     // The lists.

@@ -130,8 +130,12 @@ TEST_F(ScreenshotCommand, F8InBorderlessPlaySavesTheWholeClientArea) {
   EXPECT_EQ(bmp_pixel(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2), colour) << "the picture's middle";
   EXPECT_EQ(bmp_pixel(b, r.left + 1, r.top + 1), colour) << "its top left corner";
   EXPECT_EQ(bmp_pixel(b, r.right - 2, r.bottom - 2), colour) << "its bottom right corner";
-  if (r.top >= 2) EXPECT_EQ(bmp_pixel(b, 640, r.top - 2), 0u) << "black above the picture";
-  if (r.left >= 2) EXPECT_EQ(bmp_pixel(b, r.left - 2, 512), 0u) << "black beside the picture";
+  if (r.top >= 2) {
+    EXPECT_EQ(bmp_pixel(b, 640, r.top - 2), 0u) << "black above the picture";
+  }
+  if (r.left >= 2) {
+    EXPECT_EQ(bmp_pixel(b, r.left - 2, 512), 0u) << "black beside the picture";
+  }
 }
 
 TEST_F(ScreenshotCommand, WithoutAGameOrAFolderNothingIsSaved) {

@@ -110,17 +110,6 @@ void check_item(UINT id, uint32_t on) { CheckMenuItem(g_main_menu, id, MF_BYCOMM
 
 int save_frontend() { return settings_frontend_save(&g_frontend_settings, utf16(g_settings_path)); }
 
-// Pauses a running game with a status text; 1 when it did, so the caller resumes it.
-int pause_running_game(const wchar_t* text) {
-  if (!current_host || game_paused) return 0;
-  enter_launcher_mode(text);
-  return 1;
-}
-
-void resume_if(int paused) {
-  if (paused && current_host) enter_play_mode();
-}
-
 void show_about() {
   if (g_info_window && IsWindow(g_info_window)) DestroyWindow(g_info_window);
   open_info_window(L"About Vantorix", wide(kAboutText), 520, 320);

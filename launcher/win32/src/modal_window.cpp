@@ -7,12 +7,6 @@
 
 namespace {
 
-int pause_for(const wchar_t* text) {
-  if (!text || !current_host || game_paused) return 0;
-  enter_launcher_mode(text);
-  return 1;
-}
-
 int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_code) {
   MSG msg;
   while (IsWindow(window)) {
@@ -37,13 +31,13 @@ int modal_window_open(const ModalWindowSpec& spec, ModalSession* session) {
   HWND owner = spec.owner;
   const int after_pause = (spec.flags & kModalRememberAfterPause) != 0;
   session->remembered = after_pause ? nullptr : GetFocus();
-  session->paused = pause_for(spec.pause_text);
+  session->paused = spec.pause_text ? pause_running_game(spec.pause_text) : 0;
   if (after_pause) session->remembered = GetFocus();
 
   HWND window = spec.create(owner, spec.context);
   if (!window) {
     if (spec.failure_text) launcher_message_box(owner, spec.failure_text, kProductName, MB_OK | MB_ICONERROR);
-    if (session->paused && current_host) enter_play_mode();
+    resume_if(session->paused);
     session->paused = 0;
     return 0;
   }

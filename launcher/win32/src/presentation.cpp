@@ -101,6 +101,16 @@ void enter_launcher_mode(const wchar_t* text) {
   if (window && IsWindowEnabled(window)) focus_with_event(toolbar_window(kIdPlay));
 }
 
+int pause_running_game(const wchar_t* text) {
+  if (!current_host || game_paused) return 0;
+  enter_launcher_mode(text);
+  return 1;
+}
+
+void resume_if(int paused) {
+  if (paused && current_host) enter_play_mode();
+}
+
 void enter_play_mode() {
   if (!current_host) return;
   game_paused = 0;

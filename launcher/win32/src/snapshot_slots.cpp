@@ -69,10 +69,9 @@ void quick(const wchar_t* pause_text, int (*action)(int)) {
     return;
   }
   const int32_t slot = snapshot_slot_clamp(g_frontend_settings.snapshot_slot);
-  const int running = game_paused ? 0 : 1;
-  if (running) enter_launcher_mode(pause_text);
+  const int paused = pause_running_game(pause_text);
   action(slot);
-  if (running && current_host) enter_play_mode();
+  resume_if(paused);
 }
 
 }  // namespace

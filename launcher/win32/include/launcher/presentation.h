@@ -15,6 +15,10 @@ void paint_frame(HWND window);
 void enter_launcher_mode(const wchar_t* text);
 // Resumes the game and shows the play layout; nothing without a game.
 void enter_play_mode();
+// Pauses a running game with `text` (enter_launcher_mode); 1 when it did, so the caller resumes it
+// with resume_if.
+int pause_running_game(const wchar_t* text);
+void resume_if(int paused);
 // Shows (1) or hides (0) the toolbar's buttons, check boxes and the status line.
 void show_toolbar(int show);
 // The main window's WM_KILLFOCUS.
