@@ -102,7 +102,8 @@ int apu_read(StaticCore* core, uint32_t address, uint16_t offset, uint8_t* out) 
     *out = value;
     return 1;
   }
-  if (core->apu_route && (uint32_t(core->pb) << 16 | core->pc) == game_code::kSoundUploadWait && port == 0 && core->apu_port_written[1] == 0x18 &&
+  if (core->apu_route && core->pb == (game_code::kSoundUploadWait >> 16) &&
+      core->pc == (game_code::kSoundUploadWait & 0xFFFF) && port == 0 && core->apu_port_written[1] == 0x18 &&
       !(core->apu_port_read[0] == 0xAA && core->apu_port_read[1] == 0xBB)) {
     core->apu_port_read[0] = 0xAA;
     core->apu_port_read[1] = 0xBB;

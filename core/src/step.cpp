@@ -16,6 +16,9 @@ using step_detail::kReentryCases;
 
 namespace {
 
+constexpr uint32_t kEpoch3EntryA = game_code::kEpoch3Entries[0] & 0xFFFF;
+constexpr uint32_t kEpoch3EntryB = game_code::kEpoch3Entries[1] & 0xFFFF;
+static_assert(std::size(game_code::kEpoch3Entries) == 2);
 constexpr uint8_t kOpStaAbsY = 0x99;
 
 uint32_t pb_pc(const StaticCore* core) { return uint32_t(core->pb) << 16 | core->pc; }
@@ -102,10 +105,8 @@ uint16_t wram_word(const StaticCore* core, uint32_t address) {
 
 // The game patches the operand of its STA abs,Y at the two epoch-3 entries; $FFFF is unpatched.
 int epoch3_entry(const StaticCore* core) {
-  for (uint32_t pc : game_code::kEpoch3Entries) {
-    const uint16_t entry = uint16_t(pc);
+  for (uint32_t entry : {kEpoch3EntryA, kEpoch3EntryB})
     if (core->pc == entry && core->wram[entry] == kOpStaAbsY && wram_word(core, entry + 1) != 0xFFFF) return 1;
-  }
   return 0;
 }
 
