@@ -2,10 +2,11 @@
 # Usage: scripts/image-test.sh [-DNAME=VALUE ...]
 #
 # The player's whole path on the synthetic image that satisfies every product manifest: the
-# generator writes it (native build, optimised), the native product is built from it with the
-# sanitize build's flags in build/image (so the compiler cache serves every object that the image
-# does not change) and runs every test that changes with an image, and the Windows product is
-# built from it in build/image-windows and played under Wine. Any stop of a tool or a CMake step
+# generator writes it (the sanitize build's, which the test command has built already, so no
+# other build of its own is compiled), the native product is built from it with the sanitize
+# build's flags in build/image (so the compiler cache serves every object that the image does not
+# change) and runs every test that changes with an image, and the Windows product is built from it
+# in build/image-windows and played under Wine. Any stop of a tool or a CMake step
 # fails the run and is said again, one line each, as its last lines (scripts/lib/build-stops.sh).
 # Assumes scripts/setup.sh has run (the test command runs it).
 #
@@ -33,9 +34,9 @@ build() {
 }
 
 echo "== image: the synthetic image"
-configure --preset native "$@"
-build build/native --target game_image
-image="$root/build/native/testing/game_image/game.sfc"
+configure --preset sanitize "$@"
+build build/sanitize --target game_image
+image="$root/build/sanitize/testing/game_image/game.sfc"
 echo "image: $image"
 
 echo "== image: native product"
