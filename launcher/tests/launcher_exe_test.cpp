@@ -1,7 +1,7 @@
 // Launcher.exe end to end: started from a temporary folder, it shows the "Launcher" window
 // with its status line, and a WM_CLOSE ends it with exit code 0 and settings.ini complete; an
 // image in Rom loaded at start-up is refused with its text in a real message box and in the
-// status line.
+// status line; the run command's picture of a first start shows the Welcome window over it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include "core/rom_verify.h"
 #include "harness/window_harness.h"
 #include "launcher_process.h"
+#include "png_read_back.h"
 #include "testing/synthetic_cartridge.h"
 #include "testing/temp_dir.h"
 
@@ -109,10 +110,53 @@ TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
 
   launcher_process::Started beside = launcher_process::start(other.path());
   EXPECT_NE(beside.window, nullptr) << "another folder, another copy";
-  if (beside.window) EXPECT_EQ(launcher_process::close(beside), 0u);
+  if (beside.window) {
+    EXPECT_EQ(launcher_process::close(beside), 0u);
+  }
   launcher_process::end_if_running(beside);
   DestroyWindow(elsewhere);
   EXPECT_EQ(launcher_process::close(first), 0u);
+}
+
+// What the run command does on a machine without a display: a first start, pictured by
+// window_capture.exe, then closed by it. The Welcome window stands over the launcher's black
+// picture area, so the middle of the picture is its white text box.
+TEST(LauncherExe, TheRunCommandsPictureOfAFirstStartShowsTheWelcomeOverTheLauncher) {
+  TempDir dir;
+  launcher_process::Started s = launcher_process::start(dir.path());
+  ASSERT_NE(s.window, nullptr);
+
+  const fs::path capture = launcher_process::built().parent_path() / L"tools" / L"window_capture.exe";
+  const fs::path picture = dir.path() / L"window.png";
+  std::wstring command = L"\"" + capture.wstring() + L"\" Launcher \"" + picture.wstring() + L"\" --close";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION tool = {};
+  ASSERT_TRUE(CreateProcessW(capture.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &tool))
+      << capture.string();
+  DWORD code = 99;
+  if (WaitForSingleObject(tool.hProcess, 90000) == WAIT_OBJECT_0) GetExitCodeProcess(tool.hProcess, &code);
+  CloseHandle(tool.hThread);
+  CloseHandle(tool.hProcess);
+  EXPECT_EQ(code, 0u) << "window_capture's exit code";
+  DWORD launcher_code = 99;
+  if (WaitForSingleObject(s.process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(s.process.hProcess, &launcher_code);
+  EXPECT_EQ(launcher_code, 0u) << "closed by the capture";
+  launcher_process::end_if_running(s);
+
+  const std::string png = read_file(picture);
+  uint32_t width = 0, height = 0;
+  int blocks = 0;
+  const std::vector<uint32_t> pixels =
+      png_read::read_back(std::vector<uint8_t>(png.begin(), png.end()), &width, &height, &blocks);
+  ASSERT_GE(width, 200u);
+  ASSERT_GE(height, 200u);
+  int white = 0, total = 0;
+  for (uint32_t y = height / 2 - 40; y < height / 2 + 40; ++y) {
+    for (uint32_t x = width / 2 - 40; x < width / 2 + 40; ++x, ++total) white += pixels[y * width + x] == 0xFFFFFFu;
+  }
+  EXPECT_GT(white, total * 9 / 10) << "the middle of the picture is not the Welcome window's text";
 }
 
 }  // namespace
