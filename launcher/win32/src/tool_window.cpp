@@ -69,9 +69,11 @@ HWND create_tool(HWND owner, void* context) {
   return window;
 }
 
-ToolRun* current_run = nullptr;  // the innermost run, for the key filter
-
-int tool_key(HWND window, const MSG* msg) { return route_tool_key(window, &current_run->state, msg); }
+// The window's own state (its creation parameter), so a nested run routes to its own capture.
+int tool_key(HWND window, const MSG* msg) {
+  const ToolWindowState* state = tool_window_state(window);
+  return state ? route_tool_key(window, state, msg) : 0;
+}
 
 int plain_dialog_message(HWND window, const MSG* msg) { return IsDialogMessageW(window, const_cast<MSG*>(msg)) ? 1 : 0; }
 
@@ -112,9 +114,6 @@ int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_n
   spec.context = &run;
   spec.focus_return = kModalFocusOwner;
   spec.flags = kModalCentre | kModalRememberAfterPause;
-  ToolRun* outer = current_run;
-  current_run = &run;
   run_modal_window(spec);
-  current_run = outer;
   return run.state.applied;
 }
