@@ -38,7 +38,7 @@ void wait_for_input_idle(HWND window, ULONGLONG end) {
 struct Owned {
   HWND owner;
   RECT bounds;  // the owner's rectangle grown over its visible owned windows
-  HWND front;   // the last of them found, null when none
+  HWND front;   // the topmost of them, null when none
 };
 
 BOOL CALLBACK add_owned(HWND window, LPARAM param) {

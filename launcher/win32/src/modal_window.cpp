@@ -64,10 +64,8 @@ int modal_window_open(const ModalWindowSpec& spec, ModalSession* session) {
 void modal_window_close(const ModalWindowSpec& spec, ModalSession* session) {
   HWND owner = spec.owner;
   const int owner_kept = owner && IsWindow(owner) && !closing;
-  if (owner_kept && (session->owner_was_enabled || (spec.flags & kModalOwnerAlwaysEnabled))) {
-    EnableWindow(owner, TRUE);
-  }
   if (owner_kept) {
+    if (session->owner_was_enabled || (spec.flags & kModalOwnerAlwaysEnabled)) EnableWindow(owner, TRUE);
     switch (spec.focus_return) {
       case kModalFocusOwner: give_focus_back(session->remembered, owner); break;
       case kModalFocusPlain:

@@ -20,7 +20,7 @@ enum ModalFocusReturn : uint32_t {
 
 enum ModalWindowFlags : uint32_t {
   kModalCentre = 1u << 0,             // centred on the owner after creation
-  kModalShow = 1u << 1,               // shown (and painted) after creation
+  kModalShow = 1u << 1,               // shown after creation
   kModalPaint = 1u << 2,              // painted once after showing
   kModalNoFirstFocus = 1u << 3,       // the window sets its own focus
   kModalOwnerAlwaysEnabled = 1u << 4, // the owner is enabled after closing even when it was not before
