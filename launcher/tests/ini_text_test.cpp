@@ -102,23 +102,88 @@ TEST(IniText, ChangesKeepEveryOtherByte) {
   EXPECT_EQ(ini_text_set(&t.t, u"S", nullptr, u"1", nullptr), 0);
 }
 
-std::u16string decoded(const std::string& bytes) {
-  IniText t;
-  ini_text_init(&t);
-  EXPECT_EQ(ini_text_decode(&t, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 1);
-  const std::u16string units(t.units, t.units + t.length);
-  ini_text_free(&t);
-  return units;
+// The bytes as UTF-16 units in either order, without a mark.
+std::string utf16_bytes(const std::u16string& text, bool big_endian) {
+  std::string bytes;
+  for (char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
 }
 
-TEST(IniText, FilesAreReadInTheirEncodingAndWrittenAsUtf16) {
-  EXPECT_EQ(decoded(std::string("\xFF\xFE" "A\0=\0\xE9\0\x3D\xD8\x00\xDE", 12)), u"A=\u00E9\U0001F600");
-  EXPECT_EQ(decoded(std::string("\xFF\xFE" "A\0B", 5)), u"A") << "an odd last byte is no unit";
-  EXPECT_EQ(decoded("\xEF\xBB\xBFK=\xC3\xA9"), u"K=\u00E9") << "UTF-8 with its mark";
-  EXPECT_EQ(decoded("K=\xE2\x82\xAC"), u"K=\u20AC") << "UTF-8 without a mark";
-  EXPECT_EQ(decoded("K=\xE9t\xE9"), u"K=\u00E9t\u00E9") << "8-bit text";
-  EXPECT_EQ(decoded("K=\xED\xA0\x80"), u"K=\u00ED\u00A0\u0080") << "an encoded surrogate is no UTF-8";
-  EXPECT_EQ(decoded(""), u"");
+struct Decoded {
+  std::u16string units;
+  IniDecodeReport report;
+};
+
+Decoded decoded(const std::string& bytes) {
+  IniText t;
+  ini_text_init(&t);
+  Decoded d;
+  EXPECT_EQ(ini_text_decode(&t, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &d.report), 1);
+  d.units.assign(t.units, t.units + t.length);
+  ini_text_free(&t);
+  return d;
+}
+
+// Every encoding an editor saves, and lines that do not decode: each such line is left out with
+// its break (and named when its key's name can be read); bytes with more of them than good
+// lines are no text.
+TEST(IniText, FilesAreReadLineByLineInTheirEncodingAndWrittenAsUtf16) {
+  const std::u16string text = u"[ROM]\r\nPath=C:\\Jeux\\caf\u00E9\U0001F600.sfc\r\n[Audio]\nVolumePercent=77\n";
+  std::string random(4096, '\0');
+  uint32_t x = 12345;
+  for (char& c : random) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  random[0] = 'Q';  // no byte-order mark
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string units;
+    uint32_t encoding, text, bad_lines;
+    uint32_t first_bad;
+    const char16_t* first_name;
+  } cases[] = {
+      {"UTF-16 LE with its mark", "\xFF\xFE" + utf16_bytes(text, false), text, kIniUtf16Le, 1, 0, 0, u""},
+      {"UTF-16 BE with its mark", "\xFE\xFF" + utf16_bytes(text, true), text, kIniUtf16Be, 1, 0, 0, u""},
+      {"UTF-16 LE without a mark", utf16_bytes(text, false), text, kIniUtf16Le, 1, 0, 0, u""},
+      {"UTF-16 BE without a mark", utf16_bytes(text, true), text, kIniUtf16Be, 1, 0, 0, u""},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\n[Audio]\nVolumePercent=77\n",
+       text, kIniUtf8, 1, 0, 0, u""},
+      {"UTF-8 without a mark", "[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\n[Audio]\nVolumePercent=77\n", text,
+       kIniUtf8, 1, 0, 0, u""},
+      {"one 8-bit line among good non-ASCII ones",
+       "[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\nName = Jos\xE9\r\n[Audio]\nVolumePercent=77\n", text,
+       kIniUtf8, 1, 1, 3, u"Name"},
+      {"an encoded surrogate is no UTF-8", "[S]\nK=\xED\xA0\x80\nA=1", u"[S]\nA=1", kIniUtf8, 1, 1, 2, u"K"},
+      {"a NUL in a UTF-8 line", std::string("[S]\nK=1\0\nA=1", 12), u"[S]\nA=1", kIniUtf8, 1, 1, 2, u"K"},
+      {"a NUL unit in a UTF-16 line", "\xFF\xFE" + utf16_bytes(std::u16string(u"[S]\r\nK=1\0\r\nA=1", 14), false),
+       u"[S]\r\nA=1", kIniUtf16Le, 1, 1, 2, u"K"},
+      {"a last line cut in a UTF-8 sequence", "[S]\nA=1\nK=\xC3", u"[S]\nA=1\n", kIniUtf8, 1, 1, 3, u"K"},
+      {"8-bit text alone", "K=\xE9t\xE9", u"", kIniUtf8, 0, 1, 1, u"K"},
+      {"random bytes", random, u"", kIniUtf8, 0, 0, 0, u""},
+      {"an odd last byte is no unit", std::string("\xFF\xFE" "A\0B", 5), u"A", kIniUtf16Le, 1, 0, 0, u""},
+      {"nothing", "", u"", kIniUtf8, 1, 0, 0, u""},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = decoded(c.bytes);
+    EXPECT_EQ(d.units, c.units) << c.what;
+    EXPECT_EQ(d.report.encoding, c.encoding) << c.what;
+    EXPECT_EQ(d.report.text, c.text) << c.what;
+    if (c.bad_lines) {
+      EXPECT_EQ(d.report.bad_lines, c.bad_lines) << c.what;
+      EXPECT_EQ(d.report.bad[0].line, c.first_bad) << c.what;
+      EXPECT_EQ(std::u16string(d.report.bad[0].name), c.first_name) << c.what;
+    } else if (c.text) {
+      EXPECT_EQ(d.report.bad_lines, 0u) << c.what;
+    } else {
+      EXPECT_GT(d.report.bad_lines, 10u) << c.what;
+    }
+  }
 
   Text t(u"[S]\r\nK=\u00E9\U0001F600\r\n");
   uint8_t* bytes = nullptr;

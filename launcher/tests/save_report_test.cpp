@@ -60,6 +60,7 @@ TEST(SaveReport, TheInstallBoxNamesEachUnreadFileAndWhereItsCopyIs) {
 }
 
 TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
+  const char* const kOutcome[] = {"unchanged", "written", "failed", "kept", "refused"};
   const std::u16string lost_game =
       u"The game's last save could not be written. The last committed Data files have been preserved; check the file "
       u"and folder permissions.\r\n";
@@ -70,22 +71,22 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
     std::u16string text;
     std::string replace_log;
   } cases[] = {
-      {"nothing lost", {0, 0, kPlayerSaveWritten, kPlayerSaveUnchanged, "", ""}, 0, u"", ""},
-      {"the player settings' write failed", {0, 0, kPlayerSaveFailed, kPlayerSaveWritten, "", ""}, 1,
+      {"nothing lost", {kPlayerSaveWritten, 0, kPlayerSaveWritten, kPlayerSaveUnchanged, "", ""}, 0, u"", ""},
+      {"the player settings' write failed", {kPlayerSaveWritten, 0, kPlayerSaveFailed, kPlayerSaveWritten, "", ""}, 1,
        lost_game + u"\r\nData\\player-settings.dat: could not be written; the file keeps what was saved before.",
        "player_settings=failed\r\nplayer_settings_reason=\r\nmusic_state=written\r\n"},
-      {"a refused record and a kept file", {0, 0, kPlayerSaveRefused, kPlayerSaveKept, "set-up 0 has car 4, not 0 to 3", ""},
+      {"a refused record and a kept file", {kPlayerSaveUnchanged, 0, kPlayerSaveRefused, kPlayerSaveKept, "set-up 0 has car 4, not 0 to 3", ""},
        1,
        lost_game +
            u"\r\nData\\player-settings.dat: not written, since the next start would refuse the record (set-up 0 has car "
            u"4, not 0 to 3); the file keeps what was saved before.\r\nData\\music-state.dat: not written, since it "
            u"could not be used when the game started; the changes of this game are lost.",
        "player_settings=refused\r\nplayer_settings_reason=set-up 0 has car 4, not 0 to 3\r\nmusic_state=kept\r\n"},
-      {"time trials and settings", {1, 1, kPlayerSaveUnchanged, kPlayerSaveUnchanged, "", ""}, 1,
+      {"time trials and settings", {kPlayerSaveFailed, 1, kPlayerSaveUnchanged, kPlayerSaveUnchanged, "", ""}, 1,
        lost_game + u"\r\nData\\time-trial.dat: could not be written; the file keeps the times saved before.\r\n"
                    u"settings.ini: could not be written; the settings changed in this run are lost.",
        "player_settings=unchanged\r\nplayer_settings_reason=\r\nmusic_state=unchanged\r\n"},
-      {"settings alone", {0, 1, kPlayerSaveWritten, kPlayerSaveWritten, "", ""}, 1,
+      {"settings alone", {kPlayerSaveKept, 1, kPlayerSaveWritten, kPlayerSaveWritten, "", ""}, 1,
        u"The settings of this run could not be saved.\r\n\r\nsettings.ini: could not be written; the settings changed "
        u"in this run are lost.",
        "player_settings=written\r\nplayer_settings_reason=\r\nmusic_state=written\r\n"},
@@ -102,11 +103,11 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
     char log[kLastSaveLogSize];
     ASSERT_EQ(save_failure_log_text(log, sizeof log, "replace", &c.report, "C:\\V\\Data"), 1) << c.what;
     EXPECT_EQ(std::string(log), std::string("Vantorix Last Save Failure Log\r\nwhen=replace\r\ntime_trial=") +
-                                    (c.report.time_trial_failed ? "failed" : "written") + "\r\n" + c.replace_log +
+                                    kOutcome[c.report.time_trial_save] + "\r\n" + c.replace_log +
                                     "music_state_reason=\r\ndata=C:\\V\\Data\r\n")
         << c.what;
   }
-  const LastSaveReport refused = {0, 1, kPlayerSaveRefused, kPlayerSaveUnchanged, "why", ""};
+  const LastSaveReport refused = {kPlayerSaveWritten, 1, kPlayerSaveRefused, kPlayerSaveUnchanged, "why", ""};
   char log[kLastSaveLogSize];
   ASSERT_EQ(save_failure_log_text(log, sizeof log, "exit", &refused, "D"), 1);
   EXPECT_NE(std::string(log).find("when=exit\r\ntime_trial=written\r\nsettings=failed\r\nplayer_settings=refused\r\n"
@@ -115,6 +116,20 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
   ASSERT_EQ(save_failure_log_text(log, sizeof log, "play", &refused, "D"), 1);
   EXPECT_EQ(std::string(log).find("time_trial"), std::string::npos) << "no time trial or settings while playing";
   EXPECT_EQ(save_failure_log_text(log, 40, "exit", &refused, "D"), 0) << "a text that does not fit";
+
+  // An exit without a game: settings.ini alone was attempted.
+  LastSaveReport no_game = {};
+  no_game.settings_failed = 1;
+  no_game.no_game = 1;
+  ASSERT_EQ(save_failure_log_text(log, sizeof log, "exit", &no_game, "D"), 1);
+  EXPECT_EQ(std::string(log),
+            "Vantorix Last Save Failure Log\r\nwhen=exit\r\ntime_trial=not attempted\r\nsettings=failed\r\n"
+            "player_settings=not attempted\r\nplayer_settings_reason=\r\nmusic_state=not attempted\r\n"
+            "music_state_reason=\r\ndata=D\r\n");
+  char16_t box[kLastSaveTextSize];
+  last_save_failed_text(box, kLastSaveTextSize, &no_game, nullptr);
+  EXPECT_EQ(std::u16string(box), u"The settings of this run could not be saved.\r\n\r\nsettings.ini: could not be written; "
+                                 u"the settings changed in this run are lost.");
 }
 
 }  // namespace

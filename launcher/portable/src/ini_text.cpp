@@ -179,37 +179,163 @@ bool same_units(const IniText& t, size_t begin, size_t end, const char16_t* s, s
   return end - begin == n && (n == 0 || std::memcmp(t.units + begin, s, n * sizeof(char16_t)) == 0);
 }
 
-// Decodes strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF); 0 at the first
-// invalid sequence.
-int decode_utf8(IniText* t, const uint8_t* b, size_t size) {
-  if (!reserve(t, size)) return 0;
-  size_t n = 0;
-  for (size_t i = 0; i < size;) {
-    const uint8_t c = b[i];
-    uint32_t cp = 0;
-    size_t more = 0;
-    if (c < 0x80) cp = c;
-    else if (c >= 0xC2 && c <= 0xDF) cp = c & 0x1F, more = 1;
-    else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, more = 2;
-    else if (c >= 0xF0 && c <= 0xF4) cp = c & 0x07, more = 3;
-    else return 0;
-    for (size_t k = 1; k <= more; ++k) {
-      if (i + k >= size || (b[i + k] & 0xC0) != 0x80) return 0;
-      cp = cp << 6 | (b[i + k] & 0x3F);
+// The code point of the strict UTF-8 sequence at b[i] (no overlong forms, surrogates or values
+// past U+10FFFF) and its length in `*length`; -1 when none starts there.
+int32_t utf8_code_point(const uint8_t* b, size_t size, size_t i, size_t* length) {
+  const uint8_t c = b[i];
+  uint32_t cp = 0;
+  size_t more = 0;
+  if (c < 0x80) cp = c;
+  else if (c >= 0xC2 && c <= 0xDF) cp = c & 0x1F, more = 1;
+  else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, more = 2;
+  else if (c >= 0xF0 && c <= 0xF4) cp = c & 0x07, more = 3;
+  else return -1;
+  for (size_t k = 1; k <= more; ++k) {
+    if (i + k >= size || (b[i + k] & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (b[i + k] & 0x3F);
+  }
+  if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return -1;
+  *length = more + 1;
+  return static_cast<int32_t>(cp);
+}
+
+// Appends the UTF-8 line [begin, end) as units; 0 (nothing appended) when it is no strict UTF-8
+// or holds a NUL, which no INI text does.
+bool append_utf8_line(IniText* t, const uint8_t* b, size_t begin, size_t end) {
+  const size_t start = t->length;
+  for (size_t i = begin; i < end;) {
+    size_t length = 0;
+    int32_t cp = utf8_code_point(b, end, i, &length);
+    if (cp <= 0) {
+      t->length = start;
+      return false;
     }
-    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return 0;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      t->units[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      t->units[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      t->units[t->length++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      t->units[t->length++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      t->units[n++] = static_cast<char16_t>(cp);
+      t->units[t->length++] = static_cast<char16_t>(cp);
     }
-    i += more + 1;
+    i += length;
   }
-  t->length = n;
+  return true;
+}
+
+// The name of a line's key (before its '=', blanks left out) when it is printable ASCII that
+// fits, else empty; a header's name the same way.
+template <typename Unit>
+void line_name(const Unit* units, size_t begin, size_t end, char16_t (&name)[kIniNameSize]) {
+  name[0] = 0;
+  while (begin < end && (units[begin] == ' ' || units[begin] == '\t')) ++begin;
+  size_t stop = begin;
+  while (stop < end && units[stop] != '=') ++stop;
+  if (stop == end) return;
+  while (stop > begin && (units[stop - 1] == ' ' || units[stop - 1] == '\t')) --stop;
+  if (stop == begin || stop - begin >= kIniNameSize) return;
+  for (size_t i = begin; i < stop; ++i)
+    if (units[i] < 0x20 || units[i] > 0x7E) return;
+  for (size_t i = begin; i < stop; ++i) name[i - begin] = static_cast<char16_t>(units[i]);
+  name[stop - begin] = 0;
+}
+
+// Counts what decoding finds, line by line.
+struct Tally {
+  IniDecodeReport* report;
+  uint32_t line = 0;
+  uint32_t good = 0;  // lines with more than blanks that decoded
+  uint32_t bad = 0;
+  void bad_line(const char16_t (&name)[kIniNameSize]) {
+    if (report && bad < kIniBadLinesKept) {
+      report->bad[bad].line = line;
+      std::memcpy(report->bad[bad].name, name, sizeof name);
+    }
+    ++bad;
+  }
+};
+
+// Where the line at `at` of `count` elements ends, and where the next one begins (CR LF, LF or
+// CR end a line).
+template <typename Unit>
+size_t line_end(const Unit* units, size_t count, size_t at, size_t* next) {
+  size_t end = at;
+  while (end < count && units[end] != '\r' && units[end] != '\n') ++end;
+  *next = end;
+  if (*next < count && units[*next] == '\r') ++*next;
+  if (*next < count && units[*next] == '\n' && (*next == end || units[end] == '\r')) ++*next;
+  return end;
+}
+
+bool blank_units(const char16_t* units, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i)
+    if (!blank(units[i])) return false;
+  return true;
+}
+
+// UTF-8 bytes line by line: a line that does not decode is left out with its break.
+int decode_utf8_lines(IniText* t, const uint8_t* b, size_t size, Tally* tally) {
+  if (!reserve(t, size)) return 0;
+  for (size_t at = 0; at < size;) {
+    size_t next = 0;
+    const size_t end = line_end(b, size, at, &next);
+    ++tally->line;
+    const size_t start = t->length;
+    if (append_utf8_line(t, b, at, end)) {
+      if (!blank_units(t->units, start, t->length)) ++tally->good;
+      for (size_t i = end; i < next; ++i) t->units[t->length++] = b[i];
+    } else {
+      char16_t name[kIniNameSize];
+      line_name(b, at, end, name);
+      tally->bad_line(name);
+    }
+    at = next;
+  }
   return 1;
+}
+
+// UTF-16 units (`swap` for big-endian) line by line: a line that holds a NUL is left out. A lone
+// surrogate stays, as the profile functions keep it.
+int decode_utf16_lines(IniText* t, const uint8_t* b, size_t size, bool swap, Tally* tally) {
+  const size_t count = size / 2;  // an odd last byte is no unit
+  if (!reserve(t, count)) return 0;
+  char16_t* units = t->units;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t first = b[2 * i], second = b[2 * i + 1];
+    units[i] = static_cast<char16_t>(swap ? first << 8 | second : second << 8 | first);
+  }
+  size_t kept = 0;
+  for (size_t at = 0; at < count;) {
+    size_t next = 0;
+    const size_t end = line_end(units, count, at, &next);
+    ++tally->line;
+    bool nul = false;
+    for (size_t i = at; i < end; ++i) nul = nul || units[i] == 0;
+    if (nul) {
+      char16_t name[kIniNameSize];
+      line_name(units, at, end, name);
+      tally->bad_line(name);
+    } else {
+      if (!blank_units(units, at, end)) ++tally->good;
+      std::memmove(units + kept, units + at, (next - at) * sizeof(char16_t));
+      kept += next - at;
+    }
+    at = next;
+  }
+  t->length = kept;
+  return 1;
+}
+
+// UTF-16 without a mark shows in its NUL bytes: the high byte of every ASCII character (an INI
+// file's names, brackets, signs and line breaks), so in one place of each pair (odd offsets for
+// little-endian) for at least a quarter of the units, and seldom in the other.
+uint32_t unmarked_utf16(const uint8_t* b, size_t size) {
+  size_t zero[2] = {0, 0};
+  for (size_t i = 0; i < size; ++i) zero[i & 1] += b[i] == 0;
+  const size_t units = size / 2;
+  if (zero[1] * 4 >= units && zero[1] > 0 && zero[0] * 4 <= zero[1]) return kIniUtf16Le;
+  if (zero[0] * 4 >= units && zero[0] > 0 && zero[1] * 4 <= zero[0]) return kIniUtf16Be;
+  return kIniUtf8;
 }
 
 }  // namespace
@@ -224,22 +350,29 @@ void ini_text_free(IniText* text) {
   ini_text_init(text);
 }
 
-int ini_text_decode(IniText* t, const uint8_t* bytes, size_t size) {
+int ini_text_decode(IniText* t, const uint8_t* bytes, size_t size, IniDecodeReport* report) {
+  if (report) *report = {};
   if (!t) return 0;
   t->length = 0;
   if (!bytes) size = 0;
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    const size_t units = (size - 2) / 2;  // an odd last byte is no unit
-    if (!reserve(t, units)) return 0;
-    for (size_t i = 0; i < units; ++i) t->units[i] = static_cast<char16_t>(bytes[2 + 2 * i] | bytes[3 + 2 * i] << 8);
-    t->length = units;
-    return 1;
+  uint32_t encoding = kIniUtf8;
+  size_t skip = 0;
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) encoding = kIniUtf16Le, skip = 2;
+  else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) encoding = kIniUtf16Be, skip = 2;
+  else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
+  else encoding = unmarked_utf16(bytes, size);
+  Tally tally{report};
+  const int done = encoding == kIniUtf8 ? decode_utf8_lines(t, bytes + skip, size - skip, &tally)
+                                        : decode_utf16_lines(t, bytes + skip, size - skip, encoding == kIniUtf16Be, &tally);
+  if (!done) return 0;
+  // More lines that do not decode than lines that do: these bytes are no text.
+  const bool text = tally.bad <= tally.good;
+  if (!text) t->length = 0;
+  if (report) {
+    report->encoding = encoding;
+    report->text = text ? 1 : 0;
+    report->bad_lines = tally.bad;
   }
-  const size_t skip = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-  if (decode_utf8(t, bytes + skip, size - skip)) return 1;
-  if (!reserve(t, size)) return 0;
-  for (size_t i = 0; i < size; ++i) t->units[i] = bytes[i];
-  t->length = size;
   return 1;
 }
 

@@ -77,6 +77,15 @@ int read_file(const char16_t* path, uint8_t** data, size_t* size) {
   return 1;
 }
 
+// The file's text from its bytes; a text that left lines out differs from the disk.
+int decode(HeldFile* f, const uint8_t* bytes, size_t size, IniDecodeReport* report) {
+  IniDecodeReport found;
+  if (!ini_text_decode(&f->text, bytes, size, &found)) return 0;
+  if (found.bad_lines) f->changed = 1;
+  if (report) *report = found;
+  return 1;
+}
+
 // The held text of the file, read from the disk at its first use; null without a path.
 HeldFile* file_of(const char16_t* path) {
   if (!path || !fits(path)) return nullptr;
@@ -85,7 +94,7 @@ HeldFile* file_of(const char16_t* path) {
   size_t size = 0;
   const int read = read_file(path, &data, &size);
   HeldFile* f = new_slot(path);
-  if (!read || !ini_text_decode(&f->text, data, size)) {
+  if (!read || !decode(f, data, size, nullptr)) {
     f->text.length = 0;
     f->unread = 1;
   }
@@ -105,12 +114,13 @@ int find(const char16_t* section, const char16_t* key, const char16_t* path, con
 
 }  // namespace
 
-int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size) {
+int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, IniDecodeReport* report) {
+  if (report) *report = {};
   if (!path || !fits(path)) return 0;
   HeldFile* f = held(path);
   if (!f) f = new_slot(path);
   f->changed = f->unread = 0;
-  if (ini_text_decode(&f->text, bytes, size)) return 1;
+  if (decode(f, bytes, size, report)) return 1;
   f->text.length = 0;
   f->unread = 1;
   return 0;

@@ -58,7 +58,9 @@ void save_line(char16_t* out, size_t capacity, const char16_t* name, uint32_t sa
   }
 }
 
-const char* outcome(uint32_t save) {
+// What the last save did with one of the game's files.
+const char* outcome(const LastSaveReport* r, uint32_t save) {
+  if (r->no_game) return "not attempted";
   switch (save) {
     case kPlayerSaveWritten: return "written";
     case kPlayerSaveFailed: return "failed";
@@ -68,7 +70,66 @@ const char* outcome(uint32_t save) {
   }
 }
 
+void append_number(char16_t* out, size_t capacity, uint32_t n) {
+  char16_t number[kText16NumberSize];
+  text16_format_int(number, kText16NumberSize, static_cast<int32_t>(n));
+  text16_append(out, capacity, number);
+}
+
+// "line 3 (Name)", "lines 3 (Name), 7 and 9", "lines 3, 7, 9, 12 and 5 more".
+void append_lines(char16_t* out, size_t capacity, const IniDecodeReport& d) {
+  const uint32_t listed = d.bad_lines < kIniBadLinesKept ? d.bad_lines : kIniBadLinesKept;
+  text16_append(out, capacity, d.bad_lines == 1 ? u"line " : u"lines ");
+  for (uint32_t i = 0; i < listed; ++i) {
+    if (i > 0) text16_append(out, capacity, i + 1 == listed && listed == d.bad_lines ? u" and " : u", ");
+    append_number(out, capacity, d.bad[i].line);
+    if (d.bad[i].name[0]) {
+      text16_append(out, capacity, u" (");
+      text16_append(out, capacity, d.bad[i].name);
+      text16_append(out, capacity, u")");
+    }
+  }
+  if (d.bad_lines > listed) {
+    text16_append(out, capacity, u" and ");
+    append_number(out, capacity, d.bad_lines - listed);
+    text16_append(out, capacity, u" more");
+  }
+}
+
 }  // namespace
+
+int settings_damaged_text(char16_t* out, size_t capacity, const SettingsStartupReport* r) {
+  if (!out || capacity == 0) return 0;
+  out[0] = 0;
+  if (!r || r->damage == kSettingsIntact) return 0;
+  const bool one = r->decode.bad_lines == 1;
+  if (r->damage == kSettingsNotText) {
+    text16_append(out, capacity, u"settings.ini could not be read as text");
+    if (r->kept_aside) {
+      text16_append(out, capacity, u". A copy of it is kept as ");
+      text16_append(out, capacity, r->backup);
+      text16_append(out, capacity, u"; the settings start from their defaults.");
+    } else {
+      text16_append(out, capacity, u" and could not be copied aside. It is left as it is; the settings start from "
+                                   u"their defaults and will not be saved this time.");
+    }
+    return 1;
+  }
+  text16_append(out, capacity, u"settings.ini was damaged: ");
+  append_lines(out, capacity, r->decode);
+  text16_append(out, capacity, one ? u" could not be read and is left out, and its setting is back at its default."
+                                   : u" could not be read and are left out, and their settings are back at their "
+                                     u"defaults.");
+  if (r->kept_aside) {
+    text16_append(out, capacity, u" The other settings are in use. A copy of the file as it was is kept as ");
+    text16_append(out, capacity, r->backup);
+    text16_append(out, capacity, u".");
+  } else {
+    text16_append(out, capacity, u" The other settings are in use, but the file could not be copied aside: it is "
+                                 u"left as it is, and settings will not be saved this time.");
+  }
+  return 1;
+}
 
 void settings_unsaved_text(char16_t* out, size_t capacity, const char16_t* what, int unreadable_at_start) {
   if (!out || capacity == 0) return;
@@ -90,7 +151,7 @@ int install_report_text(char16_t* out, size_t capacity, const PlayerFileStatus* 
 }
 
 int last_save_lost(const LastSaveReport* r) {
-  return r && (r->time_trial_failed || r->settings_failed || !player_save_kept_everything(r->player_save) ||
+  return r && (r->time_trial_save == kPlayerSaveFailed || r->settings_failed || !player_save_kept_everything(r->player_save) ||
                !player_save_kept_everything(r->music_save));
 }
 
@@ -98,11 +159,11 @@ void last_save_failed_text(char16_t* out, size_t capacity, const LastSaveReport*
   if (!out || capacity == 0) return;
   out[0] = 0;
   if (!r) return;
-  const int game_lost = r->time_trial_failed || !player_save_kept_everything(r->player_save) ||
+  const int game_lost = r->time_trial_save == kPlayerSaveFailed || !player_save_kept_everything(r->player_save) ||
                         !player_save_kept_everything(r->music_save);
   text16_copy(out, capacity, game_lost ? kLastSaveFailed : kSettingsLost);
   text16_append(out, capacity, u"\r\n");
-  if (r->time_trial_failed) {
+  if (r->time_trial_save == kPlayerSaveFailed) {
     text16_append(out, capacity, u"\r\nData\\time-trial.dat: could not be written; the file keeps the times saved before.");
   }
   save_line(out, capacity, u"Data\\player-settings.dat", r->player_save, r->player_reason);
@@ -122,13 +183,13 @@ int save_failure_log_text(char* out, size_t capacity, const char* when, const La
   const std::string_view w = when;
   char game[96] = "";
   if (w == "exit" || w == "replace") {
-    std::snprintf(game, sizeof game, "time_trial=%s\r\n%s", r->time_trial_failed ? "failed" : "written",
+    std::snprintf(game, sizeof game, "time_trial=%s\r\n%s", outcome(r, r->time_trial_save),
                   w != "exit" ? "" : r->settings_failed ? "settings=failed\r\n" : "settings=written\r\n");
   }
   const int n = std::snprintf(out, capacity,
                               "Vantorix Last Save Failure Log\r\nwhen=%s\r\n%splayer_settings=%s\r\n"
                               "player_settings_reason=%s\r\nmusic_state=%s\r\nmusic_state_reason=%s\r\ndata=%s\r\n",
-                              when, game, outcome(r->player_save), r->player_reason, outcome(r->music_save),
+                              when, game, outcome(r, r->player_save), r->player_reason, outcome(r, r->music_save),
                               r->music_reason, data_folder_utf8 ? data_folder_utf8 : "");
   return n >= 0 && static_cast<size_t>(n) < capacity;
 }

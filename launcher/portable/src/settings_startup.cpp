@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "host/file_backup.h"
 #include "launcher/profile_store.h"
+#include "launcher/text16.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -30,6 +33,24 @@ int migrate(FrontendSettings* frontend, AudioSettings* audio, const char16_t* se
   return 1;
 }
 
+// A damaged settings.ini read as far as it could be: copied aside, then written anew from the
+// records; writes refused when the copy failed.
+int keep_damaged_aside(const FrontendSettings* frontend, const AudioSettings* audio, const char16_t* path,
+                       SettingsStartupReport* report) {
+  char16_t backup[kSettingsPathCapacity];
+  if (!data_file_back_up(path, "damaged", platform_process_id(), platform_ticks_ms(), backup, kSettingsPathCapacity)) {
+    profile_refuse_writes(path);
+    return 0;
+  }
+  if (report) {
+    report->kept_aside = 1;
+    text16_copy(report->backup, kSettingsPathCapacity, backup);
+  }
+  const int frontend_saved = settings_frontend_write(frontend, path);
+  const int audio_saved = settings_audio_write(audio, path);
+  return profile_flush(path) && frontend_saved && audio_saved;
+}
+
 }  // namespace
 
 void settings_file_read_free(SettingsFileRead* read) {
@@ -41,7 +62,8 @@ void settings_file_read_free(SettingsFileRead* read) {
 
 int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
                           const SettingsFileRead* found, const char16_t* legacy_frontend_path,
-                          const char16_t* legacy_audio_path) {
+                          const char16_t* legacy_audio_path, SettingsStartupReport* report) {
+  if (report) *report = {};
   const uint32_t state = found ? found->state : kSettingsFileMissing;
   if (state == kSettingsFileUnreadable) {
     settings_frontend_defaults(frontend);
@@ -50,7 +72,8 @@ int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, cons
     return 0;
   }
   if (state == kSettingsFileReadable) {
-    if (!profile_open_bytes(settings_path, found->bytes, found->size)) {
+    IniDecodeReport decode;
+    if (!profile_open_bytes(settings_path, found->bytes, found->size, &decode)) {
       settings_frontend_defaults(frontend);
       settings_audio_defaults(audio);
       profile_refuse_writes(settings_path);
@@ -58,7 +81,12 @@ int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, cons
     }
     settings_frontend_load(frontend, settings_path);
     settings_audio_load(audio, settings_path);
-    return 1;
+    if (decode.text && !decode.bad_lines) return 1;
+    if (report) {
+      report->damage = decode.text ? kSettingsLinesLeftOut : kSettingsNotText;
+      report->decode = decode;
+    }
+    return keep_damaged_aside(frontend, audio, settings_path, report);
   }
   profile_open_bytes(settings_path, nullptr, 0);
   return migrate(frontend, audio, settings_path, legacy_frontend_path, legacy_audio_path);

@@ -126,13 +126,13 @@ void free_request(LoaderRequest* request) {
   std::free(request);
 }
 
-// Writes the installed game's time-trial file when saving is allowed; 0 when a needed write failed.
-int write_time_trials_of_installed() {
-  if (!g_time_trial_path[0] || !time_trial_saves_allowed) return 1;
+// Writes the installed game's time-trial file when saving is allowed: what became of it (kPlayerSave*).
+uint32_t write_time_trials_of_installed() {
+  if (!g_time_trial_path[0] || !time_trial_saves_allowed) return kPlayerSaveKept;
   const int needed = host_time_trial_needs_save(current_host);
   const int saved = ensure_directory_tree(g_data_folder) &&
                     host_save_time_trial_file(current_host, utf16(g_time_trial_path), &time_trial_saves_allowed);
-  return saved || !needed;
+  return saved ? kPlayerSaveWritten : needed ? kPlayerSaveFailed : kPlayerSaveUnchanged;
 }
 
 void hand_options_to_game() {
@@ -195,8 +195,11 @@ void install_waiting_load() {
 
 void retire_installed_game(LastSaveReport* report) {
   *report = {};
-  if (!current_host) return;
-  report->time_trial_failed = write_time_trials_of_installed() ? 0 : 1;
+  if (!current_host) {
+    report->no_game = 1;
+    return;
+  }
+  report->time_trial_save = write_time_trials_of_installed();
   persist_options();
   PlayerFilesReport files;
   host_destroy(current_host, &files);

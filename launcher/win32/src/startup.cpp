@@ -81,6 +81,9 @@ int is_file(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// What the start-up found wrong with settings.ini, told once the window shows.
+SettingsStartupReport g_settings_report = {};
+
 void set_check(uint32_t id, uint32_t checked) {
   if (HWND box = toolbar_window(id)) SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -120,6 +123,9 @@ int frontend_start(HINSTANCE instance) {
   init_paths_and_settings();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
+  char16_t damaged[2 * kFrontendPathSize];
+  if (settings_damaged_text(damaged, sizeof damaged / sizeof damaged[0], &g_settings_report))
+    launcher_message_box(window, wide(damaged), kProductName, MB_OK | MB_ICONWARNING);
 
   startup_pending = 1;
   // With an unreadable settings.ini the first-run window could not be marked as shown.
@@ -184,7 +190,7 @@ void init_paths_and_settings() {
   settings_file_check(g_settings_path, &found);
   launcher_settings_checked(g_settings_path);
   settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), &found, utf16(legacy_frontend),
-                        utf16(legacy_audio));
+                        utf16(legacy_audio), &g_settings_report);
   settings_file_read_free(&found);
   settings_unreadable = profile_writes_refused(utf16(g_settings_path)) ? 1 : 0;
   wchar_t mapping[kFrontendPathSize];

@@ -19,9 +19,35 @@ struct IniText {
 void ini_text_init(IniText* text);
 void ini_text_free(IniText* text);
 
-// Replaces the text with a file's bytes: UTF-16 LE after its byte-order mark, UTF-8 after its
-// mark or when the bytes are valid UTF-8, else one unit per byte (Latin-1). 0 when out of memory.
-int ini_text_decode(IniText* text, const uint8_t* bytes, size_t size);
+// What the bytes of a file were read as.
+constexpr uint32_t kIniUtf8 = 0;
+constexpr uint32_t kIniUtf16Le = 1;
+constexpr uint32_t kIniUtf16Be = 2;
+
+// A line that did not decode: its number (from 1) and its key's name when that is printable
+// ASCII before an '=' (else empty).
+constexpr size_t kIniNameSize = 32;
+constexpr uint32_t kIniBadLinesKept = 4;
+struct IniBadLine {
+  uint32_t line;
+  char16_t name[kIniNameSize];
+};
+
+// What ini_text_decode found: the encoding, whether the bytes were text at all (0: more lines
+// failed than decoded, and nothing is kept), and the lines left out (the first few of them).
+struct IniDecodeReport {
+  uint32_t encoding;
+  uint32_t text;
+  uint32_t bad_lines;
+  IniBadLine bad[kIniBadLinesKept];
+};
+
+// Replaces the text with a file's bytes, line by line: UTF-16 after its byte-order mark in
+// either order, UTF-16 without a mark where its NUL bytes show it (the high byte of the ASCII
+// characters, in one place of each pair), else UTF-8 with or without its mark. A line that does
+// not decode (no strict UTF-8, or a NUL in it) is left out with its break and costs only itself.
+// `report`, when given, says what was found. 0 when out of memory.
+int ini_text_decode(IniText* text, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
 // The bytes of the file: the UTF-16 LE byte-order mark and the units. Malloc'd; 0 when out of
 // memory.
 int ini_text_encode(const IniText* text, uint8_t** bytes, size_t* size);

@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "launcher/ini_text.h"
+
 // Holds `bytes` (null or empty: no file) as the text of the file at `path`, replacing what was
-// held for it. 0 when out of memory or the path is too long.
-int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size);
+// held for it; `report` (when given) says what decoding found. A text that left lines out counts
+// as changed, so the next flush writes it. 0 when out of memory or the path is too long.
+int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
 // Forgets every file (their next use reads the disk again) and lifts the refusal.
 void profile_close_all();
 

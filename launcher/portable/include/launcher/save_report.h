@@ -6,9 +6,15 @@
 #include <cstdint>
 
 #include "host/player_file_status.h"
+#include "launcher/settings_startup.h"
 
 // The start-up's status after an unreadable settings.ini.
 constexpr char16_t kSettingsUnreadableText[] = u"settings.ini could not be read; settings will not be saved this time.";
+
+// The box at start-up after a damaged settings.ini: the lines left out (or that it was no
+// text) and where its copy is, or that it is left as it is. 0 (and `out` emptied) when the file
+// was whole.
+int settings_damaged_text(char16_t* out, size_t capacity, const SettingsStartupReport* report);
 
 // "<what> for this run only; settings.ini could not be written." or, while settings.ini could
 // not be read at start-up, "<what> for this run only. " and the start-up's own text.
@@ -21,12 +27,13 @@ int install_report_text(char16_t* out, size_t capacity, const PlayerFileStatus* 
 
 // A game's last save.
 struct LastSaveReport {
-  uint32_t time_trial_failed;  // time-trial.dat could not be written
+  uint32_t time_trial_save;    // kPlayerSave* of time-trial.dat (kept: its saves were blocked at load)
   uint32_t settings_failed;    // settings.ini could not be written (at exit)
   uint32_t player_save;        // kPlayerSave* of player-settings.dat
   uint32_t music_save;         // kPlayerSave* of music-state.dat
   char player_reason[kPlayerFileReasonSize];  // why a record was refused (UTF-8)
   char music_reason[kPlayerFileReasonSize];
+  uint32_t no_game;            // no game was installed: none of its files was attempted
 };
 constexpr size_t kLastSaveLogSize = 8192;
 constexpr size_t kLastSaveTextSize = 4352;
@@ -37,7 +44,8 @@ int last_save_lost(const LastSaveReport* report);
 // `log_path` is null or empty).
 void last_save_failed_text(char16_t* out, size_t capacity, const LastSaveReport* report, const char16_t* log_path);
 // The log, CR LF lines of "key=value": when ("exit", "replace" or "play"), each file's outcome
-// (written, unchanged, failed, kept, refused) with a refusal's reason, and the Data folder. The
-// time-trial and settings lines only at exit and on replace. 1 when it fit.
+// (written, unchanged, failed, kept, refused, or "not attempted" for a game's files without a
+// game) with a refusal's reason, and the Data folder. The time-trial and settings lines only at
+// exit and on replace. 1 when it fit.
 int save_failure_log_text(char* out, size_t capacity, const char* when, const LastSaveReport* report,
                           const char* data_folder_utf8);

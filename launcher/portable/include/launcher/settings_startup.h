@@ -6,6 +6,7 @@
 
 #include "launcher/audio_settings.h"
 #include "launcher/frontend_settings.h"
+#include "launcher/ini_text.h"
 
 // Capacity, in units, of the ROM Path value carried over from the legacy front-end file.
 constexpr uint32_t kSettingsPathCapacity = 4096;
@@ -26,6 +27,21 @@ struct SettingsFileRead {
 };
 void settings_file_read_free(SettingsFileRead* read);
 
+// What start-up found wrong with a readable settings.ini (SettingsStartupReport::damage).
+constexpr uint32_t kSettingsIntact = 0;
+constexpr uint32_t kSettingsLinesLeftOut = 1;  // lines that did not decode are left out, the rest is in use
+constexpr uint32_t kSettingsNotText = 2;       // no text at all: the defaults are in use
+
+// A damaged settings.ini: what decoding found, and whether the file as it was is kept aside as
+// `backup` ("settings.ini.damaged-<process id>-<milliseconds>.bak"). A damaged file that could
+// not be copied is left as it is, and every write to it is refused for the run.
+struct SettingsStartupReport {
+  uint32_t damage;
+  uint32_t kept_aside;
+  IniDecodeReport decode;
+  char16_t backup[kSettingsPathCapacity];
+};
+
 // The start-up load. A readable settings.ini: both records from the bytes the check read (the
 // file is not opened again), nothing else touched. A missing one: both records from the legacy
 // files that exist (defaults for a missing one), settings.ini written from them together with
@@ -33,8 +49,12 @@ void settings_file_read_free(SettingsFileRead* read);
 // Launcher-Frontend.ini and Launcher-Audio.ini removed. An unreadable one: both records at their
 // defaults, the legacy files untouched, and every write to settings.ini refused from now on
 // (profile_refuse_writes), so that the player's file is never replaced by the defaults.
+// A readable file read in part or not as text at all is copied aside first and then written
+// anew at once from the records (what could be read, the defaults for the rest), so the next
+// start finds it whole; `report` (when given) says what was found.
 // 1 when settings.ini held the settings or the migration completed; 0 when the migration could
-// not write settings.ini (the legacy files are kept) or the file was unreadable.
+// not write settings.ini (the legacy files are kept), the file was unreadable, or a damaged one
+// could not be copied aside or written anew.
 int settings_startup_load(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
                           const SettingsFileRead* found, const char16_t* legacy_frontend_path,
-                          const char16_t* legacy_audio_path);
+                          const char16_t* legacy_audio_path, SettingsStartupReport* report = nullptr);
