@@ -23,6 +23,8 @@ endif()
 # The files recomp writes for the list of generated surfaces (core/surfaces.def), named the way
 # recomp names them.
 function(vantorix_surface_outputs dir out_var)
+  # A changed list configures again, so the outputs follow it.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def)
   file(STRINGS ${CMAKE_SOURCE_DIR}/core/include/core/surfaces.def lines
        REGEX "^(REENTRY_PAGE|REENTRY_PAGE_FPS60|ROM_WIDE_PAGE|SURFACE_STEP|SURFACE_MEMBERSHIP)\\(")
   set(files)

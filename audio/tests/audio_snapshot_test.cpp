@@ -185,6 +185,13 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
          b[kDspErrorStep] = 32;
        }, kBuild},
       {"DSP error code without the latch", [](auto& b) { b[kDspErrorCode] = 0x52; }, kBuild},
+      // The dormant trace counters and hashes, which nothing advances, and version 4's bytes.
+      {"dormant counter 1 at 1", [](auto& b) { put64(&b[kDormant1], 1); }, kBuild},
+      {"dormant counter 2 at 2^40", [](auto& b) { put64(&b[kDormant2], 1ull << 40); }, kBuild},
+      {"dormant hash 1 moved", [](auto& b) { b[kDormantHash1] ^= 1; }, kBuild},
+      {"dormant hash 2 zero", [](auto& b) { put64(&b[kDormantHash2], 0); }, kBuild},
+      {"the dormant flag in version 9", [](auto& b) { b[kDormantFlag] = 1; }, kBuild},
+      {"the volume byte in version 9", [](auto& b) { b[kVolumeByte] = 100; }, kBuild},
   };
   std::vector<uint8_t> before(kSizeV9), after(kSizeV9);
   for (const Row& r : rows) {
@@ -270,10 +277,14 @@ TEST(AudioSnapshot, VersionFourBelongsToVx2AndVx3) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v4.data()), 8), "VXAPU004");
   EXPECT_EQ(v4[kVolumeByte], 100);
   v4[kVolumeByte] = 200;
-  v4[kDormantFlag] = 7;
   ASSERT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 1);
   EXPECT_EQ(apu_instance_vx2()->volume_byte, 100);
-  EXPECT_EQ(apu_instance_vx2()->dormant_flag, 1);
+  v4[kDormantFlag] = 7;  // nothing sets the dormant flag: no running instance saves it so
+  EXPECT_EQ(smp_aot_snapshot_values_valid_vx2(v4.data(), v4.size()), 0);
+  EXPECT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 0);
+  EXPECT_STREQ(msg, "Static audio snapshot is from another build.");
+  EXPECT_EQ(apu_instance_vx2()->dormant_flag, 0);
+  v4[kDormantFlag] = 0;
 
   std::vector<uint8_t> v9(kSizeV9);
   EXPECT_EQ(smp_aot_snapshot_restore_vx2(v9.data(), v9.size(), msg, sizeof msg), 0);

@@ -36,6 +36,7 @@ constexpr const char* kTruncated = "The snapshot file is truncated.";
 constexpr const char* kCorrupt = "The snapshot is corrupt or has unexpected trailing data.";
 constexpr const char* kCloseFailed = "Unable to finish reading the snapshot.";
 constexpr const char* kAudioOtherBuild = "Static audio snapshot is from another build.";
+constexpr const char* kSaveRefused = "The game holds values that this build refuses to load, so no snapshot was written.";
 
 // Stored core size by version (index 0 unused).
 constexpr size_t kCoreSize[5] = {0, kCoreImageV1, kCoreImageV2, kCoreImageV3, kCoreImageV4};
@@ -186,15 +187,72 @@ int failure_in_range(const StaticCore* c) {
   return !c->failed || (c->failure.present == 1 && c->failure.reason[0] && c->last_error[0]);
 }
 
+bool all_zero(const void* bytes, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < size; ++i)
+    if (b[i]) return false;
+  return true;
+}
+
+static_assert(offsetof(StaticCore, coverage) == kCoverageEnable);
+constexpr size_t kReadQueueBytes = offsetof(StaticCore, reserved_60c4c) - offsetof(StaticCore, read_queue_enabled);
+
+// 1 when the retired and legacy bytes hold the one value every running game has: nothing sets
+// the retired routes and their books, the DMA timing capture, the timed read queue, the trace,
+// the coverage diagnostics or the third and fourth latched joypad words; the legacy APU values
+// keep their reset values; the word write to port 0 is over between instructions; the legacy IPL
+// model is in one of its three states; and the bank-$7E epoch is 0 or 1 (nothing sets 2).
+int retired_bytes_at_rest(const StaticCore* c) {
+  if (!all_zero(c->retired_route_books, sizeof c->retired_route_books) || c->retired_route_v12 ||
+      !all_zero(c->retired_v12_books, sizeof c->retired_v12_books) || c->retired_route_v13 || c->retired_route_v14 ||
+      !all_zero(c->retired_v14_books, sizeof c->retired_v14_books) || c->dma_timing_capture)
+    return 0;
+  if (!all_zero(&c->read_queue_enabled, kReadQueueBytes) || c->trace_enabled || c->coverage[0] ||
+      !all_zero(c->joypad_latched_34, sizeof c->joypad_latched_34))
+    return 0;
+  if (c->legacy_apu_b0 != 0xB0 || c->legacy_apu_01 != 1 || c->legacy_apu_word != 0xFFFFFFFFu) return 0;
+  if (c->apu_word_write || c->apu_port0_held) return 0;
+  return c->ipl_state <= 2 && c->sched.wram_epoch_state <= kWramEpoch3Entered;
+}
+
 // 1 when a loaded record holds what a running game can: a failure with its text, the
 // scheduler's positions, master clock and interrupt state as a frame run leaves them, the game's
-// audio instance (at `audio_clock`) at most one frame behind the clock it will run from, and the
-// edition's records in range.
+// audio instance (at `audio_clock`) at most one frame behind the clock it will run from, the
+// retired bytes at rest, and the edition's records in range.
 int record_in_range(const StaticCore* c, uint64_t audio_clock) {
-  if (!failure_in_range(c) || !sched_state_valid(c)) return 0;
+  if (!failure_in_range(c) || !sched_state_valid(c) || !retired_bytes_at_rest(c)) return 0;
   const uint64_t clock = c->sched.setup_done ? c->sched.master_clock : kFirstInstructionClock;
   if (audio_clock > clock || clock - audio_clock > kLongFrameClocks) return 0;
   return edition_records_in_range(c);
+}
+
+// Why a load would refuse a record (process fields cleared) with its audio block, as the load's
+// text; null when it loads. Save and load ask it alike, so a file this build writes is one it
+// loads.
+const char* state_refusal(const StaticCore* c, const uint8_t* audio) {
+  if (!record_in_range(c, audio_snapshot_master_clock(audio))) return kCorrupt;
+  // The game resumes at the record's PB:PC, which a record of this build's game has a surface for.
+  if (!c->failed && !cpu_step_serves(c)) return kInvalid;
+  uint64_t at = 0;
+  for (const AudioSection& s : kSections) {
+    const size_t n = s.size();
+    if (const char* refusal = s.check(audio + at, n)) return refusal;
+    at += n;
+  }
+  return nullptr;
+}
+
+// What the player is told of a save that state_refusal refuses.
+void say_save_refused(const StaticCore* c, const char* refusal, char* msg, size_t cap) {
+  char text[192];
+  if (refusal == kInvalid) {
+    std::snprintf(text, sizeof text,
+                  "This build cannot resume the game where it stands (%02X:%04X), so no snapshot was written.", c->pb,
+                  c->pc);
+  } else {
+    std::snprintf(text, sizeof text, "%s", refusal == kCorrupt ? kSaveRefused : kCaptureFailed);
+  }
+  core_copy_text(msg, cap, text);
 }
 
 // Writes the file through "<path>.writing"; the text of the failure, or null.
@@ -286,6 +344,10 @@ int snapshot_save(const StaticCore* core, const char* path, char* msg, size_t ca
   std::memcpy(copy.bytes, core, sizeof(StaticCore));
   clear_process_fields(copy.core());
   if (!capture_audio(audio.bytes, audio_size)) return refuse(msg, cap, kCaptureFailed);
+  if (const char* refusal = state_refusal(copy.core(), audio.bytes)) {
+    say_save_refused(copy.core(), refusal, msg, cap);
+    return 0;
+  }
 
   SnapshotHeader header = {};
   std::memcpy(header.magic, kMagic, sizeof kMagic);
@@ -325,17 +387,9 @@ int snapshot_load(StaticCore* core, const char* path, char* msg, size_t cap) {
   // The record and every section are checked before any is restored; the live audio state is
   // kept aside so that a section its instance refuses all the same leaves the earlier ones as
   // they were.
-  if (!record_in_range(image.core(), audio_snapshot_master_clock(audio.bytes))) return refuse(msg, cap, kCorrupt);
-  // The game resumes at the record's PB:PC, which a record of this build's game has a surface for.
-  if (!image.core()->failed && !cpu_step_serves(image.core())) return refuse(msg, cap, kInvalid);
-  uint64_t at = 0;
-  for (const AudioSection& s : kSections) {
-    const size_t n = s.size();
-    if (const char* refusal = s.check(audio.bytes + at, n)) return refuse(msg, cap, refusal);
-    at += n;
-  }
+  if (const char* refusal = state_refusal(image.core(), audio.bytes)) return refuse(msg, cap, refusal);
   if (!capture_audio(live_audio.bytes, audio_size)) return refuse(msg, cap, kCaptureFailed);
-  at = 0;
+  uint64_t at = 0;
   for (size_t i = 0; i < kSectionCount; ++i) {
     const size_t n = kSections[i].size();
     char text[256] = "";

@@ -66,6 +66,12 @@ constexpr StepFunction kRomWideShards[] = {
 #define ROM_WIDE_PAGE(bank, page) rom_wide_shard_##bank##_##page,
 #include "core/surfaces.def"
 };
+constexpr int (*kRomWideMembers[])(ContextKey) = {
+    nullptr,
+#define ROM_WIDE_PAGE(bank, page) rom_wide_has_context_##bank##_##page,
+#include "core/surfaces.def"
+};
+static_assert(std::size(kRomWideMembers) == std::size(kRomWideShards));
 
 static_assert([] {
   for (uint32_t page = surface_page(0x7E, 0); page <= surface_page(0x7E, 0xFFFF); ++page)
@@ -265,13 +271,29 @@ int reentry_has_context(ContextKey key) {
   }
 }
 
+namespace {
+
+// step_wram's choice for `key`: the epoch-3 surface for its keys in state 1 (entered now when an
+// epoch-3 entry is about to run) and in state 2, where no other key runs; else the
+// executable-WRAM surface.
+int wram_serves(const StaticCore* core, ContextKey key) {
+  uint8_t state = core->sched.wram_epoch_state;
+  if (core->sched.active && state == kWramEpochNormal && epoch3_entry(core)) state = kWramEpoch3Entered;
+  if ((state == kWramEpoch3Entered || state == kWramEpoch3Required) && wram_epoch3_has_context(key)) return 1;
+  return state != kWramEpoch3Required && wram_code_has_context(key);
+}
+
+}  // namespace
+
 int cpu_step_serves(const StaticCore* core) {
   if (!core) return 0;
   const ContextKey key = cpu_context_key(core);
-  if (reentry_has_context(key)) return 1;
-  if (core->pb == 0x7E && wram_epoch3_has_context(key)) return 1;
-  if (core->pb != 0x7E && !kPageSlots.rom_wide[context_key_page(key)]) return 0;
-  return cycle_table_search(cpu_cycle_table(), key) != 0;
+  if (core->pb == 0x7E) return wram_serves(core, key);
+  const uint32_t page = context_key_page(key);
+  const ReentryRoute& route = kReentryRoutes[kPageSlots.reentry[page]];
+  if (route.has_context && route.has_context(key)) return 1;
+  const auto member = kRomWideMembers[kPageSlots.rom_wide[page]];
+  return member && member(key);
 }
 
 // The page's slot picks its function. A keyed page (a 60 FPS one at a key its entry does not

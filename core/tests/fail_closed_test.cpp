@@ -30,11 +30,12 @@ TEST(FailClosedSurfaces, EveryStepFunctionFailsWithItsText) {
   ++functions;
 #define ROM_WIDE_PAGE(bank, page)                                                          \
   EXPECT_EQ(probe.run(rom_wide_shard_##bank##_##page), kRomWideUnknownContext) << #page;  \
+  EXPECT_EQ(rom_wide_has_context_##bank##_##page(0x##bank << 16 | 0x##page), 0);         \
   ++functions;
 #define SURFACE_STEP(name, text)          \
   EXPECT_EQ(probe.run(name), text);       \
   ++functions;
-#define SURFACE_MEMBERSHIP(name) EXPECT_EQ(name(0x0E7E290A), 0);
+#define SURFACE_MEMBERSHIP(name) EXPECT_EQ(name(0x0E7E290A), 0) << #name;
 #include "core/surfaces.def"
   EXPECT_EQ(functions, 57 + 29 + 3);
   EXPECT_EQ(cpu_cycle_table()->count, 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,9 @@
 #include "core/scheduler.h"
 #include "core/snapshot.h"
 #include "core/static_core_api.h"
+#include "core/step.h"
 #include "edition/edition_state.h"
+#include "edition/engine_state.h"
 #include "edition/music_engines.h"
 #include "edition/overlay_sprites.h"
 #include "testing/audio_double.h"
@@ -102,6 +105,25 @@ void place_scheduler(StaticCore* core, uint64_t frames, uint16_t v, uint16_t h) 
 // Where the machine of fill_running_state resumes: a key the fake ROM-wide surface serves.
 constexpr ContextKey kResumeKey = fake_key(1, 1, 1, 0x00, 0x8123);
 
+// The retired and legacy bytes as every running game holds them.
+void rest_retired_bytes(StaticCore* core) {
+  std::memset(core->retired_route_books, 0, sizeof core->retired_route_books);
+  core->retired_route_v12 = core->retired_route_v13 = core->retired_route_v14 = 0;
+  std::memset(core->retired_v12_books, 0, sizeof core->retired_v12_books);
+  std::memset(core->retired_v14_books, 0, sizeof core->retired_v14_books);
+  core->dma_timing_capture = 0;
+  std::memset(&core->read_queue_enabled, 0, offsetof(StaticCore, reserved_60c4c) - offsetof(StaticCore, read_queue_enabled));
+  core->trace_enabled = 0;
+  core->coverage[0] = 0;
+  core->joypad_latched_34[0] = core->joypad_latched_34[1] = 0;
+  core->legacy_apu_b0 = 0xB0;
+  core->legacy_apu_01 = 1;
+  core->legacy_apu_word = 0xFFFFFFFFu;
+  core->apu_word_write = core->apu_port0_held = 0;
+  core->ipl_state = 2;
+  core->sched.wram_epoch_state = 1;
+}
+
 // A machine in the middle of a game: every byte of the record pseudo-random, then the fields
 // with rules of their own set to values that keep to them.
 void fill_running_state(StaticCore* core, uint32_t seed) {
@@ -146,6 +168,7 @@ void fill_running_state(StaticCore* core, uint32_t seed) {
   core->audio_ring_write = 40;
   core->audio_ring_count = 28;
   place_scheduler(core, 1001, 100, 500);
+  rest_retired_bytes(core);
   EditionMenuState& m = core->edition_menu;
   for (PlayerSetupBlock* b : {&m.career[0], &m.career[1], &m.time_trial, &m.pending_slot[0], &m.pending_slot[1]}) {
     b->car &= 3;
@@ -266,9 +289,10 @@ TEST(SnapshotChecksum, IsFnv1aWithTheFileOffsetBasis) {
 TEST_F(SnapshotTest, SavedFileLaysOutHeaderRecordAndSectionsInOrder) {
   core->a = 0x1234;
   core->wram[0x1F76] = 0xC3;
-  core->sched.frame_counter = 0x0102030405060708ull;
+  place_scheduler(core.get(), 0x01020304, 100, 500);
   core->fps60_requested = 0xA1B2C3D4;
   core->failed = 1;
+  core->failure.present = 1;
   core->audio_ring_overruns = 77;
   core->stop_requested = 1;
   core->inside_hook = 1;
@@ -289,7 +313,7 @@ TEST_F(SnapshotTest, SavedFileLaysOutHeaderRecordAndSectionsInOrder) {
   // Stored fields at 40 + their record offset.
   EXPECT_EQ(get<uint16_t>(file, 40 + 0x00008), 0x1234);
   EXPECT_EQ(get<uint8_t>(file, 40 + 0x00030 + 0x1F76), 0xC3);
-  EXPECT_EQ(get<uint64_t>(file, 40 + 0x60EE0), 0x0102030405060708ull);
+  EXPECT_EQ(get<uint64_t>(file, 40 + 0x60EE0), 0x01020304ull);
   EXPECT_EQ(get<uint32_t>(file, 40 + 0x80664), 0xA1B2C3D4u);
   EXPECT_EQ(get<uint32_t>(file, 40 + 0x730B0), 0x1Fu);  // event mask
   EXPECT_EQ(get<uint8_t>(file, 40 + 0x730CA), 1);       // failed flag
@@ -662,6 +686,122 @@ TEST_F(SnapshotTest, ValuesNoRunningGameHoldsAreRefused) {
     fix_checksums(file);
     EXPECT_EQ(load(file), 1) << msg;
   }
+}
+
+// A save and a load in the same build over keys of every surface and the mirrors: a game
+// standing where the step runs a case saves and loads back byte for byte; one standing where the
+// step has none (a build without the image at its power-on key, a mirror, a later-interrupt key,
+// an epoch-3 key outside epoch 3) is not saved, the slot keeps its file, and the text says why.
+TEST_F(SnapshotTest, EveryKeyTheBuildSavesItLoads) {
+  fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x00, 0xEC0D), fake_nop1);  // no cycle entry
+  fake_case(kFakeReentry, fake_key(0, 0, 0, 0x01, 0xA7FF), fake_nop1, 3);
+  fake_case(kFakeLater, fake_key(0, 0, 0, 0x00, 0xEC1A), fake_nop1, 3);
+  fake_case(kFakeWram, fake_key(0, 1, 0, 0x7E, 0x2100), fake_nop1);
+  fake_case(kFakeEpoch3, fake_key(0, 0, 0, 0x7E, 0x2A00), fake_nop2, 2);
+  const struct {
+    const char* name;
+    ContextKey key;
+    uint8_t epoch_state;
+    int saved;
+  } rows[] = {
+      {"ROM-wide key", kResumeKey, 0, 1},
+      {"ROM-wide key without a cycle entry", fake_key(0, 0, 0, 0x00, 0xEC0D), 0, 1},
+      {"re-entry key", fake_key(0, 0, 0, 0x01, 0xA7FF), 0, 1},
+      {"executable-WRAM key", fake_key(0, 1, 0, 0x7E, 0x2100), 0, 1},
+      {"executable-WRAM key in epoch 3", fake_key(0, 1, 0, 0x7E, 0x2100), 1, 1},
+      {"epoch-3 key in epoch 3", fake_key(0, 0, 0, 0x7E, 0x2A00), 1, 1},
+      {"epoch-3 key outside epoch 3", fake_key(0, 0, 0, 0x7E, 0x2A00), 0, 0},
+      {"the power-on key with no case", fake_key(1, 1, 1, 0x00, 0x8000), 0, 0},
+      {"later-interrupt key", fake_key(0, 0, 0, 0x00, 0xEC1A), 0, 0},
+      {"the low work-RAM mirror of bank 00", fake_key(0, 1, 0, 0x00, 0x0100), 0, 0},
+      {"the ROM mirror of bank 80", fake_key(1, 1, 1, 0x80, 0x8123), 0, 0},
+      {"bank 7F", fake_key(0, 1, 0, 0x7F, 0x2100), 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fill_running_state(core.get(), 1);
+    ASSERT_TRUE(write_file(slot, "the slot's old file"));
+    core->e = row.key >> 27 & 1;
+    core->p = uint8_t((row.key >> 21) & 0x30);
+    core->pb = uint8_t(row.key >> 16);
+    core->pc = uint16_t(row.key);
+    core->sched.wram_epoch_state = row.epoch_state;
+    const auto saved = record(core.get());
+    EXPECT_EQ(cpu_step_serves(core.get()), row.saved);
+    EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), row.saved) << msg;
+    EXPECT_FALSE(fs::exists(slot + ".writing"));
+    if (!row.saved) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "This build cannot resume the game where it stands (%02X:%04X), so no snapshot was written.",
+                    unsigned(row.key >> 16 & 0xFF), unsigned(row.key & 0xFFFF));
+      EXPECT_STREQ(msg, text);
+      EXPECT_EQ(read_file(slot), "the slot's old file");
+      continue;
+    }
+    const std::string file = read_file(slot);
+    ASSERT_EQ(static_core_reset(core.get(), msg, sizeof msg), 1) << msg;
+    EXPECT_EQ(load(file), 1) << msg;
+    expect_same_bytes(record(core.get()), expected_after_load(saved, core.get()));
+  }
+}
+
+// The retired and legacy bytes of the record and the sections hold one value in every running
+// game. Any other value is refused at load as corrupt, changing nothing, and a game holding one
+// is never saved.
+TEST_F(SnapshotTest, RetiredAndLegacyBytesAreRefused) {
+  const std::string good = save();
+  auto at = [](size_t field) { return 40 + field; };
+  const size_t sched = offsetof(StaticCore, sched);
+  const struct {
+    const char* name;
+    size_t offset;  // in the file
+    uint32_t value;
+    uint32_t size;
+    const char* text;
+  } rows[] = {
+      {"retired route v12", at(offsetof(StaticCore, retired_route_v12)), 1, 1, kCorrupt},
+      {"retired route v13", at(offsetof(StaticCore, retired_route_v13)), 1, 1, kCorrupt},
+      {"retired route v14", at(offsetof(StaticCore, retired_route_v14)), 1, 1, kCorrupt},
+      {"a retired route book", at(offsetof(StaticCore, retired_route_books) + 19), 0x40, 1, kCorrupt},
+      {"a v12 book", at(offsetof(StaticCore, retired_v12_books) + 1), 1, 1, kCorrupt},
+      {"a v14 book", at(offsetof(StaticCore, retired_v14_books) + 21), 1, 1, kCorrupt},
+      {"DMA timing capture", at(offsetof(StaticCore, dma_timing_capture)), 1, 1, kCorrupt},
+      {"timed read queue on", at(offsetof(StaticCore, read_queue_enabled)), 1, 1, kCorrupt},
+      {"timed reads pending", at(offsetof(StaticCore, read_queue_pending)), 2, 1, kCorrupt},
+      {"a queued read", at(offsetof(StaticCore, read_queue_address) + 6), 0x4218, 2, kCorrupt},
+      {"the frame trace on", at(offsetof(StaticCore, trace_enabled)), 1, 1, kCorrupt},
+      {"coverage on", at(offsetof(StaticCore, coverage)), 1, 1, kCorrupt},
+      {"a third latched joypad word", at(offsetof(StaticCore, joypad_latched_34)), 0x8000, 2, kCorrupt},
+      {"legacy APU byte B0", at(offsetof(StaticCore, legacy_apu_b0)), 0, 1, kCorrupt},
+      {"legacy APU byte 01", at(offsetof(StaticCore, legacy_apu_01)), 0, 1, kCorrupt},
+      {"legacy APU word", at(offsetof(StaticCore, legacy_apu_word)), 0, 4, kCorrupt},
+      {"a port-0 word write under way", at(offsetof(StaticCore, apu_word_write)), 1, 1, kCorrupt},
+      {"a held port-0 byte", at(offsetof(StaticCore, apu_port0_held)), 1, 1, kCorrupt},
+      {"IPL model state 3", at(offsetof(StaticCore, ipl_state)), 3, 1, kCorrupt},
+      {"work-RAM epoch 2", at(sched + offsetof(SchedulerBlock, wram_epoch_state)), kWramEpoch3Required, 1, kCorrupt},
+      {"work-RAM epoch 9", at(sched + offsetof(SchedulerBlock, wram_epoch_state)), 9, 1, kCorrupt},
+      {"VX2 header's reserved word", kVx2At + offsetof(EngineStateHeader, zero), 1, 4, kInvalid},
+      {"a VX3 value past the count", kVx3At + offsetof(EngineStateHeader, values) + 2 * 1023, 7, 2, kInvalid},
+      {"trace player header's reserved word", kTraceAt + offsetof(TracePlayerStateHeader, zero), 1, 4, kInvalid},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string file = good;
+    std::memcpy(&file[row.offset], &row.value, row.size);
+    fix_checksums(file);
+    expect_refused(file, row.text);
+    if (row.offset >= kAudioAt) continue;
+    // The same byte in the live game: nothing is written.
+    std::string live(bytes(core.get()) + row.offset - 40, bytes(core.get()) + row.offset - 40 + row.size);
+    std::memcpy(bytes(core.get()) + row.offset - 40, &row.value, row.size);
+    fs::remove(slot);
+    EXPECT_EQ(snapshot_save(core.get(), slot.c_str(), msg, sizeof msg), 0);
+    EXPECT_STREQ(msg, "The game holds values that this build refuses to load, so no snapshot was written.");
+    EXPECT_FALSE(fs::exists(slot));
+    std::memcpy(bytes(core.get()) + row.offset - 40, live.data(), row.size);
+  }
+  EXPECT_EQ(load(good), 1) << msg;
 }
 
 TEST_F(SnapshotTest, ASectionItsInstanceRefusesLeavesTheEarlierSectionsAsTheyWere) {

@@ -94,6 +94,101 @@ TEST_F(StepTest, EveryPageReachesItsOwnShard) {
   }
 }
 
+// Keys of every surface the step runs (with and without a cycle-table entry), of the one it
+// never runs, and of the mirrors of work RAM and the ROM that no surface holds: the resume check
+// answers 1 exactly where the step then runs a case. Every page of the list is asked too, and
+// its mirror in the upper half of the banks.
+struct ResumeRow {
+  const char* name;
+  ContextKey key;
+  uint8_t epoch_state;
+  int at_entry;  // a patched epoch-3 entry at the key, the scheduler active
+  int serves;
+};
+
+TEST_F(StepTest, TheResumeCheckAgreesWithTheStepForEveryKey) {
+  const ResumeRow rows[] = {
+      {"ROM-wide power-on key", fake_key(1, 1, 1, 0x00, 0x8000), 0, 0, 1},
+      {"ROM-wide key without a cycle entry", fake_key(0, 0, 0, 0x00, 0xEC0D), 0, 0, 1},
+      {"ROM-wide key in bank 0F", fake_key(0, 1, 0, 0x0F, 0x8154), 0, 0, 1},
+      {"another context at a ROM-wide address", fake_key(0, 0, 0, 0x00, 0x8000), 0, 0, 0},
+      {"re-entry key", fake_key(0, 0, 0, 0x00, 0xA569), 0, 0, 1},
+      {"ROM-wide key on a page the re-entry surface shares", fake_key(0, 0, 0, 0x00, 0xA410), 0, 0, 1},
+      {"re-entry page without a ROM-wide page, no case", fake_key(0, 0, 0, 0x00, 0x9123), 0, 0, 0},
+      {"later-interrupt key on a ROM-wide page", fake_key(0, 0, 0, 0x00, 0xEC1A), 0, 0, 0},
+      {"executable-WRAM key", fake_key(0, 0, 0, 0x7E, 0x2100), 0, 0, 1},
+      {"executable-WRAM key in epoch 3", fake_key(0, 0, 0, 0x7E, 0x2100), kWramEpoch3Entered, 0, 1},
+      {"executable-WRAM key where epoch 3 is required", fake_key(0, 0, 0, 0x7E, 0x2100), kWramEpoch3Required, 0, 0},
+      {"epoch-3 key outside epoch 3", fake_key(0, 0, 0, 0x7E, 0x2A00), 0, 0, 0},
+      {"epoch-3 key in epoch 3", fake_key(0, 0, 0, 0x7E, 0x2A00), kWramEpoch3Entered, 0, 1},
+      {"epoch-3 key where it is required", fake_key(0, 0, 0, 0x7E, 0x2A00), kWramEpoch3Required, 0, 1},
+      {"epoch-3 entry about to run", fake_key(0, 0, 0, 0x7E, 0x290A), 0, 1, 1},
+      {"work RAM in the low mirror of bank 00", fake_key(0, 0, 0, 0x00, 0x0100), 0, 0, 0},
+      {"work RAM in the low mirror of bank 80", fake_key(0, 0, 0, 0x80, 0x0100), 0, 0, 0},
+      {"bank 7F", fake_key(0, 0, 0, 0x7F, 0x2100), 0, 0, 0},
+      {"the power-on key in the ROM mirror of bank 80", fake_key(1, 1, 1, 0x80, 0x8000), 0, 0, 0},
+      {"a re-entry key in the ROM mirror of bank 80", fake_key(0, 0, 0, 0x80, 0xA569), 0, 0, 0},
+      {"bank 40", fake_key(0, 0, 0, 0x40, 0x8000), 0, 0, 0},
+      {"bank FF", fake_key(0, 0, 0, 0xFF, 0xFFFF), 0, 0, 0},
+  };
+  auto install = [] {
+    fake_case(kFakeRomWide, fake_key(1, 1, 1, 0x00, 0x8000), fake_nop1, 2);
+    fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x00, 0xEC0D), fake_nop1);
+    fake_case(kFakeRomWide, fake_key(0, 1, 0, 0x0F, 0x8154), fake_nop1, 3);
+    fake_case(kFakeRomWide, fake_key(0, 0, 0, 0x00, 0xA410), fake_nop1, 3);
+    fake_case(kFakeReentry, fake_key(0, 0, 0, 0x00, 0xA569), fake_nop1, 3);
+    fake_case(kFakeLater, fake_key(0, 0, 0, 0x00, 0xEC1A), fake_nop1, 3);
+    fake_case(kFakeWram, fake_key(0, 0, 0, 0x7E, 0x2100), fake_nop1);
+    fake_case(kFakeWram, fake_key(0, 0, 0, 0x7E, 0x0100), fake_nop1, 2);
+    fake_case(kFakeWram, fake_key(0, 0, 0, 0x7E, 0x290A), fake_nop1, 2);
+    fake_case(kFakeEpoch3, fake_key(0, 0, 0, 0x7E, 0x290A), fake_nop2);
+    fake_case(kFakeEpoch3, fake_key(0, 0, 0, 0x7E, 0x2A00), fake_nop2, 2);
+  };
+  auto place = [&](ContextKey key) {
+    core()->e = key >> 27 & 1;
+    core()->p = uint8_t((key >> 21) & 0x30);
+    core()->pb = uint8_t(key >> 16);
+    core()->pc = uint16_t(key);
+  };
+  for (const ResumeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    install();
+    place(row.key);
+    core()->sched.wram_epoch_state = row.epoch_state;
+    core()->sched.active = 1;
+    if (row.at_entry) {
+      const uint8_t patched[3] = {0x99, 0x00, 0x30};  // STA $3000,Y
+      std::memcpy(&core()->wram[row.key & 0xFFFF], patched, 3);
+    }
+    const int serves = cpu_step_serves(core());
+    EXPECT_EQ(serves, row.serves);
+    const int ran = cpu_step(core()) && !core()->failed;
+    EXPECT_EQ(ran, serves) << last_error();
+  }
+
+  struct Page {
+    FakeSurface surface;
+    uint32_t bank, window;
+  };
+  std::vector<Page> pages;
+#define REENTRY_PAGE(bank, page) pages.push_back({kFakeReentry, 0x##bank, 0x##page});
+#define ROM_WIDE_PAGE(bank, page) pages.push_back({kFakeRomWide, 0x##bank, 0x##page});
+#include "core/surfaces.def"
+  for (const Page& page : pages) {
+    const ContextKey key = fake_key(0, 1, 0, page.bank, page.window + 0x155);
+    for (const ContextKey asked : {key, key | 0x800000u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << asked);
+      SetUp();
+      fake_case(page.surface, key, fake_nop1);
+      place(asked);
+      const int serves = cpu_step_serves(core());
+      EXPECT_EQ(serves, asked == key);
+      EXPECT_EQ(cpu_step(core()) && !core()->failed, serves) << last_error();
+    }
+  }
+}
+
 TEST_F(StepTest, WrapperPagesGoThroughTheSixtyFpsEntries) {
   std::vector<std::string> wrapped;
 #define REENTRY_PAGE_FPS60(bank, page) wrapped.push_back("fps60_reentry_hook_" #bank "_" #page);

@@ -134,6 +134,9 @@ int fake_rti(StaticCore* core) {
   int rom_wide_shard_##bank##_##page(StaticCore* core) {                                             \
     return run(kFakeRomWide, "rom_wide_shard_" #bank "_" #page, surface_page(0x##bank, 0x##page), core, \
                kRomWideUnknownContext);                                                              \
+  }                                                                                                   \
+  int rom_wide_has_context_##bank##_##page(ContextKey key) {                                         \
+    return member(kFakeRomWide, surface_page(0x##bank, 0x##page), key);                             \
   }
 #define SURFACE_STEP(name, text) \
   int name(StaticCore* core) { return run(single_surface(#name), #name, kAnyPage, core, text); }

@@ -28,10 +28,11 @@ int cpu_set_pc(StaticCore* core, uint32_t target);
 // 1 when the re-entry surface holds the key.
 int reentry_has_context(ContextKey key);
 
-// 1 when a surface of this build holds the key that the step would run now: the re-entry or
-// epoch-3 surface by its membership test, the ROM-wide (on one of its pages) and work-RAM
-// surfaces by the cycle table, which has an entry for each of their keys (only the
-// later-interrupt surface, which the step never runs, has keys without one).
+// 1 when the step would run a case for the current key rather than fail for want of one: it
+// follows the step's routes (bank $7E by the epoch-3 state to the epoch-3 or executable-WRAM
+// surface, any other bank to the re-entry page's surface, else the ROM-wide page's, and no
+// surface at all for a page of neither, such as the mirrors) and asks the surface's membership
+// test. The resume check of the snapshot file, at save and at load.
 int cpu_step_serves(const StaticCore* core);
 
 // Runs the re-entry shard (or 60 FPS entry) of the current key's page.

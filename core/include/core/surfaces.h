@@ -42,7 +42,9 @@ inline int sc_no_case(StaticCore* core, ContextKey key, StepChain* chain) {
   int reentry_shard_##bank##_##page(StaticCore* core);                    \
   int reentry_cases_##bank##_##page(StaticCore* core, ContextKey key, StepChain* chain); \
   int reentry_has_context_##bank##_##page(ContextKey key);
-#define ROM_WIDE_PAGE(bank, page) int rom_wide_shard_##bank##_##page(StaticCore* core);
+#define ROM_WIDE_PAGE(bank, page)                      \
+  int rom_wide_shard_##bank##_##page(StaticCore* core); \
+  int rom_wide_has_context_##bank##_##page(ContextKey key);
 #define SURFACE_STEP(name, text) int name(StaticCore* core);
 #define SURFACE_MEMBERSHIP(name) int name(ContextKey key);
 #include "core/surfaces.def"

@@ -47,11 +47,20 @@ inline int engine_values_valid(uint32_t count, uint32_t read_position, uint32_t 
   return count <= kEngineMaxValues && read_position <= count && count % 2 == 0 && read_position % 2 == 0 &&
          active <= 1;
 }
+// The reserved word and the values past the count are zero, as every save leaves them.
+template <typename Header>
+int engine_header_rest_zero(const Header* h) {
+  if (h->zero != 0) return 0;
+  for (uint32_t i = h->count; i < kEngineMaxValues; ++i)
+    if (h->values[i] != 0) return 0;
+  return 1;
+}
 inline int engine_state_header_valid(const EngineStateHeader* h) {
-  return engine_values_valid(h->count, h->read_position, h->active) && h->next_tick_time >= h->engine_time;
+  return engine_values_valid(h->count, h->read_position, h->active) && h->next_tick_time >= h->engine_time &&
+         engine_header_rest_zero(h);
 }
 inline int trace_player_state_header_valid(const TracePlayerStateHeader* h) {
-  return engine_values_valid(h->count, h->read_position, h->active);
+  return engine_values_valid(h->count, h->read_position, h->active) && engine_header_rest_zero(h);
 }
 
 // An engine's time is the master clock its instance has run to, or ahead of it by the one

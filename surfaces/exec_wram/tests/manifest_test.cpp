@@ -44,7 +44,7 @@ TEST(ExecWramManifest, LoadsWithTheSurfacesTotals) {
   EXPECT_EQ(m.name, "exec_wram");
   EXPECT_EQ(m.family, Family::Step);
   EXPECT_EQ(m.step_name, "wram_code_step");
-  EXPECT_TRUE(m.membership_name.empty());
+  EXPECT_EQ(m.membership_name, "wram_code_has_context");
   EXPECT_EQ(m.default_text, "Unknown Version 22 executable-WRAM fixed context.");
   EXPECT_EQ(m.check_text, "Version 22 executable-WRAM instruction bytes changed outside the frozen epoch.");
   EXPECT_TRUE(m.check_targets);
