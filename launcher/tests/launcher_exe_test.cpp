@@ -80,6 +80,74 @@ TEST(LauncherExe, AnImageInRomLoadedAtStartUpIsRefusedInABoxAndTheStatusLine) {
   }
 }
 
+// INI text as UTF-16 units in either byte order, with or without the mark.
+std::string utf16_bytes(const std::wstring& text, bool big_endian, bool mark) {
+  std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (wchar_t c : text) {
+    bytes += char(big_endian ? c >> 8 : c & 0xFF);
+    bytes += char(big_endian ? c & 0xFF : c >> 8);
+  }
+  return bytes;
+}
+
+std::wstring profile_value(const fs::path& ini, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[512];
+  GetPrivateProfileStringW(section, key, L"<missing>", value, 512, ini.c_str());
+  return value;
+}
+
+// settings.ini as editors save it and with a line of 8-bit text: the player's settings are in
+// use (no first-run Welcome), a damaged line is said in a box that names the line and the copy
+// of the file, and the exit leaves every setting that was read in the file.
+TEST(LauncherExe, SettingsInEveryEncodingAreKeptAndADamagedLineIsSaid) {
+  const std::wstring ini = L"[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\n[Audio]\r\nVolumePercent=77\r\n"
+                           L"[ROM]\r\nPath=C:\\Jeux\\caf\u00E9\\Vantorix.sfc\r\n";
+  std::string damaged = "[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\n[Audio]\r\nVolumePercent=77\r\n"
+                        "DeviceName=R\xE9" "altek\r\n[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\\Vantorix.sfc\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const wchar_t* box;  // the start of the box's text, or null for none
+  } cases[] = {
+      {"UTF-16 BE with its mark", utf16_bytes(ini, true, true), nullptr},
+      {"UTF-16 LE without a mark", utf16_bytes(ini, false, false), nullptr},
+      {"a line of 8-bit text in UTF-8",
+       damaged, L"settings.ini was damaged: line 6 (DeviceName) could not be read and is left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(write_file(dir.path() / "settings.ini", c.bytes));
+    launcher_process::Started s = launcher_process::start(dir.path());
+    ASSERT_NE(s.window, nullptr);
+    std::wstring caption;
+    if (c.box) {
+      const std::wstring told = launcher_process::read_and_close_box(s.process.dwProcessId, &caption);
+      EXPECT_EQ(told.rfind(c.box, 0), 0u) << std::string(told.begin(), told.end());
+      EXPECT_EQ(caption, L"Vantorix: Belmorrian Edition (SNES)");
+      bool copied = false;
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.rfind(L"settings.ini.damaged-", 0) != 0) continue;
+        copied = read_file(entry.path()) == c.bytes;
+        EXPECT_NE(told.find(entry.path().filename().wstring()), std::wstring::npos) << "the box names the copy";
+      }
+      EXPECT_TRUE(copied) << "the file as it was is kept aside";
+    }
+    EXPECT_EQ(status_once_idle(s.window, L"Browse for the required Vantorix ROM."), L"Browse for the required Vantorix ROM.");
+    EXPECT_EQ(launcher_process::find_window(s.process.dwProcessId, L"VantorixGettingStartedWindow"), nullptr)
+        << "a first-run Welcome over the player's settings";
+    EXPECT_EQ(launcher_process::take_box(s.process.dwProcessId, &caption), L"");
+    EXPECT_EQ(launcher_process::close(s), 0u);
+    const fs::path file = dir.path() / "settings.ini";
+    EXPECT_EQ(read_file(file).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(profile_value(file, L"General", L"IntegerScale"), L"3");
+    EXPECT_EQ(profile_value(file, L"Audio", L"VolumePercent"), L"77");
+    EXPECT_EQ(profile_value(file, L"ROM", L"Path"), L"C:\\Jeux\\caf\u00E9\\Vantorix.sfc");
+    EXPECT_EQ(profile_value(file, L"Audio", L"DeviceName"), L"");
+  }
+}
+
 // A second copy started in the same folder brings the first to the front and ends at once,
 // touching none of its files; a copy in another folder runs beside it.
 TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
@@ -114,6 +182,37 @@ TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
     EXPECT_EQ(launcher_process::close(beside), 0u);
   }
   launcher_process::end_if_running(beside);
+  DestroyWindow(elsewhere);
+  EXPECT_EQ(launcher_process::close(first), 0u);
+}
+
+// A second start through a symbolic link to the folder of a running copy brings that copy to
+// the front and ends: one copy per folder, whatever the path that reaches it.
+TEST(LauncherExe, ASecondStartThroughALinkToTheFolderBringsTheFirstToTheFront) {
+  const fs::path base = fs::path(VANTORIX_FOLDER_LINK).make_preferred();
+  const fs::path folder = base / L"folder", link = base / L"link";
+  ASSERT_TRUE(fs::is_directory(link)) << "the link is made by the test's fixture (LauncherExe.AFolderAndALinkToIt)";
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  ASSERT_TRUE(write_file(folder / "settings.ini", "[General]\r\nWelcomeShown=1\r\n"));
+  ASSERT_TRUE(fs::exists(link / "settings.ini")) << "the link reaches the folder";
+  launcher_process::Started first = launcher_process::start(folder);
+  ASSERT_NE(first.window, nullptr);
+  const std::string settings = read_file(folder / "settings.ini");
+
+  HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                   nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  ShowWindow(first.window, SW_MINIMIZE);
+  SetForegroundWindow(elsewhere);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ASSERT_NE(GetForegroundWindow(), first.window);
+
+  EXPECT_EQ(launcher_process::run_to_end(link, 20000), 0u) << "the second start runs on beside the first";
+  EXPECT_EQ(GetForegroundWindow(), first.window);
+  EXPECT_FALSE(IsIconic(first.window));
+  EXPECT_EQ(read_file(folder / "settings.ini"), settings);
+  EXPECT_TRUE(IsWindow(first.window)) << "the first copy runs on";
   DestroyWindow(elsewhere);
   EXPECT_EQ(launcher_process::close(first), 0u);
 }

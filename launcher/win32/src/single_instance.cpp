@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 
 #include "launcher/launcher_seams.h"
@@ -21,9 +22,25 @@ struct Shared {
 HANDLE g_mapping = nullptr;
 Shared* g_shared = nullptr;
 
-// "Local\VantorixLauncher-<FNV-1a 64 of the folder, upper case>": one name per folder, as the
-// file system compares names.
+// "Local\VantorixLauncher-<volume serial>-<file index>" of the folder: the same for every path
+// that reaches it (a link, a junction, another drive letter, a short name, a share). When the
+// folder cannot be opened, its path's FNV-1a 64, upper case, as the file system compares names.
 void mapping_name(const wchar_t* folder, size_t length, wchar_t* out, size_t capacity) {
+  wchar_t path[kPathUnits];
+  size_t n = length < kPathUnits - 1 ? length : kPathUnits - 1;
+  if (n > 3 && folder[n - 1] == L'\\') --n;  // a drive's root keeps its separator
+  wmemcpy(path, folder, n);
+  path[n] = 0;
+  HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (known) {
+    swprintf(out, capacity, L"Local\\VantorixLauncher-%08lX-%08lX%08lX", info.dwVolumeSerialNumber, info.nFileIndexHigh,
+             info.nFileIndexLow);
+    return;
+  }
   uint64_t hash = 0xCBF29CE484222325ull;
   for (size_t i = 0; i < length; ++i) {
     const wchar_t c = static_cast<wchar_t>(std::towupper(folder[i]));
@@ -53,7 +70,7 @@ int claim_program_folder() {
   if (length == 0 || length >= kPathUnits) return 1;  // no folder to share
   DWORD cut = length;
   while (cut > 0 && module[cut - 1] != L'\\') --cut;
-  wchar_t name[64];
+  wchar_t name[80];
   mapping_name(module, cut, name, sizeof name / sizeof name[0]);
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
   if (!mapping) return 1;

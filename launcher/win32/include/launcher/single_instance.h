@@ -1,6 +1,7 @@
 // One copy of the program per folder: the first copy holds a named mapping of its folder's
-// name; a second copy started in the same folder brings the first's window to the front and
-// ends, so that two copies never share settings.ini, the Data files or a temporary file name.
+// identity (volume serial number and file index); a second copy started in the same folder,
+// through whatever path, brings the first's window to the front and ends, so that two copies
+// never share settings.ini, the Data files or a temporary file name.
 #pragma once
 #include <windows.h>
 
