@@ -1,12 +1,15 @@
 // settings.ini as the Windows profile functions know it: a file they wrote (as earlier versions
 // of the program did) reads the same through the program's store, and a file the store wrote
-// reads the same through them. Numbers past 32 bits are the one difference: the store clamps
-// them where the functions wrap them.
+// reads the same through them. Two differences: numbers past 32 bits, which the store clamps
+// where the functions wrap them, and a line in the ANSI code page with letters past ASCII, which
+// is no UTF-8 and so costs that line.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "launcher/settings_startup.h"
 #include "settings_fixture.h"
@@ -32,8 +35,9 @@ TEST_F(SettingsCompat, KeysTheProfileFunctionsWroteReadTheSame) {
     // One file in UTF-16 (as the program made them) and one in the ANSI code page.
     for (bool unicode : {true, false}) {
       const std::u16string file = dir.file16(u"p" + widen(std::to_string(n++)) + u".ini");
-      if (unicode) ASSERT_TRUE(write_file(std::filesystem::path(file), "\xFF\xFE"));
-      if (!unicode && c.stored[0] > 0x7F) continue;
+      if (unicode) {
+        ASSERT_TRUE(write_file(std::filesystem::path(file), "\xFF\xFE"));
+      }
       ASSERT_TRUE(WritePrivateProfileStringW(L"Sec", L"Key", w(c.stored), w(file)));
       WritePrivateProfileStringW(nullptr, nullptr, nullptr, w(file));
       const int32_t real_int = static_cast<int32_t>(GetPrivateProfileIntW(L"Sec", L"Key", 99, w(file)));
@@ -42,9 +46,14 @@ TEST_F(SettingsCompat, KeysTheProfileFunctionsWroteReadTheSame) {
       profile_close_all();
       char16_t ours[128];
       profile_read_string(u"sec", u"key", u"dflt", ours, 128, file.c_str());
-      EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(ours)), std::wstring(real_text)) << narrow(c.stored);
-      EXPECT_EQ(profile_read_int(u"Sec", u"Key", 99, file.c_str()), real_int) << narrow(c.stored);
       EXPECT_EQ(real_int, c.as_int) << narrow(c.stored);
+      // Letters past ASCII in the ANSI code page are no UTF-8: that line costs itself (and the
+      // start-up says so); every other line reads as the functions read it.
+      const bool eight_bit =
+          !unicode && std::ranges::any_of(std::u16string_view(c.stored), [](char16_t u) { return u > 0x7F; });
+      EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(ours)), eight_bit ? L"dflt" : std::wstring(real_text))
+          << narrow(c.stored);
+      EXPECT_EQ(profile_read_int(u"Sec", u"Key", 99, file.c_str()), eight_bit ? 99 : real_int) << narrow(c.stored);
     }
   }
   // Past 32 bits the functions wrap and the store clamps.

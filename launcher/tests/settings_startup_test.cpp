@@ -90,6 +90,18 @@ TEST_F(SettingsStartupTest, LegacyFilesAreCarriedOverWithTheRomPathAndRemoved) {
   EXPECT_FALSE(exists(kAudioIni));
 }
 
+// The old program wrote the legacy files in its 8-bit code page: a path with a Latin-1 letter is
+// carried over as that letter, beside a file in UTF-8.
+TEST_F(SettingsStartupTest, LegacyFilesInEightBitTextKeepTheirLetters) {
+  legacy(kFrontendIni, "[General]\r\nIntegerScale=2\r\n[ROM]\r\nPath=D:\\Jeux\\Vantorix (\xC9" "dition).sfc\r\n");
+  legacy(kAudioIni, "[Audio]\r\nDeviceName=Haut-parleurs (R\xC3\xA9" "altek)\r\n");
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(frontend.integer_scale, 2u);
+  EXPECT_EQ(value(kPath, u"ROM", u"Path"), u"D:\\Jeux\\Vantorix (\u00C9dition).sfc");
+  EXPECT_EQ(value(kPath, u"Audio", u"DeviceName"), u"Haut-parleurs (R\u00E9altek)");
+  EXPECT_FALSE(exists(kFrontendIni));
+}
+
 TEST_F(SettingsStartupTest, OnlyOneLegacyFile) {
   legacy(kAudioIni, "[Audio]\r\nResamplerMode=1\r\n");
   ASSERT_EQ(run(), 1);

@@ -376,6 +376,17 @@ int ini_text_decode(IniText* t, const uint8_t* bytes, size_t size, IniDecodeRepo
   return 1;
 }
 
+int ini_text_decode_legacy(IniText* t, const uint8_t* bytes, size_t size) {
+  IniDecodeReport report;
+  if (!ini_text_decode(t, bytes, size, &report)) return 0;
+  if (report.text && !report.bad_lines) return 1;
+  if (!bytes) size = 0;
+  if (!reserve(t, size)) return 0;
+  for (size_t i = 0; i < size; ++i) t->units[i] = bytes[i];
+  t->length = size;
+  return 1;
+}
+
 int ini_text_encode(const IniText* t, uint8_t** bytes, size_t* size) {
   if (!t || !bytes || !size) return 0;
   const size_t n = 2 + 2 * t->length;

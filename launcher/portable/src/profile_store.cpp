@@ -126,6 +126,22 @@ int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, 
   return 0;
 }
 
+int profile_open_legacy(const char16_t* path) {
+  if (!path || !fits(path)) return 0;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  const int read = read_file(path, &data, &size);
+  HeldFile* f = held(path);
+  if (!f) f = new_slot(path);
+  f->changed = f->unread = 0;
+  const int decoded = read && ini_text_decode_legacy(&f->text, data, size);
+  std::free(data);
+  if (decoded) return 1;
+  f->text.length = 0;
+  f->unread = 1;
+  return 0;
+}
+
 void profile_close_all() {
   for (HeldFile& f : g_files) {
     ini_text_free(&f.text);

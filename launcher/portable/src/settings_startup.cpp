@@ -13,8 +13,11 @@ namespace {
 int migrate(FrontendSettings* frontend, AudioSettings* audio, const char16_t* settings_path,
             const char16_t* legacy_frontend_path, const char16_t* legacy_audio_path) {
   const int frontend_legacy = profile_file_exists(legacy_frontend_path);
+  const int audio_legacy = profile_file_exists(legacy_audio_path);
+  if (frontend_legacy) profile_open_legacy(legacy_frontend_path);
+  if (audio_legacy) profile_open_legacy(legacy_audio_path);
   settings_frontend_load(frontend, frontend_legacy ? legacy_frontend_path : settings_path);
-  settings_audio_load(audio, profile_file_exists(legacy_audio_path) ? legacy_audio_path : settings_path);
+  settings_audio_load(audio, audio_legacy ? legacy_audio_path : settings_path);
   if (!settings_path || !settings_path[0]) return 0;
 
   char16_t rom_path[kSettingsPathCapacity] = {};

@@ -1,6 +1,6 @@
-// settings.ini of any bytes: the text read in its encoding, both records loaded from it (as the
-// start-up loads them from the checked bytes), and every key the program writes set and read
-// back in memory; the file is never written.
+// settings.ini of any bytes: the text read in its encoding (and as a legacy file), both records
+// loaded from it (as the start-up loads them from the checked bytes), and every key the program
+// writes set and read back in memory; the file is never written.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,7 +22,10 @@ int fuzz_settings_ini(const uint8_t* data, size_t size) {
 
   IniText text;
   ini_text_init(&text);
-  if (!ini_text_decode(&text, data, size)) return 0;
+  if (!ini_text_decode_legacy(&text, data, size)) return 0;
+  IniDecodeReport report;
+  if (!ini_text_decode(&text, data, size, &report)) return 0;
+  if (!report.text && text.length) std::abort();  // bytes that are no text keep nothing
   static const char16_t* const kKeys[][2] = {{u"General", u"IntegerScale"}, {u"Input", u"Action3"},
                                              {u"Audio", u"DeviceName"}, {u"ROM", u"Path"}};
   for (const auto& k : kKeys) {

@@ -48,6 +48,9 @@ struct IniDecodeReport {
 // not decode (no strict UTF-8, or a NUL in it) is left out with its break and costs only itself.
 // `report`, when given, says what was found. 0 when out of memory.
 int ini_text_decode(IniText* text, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
+// The same for the legacy files, which the old program wrote in its 8-bit code page: as
+// ini_text_decode reads them when every line decodes, else one unit per byte (Latin-1).
+int ini_text_decode_legacy(IniText* text, const uint8_t* bytes, size_t size);
 // The bytes of the file: the UTF-16 LE byte-order mark and the units. Malloc'd; 0 when out of
 // memory.
 int ini_text_encode(const IniText* text, uint8_t** bytes, size_t* size);

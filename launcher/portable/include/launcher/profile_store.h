@@ -15,6 +15,9 @@
 // held for it; `report` (when given) says what decoding found. A text that left lines out counts
 // as changed, so the next flush writes it. 0 when out of memory or the path is too long.
 int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
+// Reads a legacy INI file from the disk and holds its text (ini_text_decode_legacy), replacing
+// what was held for it. 0 when it could not be read.
+int profile_open_legacy(const char16_t* path);
 // Forgets every file (their next use reads the disk again) and lifts the refusal.
 void profile_close_all();
 
