@@ -148,6 +148,19 @@ TEST(LauncherExe, SettingsInEveryEncodingAreKeptAndADamagedLineIsSaid) {
   }
 }
 
+// The player moves on from `window`: another window comes to the front and `window` is
+// minimised. `elsewhere` is the other window, for the caller to destroy.
+void move_on_from(HWND window, HWND* elsewhere_out) {
+  HWND elsewhere = *elsewhere_out = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                                    0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  ShowWindow(window, SW_MINIMIZE);
+  SetForegroundWindow(elsewhere);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ASSERT_NE(GetForegroundWindow(), window);
+}
+
 // A second copy started in the same folder brings the first to the front and ends at once,
 // touching none of its files; a copy in another folder runs beside it.
 TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
@@ -159,14 +172,8 @@ TEST(LauncherExe, ASecondCopyInTheSameFolderBringsTheFirstToTheFrontAndEnds) {
   const std::string settings = read_file(dir.path() / "settings.ini");
 
   // The player has moved on to another window and minimised the first.
-  HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                   nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(elsewhere, nullptr);
-  ShowWindow(first.window, SW_MINIMIZE);
-  SetForegroundWindow(elsewhere);
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  ASSERT_NE(GetForegroundWindow(), first.window);
+  HWND elsewhere = nullptr;
+  ASSERT_NO_FATAL_FAILURE(move_on_from(first.window, &elsewhere));
 
   const ULONGLONG started = GetTickCount64();
   EXPECT_EQ(launcher_process::run_to_end(dir.path(), 20000), 0u);
@@ -199,14 +206,8 @@ TEST(LauncherExe, ASecondStartThroughALinkToTheFolderBringsTheFirstToTheFront) {
   ASSERT_NE(first.window, nullptr);
   const std::string settings = read_file(folder / "settings.ini");
 
-  HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                   nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(elsewhere, nullptr);
-  ShowWindow(first.window, SW_MINIMIZE);
-  SetForegroundWindow(elsewhere);
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  ASSERT_NE(GetForegroundWindow(), first.window);
+  HWND elsewhere = nullptr;
+  ASSERT_NO_FATAL_FAILURE(move_on_from(first.window, &elsewhere));
 
   EXPECT_EQ(launcher_process::run_to_end(link, 20000), 0u) << "the second start runs on beside the first";
   EXPECT_EQ(GetForegroundWindow(), first.window);
