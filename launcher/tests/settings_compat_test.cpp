@@ -32,7 +32,9 @@ TEST_F(SettingsCompat, KeysTheProfileFunctionsWroteReadTheSame) {
     // One file in UTF-16 (as the program made them) and one in the ANSI code page.
     for (bool unicode : {true, false}) {
       const std::u16string file = dir.file16(u"p" + widen(std::to_string(n++)) + u".ini");
-      if (unicode) ASSERT_TRUE(write_file(std::filesystem::path(file), "\xFF\xFE"));
+      if (unicode) {
+        ASSERT_TRUE(write_file(std::filesystem::path(file), "\xFF\xFE"));
+      }
       if (!unicode && c.stored[0] > 0x7F) continue;
       ASSERT_TRUE(WritePrivateProfileStringW(L"Sec", L"Key", w(c.stored), w(file)));
       WritePrivateProfileStringW(nullptr, nullptr, nullptr, w(file));
