@@ -93,6 +93,7 @@ function(vantorix_content_stamp var target path name what)
     BYPRODUCTS "${stamp}"
     COMMAND ${CMAKE_COMMAND} "-DINPUT=${path}" "-DSTAMP=${stamp}" "-DNAME=${name}" "-DWHAT=${what}"
             -P ${_vantorix_input_paths_dir}/content_stamp.cmake
+    COMMENT "The SHA-256 of ${what}"
     VERBATIM)
   set(${var} ${target} "${stamp}" PARENT_SCOPE)
 endfunction()

@@ -66,7 +66,7 @@ echo "== image: another image at the same path with an older time, then the imag
 fail() { echo "image: $*" >&2; exit 1; }
 older() { touch -d '2001-01-01 00:00:00' "$1"; }
 read -r stated at < <(awk 'FNR == 1 { f = FILENAME }
-  /^expect 0[0-9A-F]:[89A-F][0-9A-F][0-9A-F][0-9A-F] / { print f ":" FNR, $2; exit }' surfaces/*/manifest)
+  /^expect 0[0-9A-F]:[89A-F][0-9A-F][0-9A-F][0-9A-F] / { print f ":" FNR, $2; exit }' "$root"/surfaces/*/manifest)
 offset=$((0x${at:0:2} * 0x8000 + 0x${at:3:4} - 0x8000))
 other="$root/build/image/other.sfc"
 cp "$generated" "$other.raw"
