@@ -58,7 +58,6 @@ struct Candidate {
   std::vector<uint16_t> operands;   // its operand bytes outside the base table
   std::vector<uint16_t> readers;    // readers of dispatch tables in its code, outside the base table
   std::vector<uint16_t> listed_by;  // readers of the tables that list it
-  OpcodeSet ops;                    // opcodes of `starts`
 };
 
 // The candidates that the base table's code leads to, to any depth.
@@ -134,7 +133,6 @@ class Discovery {
         if (!(smp_opcode_info(op)->drivers & letter_)) return false;
         c.starts.push_back(static_cast<uint16_t>(a));
         c.start_ops.push_back(op);
-        c.ops[op] = true;
         ops[op] = true;
         ++with_base.starts;
         if (a >= kBootProgram) ++with_base.ipl_starts;
