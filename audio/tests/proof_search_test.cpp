@@ -204,53 +204,32 @@ TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
 }
 
 // The usual shapes of a sound driver: handlers that share code. Every row is found both when the
-// table of every candidate is the driver's and when a stray word of the dispatch table is no
-// entry, so that the sets are searched (bench/entry_search_benchmark.cpp times the search).
+// table of every candidate is the driver's and when unproved routines listed after the handlers
+// are no entries, so that the sets are searched: one, and for 40 handlers up to eight, when the
+// handlers are every candidate but a few (bench/entry_search_benchmark.cpp times the search).
 TEST(SmpEntrySearch, FindsHandlersThatShareCode) {
   const struct {
     const char* name;
     Shaped (*make)(int, int);
     int handlers;
+    std::vector<int> unproved;
   } rows[] = {
-      {"40 handlers sharing a tail", shared_tail, 40},
-      {"40 handlers sharing nested subroutines", nested_subroutines, 40},
-      {"63 handlers sharing a tail, 64 candidates", shared_tail, 63},
-      {"63 handlers sharing nested subroutines, 64 candidates", nested_subroutines, 63},
+      {"40 handlers sharing a tail", shared_tail, 40, {0, 1, 4, 6, 8}},
+      {"40 handlers sharing nested subroutines", nested_subroutines, 40, {0, 1, 8}},
+      {"63 handlers sharing a tail, 64 candidates", shared_tail, 63, {0, 1}},
+      {"63 handlers sharing nested subroutines, 64 candidates", nested_subroutines, 63, {0, 1}},
   };
   for (const auto& row : rows)
-    for (const bool stray : {false, true}) {
-      const Shaped shaped = row.make(row.handlers, stray);
+    for (const int unproved : row.unproved) {
+      const Shaped shaped = row.make(row.handlers, unproved);
+      const std::string name = std::string(row.name) + ", " + std::to_string(unproved) + " unproved";
       const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
-      ASSERT_EQ(s.found, 1) << row.name << (stray ? ", with a stray word: " : ": ") << s.report;
-      EXPECT_EQ(s.entries, shaped.entries) << row.name;
-      const std::string candidates = std::to_string(row.handlers + stray) + " candidates from 1 table";
-      EXPECT_TRUE(has(s.report, stray ? " sets of " + candidates + " tried" : "all " + candidates + " together"))
-          << row.name << ": " << s.report;
+      ASSERT_EQ(s.found, 1) << name << ": " << s.report;
+      EXPECT_EQ(s.entries, shaped.entries) << name;
+      const std::string candidates = std::to_string(row.handlers + unproved) + " candidates from 1 table";
+      EXPECT_TRUE(has(s.report, unproved ? " sets of " + candidates + " tried" : "all " + candidates + " together"))
+          << name << ": " << s.report;
     }
-}
-
-// 40 handlers and more unproved routines in their table: the table of every candidate shows more
-// than the figures, and the handlers are all candidates but a few.
-TEST(SmpEntrySearch, FindsHandlersAmongUnprovedRoutinesOfTheirTable) {
-  const struct {
-    const char* name;
-    Shaped (*make)(int, int);
-    int unproved;
-  } rows[] = {
-      {"40 handlers sharing a tail, 4 unproved routines", shared_tail, 4},
-      {"40 handlers sharing a tail, 6 unproved routines", shared_tail, 6},
-      {"40 handlers sharing a tail, 8 unproved routines", shared_tail, 8},
-      {"40 handlers sharing nested subroutines, 8 unproved routines", nested_subroutines, 8},
-  };
-  for (const auto& row : rows) {
-    const Shaped shaped = row.make(40, row.unproved);
-    ASSERT_GT(shaped.driver.figures(shaped.entries).starts, 0u) << row.name;
-    const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
-    ASSERT_EQ(s.found, 1) << row.name << ": " << s.report;
-    EXPECT_EQ(s.entries, shaped.entries) << row.name;
-    EXPECT_TRUE(has(s.report, " sets of " + std::to_string(40 + row.unproved) + " candidates from 1 table tried"))
-        << row.name << ": " << s.report;
-  }
 }
 
 // Commands numbered from $E0 dispatched through a table $1C0 past the reader's operand, which
