@@ -276,7 +276,8 @@ inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t
   return mode7_byte_at(core, s, s.base_x + s.ma * xp, s.base_y + s.mc * xp);
 }
 
-// Index and level of a non-zero mode-7 pixel byte on BG1 or BG2.
+// Index and level of a mode-7 pixel byte on BG1 or BG2; index 0 is transparent (on BG2 bit 7
+// is the level, so $80 is transparent too).
 inline void mode7_index(const Mode7Setup& s, uint32_t bg, uint32_t pixel, uint32_t* index, uint32_t* level) {
   if (bg == 0) {
     *index = pixel;
@@ -512,7 +513,7 @@ template <uint32_t kBits, uint32_t kSize, bool kWide = false>
 inline uint32_t mode7_packed(const Mode7Setup& s, uint32_t bg, uint32_t pixel) {
   uint32_t index, level;
   mode7_index(s, bg, pixel, &index, &level);
-  return pixel ? pack_indexed(level, bg, index) : 0;
+  return index ? pack_indexed(level, bg, index) : 0;
 }
 
 #if VANTORIX_PPU_SSE2
@@ -551,16 +552,17 @@ inline int mode7_group(const StaticCore* core, const Mode7Setup& s, uint32_t bg,
     pack_group(bytes, pack_indexed(s.ext ? 3 : 2, 0, 0), out);
     return 1;
   }
-  // BG2: bit 7 is the level (5 or 1), bits 0-6 the index.
+  // BG2: bit 7 is the level (5 or 1), bits 0-6 the index, transparent where they are 0.
   const __m128i zero = _mm_setzero_si128();
   const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bytes)), zero);
   const __m128i base = _mm_set1_epi32(static_cast<int32_t>(pack_indexed(1, 1, 0)));
   const __m128i low7 = _mm_set1_epi32(0x7F);
   for (uint32_t half = 0; half < 2; ++half) {
     const __m128i p = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+    const __m128i index = _mm_and_si128(p, low7);
     const __m128i level = _mm_slli_epi32(_mm_srli_epi32(p, 7), kPackLevelShift + 2);  // 4 levels up
-    const __m128i packed = _mm_add_epi32(_mm_add_epi32(base, level), _mm_and_si128(p, low7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * half), _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), packed));
+    const __m128i packed = _mm_add_epi32(_mm_add_epi32(base, level), index);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * half), _mm_andnot_si128(_mm_cmpeq_epi32(index, zero), packed));
   }
   return 1;
 }
@@ -780,10 +782,9 @@ int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint3
   ppu::mode7_setup(core, row, &s);
   *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg), 0, 1};
   if (!ppu::mode7_layer_exists(s, bg)) return 1;
-  const uint32_t pixel = ppu::mode7_byte(core, s, x & 255);
-  if (pixel == 0) return 1;
   uint32_t index, level;
-  ppu::mode7_index(s, bg, pixel, &index, &level);
+  ppu::mode7_index(s, bg, ppu::mode7_byte(core, s, x & 255), &index, &level);
+  if (index == 0) return 1;
   *out = LayerPixel{ppu::cgram_colour(core, index), static_cast<uint8_t>(index), static_cast<uint8_t>(level),
                     static_cast<uint8_t>(bg), 0, 0};
   return 1;
