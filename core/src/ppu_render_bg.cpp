@@ -638,6 +638,7 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
     default: return opt ? fetch_line_offset_per_tile<8, 16, true>(core, s, out) : fetch_line_in_order<8, 16, true>(core, s, out);
   }
 }
+#endif
 
 IsaLevel g_decode([] {
 #if VANTORIX_PPU_AVX512_FETCH
@@ -645,15 +646,18 @@ IsaLevel g_decode([] {
       __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
     return 2;
 #endif
+#if VANTORIX_PPU_WIDE_FETCH
   return __builtin_cpu_supports("avx2") ? 1 : 0;
-});
+#else
+  return 0;
 #endif
+});
 
 // The line by a wide fetch where the processor has one (in order, or by offset-per-tile
 // columns where `opt`); false where the general fetch must run.
 bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
+  const int level = g_decode.take();
 #if VANTORIX_PPU_WIDE_FETCH
-  const int level = g_decode.get();
 #if VANTORIX_PPU_AVX512_FETCH
   if (level >= 2 && !s.direct) {
     fetch_line_avx512(core, s, opt, out);
@@ -665,7 +669,7 @@ bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_
     return true;
   }
 #else
-  (void)core, (void)s, (void)opt, (void)out;
+  (void)core, (void)s, (void)opt, (void)out, (void)level;
 #endif
   return false;
 }
@@ -695,7 +699,7 @@ void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[25
   uint32_t whole[256];
   fetch_in_order(core, s, whole);
 #if VANTORIX_PPU_WIDE_FETCH
-  if (8 % s.mosaic == 0 && g_decode.get()) return mosaic_blocks_wide(whole, s.mosaic, out);
+  if (8 % s.mosaic == 0 && g_decode.take()) return mosaic_blocks_wide(whole, s.mosaic, out);
 #endif
   uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
@@ -743,14 +747,9 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t o
   fetch_in_order(core, s, out);
 }
 
-int planar_decode_level(int level) {
-#if VANTORIX_PPU_WIDE_FETCH
-  return g_decode.cap(level);
-#else
-  (void)level;
-  return 0;
-#endif
-}
+int planar_decode_level(int level) { return g_decode.cap(level); }
+int planar_decode_take() { return g_decode.take(); }
+uint64_t planar_decode_runs(int level) { return g_decode.runs(level); }
 
 }  // namespace ppu
 
