@@ -75,10 +75,6 @@ __attribute__((target("sha,ssse3,sse4.1"))) void blocks_sha_extensions(uint32_t 
 }
 #endif
 
-}  // namespace
-
-namespace {
-
 IsaLevel g_blocks([] {
 #if VANTORIX_SHA_EXTENSIONS
   return detect_sha_extensions();

@@ -11,10 +11,10 @@
 #include <string>
 
 struct VectorLevel {
-  const char* name;           // the level and the path, e.g. "avx2_front_pick"
-  int (*cap)(int);            // caps the path at a level (-1 leaves it); returns the level taken
+  const char* name;       // the level and the path, e.g. "avx2_front_pick"
+  int (*cap)(int);        // caps the path at a level (-1 leaves it); returns the level taken
   int level;
-  uint64_t (*runs)(int);      // the runs of the path at a level so far
+  uint64_t (*runs)(int);  // the runs of the path at a level so far
 };
 
 // The path capped at the parameter's level while the test runs, and put back after it.
