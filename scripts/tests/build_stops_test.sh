@@ -86,8 +86,17 @@ check proof "smp_proof_table: $work/short.bin holds 6 bytes, not 65536" "$ninja"
 check music "music data: $work/music/vx2-aram.bin: cannot be read" "$ninja" -C "$work" music
 check driver_a_extraction "Sound driver A proof table refused: driver_a_extract: $work/short.bin holds 6 bytes, not 524288" \
   "$ninja" -C "$work" driver_a_extraction
-check driver_a_search "Sound driver A proof table refused: smp_proof_table: no entry points found for driver A: the entries FFC0 0800 cannot serve: opcode outside the interpreter's set at \$0800 (opcode \$00); the driver's entry points can be given by hand in place of the search, in hexadecimal: -DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;..." \
+check driver_a_search "Sound driver A proof table refused: smp_proof_table: no entry points found for driver A: the entries FFC0 0800 cannot serve: opcode outside the interpreter's set at \$0800 (opcode \$00); the driver's entry points can be given by hand in place of the search, in hexadecimal: \"-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...\"" \
   "$ninja" -C "$work" driver_a_search
+# The option that the stop prints, typed into a shell as printed, is one argument.
+typed=$(vantorix_stops "$work/driver_a_search.log" | tail -n 1 | sed 's/.*in hexadecimal: //')
+arguments=$(bash -c "printf '<%s>' $typed" 2>&1)
+if [ "$arguments" != "<-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...>" ]; then
+  echo "FAIL driver_a_search: $typed typed into a shell gives $arguments"
+  failures=$((failures + 1))
+else
+  echo "ok   driver_a_search: $typed typed into a shell is one argument"
+fi
 check silent "silent: the step failed and said nothing" "$ninja" -C "$work" silent
 # The compiler's and the linker's first error, not their caret line or collect2's exit status.
 check compile "$work/bad.cpp:2:2: error: #error the build stops here" "$ninja" -C "$work" compile
