@@ -47,7 +47,11 @@ driver_a_step() {
   echo "  cmd = true"
 } >"$work/build.ninja"
 
-failures=0
+failures=0 passed=0
+ok() {
+  echo "ok   $*"
+  passed=$((passed + 1))
+}
 # check NAME EXPECTED COMMAND...: the command's whole output ends with the two lines; with
 # check_like, EXPECTED is a pattern ([[ == ]]).
 check() { check_as exact "$@"; }
@@ -73,7 +77,7 @@ check_as() {
     echo "  expected the last line: $expected"
     failures=$((failures + 1))
   else
-    echo "ok   $name: $last"
+    ok "$name: $last"
   fi
 }
 
@@ -95,7 +99,7 @@ if [ "$arguments" != "<-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...>" ]; then
   echo "FAIL driver_a_search: $typed typed into a shell gives $arguments"
   failures=$((failures + 1))
 else
-  echo "ok   driver_a_search: $typed typed into a shell is one argument"
+  ok "driver_a_search: $typed typed into a shell is one argument"
 fi
 check silent "silent: the step failed and said nothing" "$ninja" -C "$work" silent
 # The compiler's and the linker's first error, not their caret line or collect2's exit status.
@@ -114,7 +118,7 @@ accepted=$(cd "$source/audio/tests/build_inputs/project" &&
            VANTORIX_CALLER_DIR="$work/typed" vantorix_configure -B "$work/relative" \
              -DVANTORIX_TEST_INPUT:STRING=game.bin 2>&1 | grep '^accepted: ')
 if [ "$accepted" = "accepted: $work/typed/game.bin" ]; then
-  echo "ok   relative: $accepted"
+  ok "relative: $accepted"
 else
   echo "FAIL relative: '$accepted', expected 'accepted: $work/typed/game.bin'"
   failures=$((failures + 1))
@@ -127,11 +131,11 @@ given=$(cd "$source/audio/tests/build_inputs/project" &&
 left_out=$(cd "$source/audio/tests/build_inputs/project" &&
            VANTORIX_CALLER_DIR="$work/typed" vantorix_configure_afresh -B "$work/afresh" 2>&1 | grep '^accepted: ')
 if [ "$given" = "accepted: $work/typed/game.bin" ] && [ "$left_out" = "accepted: " ]; then
-  echo "ok   left out: '$given', then '$left_out'"
+  ok "left out: '$given', then '$left_out'"
 else
   echo "FAIL left out: '$given', then '$left_out', expected 'accepted: $work/typed/game.bin', then 'accepted: '"
   failures=$((failures + 1))
 fi
 
-echo "$((14 - failures)) passed, $failures failed"
+echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
