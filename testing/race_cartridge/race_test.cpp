@@ -238,7 +238,9 @@ TEST(RaceCartridge, FastPathsMatchTheGeneralPaths) {
     EXPECT_EQ(first_difference(fast.frames, general.frames), "") << c.name;
     EXPECT_EQ(general.frames.size(), size_t(2 * kComparedFrames)) << c.name;
     EXPECT_GT(general.stops, 0u) << c.name;
-    if (!c.fps60 && !c.toggle) EXPECT_EQ(general.stops, uint32_t(kComparedFrames - 1)) << c.name;
+    if (!c.fps60 && !c.toggle) {
+      EXPECT_EQ(general.stops, uint32_t(kComparedFrames - 1)) << c.name;
+    }
     EXPECT_GE(general.waits, uint32_t(kComparedFrames - 1)) << c.name;
     EXPECT_EQ(general.irqs > 0, c.irqs != 0) << c.name;
     EXPECT_EQ(general.hdma_channels, c.hdma_channels * (kComparedFrames - 1)) << c.name;
