@@ -52,8 +52,9 @@ if(FIGURES)
 endif()
 run_tool(refused ${PROOF} --driver A --image ${ARAM} ${search} ${figures} --out ${ROWS} ${entries})
 if(refused AND search)
+  # Quoted, so that it can be typed into a shell as printed (";" would end the command).
   string(CONCAT by_hand "the driver's entry points can be given by hand in place of the search, in hexadecimal: "
-                        "-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...")
+                        "\"-DVANTORIX_DRIVER_A_ENTRIES=FFC0;0800;...\"")
   refuse("${refused}; ${by_hand}")
 elseif(refused)
   refuse("${refused}")

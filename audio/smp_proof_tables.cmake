@@ -51,7 +51,7 @@ function(_smp_driver_a_found_rows out_var)
     set(aram "${CMAKE_BINARY_DIR}/generated/audio/driver_a.aram")
     set(rom "${VANTORIX_ROM}")  # absolute (cmake/BuildInputs.cmake)
     set(extract ROM "${rom}" EXTRACT $<TARGET_FILE:driver_a_extract>)
-    set(depends driver_a_extract "${rom}")
+    set(depends driver_a_extract ${VANTORIX_ROM_STAMP})  # the image's bytes, not its time
     set(byproducts BYPRODUCTS "${aram}")
     message(STATUS "Sound driver A proof table: from the cartridge image ${rom}")
   else()

@@ -1,8 +1,28 @@
-# Checks of the paths given for the build's input files and folders.
-# vantorix_input_fault(VAR PATH [FOLDER] [SIZE BYTES]): why PATH cannot serve as an input file of
-# BYTES bytes (or, with FOLDER, as an input folder), in VAR; empty when it can.
+# Checks of the paths given for the build's input files and folders, and their content stamps.
+set(_vantorix_input_paths_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# 524288 as "524,288", in VAR.
+function(_vantorix_grouped var n)
+  set(text "")
+  while(n GREATER_EQUAL 1000)
+    math(EXPR low "${n} % 1000")
+    math(EXPR n "${n} / 1000")
+    string(LENGTH "${low}" digits)
+    if(digits EQUAL 1)
+      set(low "00${low}")
+    elseif(digits EQUAL 2)
+      set(low "0${low}")
+    endif()
+    set(text ",${low}${text}")
+  endwhile()
+  set(${var} "${n}${text}" PARENT_SCOPE)
+endfunction()
+
+# vantorix_input_fault(VAR PATH [FOLDER] [SIZE BYTES [COPIER_HEADER BYTES]]): why PATH cannot serve
+# as an input file of BYTES bytes (or, with FOLDER, as an input folder), in VAR; empty when it can.
+# A file longer by COPIER_HEADER bytes is said to hold a copier header, as the translator says.
 function(vantorix_input_fault var path)
-  cmake_parse_arguments(ARG "FOLDER" "SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "FOLDER" "SIZE;COPIER_HEADER" "" ${ARGN})
   set(fault "")
   if(NOT EXISTS "${path}")
     set(fault "does not exist")
@@ -20,7 +40,16 @@ function(vantorix_input_fault var path)
   endif()
   if(NOT fault AND DEFINED ARG_SIZE)
     file(SIZE "${path}" size)
-    if(NOT size EQUAL ARG_SIZE)
+    set(headered -1)
+    if(DEFINED ARG_COPIER_HEADER)
+      math(EXPR headered "${ARG_SIZE} + ${ARG_COPIER_HEADER}")
+    endif()
+    if(size EQUAL headered)
+      _vantorix_grouped(held ${size})
+      _vantorix_grouped(exact ${ARG_SIZE})
+      string(CONCAT fault "holds ${held} bytes, ${ARG_COPIER_HEADER} more than the image, as a copier header adds: "
+                          "the image is exactly ${exact} bytes, without one")
+    elseif(NOT size EQUAL ARG_SIZE)
       set(fault "holds ${size} bytes, not ${ARG_SIZE}")
     endif()
   endif()
@@ -37,7 +66,7 @@ function(vantorix_start_folder var)
   set(${var} "${folder}" PARENT_SCOPE)
 endfunction()
 
-# vantorix_require_input(VAR WHAT [FOLDER] [SIZE BYTES]): when VAR holds a path, makes it absolute
+# vantorix_require_input(VAR WHAT [FOLDER] [SIZE BYTES [COPIER_HEADER BYTES]]): when VAR holds a path, makes it absolute
 # (from the folder that cmake was started in) and stops the configure step with one line that
 # names it if it cannot serve as WHAT.
 function(vantorix_require_input var what)
@@ -51,4 +80,20 @@ function(vantorix_require_input var what)
     message(FATAL_ERROR "${var}: ${path} ${fault} (${what})")
   endif()
   set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
+# vantorix_content_stamp(VAR TARGET PATH NAME WHAT): a file that holds the SHA-256 of the input at
+# PATH (the variable NAME, WHAT it is), which the target TARGET rewrites at every build only when
+# PATH's bytes changed; VAR gets the target and the file, for the DEPENDS of the steps that read
+# PATH in place of PATH itself. Such a step then runs again when the bytes change, whatever the
+# file's time says (a copy that keeps an older time, a restore), and not for a time alone.
+function(vantorix_content_stamp var target path name what)
+  set(stamp "${CMAKE_BINARY_DIR}/generated/${target}.sha256")
+  add_custom_target(${target}
+    BYPRODUCTS "${stamp}"
+    COMMAND ${CMAKE_COMMAND} "-DINPUT=${path}" "-DSTAMP=${stamp}" "-DNAME=${name}" "-DWHAT=${what}"
+            -P ${_vantorix_input_paths_dir}/content_stamp.cmake
+    COMMENT "The SHA-256 of ${what}"
+    VERBATIM)
+  set(${var} ${target} "${stamp}" PARENT_SCOPE)
 endfunction()

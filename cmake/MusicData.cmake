@@ -1,6 +1,6 @@
 # The music data sets (-DVANTORIX_MUSIC_DATA=folder). A set is built in only when all its files
-# are in the folder; a partial set, or a file of a set that is not a regular file, stops the
-# configure step. At build time music_data_embed
+# are in the folder; a partial set, a folder that holds no set, or a file of a set that is not a
+# regular file stops the configure step. At build time music_data_embed
 # checks every file of the sets built in (a failed check stops the build, naming the file and
 # the check) and writes the assembler file that embeds them.
 set(_music_set_trace trace-0.bin trace-1.bin trace-2.bin trace-3.bin trace-4.bin trace-5.bin trace-6.bin)
@@ -40,6 +40,16 @@ if(VANTORIX_MUSIC_DATA)
       list(APPEND VANTORIX_MUSIC_SETS ${set})
     endif()
   endforeach()
+  if(NOT VANTORIX_MUSIC_SETS)
+    set(wanted)
+    foreach(set trace vx2 vx3 cues)
+      list(JOIN _music_set_${set} ", " files)
+      list(APPEND wanted "the ${set} set's ${files}")
+    endforeach()
+    list(JOIN wanted "; " wanted)
+    message(FATAL_ERROR "Music data: ${VANTORIX_MUSIC_DIR} holds no complete music data set (VANTORIX_MUSIC_DATA): "
+                        "every file of each set is missing: ${wanted}")
+  endif()
 endif()
 
 set(_absent trace vx2 vx3 cues)

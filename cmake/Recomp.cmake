@@ -104,15 +104,17 @@ function(_vantorix_surface_batches dir sources_var)
   set(${sources_var} ${batches} ${kept} PARENT_SCOPE)
 endfunction()
 
-# vantorix_surfaces(NAME OUTPUT_DIR DIR [IMAGE FILE] MANIFESTS ... [HANDLERS SOURCES...] [CASE_LIST FILE]
-#                   [EXCLUDE_FROM_ALL] [ONE_FILE_EACH])
-# Runs recomp on the manifests (and on the image when given; without one every symbol is
-# emitted fail-closed) and builds NAME, the library of the generated surfaces with their
+# vantorix_surfaces(NAME OUTPUT_DIR DIR [IMAGE FILE [IMAGE_STAMP STAMP...]] MANIFESTS ... [HANDLERS SOURCES...]
+#                   [CASE_LIST FILE] [EXCLUDE_FROM_ALL] [ONE_FILE_EACH])
+# Runs recomp on the manifests (and on the image when given, again when its content stamp changes
+# where one is given (vantorix_content_stamp), else when its time does; without an image every
+# symbol is emitted fail-closed) and builds NAME, the library of the generated surfaces with their
 # hand-written handlers, and NAME_digest, the digest that the surfaces accept. The trace of the
 # re-entry surfaces is reported in DIR/trace-report.txt. The generated files are compiled in
 # batches, or one by one with ONE_FILE_EACH (a translated game, whose pages are large).
 function(vantorix_surfaces name)
-  cmake_parse_arguments(S "EXCLUDE_FROM_ALL;ONE_FILE_EACH" "OUTPUT_DIR;IMAGE;CASE_LIST" "MANIFESTS;HANDLERS" ${ARGN})
+  cmake_parse_arguments(S "EXCLUDE_FROM_ALL;ONE_FILE_EACH" "OUTPUT_DIR;IMAGE;CASE_LIST" "IMAGE_STAMP;MANIFESTS;HANDLERS"
+                        ${ARGN})
   set(dir ${S_OUTPUT_DIR})
   vantorix_surface_outputs(${dir} sources)
   set(compiled ${sources})
@@ -124,7 +126,11 @@ function(vantorix_surfaces name)
   set(byproducts ${sources} ${dir}/surface_sites.h ${dir}/accepted_digest.cpp ${dir}/trace-report.txt)
   if(S_IMAGE)
     list(APPEND args --image ${S_IMAGE})
-    list(APPEND depends ${S_IMAGE})
+    if(S_IMAGE_STAMP)
+      list(APPEND depends ${S_IMAGE_STAMP})
+    else()
+      list(APPEND depends ${S_IMAGE})
+    endif()
   endif()
   if(S_CASE_LIST)
     list(APPEND args --case-list ${S_CASE_LIST})

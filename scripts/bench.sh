@@ -97,7 +97,12 @@ S-DSP, eight voices with echo|sdsp_benchmark|BM_SdspEightVoicesWithEcho|samples_
 S-DSP, no voice sounding|sdsp_benchmark|BM_SdspNoVoiceSounding|samples_per_second|M samples/s|1e6|30
 entry search, 40 handlers sharing a tail|entry_search_benchmark|BM_EntrySearchSharedTail40|items_per_second|searches/s|1|1
 entry search, 40 handlers, nested subroutines|entry_search_benchmark|BM_EntrySearchNestedSubroutines40|items_per_second|searches/s|1|1
-entry search, 64 candidates|entry_search_benchmark|BM_EntrySearch64Candidates|items_per_second|searches/s|1|1'
+entry search, 64 candidates|entry_search_benchmark|BM_EntrySearch64Candidates|items_per_second|searches/s|1|1
+entry search, 40 handlers, 4 unproved routines|entry_search_benchmark|BM_EntrySearchSharedTail40Unproved/4|items_per_second|searches/s|1|1
+entry search, 40 handlers, 6 unproved routines|entry_search_benchmark|BM_EntrySearchSharedTail40Unproved/6|items_per_second|searches/s|1|1
+entry search, 40 handlers, 8 unproved routines|entry_search_benchmark|BM_EntrySearchSharedTail40Unproved/8|items_per_second|searches/s|1|1
+entry search, nested subroutines, 8 unproved|entry_search_benchmark|BM_EntrySearchNestedSubroutines40Unproved8|items_per_second|searches/s|1|1
+entry search, a table through a command base|entry_search_benchmark|BM_EntrySearchThroughCommandBase|items_per_second|searches/s|1|1'
 while IFS='|' read -r label exe name key unit scale goal; do
   row "$label" "$(median "$exe" "$name" "$key")" "$unit" "$scale" "$goal"
 done <<<"$goals"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Usage: scripts/run.sh [-DNAME=VALUE ...]
 #
-# Sets up, builds the Windows program and starts it under Wine on the user's display. A stop of
-# the configure step or of the build is said again, one line each, as the log's last lines.
+# Sets up, builds the Windows program in build/player and starts it under Wine on the user's
+# display. The build holds the options given and no others: each run configures afresh, so an
+# option left out is not taken from an earlier run. A stop of the configure step or of the build
+# is said again, one line each, as the log's last lines; a build that goes through ends with the
+# SHA-256 of the image that the program was translated from.
 #
 # Without a display (a headless machine) the program runs on a private virtual display, as a first
-# start from a fresh copy in build/windows/first-start (the settings.ini beside the built
+# start from a fresh copy in build/player/first-start (the settings.ini beside the built
 # Launcher.exe is left as it is): the painted launcher window with the first-run Welcome window
-# over it is saved as build/windows/launcher-window.png, the program is closed as a user would
+# over it is saved as build/player/launcher-window.png, the program is closed as a user would
 # close it (so the copy's settings.ini is written) and the display is stopped again.
 #
 #   -DNAME=VALUE  passed to cmake's configure step, for example
@@ -27,15 +30,17 @@ root=$(pwd)
 # The configure step's own summary: which surfaces and proof tables lack their inputs.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! vantorix_configure --preset windows "$@" >"$log" 2>&1; then
+if ! vantorix_configure_afresh --preset player "$@" >"$log" 2>&1; then
   cat "$log" >&2
   vantorix_say_stops run "$log"
   exit 1
 fi
 grep -E '^-- (Generated surfaces|Sound driver [A-Z] proof table):' "$log" || true
-vantorix_build run "$log" cmake --build --preset windows -j "$(nproc)" --target Launcher window_capture || exit 1
+vantorix_build run "$log" cmake --build --preset player -j "$(nproc)" || exit 1
+build="$root/build/player"
+echo "run: $(vantorix_built_from "$build")"
 
-exe="$root/build/windows/launcher/Launcher.exe"
+exe="$build/launcher/Launcher.exe"
 . scripts/wine-env.sh
 
 # A display is usable when DISPLAY is set and, for a local one, its socket exists.
@@ -48,7 +53,7 @@ display_usable() {
 }
 
 if display_usable; then
-  export WINEPREFIX="$root/build/windows/wineprefix-run"
+  export WINEPREFIX="$build/wineprefix-run"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
   code=0
@@ -58,18 +63,18 @@ if display_usable; then
 fi
 
 echo "run: no display; starting Launcher.exe on a private virtual display"
-wine_env_start "$root/build/windows" wineprefix-run
+wine_env_start "$build" wineprefix-run
 trap 'wine_env_stop; rm -f "$log"' EXIT
-picture="$root/build/windows/launcher-window.png"
+picture="$build/launcher-window.png"
 rm -f "$picture"
-first="$root/build/windows/first-start"
+first="$build/first-start"
 rm -rf "$first"
 mkdir -p "$first"
 cp "$exe" "$first/"
 "$WINE_BIN" "$first/Launcher.exe" &
 launcher=$!
 shot=0
-"$WINE_BIN" "$root/build/windows/launcher/tools/window_capture.exe" Launcher "Z:$picture" --close || shot=$?
+"$WINE_BIN" "$build/launcher/tools/window_capture.exe" Launcher "Z:$picture" --close || shot=$?
 code=0
 if [ "$shot" -eq 1 ]; then
   echo "run: the Launcher window did not appear" >&2

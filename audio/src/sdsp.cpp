@@ -469,10 +469,21 @@ inline int sample_level() {
   return level;
 }
 
+#ifdef VANTORIX_SDSP_PATH_COUNTS
+uint64_t g_sample_runs[2];  // by level
+#define SDSP_SAMPLES_RAN(level) (++g_sample_runs[level])
+#else
+#define SDSP_SAMPLES_RAN(level) ((void)0)
+#endif
+
 inline void samples_at_start(const SdspState* s, int16_t out[8]) {
 #if VANTORIX_SDSP_WIDE_SAMPLES
-  if (sample_level()) return frame_samples_wide(s, out);
+  if (sample_level()) {
+    SDSP_SAMPLES_RAN(1);
+    return frame_samples_wide(s, out);
+  }
 #endif
+  SDSP_SAMPLES_RAN(0);
   frame_samples_by_rows(s, out);
 }
 
@@ -824,6 +835,15 @@ int sdsp_detail::sample_level(int level) {
     g_sample_level.store(level < best ? level : best, std::memory_order_relaxed);
   }
   return ::sample_level();
+}
+
+uint64_t sdsp_detail::sample_runs(int level) {
+#ifdef VANTORIX_SDSP_PATH_COUNTS
+  if (level == 0 || level == 1) return g_sample_runs[level];
+#else
+  (void)level;
+#endif
+  return 0;
 }
 
 void sdsp_reset(SdspState* s, uint8_t* aram, uint8_t* known) {

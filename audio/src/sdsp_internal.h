@@ -87,7 +87,10 @@ inline uint16_t aram_read_pair(SdspState* s, uint16_t a, uint8_t* known) {
 // Each voice's interpolated sample as its step 3 finds it at a frame's start (unused without
 // envelope), in the widest form the processor has: 1 for AVX, 0 for the portable one. Tests
 // cap the form with sample_level (-1 leaves it); it returns the one in use.
+// sample_runs: the frames whose samples were found at `level` so far (counted in the tests'
+// build of the S-DSP, 0 in others).
 void frame_samples(const SdspState* s, int16_t out[8]);
 int sample_level(int level);
+uint64_t sample_runs(int level);
 
 }  // namespace sdsp_detail

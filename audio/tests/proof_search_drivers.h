@@ -56,48 +56,63 @@ struct Driver {
 };
 
 // A driver of the shapes below, and the entries whose table it must show: $0800 and the
-// handlers. With `stray`, the dispatch table lists one more word after the handlers: a routine
-// of its own at $1800 that is no entry, so that the table of every candidate is not the driver's.
+// handlers. Their dispatch table lists `unproved` more words after the handlers: routines of
+// their own at $1300 + 8 j that are no entries (routine j MOV A,#$55 + j; INC A, j % 3 + 1
+// times; RET), so that the table of every candidate is not the driver's.
 struct Shaped {
   Driver driver;
   Entries entries;
 };
 
-// $0800 JMP [$0900+X] to `handlers`, then the stray word.
-inline void dispatch(Shaped* s, const Entries& handlers, bool stray) {
-  s->driver.jump_dispatch(0x0800, 0x0900);
+// The words of the dispatch table: `handlers`, then the unproved routines, assembled.
+inline Entries listed(Shaped* s, const Entries& handlers, int unproved) {
   Entries table = handlers;
-  if (stray) {
-    table.push_back(0x1300);
-    s->driver.put(0x1300, {kMovAImm, 0x55, kIncA, kRet});
+  for (int j = 0; j < unproved; ++j) {
+    uint16_t at = uint16_t(0x1300 + 8 * j);
+    table.push_back(at);
+    s->driver.put(at, {kMovAImm, uint8_t(0x55 + j)});
+    at = uint16_t(at + 2);
+    for (int k = 0; k <= j % 3; ++k) s->driver.put(at++, {kIncA});
+    s->driver.put(at, {kRet});
   }
-  s->driver.words(0x0900, table);
   s->entries = {0x0800};
   s->entries.insert(s->entries.end(), handlers.begin(), handlers.end());
+  return table;
 }
 
-// `n` handlers at $0A00 + 8 i, handler i MOV A,#i; INC A (i + 1 times, at most 3); JMP $1000, into
-// one tail of ten instructions at $1000: the common end of a sound driver's commands.
-inline Shaped shared_tail(int n, bool stray) {
-  Shaped s;
+// $0800 JMP [$0900+X] to the handlers and the unproved routines.
+inline void dispatch(Shaped* s, const Entries& handlers, int unproved) {
+  s->driver.jump_dispatch(0x0800, 0x0900);
+  s->driver.words(0x0900, listed(s, handlers, unproved));
+}
+
+// `n` handlers at $0A00 + 8 i (returned), handler i MOV A,#i; INC A (i % 3 + 1 times); JMP $1000,
+// into one tail of ten instructions at $1000: the common end of a sound driver's commands.
+inline Entries tail_handlers(Driver* d, int n) {
   Entries handlers;
   for (int i = 0; i < n; ++i) {
     uint16_t at = uint16_t(0x0A00 + 8 * i);
     handlers.push_back(at);
-    s.driver.put(at, {kMovAImm, uint8_t(i)});
+    d->put(at, {kMovAImm, uint8_t(i)});
     at = uint16_t(at + 2);
-    for (int k = 0; k <= i % 3; ++k) s.driver.put(at++, {kIncA});
-    s.driver.put(at, {kJmp, 0x00, 0x10});
+    for (int k = 0; k <= i % 3; ++k) d->put(at++, {kIncA});
+    d->put(at, {kJmp, 0x00, 0x10});
   }
-  s.driver.handler(0x1000, 9);
-  dispatch(&s, handlers, stray);
+  d->handler(0x1000, 9);
+  return handlers;
+}
+
+// The handlers of tail_handlers, dispatched through the table at $0900.
+inline Shaped shared_tail(int n, int unproved) {
+  Shaped s;
+  dispatch(&s, tail_handlers(&s.driver, n), unproved);
   return s;
 }
 
 // `n` handlers at $0A00 + 8 i that call shared subroutines: handler i MOV A,#i; CALL S(i % 6);
 // RET. Subroutine S(k) at $1000 + 16 k: INC A (k + 1 times); CALL T(k % 3); RET, and T(m) at
 // $1100 + 16 m: DEC A (m + 1 times); CALL $1200; RET, the one leaf at $1200 (four INC A; RET).
-inline Shaped nested_subroutines(int n, bool stray) {
+inline Shaped nested_subroutines(int n, int unproved) {
   Shaped s;
   Entries handlers;
   for (int i = 0; i < n; ++i) {
@@ -117,7 +132,22 @@ inline Shaped nested_subroutines(int n, bool stray) {
     s.driver.put(at, {kCall, 0x00, 0x12, kRet});
   }
   s.driver.handler(0x1200, 4);
-  dispatch(&s, handlers, stray);
+  dispatch(&s, handlers, unproved);
+  return s;
+}
+
+// The handlers of shared_tail as commands $E0 + i, their table at $0C00 read through the
+// command base: $0800 ASL A; MOV X,A, then JMP [!$0C00-$1C0+X] or, `pushed`, the pushed entry
+// of MOV A,!$0C01-$1C0+X and MOV A,!$0C00-$1C0+X. The operand $0A40 lies in the handlers' code.
+inline Shaped through_base(int n, int unproved, bool pushed) {
+  Shaped s;
+  const Entries handlers = tail_handlers(&s.driver, n);
+  s.driver.put(0x0800, {0x1C, 0x5D});  // ASL A; MOV X,A
+  if (pushed)
+    s.driver.pushed_dispatch(0x0802, 0x0C00 - 0x1C0);
+  else
+    s.driver.jump_dispatch(0x0802, 0x0C00 - 0x1C0);
+  s.driver.words(0x0C00, listed(&s, handlers, unproved));
   return s;
 }
 

@@ -204,29 +204,67 @@ TEST(SmpEntrySearch, FindsMoreThanSixtyFourEntries) {
 }
 
 // The usual shapes of a sound driver: handlers that share code. Every row is found both when the
-// table of every candidate is the driver's and when a stray word of the dispatch table is no
-// entry, so that the sets are searched (bench/entry_search_benchmark.cpp times the search).
+// table of every candidate is the driver's and when unproved routines listed after the handlers
+// are no entries, so that the sets are searched: one, and for 40 handlers up to eight, when the
+// handlers are every candidate but a few (bench/entry_search_benchmark.cpp times the search).
 TEST(SmpEntrySearch, FindsHandlersThatShareCode) {
   const struct {
     const char* name;
-    Shaped (*make)(int, bool);
+    Shaped (*make)(int, int);
     int handlers;
+    std::vector<int> unproved;
   } rows[] = {
-      {"40 handlers sharing a tail", shared_tail, 40},
-      {"40 handlers sharing nested subroutines", nested_subroutines, 40},
-      {"63 handlers sharing a tail, 64 candidates", shared_tail, 63},
-      {"63 handlers sharing nested subroutines, 64 candidates", nested_subroutines, 63},
+      {"40 handlers sharing a tail", shared_tail, 40, {0, 1, 4, 6, 8}},
+      {"40 handlers sharing nested subroutines", nested_subroutines, 40, {0, 1, 8}},
+      {"63 handlers sharing a tail, 64 candidates", shared_tail, 63, {0, 1}},
+      {"63 handlers sharing nested subroutines, 64 candidates", nested_subroutines, 63, {0, 1}},
   };
   for (const auto& row : rows)
-    for (const bool stray : {false, true}) {
-      const Shaped shaped = row.make(row.handlers, stray);
+    for (const int unproved : row.unproved) {
+      const Shaped shaped = row.make(row.handlers, unproved);
+      const std::string name = std::string(row.name) + ", " + std::to_string(unproved) + " unproved";
       const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
-      ASSERT_EQ(s.found, 1) << row.name << (stray ? ", with a stray word: " : ": ") << s.report;
-      EXPECT_EQ(s.entries, shaped.entries) << row.name;
-      const std::string candidates = std::to_string(row.handlers + stray) + " candidates from 1 table";
-      EXPECT_TRUE(has(s.report, stray ? " sets of " + candidates + " tried" : "all " + candidates + " together"))
-          << row.name << ": " << s.report;
+      ASSERT_EQ(s.found, 1) << name << ": " << s.report;
+      EXPECT_EQ(s.entries, shaped.entries) << name;
+      const std::string candidates = std::to_string(row.handlers + unproved) + " candidates from 1 table";
+      EXPECT_TRUE(has(s.report, unproved ? " sets of " + candidates + " tried" : "all " + candidates + " together"))
+          << name << ": " << s.report;
     }
+}
+
+// Commands numbered from $E0 dispatched through a table $1C0 past the reader's operand, which
+// lies in the handlers' code.
+TEST(SmpEntrySearch, FindsTheHandlersOfATableReadThroughACommandBase) {
+  for (const bool pushed : {false, true})
+    for (const int unproved : {0, 4}) {
+      const Shaped shaped = through_base(40, unproved, pushed);
+      const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
+      const std::string name = std::string(pushed ? "pushed" : "jump") + ", " + std::to_string(unproved) + " unproved";
+      ASSERT_EQ(s.found, 1) << name << ": " << s.report;
+      EXPECT_EQ(s.entries, shaped.entries) << name;
+      EXPECT_TRUE(has(s.report, std::to_string(40 + unproved) + " candidates from 1 table")) << name << ": " << s.report;
+    }
+}
+
+TEST(SmpEntrySearch, RefusesTwoSetsThatLeaveOutDifferentRoutinesNamingBoth) {
+  // Two routines of the same figures after the 40 handlers; the figures hold one of them.
+  Shaped s = shared_tail(40, 0);
+  Entries table = s.entries;
+  table.erase(table.begin());
+  for (const uint16_t at : {0x1300, 0x1308}) {
+    s.driver.put(at, {kMovAImm, 0x55, kIncA, kRet});
+    table.push_back(at);
+  }
+  s.driver.words(0x0900, table);
+  Entries with_one = s.entries;
+  with_one.push_back(0x1300);
+  const ProofFigures want = s.driver.figures(with_one);
+  const Search found = search(s.driver, want);
+  EXPECT_EQ(found.found, 0);
+  EXPECT_TRUE(has(found.report, "candidates 0A00 0A08 ")) << found.report;
+  EXPECT_TRUE(has(found.report, "(from 1 table): both (all candidates but 1308) and (all candidates but 1300) give " +
+                                    smp_figures_text(want) + " (different tables)"))
+      << found.report;
 }
 
 TEST(SmpEntrySearch, TakesOnlyTheCandidatesThatTheTableOfEveryOneNeeds) {
@@ -270,6 +308,7 @@ TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDri
   d.words(0x0840, {0x1340, 0x07FF});
   d.pushed_dispatch(0x0850, 0x0860);  // reads $0861 and $0860: one table at $0860
   d.words(0x0860, {0x0A00, 0x0A10});
+  for (const uint16_t at : {0x1340, 0x0A00, 0x0A10}) d.put(at, {kRet});  // a table's first word starts code
   d.put(0x0000, {0x30, 0x08});  // the boot program's JMP [$0000+X] is no driver's table
   auto t = std::make_unique<SmpProofTable>();
   const Entries entries = {0xFFC0, 0x0800, 0x0820, 0x0850};
@@ -280,6 +319,37 @@ TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDri
                                         {0x0820, 0x0840, {0x1340}},
                                         {0x0854, 0x0860, {0x0A00, 0x0A10}}}));
   EXPECT_TRUE(smp_dispatch_tables(d.image.data(), *t, 0).empty());
+}
+
+TEST(SmpDispatchTables, ReadsATableThroughABaseWhenItsOperandHoldsNone) {
+  Driver d;
+  const Entries ends = {0x0A00, 0x0A10, 0x0A20};
+  for (const uint16_t e : ends) d.handler(e, 1);
+  // ASL A; MOV X,A; JMP [!$0FC0-$1C0+X]. At $0E00 a word whose code does not derive, at $0E10
+  // one word alone: no table.
+  d.put(0x0800, {0x1C, 0x5D});
+  d.jump_dispatch(0x0802, 0x0E00);
+  d.words(0x0E00, {0x0A30});
+  d.words(0x0E10, {0x0A00});
+  d.words(0x0FC0, ends);
+  // The pushed entry of $1100: the words $201 past it are too far.
+  d.pushed_dispatch(0x0810, 0x1100);
+  d.words(0x1301, ends);
+  // MOV A,!$0B00+X; RET reads bytes, and MOV A,!$0B60+Y; MOV $10,A; MOV A,!$0B61+Y; MOV $11,A;
+  // RET data words: their operands' words are no table, and none is sought past them.
+  d.put(0x0820, {0xF5, 0x00, 0x0B, kRet});
+  d.words(0x0B20, ends);
+  d.put(0x0840, {0xF6, 0x60, 0x0B, 0xC4, 0x10, 0xF6, 0x61, 0x0B, 0xC4, 0x11, kRet});
+  d.words(0x0B80, ends);
+  // A table at the operand runs up to its first word outside the driver.
+  d.jump_dispatch(0x0830, 0x0C00);
+  d.words(0x0C00, {0x0A20, 0x0A30, 0x1341});
+  auto t = std::make_unique<SmpProofTable>();
+  const Entries entries = {0x0800, 0x0810, 0x0820, 0x0830, 0x0840};
+  smp_proof_derive(*t, d.image.data(), entries.data(), entries.size());
+  ASSERT_EQ(t->error, kProofOk);
+  EXPECT_EQ(smp_dispatch_tables(d.image.data(), *t, kDriverA),
+            (std::vector<DispatchTable>{{0x0802, 0x0FC0, ends}, {0x0830, 0x0C00, {0x0A20, 0x0A30}}}));
 }
 
 // Each figure of a derived table, one at a time, differs from what the driver must show.

@@ -52,8 +52,9 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
 }
 
 // The levels of the samples a whole frame starts from (sdsp_detail::frame_samples).
-constexpr VectorLevel kSampleLevels[] = {{"portable_sdsp_samples", sdsp_detail::sample_level, 0},
-                                         {"avx_sdsp_samples", sdsp_detail::sample_level, 1}};
+constexpr VectorLevel kSampleLevels[] = {
+    {"portable_sdsp_samples", sdsp_detail::sample_level, 0, sdsp_detail::sample_runs},
+    {"avx_sdsp_samples", sdsp_detail::sample_level, 1, sdsp_detail::sample_runs}};
 
 class SdspSamplesAtLevel : public AtVectorLevel {};
 
@@ -63,6 +64,7 @@ class SdspSamplesAtLevel : public AtVectorLevel {};
 // weight row, where the first three taps' sum wraps and the last tap's add saturates.
 TEST_P(SdspSamplesAtLevel, FrameSamplesMatchThePortableForm) {
   const int level = GetParam().level;
+  const uint64_t portable_runs = sdsp_detail::sample_runs(0);
   auto same_as_portable = [level](const SdspState* s) -> ::testing::AssertionResult {
     int16_t wide[8], portable[8];
     sdsp_detail::frame_samples(s, wide);
@@ -114,6 +116,7 @@ TEST_P(SdspSamplesAtLevel, FrameSamplesMatchThePortableForm) {
       ASSERT_TRUE(same_as_portable(s)) << "ring " << ring << ", position " << position;
     }
   }
+  EXPECT_GT(sdsp_detail::sample_runs(0), portable_runs) << "the portable form never ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, SdspSamplesAtLevel, ::testing::Values(kSampleLevels[1]), vector_level_name);

@@ -1,32 +1,23 @@
-// The entry-point search of proof_search.h: the dispatch tables that derived code reads, the
-// candidates they list (found to any depth), the table of every candidate together and, when
-// that is not the driver's, the smallest valid sets of them whose table shows the figures, tried
-// by size with bounds, up to a count of sets.
+// The entry-point search of proof_search.h: the candidates that the dispatch tables of derived
+// code list (found to any depth), the table of every candidate together and, when that is not
+// the driver's, the valid sets of them whose table shows the figures, tried level by level from
+// none upward and from every candidate downward, with bounds, up to a count of sets.
 #include <algorithm>
-#include <bit>
 #include <bitset>
 #include <cstdio>
 #include <map>
 #include <memory>
 
+#include "dispatch_tables.h"
 #include "proof_search.h"
 
 namespace {
 
-constexpr uint8_t kJmpIndexed = 0x1F;    // JMP [!abs+X]
-constexpr uint8_t kLoadIndexedX = 0xF5;  // MOV A,!abs+X
-constexpr uint8_t kLoadIndexedY = 0xF6;  // MOV A,!abs+Y
 constexpr uint32_t kBootProgram = 0xFFC0;
+constexpr size_t kNamedSets = 8;  // the sets of different tables that a refusal names
 
 using OpcodeSet = std::bitset<256>;
 using AddressSet = std::bitset<65536>;
-
-bool is_load(uint8_t op) { return op == kLoadIndexedX || op == kLoadIndexedY; }
-
-uint16_t word_at(const uint8_t* image, uint32_t a) {
-  return static_cast<uint16_t>(smp_proof_byte(image, static_cast<uint16_t>(a)) |
-                               smp_proof_byte(image, static_cast<uint16_t>(a + 1)) << 8);
-}
 
 bool covered(const SmpProofTable& t, uint32_t a) { return (t.code[a >> 3] >> (a & 7) & 1) != 0; }
 
@@ -39,8 +30,6 @@ const OpcodeSet& staged_opcodes() {
   }();
   return set;
 }
-
-bool staged(uint8_t op) { return staged_opcodes()[op]; }
 
 uint32_t staged_count(const OpcodeSet& ops) { return static_cast<uint32_t>((ops & staged_opcodes()).count()); }
 
@@ -69,7 +58,6 @@ struct Candidate {
   std::vector<uint16_t> operands;   // its operand bytes outside the base table
   std::vector<uint16_t> readers;    // readers of dispatch tables in its code, outside the base table
   std::vector<uint16_t> listed_by;  // readers of the tables that list it
-  OpcodeSet ops;                    // opcodes of `starts`
 };
 
 // The candidates that the base table's code leads to, to any depth.
@@ -83,11 +71,11 @@ struct Universe {
 class Discovery {
  public:
   Discovery(const uint8_t* image, uint8_t letter, const ProofFigures& want, Universe& u)
-      : image_(image), letter_(letter), want_(want), u_(u), index_(65536, kUnseen) {}
+      : image_(image), letter_(letter), want_(want), u_(u), index_(65536, kUnseen), code_starts_(image, letter) {}
 
   // Follows every table.
   void run() {
-    std::vector<DispatchTable> queue = smp_dispatch_tables(image_, *u_.base, letter_);
+    std::vector<DispatchTable> queue = smp_dispatch_tables(image_, *u_.base, letter_, &code_starts_);
     for (const DispatchTable& d : queue) seen_readers_[d.reader] = true;
     for (size_t q = 0; q < queue.size(); ++q) {
       ++u_.tables;
@@ -118,7 +106,7 @@ class Discovery {
     }
     const auto same = by_code_.find(c.starts);
     if (same != by_code_.end()) return same->second;
-    for (DispatchTable& d : smp_dispatch_tables(image_, *scratch_, letter_)) {
+    for (DispatchTable& d : smp_dispatch_tables(image_, *scratch_, letter_, &code_starts_)) {
       if (u_.base->expected[d.reader] != 0) continue;
       c.readers.push_back(d.reader);
       if (seen_readers_[d.reader]) continue;
@@ -145,7 +133,6 @@ class Discovery {
         if (!(smp_opcode_info(op)->drivers & letter_)) return false;
         c.starts.push_back(static_cast<uint16_t>(a));
         c.start_ops.push_back(op);
-        c.ops[op] = true;
         ops[op] = true;
         ++with_base.starts;
         if (a >= kBootProgram) ++with_base.ipl_starts;
@@ -171,6 +158,7 @@ class Discovery {
   std::unique_ptr<AddressSet> seen_readers_storage_ = std::make_unique<AddressSet>();
   AddressSet& seen_readers_ = *seen_readers_storage_;
   std::map<std::vector<uint16_t>, int32_t> by_code_;
+  CodeStarts code_starts_;
 };
 
 // Whether a candidate is listed by a table that the base code reads, or the code of a chosen
@@ -203,31 +191,32 @@ bool valid_set(const Universe& u, const std::vector<size_t>& chosen) {
   return count == chosen.size();
 }
 
-// A set of the starts that candidates add, one bit per distinct start.
-class StartBits {
- public:
-  explicit StartBits(size_t n = 0) : words_((n + 63) / 64, 0) {}
-  void set(size_t i) { words_[i / 64] |= uint64_t(1) << (i % 64); }
-  void clear(size_t i) { words_[i / 64] &= ~(uint64_t(1) << (i % 64)); }
-  StartBits& operator|=(const StartBits& o) {
-    for (size_t i = 0; i < words_.size(); ++i) words_[i] |= o.words_[i];
-    return *this;
+// The candidates of `chosen` that its table needs: every one but those whose starts the others
+// give as well (the smallest first), each left out while the rest stays valid.
+std::vector<size_t> needed(const Universe& u, std::vector<size_t> chosen) {
+  std::vector<uint32_t> givers(65536, 0);
+  for (size_t i : chosen)
+    for (uint16_t s : u.candidates[i].starts) ++givers[s];
+  std::vector<size_t> order = chosen;
+  std::stable_sort(order.begin(), order.end(), [&u](size_t a, size_t b) {
+    return u.candidates[a].starts.size() < u.candidates[b].starts.size();
+  });
+  for (size_t i : order) {
+    const Candidate& c = u.candidates[i];
+    if (!std::all_of(c.starts.begin(), c.starts.end(), [&](uint16_t s) { return givers[s] > 1; })) continue;
+    std::vector<size_t> rest;
+    for (size_t j : chosen)
+      if (j != i) rest.push_back(j);
+    if (!valid_set(u, rest)) continue;
+    chosen = std::move(rest);
+    for (uint16_t s : c.starts) --givers[s];
   }
-  // The starts in this set or in `o`.
-  uint32_t count_with(const StartBits& o) const {
-    uint32_t n = 0;
-    for (size_t i = 0; i < words_.size(); ++i) n += static_cast<uint32_t>(std::popcount(words_[i] | o.words_[i]));
-    return n;
-  }
-
- private:
-  std::vector<uint64_t> words_;
-};
+  return chosen;
+}
 
 // The table of every candidate together. When it shows the figures it is the only table that a
-// set can give: a set shows as many starts only with all of them. The entries are then every
-// candidate but those whose starts the others give as well (the smallest first), each dropped
-// while the rest stays valid. False when that table does not show the figures.
+// set can give: a set shows as many starts only with all of them. The entries are then the
+// candidates that it needs. False when that table does not show the figures.
 bool whole_set(const uint8_t* image, const std::vector<uint16_t>& base, const Universe& u, const ProofFigures& want,
                std::vector<size_t>* chosen) {
   std::vector<uint16_t> all = base;
@@ -237,228 +226,268 @@ bool whole_set(const uint8_t* image, const std::vector<uint16_t>& base, const Un
   chosen->clear();
   for (size_t i = 0; i < u.candidates.size(); ++i) chosen->push_back(i);
   if (t->error != kProofOk || !(smp_table_figures(*t) == want) || !valid_set(u, *chosen)) return false;
-  std::vector<uint32_t> givers(65536, 0);
-  for (const Candidate& c : u.candidates)
-    for (uint16_t s : c.starts) ++givers[s];
-  std::vector<size_t> order = *chosen;
-  std::stable_sort(order.begin(), order.end(), [&u](size_t a, size_t b) {
-    return u.candidates[a].starts.size() < u.candidates[b].starts.size();
-  });
-  for (size_t i : order) {
-    const Candidate& c = u.candidates[i];
-    if (!std::all_of(c.starts.begin(), c.starts.end(), [&](uint16_t s) { return givers[s] > 1; })) continue;
-    std::vector<size_t> rest;
-    for (size_t j : *chosen)
-      if (j != i) rest.push_back(j);
-    if (!valid_set(u, rest)) continue;
-    *chosen = std::move(rest);
-    for (uint16_t s : c.starts) --givers[s];
-  }
+  *chosen = needed(u, std::move(*chosen));
   return true;
 }
 
-// The sets of candidates by size, from none upward, each extended only while the figures
-// allow: what it has added stays within them, and the starts that it and the rest could add
-// together, and their opcodes, reach them. Ends after `limit` sets.
+// x / 2 rounded down and up.
+int64_t floor_half(int64_t x) { return x >= 0 ? x / 2 : -((1 - x) / 2); }
+int64_t ceil_half(int64_t x) { return -floor_half(-x); }
+
+// One start that candidates add to the base table.
+struct StartInfo {
+  uint16_t address;
+  uint8_t op;
+  uint8_t length;
+  bool ipl;
+  bool staged;
+};
+
+// What a set of starts shows, counted with references so that starts that several candidates
+// give (a shared tail, a subroutine) count once: starts by instruction length, those in the boot
+// program, opcodes and staged opcodes.
+struct Tally {
+  int64_t by_length[4] = {};
+  uint32_t ipl = 0, opcodes = 0, staged = 0;
+  uint32_t op_refs[256] = {};
+
+  void add(uint8_t op, uint8_t length, bool in_ipl, bool is_staged) {
+    ++by_length[length];
+    ipl += in_ipl;
+    if (op_refs[op]++ == 0) ++opcodes, staged += is_staged;
+  }
+  void add(const StartInfo& s) { add(s.op, s.length, s.ipl, s.staged); }
+  void remove(const StartInfo& s) {
+    --by_length[s.length];
+    ipl -= s.ipl;
+    if (--op_refs[s.op] == 0) --opcodes, staged -= s.staged;
+  }
+  int64_t starts() const { return by_length[1] + by_length[2] + by_length[3]; }
+};
+
+// The valid sets of candidates whose table, with the base table, shows the figures, tried in
+// rounds: round r tries the sets of r candidates (upward from none), then those of all
+// candidates but r (downward from every candidate), until a round holds a match or the two
+// directions meet. Each level is one search over the candidates, each taken or left out, pruned
+// by what the taken ones show already (at most the figures) and what the taken and undecided
+// ones can still show together (at least the figures): starts in the boot program, opcodes and
+// staged opcodes, and starts by instruction length, which fix the starts and the code bytes.
+// Every start counts once, however many candidates give it. Ends after `limit` sets.
 class SetSearch {
  public:
-  SetSearch(const Universe& u, const ProofFigures& want, uint64_t limit) : u_(u), want_(want), limit_(limit) {
+  SetSearch(const Universe& u, const ProofFigures& want, uint64_t limit)
+      : u_(u), want_(want), limit_(limit), id_of_(65536, 0), byte_refs_(65536, 0) {
     const SmpProofTable& base = *u.base;
     for (uint32_t a = 0; a < 65536; ++a) {
       starts_[a] = base.expected[a] != 0;
       code_[a] = covered(base, a);
-      if (base.expected[a] != 0) ++op_refs_[base.expected[a]];
+      if (base.expected[a] == 0) continue;
+      const SmpOpcodeInfo* info = smp_opcode_info(base.expected[a]);
+      in_.add(info->opcode, info->length, a >= kBootProgram, info->staged != 0);
     }
-    for (int op = 0; op < 256; ++op) ops_[op] = op_refs_[op] != 0;
-    acc_ = smp_table_figures(base);
-    base_starts_ = acc_.starts;
-    for (size_t i = 0; i < u.candidates.size(); ++i) order_.push_back(i);
+    most_ = in_;
+    code_bytes_ = base.code_bytes;
+    code_runs_ = base.code_runs;
+    ids_.resize(u.candidates.size());
+    std::vector<bool> seen(65536, false);
+    for (size_t i = 0; i < u.candidates.size(); ++i) {
+      const Candidate& c = u.candidates[i];
+      order_.push_back(i);
+      for (size_t k = 0; k < c.starts.size(); ++k) {
+        const uint16_t s = c.starts[k];
+        if (!seen[s]) {
+          seen[s] = true;
+          id_of_[s] = static_cast<uint32_t>(info_.size());
+          const SmpOpcodeInfo* info = smp_opcode_info(c.start_ops[k]);
+          info_.push_back({s, info->opcode, info->length, s >= kBootProgram, info->staged != 0});
+          most_refs_.push_back(0);
+          in_refs_.push_back(0);
+        }
+        const uint32_t id = id_of_[s];
+        ids_[i].push_back(id);
+        if (most_refs_[id]++ == 0) most_.add(info_[id]);
+      }
+    }
     std::stable_sort(order_.begin(), order_.end(), [&u](size_t a, size_t b) {
       return u.candidates[a].starts.size() > u.candidates[b].starts.size();
     });
-    bit_of_.assign(65536, 0);
-    size_t bits = 0;
-    std::vector<bool> seen(65536, false);
-    for (const Candidate& c : u.candidates)
-      for (uint16_t s : c.starts)
-        if (!seen[s]) seen[s] = true, bit_of_[s] = static_cast<uint32_t>(bits++);
-    const size_t n = order_.size();
-    chosen_bits_ = StartBits(bits);
-    suffix_starts_.assign(n + 1, StartBits(bits));
-    suffix_ops_.assign(n + 1, OpcodeSet());
-    for (size_t i = n; i-- > 0;) {
-      const Candidate& c = u.candidates[order_[i]];
-      suffix_starts_[i] = suffix_starts_[i + 1];
-      for (uint16_t s : c.starts) suffix_starts_[i].set(bit_of_[s]);
-      suffix_ops_[i] = suffix_ops_[i + 1] | c.ops;
-    }
-    closest_distance_ = distance(acc_, want_);
-    closest_figures_ = acc_;
+    closest_distance_ = distance(figures(), want_);
+    closest_figures_ = figures();
   }
 
-  // Tries the sets by size until one size holds a match, every size is done or the limit is met.
   void run() {
-    for (size_t size = 0; size <= order_.size() && !stop_; ++size) {
-      visit(0, size);
+    const size_t n = order_.size();
+    for (size_t r = 0; 2 * r <= n; ++r) {
+      level(r);
+      if (!stop_ && n - r != r) level(n - r);
       if (limited_) return;
-      sizes_done_ = size + 1;
-      if (matched_) return;
+      rounds_done_ = r + 1;
+      if (!matches_.empty()) return;
     }
   }
 
   bool limited() const { return limited_; }
-  bool matched() const { return matched_; }
-  bool ambiguous() const { return ambiguous_; }
-  const std::vector<size_t>& found() const { return found_; }
-  const std::vector<size_t>& other() const { return other_; }
-  size_t sizes_done() const { return sizes_done_; }  // sizes 0 .. sizes_done() - 1 tried in full
+  // The sets of different tables that give the figures, in the order found (kNamedSets at most),
+  // and how many more did.
+  const std::vector<std::vector<size_t>>& matches() const { return matches_; }
+  uint64_t unnamed() const { return unnamed_; }
+  size_t rounds_done() const { return rounds_done_; }  // rounds 0 .. rounds_done() - 1 tried in full
   uint64_t sets_tried() const { return sets_; }
   const std::vector<size_t>& closest() const { return closest_; }
   const ProofFigures& closest_figures() const { return closest_figures_; }
 
  private:
-  // Extends the chosen set by `more` candidates from order_[from] on.
-  void visit(size_t from, size_t more) {
-    if (stop_) return;
+  void level(size_t size) {
+    size_ = size;
+    descend(0, 0);
+  }
+
+  // Decides the candidates from order_[pos] on, `taken` of them taken so far.
+  void descend(size_t pos, size_t taken) {
+    if (stop_ || !within_bounds(taken, order_.size() - pos)) return;
     if (sets_ == limit_) {
       limited_ = stop_ = true;
       return;
     }
     ++sets_;
-    if (more == 0) {
+    if (pos == order_.size()) {
       judge();
       return;
     }
-    for (size_t j = from; j + more <= order_.size() && !stop_; ++j) {
-      if (base_starts_ + chosen_bits_.count_with(suffix_starts_[j]) < want_.starts) break;
-      const OpcodeSet reachable = ops_ | suffix_ops_[j];
-      if (reachable.count() < want_.opcodes || staged_count(reachable) < want_.staged) break;
-      const size_t mark_starts = undo_starts_.size(), mark_bytes = undo_bytes_.size();
-      if (!add(u_.candidates[order_[j]])) continue;
-      chosen_.push_back(order_[j]);
-      if (!exceeds()) {
-        note_closest();
-        visit(j + 1, more - 1);
-      }
+    const size_t c = order_[pos];
+    if (taken < size_ && take(c)) {
+      chosen_.push_back(c);
+      note_closest();
+      descend(pos + 1, taken + 1);
       chosen_.pop_back();
-      undo(mark_starts, mark_bytes);
+      untake(c);
     }
+    leave_out(c);
+    descend(pos + 1, taken);
+    take_back(c);
   }
 
-  // Adds a candidate's code; false, changing nothing, when it overlaps the set or adds no start.
-  bool add(const Candidate& c) {
+  bool within_bounds(size_t taken, size_t open) const {
+    if (taken > size_ || taken + open < size_) return false;
+    if (in_.ipl > want_.ipl_starts || most_.ipl < want_.ipl_starts) return false;
+    if (in_.opcodes > want_.opcodes || most_.opcodes < want_.opcodes) return false;
+    if (in_.staged > want_.staged || most_.staged < want_.staged) return false;
+    return lengths_fit();
+  }
+
+  // Whether starts of one, two and three bytes, each between as many as the taken candidates
+  // give and as many as the taken and undecided ones give, can make the starts and code bytes
+  // of the figures: c1 + c2 + c3 = starts and c2 + 2 c3 = code bytes - starts, so c3 = t,
+  // c2 = d - 2 t and c1 = starts - d + t for the operand bytes d and some t.
+  bool lengths_fit() const {
+    const int64_t d = int64_t(want_.code_bytes) - int64_t(want_.starts);
+    const int64_t one = int64_t(want_.starts) - d;
+    const int64_t lo = std::max({in_.by_length[3], in_.by_length[1] - one, ceil_half(d - most_.by_length[2])});
+    const int64_t hi = std::min({most_.by_length[3], most_.by_length[1] - one, floor_half(d - in_.by_length[2])});
+    return lo <= hi;
+  }
+
+  // Takes a candidate's code; false, changing nothing, when it overlaps the taken code.
+  bool take(size_t i) {
+    const Candidate& c = u_.candidates[i];
     for (uint16_t b : c.operands)
       if (starts_[b]) return false;
-    bool adds = false;
-    for (uint16_t s : c.starts) {
-      if (starts_[s]) continue;
-      if (code_[s]) return false;
-      adds = true;
-    }
-    if (!adds) return false;
-    for (size_t i = 0; i < c.starts.size(); ++i) {
-      const uint16_t s = c.starts[i];
-      if (starts_[s]) continue;
-      starts_[s] = true;
-      chosen_bits_.set(bit_of_[s]);
-      undo_starts_.push_back(s);
-      undo_ops_.push_back(c.start_ops[i]);
-      ++acc_.starts;
-      if (s >= kBootProgram) ++acc_.ipl_starts;
-      if (op_refs_[c.start_ops[i]]++ == 0) set_opcode(c.start_ops[i], true);
+    for (uint16_t s : c.starts)
+      if (!starts_[s] && code_[s]) return false;
+    for (uint32_t id : ids_[i]) {
+      if (in_refs_[id]++ != 0) continue;
+      starts_[info_[id].address] = true;
+      in_.add(info_[id]);
     }
     for (uint16_t b : c.bytes) {
-      if (code_[b]) continue;
+      if (byte_refs_[b]++ != 0) continue;
       code_[b] = true;
-      ++acc_.code_bytes;
-      acc_.code_runs = acc_.code_runs + 1 - neighbours(b);
-      undo_bytes_.push_back(b);
+      ++code_bytes_;
+      code_runs_ = code_runs_ + 1 - neighbours(b);
     }
     return true;
   }
 
-  void undo(size_t mark_starts, size_t mark_bytes) {
-    while (undo_bytes_.size() > mark_bytes) {
-      const uint16_t b = undo_bytes_.back();
-      undo_bytes_.pop_back();
+  void untake(size_t i) {
+    const Candidate& c = u_.candidates[i];
+    for (uint16_t b : c.bytes) {
+      if (--byte_refs_[b] != 0) continue;
       code_[b] = false;
-      --acc_.code_bytes;
-      acc_.code_runs = acc_.code_runs + neighbours(b) - 1;
+      --code_bytes_;
+      code_runs_ = code_runs_ + neighbours(b) - 1;
     }
-    while (undo_starts_.size() > mark_starts) {
-      const uint16_t s = undo_starts_.back();
-      const uint8_t op = undo_ops_.back();
-      undo_starts_.pop_back();
-      undo_ops_.pop_back();
-      starts_[s] = false;
-      chosen_bits_.clear(bit_of_[s]);
-      --acc_.starts;
-      if (s >= kBootProgram) --acc_.ipl_starts;
-      if (--op_refs_[op] == 0) set_opcode(op, false);
+    for (uint32_t id : ids_[i]) {
+      if (--in_refs_[id] != 0) continue;
+      starts_[info_[id].address] = false;
+      in_.remove(info_[id]);
     }
+  }
+
+  void leave_out(size_t i) {
+    for (uint32_t id : ids_[i])
+      if (--most_refs_[id] == 0) most_.remove(info_[id]);
+  }
+
+  void take_back(size_t i) {
+    for (uint32_t id : ids_[i])
+      if (most_refs_[id]++ == 0) most_.add(info_[id]);
   }
 
   uint32_t neighbours(uint16_t b) const {
     return (b > 0 && code_[b - 1u]) + (b < 0xFFFF && code_[b + 1u]);
   }
 
-  void set_opcode(uint8_t op, bool on) {
-    ops_[op] = on;
-    acc_.opcodes = on ? acc_.opcodes + 1 : acc_.opcodes - 1;
-    if (staged(op)) acc_.staged = on ? acc_.staged + 1 : acc_.staged - 1;
-  }
-
-  bool exceeds() const {
-    return acc_.starts > want_.starts || acc_.ipl_starts > want_.ipl_starts || acc_.code_bytes > want_.code_bytes ||
-           acc_.opcodes > want_.opcodes || acc_.staged > want_.staged;
+  // The figures of the taken candidates' table with the base table.
+  ProofFigures figures() const {
+    return {static_cast<uint32_t>(in_.starts()), in_.ipl, code_bytes_, code_runs_, in_.opcodes, in_.staged};
   }
 
   void note_closest() {
-    const uint32_t d = distance(acc_, want_);
+    const uint32_t d = distance(figures(), want_);
     if (d >= closest_distance_) return;
     closest_distance_ = d;
     closest_ = chosen_;
-    closest_figures_ = acc_;
+    closest_figures_ = figures();
   }
 
-  // A set of the size being tried: a match when it shows the figures and is valid; a second
-  // match with another table ends the search.
+  // A set of the level's size: a match when it shows the figures and is valid, kept when no
+  // match kept already gives its table.
   void judge() {
-    if (!(acc_ == want_) || !valid_set(u_, chosen_)) return;
-    if (!matched_) {
-      matched_ = true;
-      found_ = chosen_;
-      found_starts_ = std::make_unique<AddressSet>(starts_);
-    } else if (*found_starts_ != starts_) {
-      ambiguous_ = stop_ = true;
-      other_ = chosen_;
+    if (!(figures() == want_) || !valid_set(u_, chosen_)) return;
+    for (const auto& starts : match_starts_)
+      if (*starts == starts_) return;
+    if (matches_.size() == kNamedSets) {
+      ++unnamed_;
+      return;
     }
+    matches_.push_back(chosen_);
+    match_starts_.push_back(std::make_unique<AddressSet>(starts_));
   }
 
   const Universe& u_;
   ProofFigures want_;
   uint64_t limit_;
-  std::vector<size_t> order_;  // candidates by the starts they add, most first
-  std::vector<uint32_t> bit_of_;  // a candidate start's bit in the StartBits sets
-  StartBits chosen_bits_;         // the starts that the chosen candidates add
-  std::vector<StartBits> suffix_starts_;  // those that order_[i..] add
-  std::vector<OpcodeSet> suffix_ops_;
+  std::vector<size_t> order_;                // candidates by the starts they add, most first
+  std::vector<StartInfo> info_;              // the distinct starts that candidates add
+  std::vector<uint32_t> id_of_;              // a start's index in info_
+  std::vector<std::vector<uint32_t>> ids_;   // each candidate's starts
+  std::vector<uint32_t> in_refs_, most_refs_;  // per start: taken candidates, taken or undecided ones that give it
+  Tally in_, most_;                          // with the base table's starts
+  std::vector<uint16_t> byte_refs_;          // per address: taken candidates whose code holds it
   std::unique_ptr<AddressSet> starts_storage_ = std::make_unique<AddressSet>();
   std::unique_ptr<AddressSet> code_storage_ = std::make_unique<AddressSet>();
-  AddressSet& starts_ = *starts_storage_;
+  AddressSet& starts_ = *starts_storage_;  // of the base table and the taken candidates
   AddressSet& code_ = *code_storage_;
-  uint32_t op_refs_[256] = {};
-  OpcodeSet ops_;
-  ProofFigures acc_{};
-  uint32_t base_starts_ = 0;
+  uint32_t code_bytes_ = 0, code_runs_ = 0;
+  size_t size_ = 0;  // of the level's sets
   std::vector<size_t> chosen_;
-  std::vector<uint16_t> undo_starts_, undo_bytes_;
-  std::vector<uint8_t> undo_ops_;
   uint64_t sets_ = 0;
-  bool stop_ = false, limited_ = false, matched_ = false, ambiguous_ = false;
-  size_t sizes_done_ = 0;
-  std::vector<size_t> found_, other_, closest_;
-  std::unique_ptr<AddressSet> found_starts_;
+  bool stop_ = false, limited_ = false;
+  size_t rounds_done_ = 0;
+  std::vector<std::vector<size_t>> matches_;
+  std::vector<std::unique_ptr<AddressSet>> match_starts_;
+  uint64_t unnamed_ = 0;
+  std::vector<size_t> closest_;
   uint32_t closest_distance_;
   ProofFigures closest_figures_;
 };
@@ -480,6 +509,31 @@ std::string with(const std::vector<uint16_t>& base, const std::vector<uint16_t>&
 // "12 tables", "1 table".
 std::string count_of(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
+// A set of candidates by its entries or, when it holds more than half of them, by those it
+// leaves out; in brackets unless it is one entry.
+std::string set_name(const Universe& u, const std::vector<size_t>& chosen) {
+  std::string name;
+  if (2 * chosen.size() <= u.candidates.size()) {
+    name = hex_list(entries_of(u, chosen));
+  } else {
+    std::vector<bool> taken(u.candidates.size(), false);
+    for (size_t i : chosen) taken[i] = true;
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < taken.size(); ++i)
+      if (!taken[i]) out.push_back(u.candidates[i].entry);
+    name = "all candidates but " + hex_list(out);
+  }
+  return name.find(' ') == std::string::npos ? name : "(" + name + ")";
+}
+
+// "both A and B give", "each of A, B and C gives".
+std::string sets_that_give(std::vector<std::string> names) {
+  std::string text = names.size() == 2 ? "both " : "each of ";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text + (names.size() == 2 ? " give " : " gives ");
+}
+
 // Why the search found no entries: the candidates, what ended it, the base table's figures, those
 // of every candidate together and the closest ones found.
 std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& search, const std::vector<uint16_t>& base,
@@ -488,16 +542,25 @@ std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& se
   for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
   std::string text = "candidates " + hex_list(candidates) + " (from " + count_of(u.tables, "table") +
                      (u.refused ? "; " + std::to_string(u.refused) + " more words refused alone)" : ")");
-  if (search.ambiguous())
-    return text + ": both " + hex_list(entries_of(u, search.found())) + " and " +
-           hex_list(entries_of(u, search.other())) + " give " + smp_figures_text(want) + " (different tables)";
+  const std::string limit = "the search reached its limit of " + std::to_string(set_limit) + " sets";
+  const size_t round = search.rounds_done();
+  const std::string of_round = count_of(round, "candidate") + " or of all but " + count_of(round, "candidate");
+  if (search.matches().size() > 1) {
+    std::vector<std::string> names;
+    for (const std::vector<size_t>& m : search.matches()) names.push_back(set_name(u, m));
+    if (search.unnamed() > 0) names.push_back(count_of(search.unnamed(), "more set"));
+    text += ": " + sets_that_give(names) + smp_figures_text(want) + " (different tables)";
+    if (search.limited()) text += "; " + limit + " before it had tried every other set of " + of_round;
+    return text;
+  }
   if (search.limited()) {
-    text += ": the search reached its limit of " + std::to_string(set_limit) + " sets";
-    if (search.matched())
-      text += " before it had tried every other set of the size of " + with(base, entries_of(u, search.found()));
-    else if (search.sizes_done() > 0)
-      text += ", every set of up to " + count_of(search.sizes_done() - 1, "candidate") + " tried: none gives " +
-              smp_figures_text(want);
+    text += ": " + limit;
+    if (!search.matches().empty())
+      text += " after " + with(base, entries_of(u, search.matches()[0])) +
+              " gave the figures, before it had tried every other set of " + of_round;
+    else if (round > 0)
+      text += ", every set of up to " + count_of(round - 1, "candidate") + " or of all but up to " +
+              count_of(round - 1, "candidate") + " tried: none gives " + smp_figures_text(want);
   } else {
     text += ": no set gives " + smp_figures_text(want);
   }
@@ -517,29 +580,6 @@ std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& se
 }
 
 }  // namespace
-
-std::vector<DispatchTable> smp_dispatch_tables(const uint8_t* image, const SmpProofTable& t, uint8_t letter) {
-  std::vector<DispatchTable> tables;
-  const CodeRange* range = smp_driver_code_range(letter);
-  if (range == nullptr) return tables;
-  auto loads = std::make_unique<AddressSet>();
-  for (uint32_t pc = 0; pc < kBootProgram; ++pc)
-    if (is_load(t.expected[pc])) (*loads)[word_at(image, pc + 1)] = true;
-  for (uint32_t pc = 0; pc < kBootProgram; ++pc) {
-    const uint8_t op = t.expected[pc];
-    if (op != kJmpIndexed && !is_load(op)) continue;
-    const uint16_t at = word_at(image, pc + 1);
-    if (is_load(op) && at > 0 && (*loads)[at - 1u]) continue;  // the high bytes of a table read at `at - 1`
-    DispatchTable d{static_cast<uint16_t>(pc), at, {}};
-    for (uint32_t a = at; a < 0xFFFF; a += 2) {
-      const uint16_t w = word_at(image, a);
-      if (w < range->low || w > range->high) break;
-      d.words.push_back(w);
-    }
-    if (!d.words.empty()) tables.push_back(std::move(d));
-  }
-  return tables;
-}
 
 int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, uint8_t letter,
                      const ProofFigures& want, std::vector<uint16_t>* entries, std::string* report,
@@ -564,9 +604,9 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
   }
   SetSearch search(u, want, set_limit);
   search.run();
-  if (search.matched() && !search.ambiguous() && !search.limited()) {
+  if (search.matches().size() == 1 && !search.limited()) {
     *entries = base;
-    const std::vector<uint16_t> found = entries_of(u, search.found());
+    const std::vector<uint16_t> found = entries_of(u, needed(u, search.matches()[0]));
     entries->insert(entries->end(), found.begin(), found.end());
     *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " + from + " tried";
     return 1;

@@ -6,8 +6,16 @@
 // - A dispatch table is a run of words, low byte first, that an instruction of the derived
 //   code outside the boot program reads with an index: JMP [!abs+X] (a jump table), or
 //   MOV A,!abs+X or MOV A,!abs+Y (an entry pushed and returned to; a read of abs+1 beside a read
-//   of abs takes the high bytes of the same table). The table starts at the operand address and
-//   runs up to its first word outside the driver's code range, or to the end of audio RAM.
+//   of abs takes the high bytes of the same table). A word can be an entry when its two bytes
+//   are no code of the reading table, it lies in the driver's code range and its code derives
+//   with the driver's opcodes.
+// - When the word at the operand can be an entry, the table starts there and runs up to its
+//   first word outside the driver's code range, or to the end of audio RAM. Otherwise a jump,
+//   or a pushed entry (loads of both bytes of each word, the low byte's followed by PUSH A),
+//   reads it through a base (commands numbered from $E0 through ASL A; MOV X,A;
+//   JMP [!table-$1C0+X]): the table is the longest run (the first of the longest) of at least
+//   two words that can be entries, starting 1 to $200 bytes past the operand. Any other load
+//   whose operand holds no entry (a table of data words or bytes) reads no table.
 // - Each word of a table that is not already a start of the base entries' table is a candidate
 //   entry. A candidate's own code is derived, and the tables that it reads give further
 //   candidates, to any depth. A candidate whose code does not derive, holds an opcode outside the
@@ -18,13 +26,20 @@
 // - When the table of the base entries and every candidate shows exactly the figures, it is the
 //   only table that a set can give, and the entries are the candidates that it needs (one whose
 //   starts the others give as well is left out while the rest stays valid). Otherwise the search
-//   takes the smallest valid sets whose table, with the base entries, shows exactly the figures,
-//   tried by size with bounds on what the set and the candidates after it can still add (their
-//   starts together, not one by one: handlers that share code count it once). They must all
-//   give one table; two different tables, none, or a search that reaches its limit of sets
-//   before it has shown this is a refusal, reported with the candidates, the base table's
-//   figures, those of every candidate together and the closest figures found. The limit is a
-//   count, so that the outcome does not depend on the machine's speed.
+//   tries the valid sets in rounds: round r the sets of r candidates (upward from none), then
+//   those of all candidates but r (downward from every one: the fewest left out first), until a
+//   round holds a set whose table, with the base entries, shows exactly the figures, or the two
+//   directions meet. Each size is searched taking or leaving out each candidate in turn, pruned
+//   by what the taken ones show already and what the taken and undecided ones can still show
+//   together (starts in the boot program, opcodes, staged opcodes, and the starts of one, two and
+//   three bytes that make the starts and the code bytes); a start that several candidates give
+//   (a shared tail, a subroutine) counts once. The sets of that round must all give one table
+//   (sets that give the same table give the same rows, so they are one answer, and the entries
+//   are those of the first found that it needs); two or more different tables are refused,
+//   naming each set (up to eight, then how many more). No set, or a search that reaches its
+//   limit of sets before its round is done, is a refusal too, reported with the candidates, the
+//   rounds done, the base table's figures, those of every candidate together and the closest
+//   figures found. The limit is a count, so that the outcome does not depend on the machine.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "isa_level.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -73,23 +75,27 @@ __attribute__((target("sha,ssse3,sse4.1"))) void blocks_sha_extensions(uint32_t 
 }
 #endif
 
-}  // namespace
-
-int sha256_extensions_available() {
+IsaLevel g_blocks([] {
 #if VANTORIX_SHA_EXTENSIONS
-  static const int available = detect_sha_extensions();
-  return available;
+  return detect_sha_extensions();
 #else
   return 0;
 #endif
-}
+});
+
+}  // namespace
+
+int sha256_level(int level) { return g_blocks.cap(level); }
+uint64_t sha256_level_runs(int level) { return g_blocks.runs(level); }
 
 void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count) {
 #if VANTORIX_SHA_EXTENSIONS
-  if (sha256_extensions_available()) {
+  if (g_blocks.take()) {
     blocks_sha_extensions(state, data, count);
     return;
   }
+#else
+  g_blocks.take();
 #endif
   for (size_t i = 0; i < count; ++i) sha256_transform(state, data + 64 * i);
 }

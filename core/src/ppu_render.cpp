@@ -185,9 +185,15 @@ __attribute__((target("avx2"))) void front_pixels_wide(const uint32_t* const lay
   // The last pixels again with the seven before them: the same values.
   if (x < end) front_eight_max<kCount>(layers, backdrop, end - 8, out);
 }
-
-ppu::IsaLevel g_pick([] { return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("sse4.1") ? 1 : 0; });
 #endif
+
+IsaLevel g_pick([] {
+#if VANTORIX_PPU_MAX32
+  return __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("sse4.1") ? 1 : 0;
+#else
+  return 0;
+#endif
+});
 
 // No pixels of a layer.
 const uint32_t kNoPixels[256] = {};
@@ -195,10 +201,12 @@ const uint32_t kNoPixels[256] = {};
 // front_pixels of `kCount` layers with the widest maximum the processor has.
 template <uint32_t kCount>
 void front_pixels_best(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
+  const int level = end - begin >= 4 ? g_pick.take() : 0;
 #if VANTORIX_PPU_MAX32
-  const int level = end - begin >= 4 ? g_pick.get() : 0;
   if (end - begin >= 8 && level >= 2) return front_pixels_wide<kCount>(layers, backdrop, begin, end, out);
   if (level >= 1) return front_pixels_max<kCount>(layers, backdrop, begin, end, out);
+#else
+  (void)level;
 #endif
   front_pixels<kCount>(layers, backdrop, begin, end, out);
 }
@@ -541,11 +549,15 @@ VANTORIX_WIDE_COMPOSE_TARGET void compose_spans_wide(const StaticCore* core, con
     }
   }
 }
-
-ppu::IsaLevel g_colour_stage([] {
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
-});
 #endif
+
+IsaLevel g_colour_stage([] {
+#if VANTORIX_PPU_WIDE_COMPOSE
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+#else
+  return 0;
+#endif
+});
 
 void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
@@ -589,8 +601,9 @@ void compose_line(StaticCore* core, uint32_t line) {
 
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
+  const int stage_level = g_colour_stage.take();
 #if VANTORIX_PPU_WIDE_COMPOSE
-  if (g_colour_stage.get()) {
+  if (stage_level) {
     const ColourStage cs{{clip[0] ? 0 : 0x7FFFu, clip[1] ? 0 : 0x7FFFu},
                          {any_math && !prevent[0], any_math && !prevent[1]},
                          sub_screen, subtract, {half && !clip[0], half && !clip[1]}, own_colours, brightness,
@@ -598,6 +611,8 @@ void compose_line(StaticCore* core, uint32_t line) {
     const uint32_t screens[2] = {tm, ts}, windows[2] = {tmw, tsw};
     return compose_spans_wide(core, cs, spans, span_count, layers, backdrop, screens, windows, row);
   }
+#else
+  (void)stage_level;
 #endif
 
   uint32_t main[256], sub[256];
@@ -667,23 +682,11 @@ void compose_line(StaticCore* core, uint32_t line) {
 
 }  // namespace
 
-int ppu::front_pick_level(int level) {
-#if VANTORIX_PPU_MAX32
-  return g_pick.cap(level);
-#else
-  (void)level;
-  return 0;
-#endif
-}
+int ppu::front_pick_level(int level) { return g_pick.cap(level); }
+uint64_t ppu::front_pick_runs(int level) { return g_pick.runs(level); }
 
-int ppu::colour_stage_level(int level) {
-#if VANTORIX_PPU_WIDE_COMPOSE
-  return g_colour_stage.cap(level);
-#else
-  (void)level;
-  return 0;
-#endif
-}
+int ppu::colour_stage_level(int level) { return g_colour_stage.cap(level); }
+uint64_t ppu::colour_stage_runs(int level) { return g_colour_stage.runs(level); }
 
 int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x) {
   ppu::WindowSetup w;

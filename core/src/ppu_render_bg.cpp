@@ -276,7 +276,8 @@ inline uint32_t mode7_byte(const StaticCore* core, const Mode7Setup& s, uint32_t
   return mode7_byte_at(core, s, s.base_x + s.ma * xp, s.base_y + s.mc * xp);
 }
 
-// Index and level of a non-zero mode-7 pixel byte on BG1 or BG2.
+// Index and level of a mode-7 pixel byte on BG1 or BG2; index 0 is transparent (on BG2 bit 7
+// is the level, so $80 is transparent too).
 inline void mode7_index(const Mode7Setup& s, uint32_t bg, uint32_t pixel, uint32_t* index, uint32_t* level) {
   if (bg == 0) {
     *index = pixel;
@@ -512,7 +513,7 @@ template <uint32_t kBits, uint32_t kSize, bool kWide = false>
 inline uint32_t mode7_packed(const Mode7Setup& s, uint32_t bg, uint32_t pixel) {
   uint32_t index, level;
   mode7_index(s, bg, pixel, &index, &level);
-  return pixel ? pack_indexed(level, bg, index) : 0;
+  return index ? pack_indexed(level, bg, index) : 0;
 }
 
 #if VANTORIX_PPU_SSE2
@@ -551,16 +552,17 @@ inline int mode7_group(const StaticCore* core, const Mode7Setup& s, uint32_t bg,
     pack_group(bytes, pack_indexed(s.ext ? 3 : 2, 0, 0), out);
     return 1;
   }
-  // BG2: bit 7 is the level (5 or 1), bits 0-6 the index.
+  // BG2: bit 7 is the level (5 or 1), bits 0-6 the index, transparent where they are 0.
   const __m128i zero = _mm_setzero_si128();
   const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(bytes)), zero);
   const __m128i base = _mm_set1_epi32(static_cast<int32_t>(pack_indexed(1, 1, 0)));
   const __m128i low7 = _mm_set1_epi32(0x7F);
   for (uint32_t half = 0; half < 2; ++half) {
     const __m128i p = half ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
+    const __m128i index = _mm_and_si128(p, low7);
     const __m128i level = _mm_slli_epi32(_mm_srli_epi32(p, 7), kPackLevelShift + 2);  // 4 levels up
-    const __m128i packed = _mm_add_epi32(_mm_add_epi32(base, level), _mm_and_si128(p, low7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * half), _mm_andnot_si128(_mm_cmpeq_epi32(p, zero), packed));
+    const __m128i packed = _mm_add_epi32(_mm_add_epi32(base, level), index);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * half), _mm_andnot_si128(_mm_cmpeq_epi32(index, zero), packed));
   }
   return 1;
 }
@@ -636,6 +638,7 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
     default: return opt ? fetch_line_offset_per_tile<8, 16, true>(core, s, out) : fetch_line_in_order<8, 16, true>(core, s, out);
   }
 }
+#endif
 
 IsaLevel g_decode([] {
 #if VANTORIX_PPU_AVX512_FETCH
@@ -643,15 +646,18 @@ IsaLevel g_decode([] {
       __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
     return 2;
 #endif
+#if VANTORIX_PPU_WIDE_FETCH
   return __builtin_cpu_supports("avx2") ? 1 : 0;
-});
+#else
+  return 0;
 #endif
+});
 
 // The line by a wide fetch where the processor has one (in order, or by offset-per-tile
 // columns where `opt`); false where the general fetch must run.
 bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
+  const int level = g_decode.take();
 #if VANTORIX_PPU_WIDE_FETCH
-  const int level = g_decode.get();
 #if VANTORIX_PPU_AVX512_FETCH
   if (level >= 2 && !s.direct) {
     fetch_line_avx512(core, s, opt, out);
@@ -663,7 +669,7 @@ bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_
     return true;
   }
 #else
-  (void)core, (void)s, (void)opt, (void)out;
+  (void)core, (void)s, (void)opt, (void)out, (void)level;
 #endif
   return false;
 }
@@ -693,7 +699,7 @@ void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[25
   uint32_t whole[256];
   fetch_in_order(core, s, whole);
 #if VANTORIX_PPU_WIDE_FETCH
-  if (8 % s.mosaic == 0 && g_decode.get()) return mosaic_blocks_wide(whole, s.mosaic, out);
+  if (8 % s.mosaic == 0 && g_decode.take()) return mosaic_blocks_wide(whole, s.mosaic, out);
 #endif
   uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
@@ -741,14 +747,9 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t o
   fetch_in_order(core, s, out);
 }
 
-int planar_decode_level(int level) {
-#if VANTORIX_PPU_WIDE_FETCH
-  return g_decode.cap(level);
-#else
-  (void)level;
-  return 0;
-#endif
-}
+int planar_decode_level(int level) { return g_decode.cap(level); }
+int planar_decode_take() { return g_decode.take(); }
+uint64_t planar_decode_runs(int level) { return g_decode.runs(level); }
 
 }  // namespace ppu
 
@@ -780,10 +781,9 @@ int ppu_fetch_mode7_pixel(const StaticCore* core, uint32_t bg, uint32_t x, uint3
   ppu::mode7_setup(core, row, &s);
   *out = LayerPixel{0, 0, 0, static_cast<uint8_t>(bg), 0, 1};
   if (!ppu::mode7_layer_exists(s, bg)) return 1;
-  const uint32_t pixel = ppu::mode7_byte(core, s, x & 255);
-  if (pixel == 0) return 1;
   uint32_t index, level;
-  ppu::mode7_index(s, bg, pixel, &index, &level);
+  ppu::mode7_index(s, bg, ppu::mode7_byte(core, s, x & 255), &index, &level);
+  if (index == 0) return 1;
   *out = LayerPixel{ppu::cgram_colour(core, index), static_cast<uint8_t>(index), static_cast<uint8_t>(level),
                     static_cast<uint8_t>(bg), 0, 0};
   return 1;

@@ -1,11 +1,11 @@
 // Shared pieces of the scanline renderer: register access, per-line set-ups of the layers.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/ppu_render.h"
+#include "isa_level.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -137,32 +137,6 @@ inline void pack_group(uint64_t colours, uint32_t first, uint32_t out[8]) {
 #endif
 }
 
-// An instruction-set level, asked of the processor (`best`) on first use; tests may cap it.
-class IsaLevel {
- public:
-  explicit constexpr IsaLevel(int (*best)()) : best_(best) {}
-  int get() {
-    int level = level_.load(std::memory_order_relaxed);
-    if (level < 0) {
-      level = best_();
-      level_.store(level, std::memory_order_relaxed);
-    }
-    return level;
-  }
-  // Caps the level at `level` (at most what the processor has); -1 leaves it. The level taken.
-  int cap(int level) {
-    if (level >= 0) {
-      const int best = best_();
-      level_.store(level < best ? level : best, std::memory_order_relaxed);
-    }
-    return get();
-  }
-
- private:
-  int (*best_)();
-  std::atomic<int> level_{-1};  // -1 until the processor is asked
-};
-
 // Object levels of the current mode, by OBJ priority.
 void object_levels(const StaticCore* core, uint8_t out[4]);
 
@@ -208,14 +182,17 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 
 // The front-pixel pick takes the 32-bit maximum of AVX2 (level 2) or SSE4.1 (level 1) where the
 // processor has it, else SSE2 compares (level 0). `level` caps it at that level, -1 leaves it;
-// returns the level taken.
+// returns the level taken. front_pick_runs: the runs of its path at `level` (spans of a line).
 int front_pick_level(int level);
+uint64_t front_pick_runs(int level);
 
 // Pixel resolution and the colour stage take 32 pixels at a time, and look up 64 colours at a
 // time, with AVX-512 and its byte permutes (level 1) where the processor has them; else the
 // front-pixel pick resolves the screens and the colour stage takes 8 pixels with SSE2 (level
-// 0). `level` caps it at that level, -1 leaves it; returns the level taken.
+// 0). `level` caps it at that level, -1 leaves it; returns the level taken. colour_stage_runs:
+// the runs of its path at `level` (lines).
 int colour_stage_level(int level);
+uint64_t colour_stage_runs(int level);
 
 // Background lines and objects decode each character row of 8 pixels in one AVX2 vector (level
 // 1) where the processor has it, else in 64-bit words (level 0); background lines in order or by
@@ -223,8 +200,12 @@ int colour_stage_level(int level);
 // the tile rows of a line's overlay sprites are decoded 16 at a time and object slivers are
 // merged by masked stores, with AVX-512 and its byte-permute and bit-matrix instructions (level
 // 2) where it has those.
-// `level` caps it at that level, -1 leaves it; returns the level taken.
+// `level` caps it at that level, -1 leaves it; returns the level taken. planar_decode_take: the
+// level for a dispatch of a line or call, counted as a run (IsaLevel::take); planar_decode_runs:
+// the runs at `level`.
 int planar_decode_level(int level);
+int planar_decode_take();
+uint64_t planar_decode_runs(int level);
 
 // BG `bg` (0-3) along frame row `row` (the console's line row + 1) in the current mode, packed;
 // unused layers give no pixels.

@@ -470,7 +470,7 @@ VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core
 // The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
 void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
 #if VANTORIX_PPU_AVX512_FETCH
-  if (ppu::planar_decode_level(-1) >= 2) return compose_overlay_sprites_512(core, line, out);
+  if (ppu::planar_decode_take() >= 2) return compose_overlay_sprites_512(core, line, out);
 #endif
   uint8_t levels[4];
   ppu::object_levels(core, levels);
@@ -545,7 +545,7 @@ __attribute__((target("avx512f,avx512bw"))) void objects_on_line_512(const Stati
 
 void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2]) {
 #if VANTORIX_PPU_AVX512_FETCH
-  if (planar_decode_level(-1) >= 2) return objects_on_line_512(core, line, on);
+  if (planar_decode_take() >= 2) return objects_on_line_512(core, line, on);
 #endif
 #if VANTORIX_PPU_SSE2
   const uint8_t* oam = core->oam;
@@ -742,7 +742,7 @@ VANTORIX_MASKED_MERGE_TARGET void evaluate_objects_512(const StaticCore* core, u
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
 #if VANTORIX_PPU_WIDE_FETCH
-  const int level = ppu::planar_decode_level(-1);
+  const int level = ppu::planar_decode_take();
 #if VANTORIX_PPU_AVX512_FETCH
   if (level >= 2) return evaluate_objects_512<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
 #endif

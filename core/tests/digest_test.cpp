@@ -29,34 +29,36 @@ TEST(Sha256, StandardVectors) {
 
 // Digests of generated data, computed independently of this code; the lengths cover every
 // padding boundary (one or two final blocks).
+constexpr struct {
+  size_t length;
+  const char* digest;
+} kGeneratedDigests[] = {
+    {55, "1deace58c745f3ecadde68a5923f494c3703fa73f0306483ccb898a5826e8d70"},
+    {56, "06dbe23685750e4d3881ded95047abaf93fa8f9c5d3501dc57c717a72ff1398e"},
+    {63, "47fb38b12335c9298d09280515c0666489a189d1554bb0ac1a0740806ce9d8b6"},
+    {64, "dfa798724b1a8014994f363e5da7474ed26ce3757fb29e07aa47ad5a9352d37b"},
+    {65, "dd2eab5a5507d7717c63ce953d9ac61752c21e664425ad1227054722a0d97f69"},
+    {119, "c6e0f435df5d7d265baacca31e0602c00aa22fa6d3819aed664649294c743756"},
+    {120, "17eb8960823a644bde3065620bb9d45931fe8993fd8eb692a17aff0fd725db6a"},
+    {1000003, "cfac01d21a4a2bf8dc11816e3b83d63d19e7f04b1921d5ae47379a08cf856cdd"},
+};
+
 TEST(Sha256, GeneratedDataAroundPaddingBoundaries) {
-  const struct {
-    size_t length;
-    const char* digest;
-  } cases[] = {
-      {55, "1deace58c745f3ecadde68a5923f494c3703fa73f0306483ccb898a5826e8d70"},
-      {56, "06dbe23685750e4d3881ded95047abaf93fa8f9c5d3501dc57c717a72ff1398e"},
-      {63, "47fb38b12335c9298d09280515c0666489a189d1554bb0ac1a0740806ce9d8b6"},
-      {64, "dfa798724b1a8014994f363e5da7474ed26ce3757fb29e07aa47ad5a9352d37b"},
-      {65, "dd2eab5a5507d7717c63ce953d9ac61752c21e664425ad1227054722a0d97f69"},
-      {119, "c6e0f435df5d7d265baacca31e0602c00aa22fa6d3819aed664649294c743756"},
-      {120, "17eb8960823a644bde3065620bb9d45931fe8993fd8eb692a17aff0fd725db6a"},
-      {1000003, "cfac01d21a4a2bf8dc11816e3b83d63d19e7f04b1921d5ae47379a08cf856cdd"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kGeneratedDigests) {
     const auto d = generated(c.length);
     EXPECT_EQ(hex_of(d.data(), d.size()), c.digest) << c.length;
   }
 }
 
-// The SHA extensions are taken wherever the processor has them: nothing caps their level.
-int sha_extensions_level(int) { return sha256_extensions_available(); }
-
 class Sha256AtLevel : public AtVectorLevel {};
 
-// The processor's SHA extensions and the portable rounds give the same state, from the initial
-// state and from states met in the middle of a message.
+// The blocks at the level give the digests of generated data, and the state of the rounds block
+// by block, from the initial state and from states met in the middle of a message.
 TEST_P(Sha256AtLevel, BlocksMatchThePortableRounds) {
+  for (const auto& c : kGeneratedDigests) {
+    const auto d = generated(c.length);
+    EXPECT_EQ(hex_of(d.data(), d.size()), c.digest) << c.length;
+  }
   std::vector<uint8_t> data(64 * 40);
   uint32_t x = 0x9E3779B9u;
   for (uint8_t& b : data) {
@@ -72,7 +74,9 @@ TEST_P(Sha256AtLevel, BlocksMatchThePortableRounds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Level, Sha256AtLevel, ::testing::Values(VectorLevel{"sha_extensions_digest", sha_extensions_level, 1}),
+INSTANTIATE_TEST_SUITE_P(Level, Sha256AtLevel,
+                         ::testing::Values(VectorLevel{"portable_digest", sha256_level, 0, sha256_level_runs},
+                                           VectorLevel{"sha_extensions_digest", sha256_level, 1, sha256_level_runs}),
                          vector_level_name);
 
 TEST(Crc32, StandardAndGeneratedValues) {

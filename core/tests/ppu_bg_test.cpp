@@ -563,26 +563,67 @@ TEST(PpuMode7, CentreAndNegativeTerms) {
   EXPECT_EQ(p.level, 2);
 }
 
+// mode7_scene's CGRAM colour of index `index`, or of the backdrop for -1.
+constexpr uint16_t scene_colour(int index) { return static_cast<uint16_t>(0x100 + (index < 0 ? 0 : index)); }
+
+// EXTBG's BG2 takes the byte's low 7 bits, bit 7 its level (5, else 1), and is transparent where
+// those bits are 0 ($80 too); BG1 keeps the whole byte at level 3. The byte at frame row 0, x 0
+// over BG1, over an object of priority 1 (level 4, colour 131) and over the backdrop, without
+// colour math and with the fixed colour added to the main screen or the sub screen's BG2 added.
 TEST(PpuMode7, ExtBgSecondLayer) {
+  constexpr uint16_t kFixed = 0x0820;  // green 1, blue 2: no channel of a sum below passes 31
   struct Case {
     uint8_t pixel;
-    uint8_t tm;
-    int expected;
+    uint8_t tm, ts, cgwsel, cgadsub;
+    uint16_t expected;
   };
   const Case cases[] = {
-      {0x85, 0x02, 0x05},  // BG2 drops bit 7
-      {0x85, 0x03, 0x05},  // level 5 over BG1's 3
-      {0x05, 0x03, 0x05},  // BG1 (3) over BG2's 1: the same colour index
-      {0x86, 0x01, 0x86},  // BG1 keeps all 8 bits
+      {0x85, 0x02, 0, 0, 0, scene_colour(0x05)},  // BG2 drops bit 7
+      {0x85, 0x03, 0, 0, 0, scene_colour(0x05)},  // level 5 over BG1's 3
+      {0x05, 0x03, 0, 0, 0, scene_colour(0x05)},  // BG1 (3) over BG2's 1: the same colour index
+      {0x86, 0x01, 0, 0, 0, scene_colour(0x86)},  // BG1 keeps all 8 bits
+      // Over BG1.
+      {0x00, 0x03, 0, 0, 0, scene_colour(-1)},
+      {0x80, 0x03, 0, 0, 0, scene_colour(0x80)},
+      {0x81, 0x03, 0, 0, 0, scene_colour(0x01)},
+      {0x7F, 0x03, 0, 0, 0, scene_colour(0x7F)},
+      // Over an object.
+      {0x00, 0x12, 0, 0, 0, scene_colour(131)},
+      {0x80, 0x12, 0, 0, 0, scene_colour(131)},
+      {0x81, 0x12, 0, 0, 0, scene_colour(0x01)},
+      {0x7F, 0x12, 0, 0, 0, scene_colour(131)},
+      // Over the backdrop, the fixed colour added to the backdrop and BG1 but not to BG2.
+      {0x00, 0x02, 0, 0, 0x21, scene_colour(-1) + kFixed},
+      {0x80, 0x02, 0, 0, 0x21, scene_colour(-1) + kFixed},
+      {0x81, 0x02, 0, 0, 0x21, scene_colour(0x01)},
+      {0x7F, 0x02, 0, 0, 0x21, scene_colour(0x7F)},
+      {0x80, 0x03, 0, 0, 0x21, scene_colour(0x80) + kFixed},
+      {0x7F, 0x03, 0, 0, 0x21, scene_colour(0x7F) + kFixed},
+      // Over the object, the fixed colour added to BG2 (objects of palettes 0-3 take none).
+      {0x80, 0x12, 0, 0, 0x02, scene_colour(131)},
+      {0x81, 0x12, 0, 0, 0x02, scene_colour(0x01) + kFixed},
+      // BG1 takes the sub screen's BG2, or the fixed colour where the sub screen shows no layer.
+      {0x00, 0x01, 0x02, 0x02, 0x21, scene_colour(-1) + kFixed},
+      {0x80, 0x01, 0x02, 0x02, 0x01, scene_colour(0x80) + kFixed},
+      {0x81, 0x01, 0x02, 0x02, 0x01, bgr(2, 20, 0)},  // (1, 12, 0) + (1, 8, 0)
   };
   for (const Case& c : cases) {
     PpuScene s;
     mode7_scene(s);
     s.set(0x2133, 0x40);
     s.set(0x212C, c.tm);
+    s.set(0x212D, c.ts);
+    s.set(0x2130, c.cgwsel);
+    s.set(0x2131, c.cgadsub);
+    s.fixed(kFixed);
     s.core->vram[2 * (64 + 8) + 1] = c.pixel;  // tile 1, pixel (0, 1): frame row 0
+    s.set(0x2101, 0x02);                       // objects at 0x8000, past the plane
+    s.solid_tile(0x8000, 0, 4, 3);
+    s.object(0, 0, 0, 0, 0x10);  // x 0, Y 0, palette 0, priority 1
     ASSERT_EQ(s.render(0), 1);
-    EXPECT_EQ(shown(s, 0, 0), c.expected) << int(c.pixel) << " " << int(c.tm);
+    EXPECT_EQ(s.pixel(0, 0), c.expected) << std::hex << "byte $" << int(c.pixel) << ", TM $" << int(c.tm) << ", TS $"
+                                         << int(c.ts) << ", CGWSEL $" << int(c.cgwsel) << ", CGADSUB $"
+                                         << int(c.cgadsub);
   }
   // Without EXTBG there is no BG2.
   PpuScene s;

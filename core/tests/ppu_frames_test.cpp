@@ -77,19 +77,22 @@ TEST_P(PpuFramesAtLevel, FramesMatchTheNarrowestLevel) {
   const VectorLevel& at = GetParam();
   const int stage_had = ppu::colour_stage_level(-1);
   if (at.cap == ppu::front_pick_level) ppu::colour_stage_level(0);
+  const uint64_t narrowest_runs = at.runs(0);
   for (uint32_t seed = 100; seed < 140; ++seed) {
     at.cap(0);
     const std::string reference = frame_digest(seed);
     at.cap(at.level);
     EXPECT_EQ(frame_digest(seed), reference) << "scene " << seed;
   }
+  EXPECT_GT(at.runs(0), narrowest_runs) << "the references were not made at the narrowest level";
   ppu::colour_stage_level(stage_had);
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, PpuFramesAtLevel,
-                         ::testing::Values(VectorLevel{"sse41_front_pick", ppu::front_pick_level, 1},
-                                           VectorLevel{"avx2_front_pick", ppu::front_pick_level, 2},
-                                           VectorLevel{"avx512_colour_stage", ppu::colour_stage_level, 1}),
+                         ::testing::Values(VectorLevel{"sse41_front_pick", ppu::front_pick_level, 1, ppu::front_pick_runs},
+                                           VectorLevel{"avx2_front_pick", ppu::front_pick_level, 2, ppu::front_pick_runs},
+                                           VectorLevel{"avx512_colour_stage", ppu::colour_stage_level, 1,
+                                                       ppu::colour_stage_runs}),
                          vector_level_name);
 
 }  // namespace

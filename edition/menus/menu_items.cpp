@@ -53,7 +53,7 @@ const char* menu_track_name(uint32_t track) { return kTrackNames[track < kTracks
 
 uint8_t menu_kind_of(const StaticCore* core) {
   const uint8_t kind = core->edition_menu.menu_kind;
-  return kind < kMenuKinds ? kind : kMenuMain;
+  return kind < kMenuKinds ? kind : uint8_t(kMenuMain);
 }
 uint8_t menu_country_of(const StaticCore* core) {
   const uint8_t country = core->edition_menu.selected_country;

@@ -96,8 +96,12 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
     std::string damaged = c.player ? image_of(&good_profile) : image_of(&good_music);
     damaged[40] ^= 0x20;  // the hash no longer matches
     ASSERT_TRUE(write_file(u8p(other), other_bytes));
-    if (c.kind == kDamaged || c.kind == kDamagedNotCopied) ASSERT_TRUE(write_file(u8p(file), damaged));
-    if (c.kind == kUnreadable) ASSERT_TRUE(fs::create_directory(u8p(file)));
+    if (c.kind == kDamaged || c.kind == kDamagedNotCopied) {
+      ASSERT_TRUE(write_file(u8p(file), damaged));
+    }
+    if (c.kind == kUnreadable) {
+      ASSERT_TRUE(fs::create_directory(u8p(file)));
+    }
     file_faults_reset();
     if (c.kind == kDamagedNotCopied) file_faults_arm(kFileFaultCopy, 1);
 
@@ -143,7 +147,9 @@ TEST_F(HostPlayerFilesTest, EachFileIsLoadedCheckedAndSavedOnItsOwn) {
     PlayerFilesReport report;
     EXPECT_EQ(host_write_last_player_files(host.get(), &report), kept ? 0 : 1);
     EXPECT_EQ((c.player ? report.player : report.music).save, kept ? kPlayerSaveKept : kPlayerSaveUnchanged);
-    if (kept) EXPECT_EQ(read_file(u8p(file)), c.kind == kUnreadable ? "" : damaged) << "not written at the end either";
+    if (kept) {
+      EXPECT_EQ(read_file(u8p(file)), c.kind == kUnreadable ? "" : damaged) << "not written at the end either";
+    }
     EXPECT_EQ((c.player ? report.music : report.player).save, kPlayerSaveUnchanged);
   }
 }

@@ -200,7 +200,9 @@ void SettingsWrites::run_every_write(Block block) {
       ASSERT_EQ(message_boxes().size(), 1u);
       EXPECT_EQ(message_boxes()[0].owner, g_main_window);
       EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
-      if (!w.status.empty()) EXPECT_EQ(message_boxes()[0].text, w.status);
+      if (!w.status.empty()) {
+        EXPECT_EQ(message_boxes()[0].text, w.status);
+      }
       if (w.status.empty()) {
         EXPECT_EQ(message_boxes()[0].text,
                   std::wstring(L"Snapshot slot 3 stays the current slot") + kNotWritten);

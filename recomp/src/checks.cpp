@@ -66,7 +66,10 @@ std::string compared_text(const Case& c, const Manifest& m) {
   if (m.check_text.empty()) return "none";
   const bool run_time = c.site && c.site->kind == SiteKind::Operand;
   std::string out;
-  for (int i = 0; i < c.length; ++i) out += (i ? " " : "") + (run_time && i ? std::string("??") : hex(c.bytes[i], 2));
+  for (int i = 0; i < c.length; ++i) {
+    if (i) out += ' ';
+    out += run_time && i ? std::string("??") : hex(c.bytes[i], 2);
+  }
   return out;
 }
 
@@ -105,7 +108,10 @@ int check_shares(const SurfaceCases& a, const Shares& shares, const std::vector<
   for (const SurfaceCases& other : all)
     if (other.manifest->name == shares.name) b = &other;
   std::string line = "'shares " + shares.name;
-  for (const BankRange& r : shares.ranges) line += " " + addr_text(r.bank, r.lo) + "-" + hex(r.hi, 4);
+  for (const BankRange& r : shares.ranges) {
+    line += ' ';
+    line += addr_text(r.bank, r.lo) + prefixed_hex("-", r.hi, 4);
+  }
   line += "' (" + where(m.at(shares.line)) + ")";
   if (!b) {
     *error = "surface " + m.name + ": 'shares' needs the manifest of surface " + shares.name + " (" +

@@ -68,14 +68,17 @@ int write_file(const std::string& path, const std::string& text, std::string* er
 }
 
 // Reads the image and checks it as the core will, then against every byte that the manifests
-// state; a refusal is one line that says the image is another one.
+// state; a refusal is one line that says the image is another one. Where the core's contracts
+// hold and a stated byte differs, `stated` gets that line's file:line.
 int identify(const std::string& path, const std::vector<const Manifest*>& manifests, Image* image, Summary* summary,
-             std::string* error) {
+             std::string* stated, std::string* error) {
   std::string why;
   bool wrong = false;
   if (image_load(path, image, &why, &wrong)) {
-    if (image_matches(manifests, *image, &why)) return 1;
-    wrong = true;
+    if (image_matches(manifests, *image, &why, stated)) return 1;
+    *error = kStatedBytesDiffer + path + ": " + why;
+    summary->wrong_image = true;
+    return 0;
   }
   if (!wrong) {
     *error = why;  // no file to read: a folder, a pipe, a device, nothing
@@ -87,20 +90,51 @@ int identify(const std::string& path, const std::vector<const Manifest*>& manife
   return 0;
 }
 
+std::vector<const Manifest*> reentry_family(const std::vector<const Manifest*>& manifests) {
+  std::vector<const Manifest*> family;
+  for (const Manifest* m : manifests)
+    if (m->family == Family::Reentry) family.push_back(m);
+  return family;
+}
+
+// The trace report of this run, also of a trace that stopped (headed by its stop), so that the
+// file never holds an earlier run's trace.
+int write_report(const Options& options, Trace* trace, const std::vector<const Manifest*>& family,
+                 const std::string& stop, std::string* error) {
+  if (options.trace_report.empty()) return 1;
+  trace->report_path = options.trace_report;
+  const std::string head = stop.empty() ? "" : "# The trace stopped: " + stop + "\n";
+  return write_file(options.trace_report, head + trace_report(*trace, family, &trace->report_lines), error);
+}
+
+// The stop of an image that a stated byte refused names both causes and asks for the report, which
+// holds the trace over this image as far as it goes.
+int refuse_stated(const Options& options, const std::vector<const Manifest*>& manifests, const Image& image,
+                  const std::string& stated, std::string* error) {
+  *error += ": the image is another revision of the game, or the line " + stated + " is wrong; please report this line";
+  if (options.trace_report.empty()) return 0;
+  const std::vector<const Manifest*> family = reentry_family(manifests);
+  Trace trace;
+  std::string stop;
+  trace_keys(family, image, &trace, &stop);
+  std::string unwritten;
+  if (write_report(options, &trace, family, stop, &unwritten)) *error += " and the trace report, " + options.trace_report;
+  return 0;
+}
+
 // Traces the re-entry surfaces, walks every manifest and checks them across surfaces. A check
 // that fails after the trace names the report, which lists the places where the call model may
 // not hold.
 int translate(const Options& options, const std::vector<const Manifest*>& manifests, const Image& image,
               std::vector<SurfaceCases>* walked, Summary* summary, std::string* error) {
-  std::vector<const Manifest*> family;
-  for (const Manifest* m : manifests)
-    if (m->family == Family::Reentry) family.push_back(m);
+  const std::vector<const Manifest*> family = reentry_family(manifests);
   Trace trace;
-  if (!trace_keys(family, image, &trace, error)) return 0;
-  if (!options.trace_report.empty()) {
-    trace.report_path = options.trace_report;
-    if (!write_file(options.trace_report, trace_report(trace, family, &trace.report_lines), error)) return 0;
+  if (!trace_keys(family, image, &trace, error)) {
+    std::string unwritten;
+    write_report(options, &trace, family, *error, &unwritten);
+    return 0;
   }
+  if (!write_report(options, &trace, family, "", error)) return 0;
   auto noted = [&] {
     if (!trace.entries.empty() && !options.trace_report.empty() && error->find(options.trace_report) == std::string::npos)
       *error += " (trace report: " + options.trace_report + ")";
@@ -136,7 +170,14 @@ int run(const Options& options, Summary* summary, std::string* error) {
   Image image;
   std::vector<SurfaceCases> walked;
   if (!options.image.empty()) {
-    if (!identify(options.image, manifests, &image, summary, error)) return 0;
+    std::string stated;
+    if (!identify(options.image, manifests, &image, summary, &stated, error)) {
+      if (!stated.empty()) return refuse_stated(options, manifests, image, stated, error);
+      std::string unwritten;
+      if (!options.trace_report.empty())
+        write_file(options.trace_report, "# Nothing was traced: the image was refused.\n", &unwritten);
+      return 0;
+    }
     if (!translate(options, manifests, image, &walked, summary, error)) return 0;
   } else if (!options.trace_report.empty() &&
              !write_file(options.trace_report, "# No image was given: nothing was traced.\n", error)) {

@@ -11,6 +11,8 @@
 namespace recomp {
 
 const char kWrongImage[] = "this image is not the one this program translates (US NTSC, revision 1.0): ";
+const char kStatedBytesDiffer[] =
+    "this image keeps the game's size, header, checksum and reset vector, but not a byte that a manifest states: ";
 
 namespace {
 
@@ -28,7 +30,7 @@ std::string grouped(uint64_t n) {
   return out;
 }
 
-std::string size_text(size_t size) {
+std::string size_text(uint64_t size) {
   const std::string held = "holds " + grouped(size) + " bytes";
   if (size == kRomImageSize + kCopierHeader)
     return held + ", 512 more than the image, as a copier header adds: the image is exactly 524,288 bytes, "
@@ -114,14 +116,18 @@ int image_load(const std::string& path, Image* out, std::string* error, bool* wr
   if (wrong) *wrong = false;
   uint64_t size = 0;
   std::string fault = input_file_fault(path, &size);
+  // One byte past the image's size tells a longer file: it is never read whole.
   std::vector<uint8_t> bytes;
-  if (fault.empty() && size == kRomImageSize) fault = input_file_read(path, size, &bytes);
+  if (fault.empty()) fault = input_file_read_head(path, kRomImageSize + 1, &bytes);
   if (!fault.empty()) {
     *error = path + " " + fault;
     return 0;
   }
-  if (size != kRomImageSize) bytes.resize(size_t(size));  // image_accept says how the size differs
-  if (image_accept(path, std::move(bytes), out, error)) return 1;
+  if (bytes.size() != kRomImageSize) {
+    *error = path + " " + size_text(bytes.size() > kRomImageSize && size > bytes.size() ? size : bytes.size());
+  } else if (image_accept(path, std::move(bytes), out, error)) {
+    return 1;
+  }
   if (wrong) *wrong = true;
   return 0;
 }
@@ -140,7 +146,8 @@ int code_byte(const Manifest& m, const Image& image, uint8_t bank, uint16_t addr
   return copy && image_byte(image, copy->src_bank, uint16_t(copy->src + (address - copy->lo)), out);
 }
 
-int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error) {
+int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error,
+                  std::string* line) {
   for (const Manifest* m : manifests)
     for (const Site& s : stated_bytes(*m)) {
       std::vector<uint8_t> held(s.expect.size(), 0);
@@ -150,8 +157,10 @@ int image_matches(const std::vector<const Manifest*>& manifests, const Image& im
       std::string at = addr_text(s.bank, s.address);
       if (const Copy* copy = wram_bank(s.bank) ? manifest_copy(*m, s.bank, s.address) : nullptr)
         at += ", copied from " + addr_text(copy->src_bank, uint16_t(copy->src + (s.address - copy->lo)));
-      *error = "surface " + m->name + " expects " + site_bytes_text(s) + " at " + at + " (" + where(m->at(s.line)) +
+      const std::string stated = where(m->at(s.line));
+      *error = "surface " + m->name + " expects " + site_bytes_text(s) + " at " + at + " (" + stated +
                "), the image holds " + (all ? bytes_text(held) : "no code") + " there";
+      if (line) *line = stated;
       return 0;
     }
   return 1;

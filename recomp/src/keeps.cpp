@@ -23,7 +23,7 @@ bool holds(const SurfaceCases& sc, uint32_t key) {
 }
 
 std::string value_text(const Val& v, int digits) {
-  return v.src == Val::Const ? "$" + hex(v.v, digits) : std::string("unknown");
+  return v.src == Val::Const ? prefixed_hex("$", v.v, digits) : std::string("unknown");
 }
 
 // Follows one callee's cases from its entry to its returns.

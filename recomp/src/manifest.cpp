@@ -52,9 +52,10 @@ std::string site_where(const Manifest& m, const Site& s) {
 std::string site_bytes_text(const Site& s) {
   std::string out;
   for (size_t i = 0; i < s.expect.size(); ++i) {
-    out += (i ? " " : "") + (s.expect_any >> i & 1 ? "??" : hex(s.expect[i], 2));
+    if (i) out += ' ';
+    out += s.expect_any >> i & 1 ? "??" : hex(s.expect[i], 2);
     if (i < s.expect_also.size())
-      for (uint8_t b : s.expect_also[i]) out += "|" + hex(b, 2);
+      for (uint8_t b : s.expect_also[i]) out += prefixed_hex("|", b, 2);
   }
   return out;
 }

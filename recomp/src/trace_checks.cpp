@@ -43,7 +43,7 @@ int check_states(const Trace& trace, const std::vector<const Manifest*>& family,
       if (v.known && v.value == c.value) continue;
       const int digits = c.db ? 2 : 4;
       *error = head + "says " + (c.db ? "DB" : "D") + " = $" + hex(c.value, digits) + ", the trace finds " +
-               (v.known ? "$" + hex(v.value, digits) : std::string("unknown")) + " (" + where(m->at(c.line)) + ")" +
+               (v.known ? prefixed_hex("$", v.value, digits) : std::string("unknown")) + " (" + where(m->at(c.line)) + ")" +
                trace.path(key);
       return 0;
     }

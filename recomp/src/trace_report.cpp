@@ -61,7 +61,7 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
       auto flush = [&] {
         if (!first) return;
         out += std::string("run ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
-               (last != first ? "-" + hex(last->address, 4) : std::string()) + " keys " + std::to_string(count) +
+               (last != first ? prefixed_hex("-", last->address, 4) : std::string()) + " keys " + std::to_string(count) +
                "\n";
       };
       for (const TraceState* s : keys) {
@@ -86,7 +86,7 @@ std::string trace_report(const Trace& trace, const std::vector<const Manifest*>&
         auto flush = [&] {
           if (!first) return;
           out += std::string("state ") + context_name(Context(c)) + " " + addr_text(b->bank, first->address) +
-                 (last != first ? "-" + hex(last->address, 4) : std::string()) + (db ? " DB " : " D ") +
+                 (last != first ? prefixed_hex("-", last->address, 4) : std::string()) + (db ? " DB " : " D ") +
                  hex(value(first).value, db ? 2 : 4) + "\n";
         };
         for (const TraceState* s : keys) {

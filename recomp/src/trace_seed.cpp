@@ -23,7 +23,7 @@ int trace_missing_seed(const Trace& trace, const Image& image, const std::vector
         const uint32_t key = context_key(c, b.bank, lo);
         if (trace.find(key)) return;
         seeds.push_back({m, &b, key, key_text(key), line, std::string(what) + " " + context_name(c) + " " + hex(lo, 4) +
-                                               (hi != lo ? "-" + hex(hi, 4) : "")});
+                                               (hi != lo ? prefixed_hex("-", hi, 4) : "")});
       };
       for (int c = 0; c < kContexts; ++c)
         if (b.spans[c].line) add(Context(c), b.spans[c].lo, b.spans[c].hi, b.spans[c].line, "span");

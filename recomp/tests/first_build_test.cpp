@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
             ""}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
-// A wrong image stops the build before anything is traced, with one line that says so.
+// A wrong image stops the build before anything is traced, with one line that says so; the trace
+// report then says that nothing was traced (it never keeps an earlier run's trace).
 TEST(WrongImage, IsSaidInOneLine) {
   const struct {
     const char* name;
@@ -271,12 +273,6 @@ TEST(WrongImage, IsSaidInOneLine) {
       {"Headered", [](std::vector<uint8_t>& i) { i.insert(i.begin(), 512, 0); },
        "@I holds 524,800 bytes, 512 more than the image, as a copier header adds: the image is exactly 524,288 "
        "bytes, without one"},
-      {"OtherGame",
-       [](std::vector<uint8_t>& i) {
-         i[0x0002] = 0xEA;  // 00:8002
-         synthetic_fix_checksum(i);
-       },
-       "@I: surface first expects 22 00 20 7E at 00:8002 (@L:11), the image holds EA 00 20 7E there"},
       {"OtherHeader",
        [](std::vector<uint8_t>& i) {
          i[0x7FD6] = 0x02;
@@ -289,27 +285,76 @@ TEST(WrongImage, IsSaidInOneLine) {
     std::vector<uint8_t> image = cartridge({});
     row.make(image);
     Build b;
+    write_file(b.dir.path() / "trace-report.txt", "# an earlier run's trace\n");
     EXPECT_FALSE(b.run(image, {})) << row.name;
     EXPECT_TRUE(b.summary.wrong_image) << row.name;
     const std::string expected = kWrongImage + b.expand(row.error);
     EXPECT_EQ(b.error.rfind(expected, 0), 0u) << row.name << "\n" << b.error;
     EXPECT_EQ(b.error.find('\n'), std::string::npos) << row.name << ": one line";
+    EXPECT_EQ(read_file(b.path("trace-report.txt")), "# Nothing was traced: the image was refused.\n") << row.name;
   }
-  // Every byte that the manifest states is read: here the operand of a later 'expect' differs.
-  Build late;
-  EXPECT_FALSE(late.run(cartridge({{0x05, 0xD004, {0x9B}}}),
-                        {{false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
-                          "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\n"
-                          "expect 05:D002 M0X0 D9 4F 9A  # CMP $9A4F,Y"}}));
-  EXPECT_TRUE(late.summary.wrong_image);
-  EXPECT_EQ(late.error, kWrongImage + late.expand("@I: surface first expects D9 4F 9A at 05:D002 (@L:12), the image "
-                                                  "holds D9 4F 9B there"));
   // The right image is no wrong one, and a stop after the trace is none either.
   Build right;
   EXPECT_TRUE(right.run(cartridge({}), {})) << right.error;
   Build stop;
   EXPECT_FALSE(stop.run(cartridge({}), {{false, "shard 00:8000 keys 5 traced", "shard 00:8000 keys 6 traced"}}));
   EXPECT_FALSE(stop.summary.wrong_image) << stop.error;
+}
+
+// A file far larger than the image is told by the byte past the image's size, never read whole:
+// a sparse file of 1 TiB, more than any allocation can hold.
+TEST(WrongImage, AHugeFileIsNotReadWhole) {
+  Build b;
+  b.run(cartridge({}), {});
+  std::filesystem::resize_file(b.path("image.sfc"), uint64_t(1) << 40);
+  Options o;
+  o.out_dir = b.path("out");
+  o.image = b.path("image.sfc");
+  o.manifests = {b.path("loop.manifest")};
+  EXPECT_FALSE(recomp::run(o, &b.summary, &b.error));
+  EXPECT_EQ(b.error, kWrongImage + b.expand("@I holds 1,099,511,627,776 bytes: the image is exactly 524,288 bytes"));
+}
+
+// Where the image keeps the size, header, checksum and reset vector, a stated byte that differs
+// may be the image's fault (another revision) or the manifest's (a mistyped line): the one line
+// says both, names the line and asks for the trace report, which holds this image's trace.
+TEST(WrongImage, AStatedByteNamesBothCauses) {
+  const char* const kBoth = ": the image is another revision of the game, or the line @L:@N is wrong; please report "
+                            "this line and the trace report, @R";
+  const struct {
+    const char* name;
+    std::vector<Patch> changes;  // the checksum fixed after them
+    std::vector<Edit> edits;
+    const char* line;            // the line named
+    const char* error;           // after kStatedBytesDiffer, before kBoth
+  } rows[] = {
+      {"AnotherRevision", {{0x00, 0x8002, {0xEA}}}, {}, "11",
+       "@I: surface first expects 22 00 20 7E at 00:8002 (@L:11), the image holds EA 00 20 7E there"},
+      {"AnOperandOfALaterLine",
+       {{0x05, 0xD004, {0x9B}}},
+       {{false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000",
+         "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000\nexpect 05:D002 M0X0 D9 4F 9A  # CMP $9A4F,Y"}},
+       "12", "@I: surface first expects D9 4F 9A at 05:D002 (@L:12), the image holds D9 4F 9B there"},
+      // The right image and a mistyped line.
+      {"AMistypedLine",
+       {},
+       {{false, "expect 00:8002 M0X0 22 00 20 7E  # JSL $7E2000", "expect 00:8002 M0X0 22 00 02 7E  # JSL $7E2000"}},
+       "11", "@I: surface first expects 22 00 02 7E at 00:8002 (@L:11), the image holds 22 00 20 7E there"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> image = cartridge(row.changes);
+    synthetic_fix_checksum(image);
+    Build b;
+    write_file(b.dir.path() / "trace-report.txt", "# an earlier run's trace\n");
+    EXPECT_FALSE(b.run(image, row.edits)) << row.name;
+    EXPECT_TRUE(b.summary.wrong_image) << row.name;
+    std::string both = kBoth;
+    both.replace(both.find("@N"), 2, row.line);
+    EXPECT_EQ(b.error, kStatedBytesDiffer + b.expand(row.error + both)) << row.name;
+    const std::string report = read_file(b.path("trace-report.txt"));
+    EXPECT_NE(report.find("entry 00:8000 M0X0 of surface first  # the main loop"), std::string::npos)
+        << row.name << "\n" << report;
+  }
 }
 
 // The image path names no file to read: the stop says so in one line, and is no wrong image.

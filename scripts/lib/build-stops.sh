@@ -5,7 +5,9 @@
 # Every tool of the build prints its reason as its last line ("recomp: ...", "driver_a_extract:
 # ...", "smp_proof_table: ...", "music data: ...", the wrong-image line); a CMake step (the
 # configure step, or a cmake -P step of the build such as driver A's proof table) stops with an
-# error whose text CMake wraps over several lines, which the filter joins again.
+# error whose text CMake wraps over several lines, which the filter joins again; a compiler or
+# linker says its reason first ("file:line:col: error: ...", "...: undefined reference to ...")
+# and ends with a caret line or collect2's exit status; ninja itself says "ninja: error: ...".
 
 # Goes to the repository's root, keeping the folder where the player typed the command in
 # VANTORIX_CALLER_DIR (exported, so that a script that another one runs keeps it).
@@ -22,9 +24,30 @@ vantorix_configure() {
   (cd "${VANTORIX_CALLER_DIR:-$root}" && cmake -S "$root" "$@")
 }
 
+# vantorix_configure_afresh ARG...: the same from an empty cache (cmake --fresh), so that the
+# build holds the options given and no others: an option left out is not taken from an earlier
+# configure step of the folder.
+vantorix_configure_afresh() {
+  vantorix_configure --fresh "$@"
+}
+
+# vantorix_built_from BUILD: what the program built in BUILD plays, as the translation says: "the
+# program plays the image with SHA-256 DIGEST (PATH)", or that it holds no game.
+vantorix_built_from() {
+  local digest image
+  digest=$(sed -n 's/.*rom_accepted_digest(void) { return "\([0-9a-f]*\)"; }.*/\1/p' "$1/generated/accepted_digest.cpp")
+  image=$(sed -n 's/^VANTORIX_ROM:[A-Z]*=//p' "$1/CMakeCache.txt")
+  if [ -n "$digest" ]; then
+    echo "the program plays the image with SHA-256 $digest ($image)"
+  else
+    echo "the program holds no translated game and refuses every image (built without -DVANTORIX_ROM)"
+  fi
+}
+
 # vantorix_stops LOG: the stops in a configure or build log, one line each, in their order: the
-# text of each CMake error, and for each command that ninja names as FAILED the CMake error it
-# printed, else its last line, else that it said nothing.
+# text of each CMake error, each "ninja: error:" line, and for each command that ninja names as
+# FAILED the CMake error it printed, else its first compiler or linker error, else its last line,
+# else that it said nothing.
 vantorix_stops() {
   awk '
     function close_error() {
@@ -38,10 +61,17 @@ vantorix_stops() {
       close_error()
       if (in_failed) {
         if (failed_error != "") stop(failed_error)
+        else if (tool_error != "") stop(tool_error)
         else if (last != "") stop(last)
         else stop(failed_what ": the step failed and said nothing")
       }
-      in_failed = 0; command_line = 0; failed_error = ""; last = ""
+      in_failed = 0; command_line = 0; failed_error = ""; tool_error = ""; last = ""
+    }
+    # A compiler or linker error line: file:line[:column]: [fatal ]error: ..., or what ld says.
+    function tool_error_line(line) {
+      return line ~ /^[^ :][^:]*:[0-9]+(:[0-9]+)?: (fatal )?error: / ||
+             line ~ /: undefined reference to / || line ~ /: multiple definition of / ||
+             line ~ /(^|\/|-)ld(\.[a-z]+)?: cannot find /
     }
     function stop(line) {
       if (line != previous) print line
@@ -49,6 +79,7 @@ vantorix_stops() {
     }
     /^FAILED: / { end_failed(); in_failed = 1; command_line = 1; failed_what = substr($0, 9); sub(/[ \t]+$/, "", failed_what); next }
     in_failed && command_line { command_line = 0; next }
+    /^ninja: error: / { end_failed(); stop($0); next }
     /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { end_failed(); next }
     /^CMake Error/ {
       close_error(); in_error = 1
@@ -59,6 +90,7 @@ vantorix_stops() {
     in_error && /^  / { line = $0; sub(/^ +/, "", line); text = text (text == "" ? "" : " ") line; next }
     in_error && /^[ \t]*$/ { next }
     in_error { close_error() }
+    in_failed && tool_error == "" && tool_error_line($0) { tool_error = $0 }
     in_failed && $0 !~ /^[ \t]*$/ { last = $0 }
     END { end_failed() }
   ' "$1"

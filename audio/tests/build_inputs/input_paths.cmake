@@ -2,8 +2,9 @@
 #   -DSETUP=FOLDER: writes the inputs under FOLDER: a regular file of 6 bytes, one of 16, a link
 #     to the first, a folder, a link to nothing and, with POSIX=1, a named pipe and a link to
 #     /dev/zero
-#   -DINPUT=PATH [-DFOLDER=1] [-DSIZE=BYTES]: checks PATH as an input file (of BYTES bytes) or
-#     folder and prints "accepted: PATH" with the path made absolute
+#   -DINPUT=PATH [-DFOLDER=1] [-DSIZE=BYTES [-DHEADER=BYTES]]: checks PATH as an input file (of
+#     BYTES bytes, a copier header of HEADER bytes told) or folder and prints "accepted: PATH" with
+#     the path made absolute
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/InputPaths.cmake)
 if(SETUP)
   file(REMOVE_RECURSE "${SETUP}")
@@ -25,6 +26,9 @@ set(VANTORIX_TEST_INPUT "${INPUT}")
 set(size)
 if(SIZE)
   set(size SIZE ${SIZE})
+endif()
+if(HEADER)
+  list(APPEND size COPIER_HEADER ${HEADER})
 endif()
 if(FOLDER)
   vantorix_require_input(VANTORIX_TEST_INPUT "a test folder" FOLDER)

@@ -7,11 +7,14 @@
 void sha256_transform(uint32_t state[8], const uint8_t block[64]);
 
 // `count` consecutive 64-byte blocks: with the processor's SHA extensions where it has them
-// (asked once at run time), else block by block with sha256_transform. Both give the same state.
+// (asked once at run time; level 1), else block by block with sha256_transform (level 0). Both
+// give the same state.
 void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count);
 
-// 1 when sha256_blocks uses the processor's SHA extensions.
-int sha256_extensions_available();
+// Caps sha256_blocks at `level` (at most what the processor has); -1 leaves it. Returns the
+// level taken. sha256_level_runs: the calls of sha256_blocks at `level` so far.
+int sha256_level(int level);
+uint64_t sha256_level_runs(int level);
 
 // Final padding: hashes the last `tail_length` (< 64) bytes with the big-endian bit length of
 // the whole message (`total_length` bytes) and writes the 32-byte digest.

@@ -14,8 +14,11 @@ struct Image {
   char digest[65] = {};
 };
 
-// The first words of every stop that finds the image to be another one than the game's.
+// The first words of every stop that finds the image to be another one than the game's: by its
+// size, header contract or checksum (kWrongImage), or, where those agree, by a byte that a
+// manifest states (kStatedBytesDiffer: another revision of the game, or a wrong manifest line).
 extern const char kWrongImage[];
+extern const char kStatedBytesDiffer[];
 
 // Reads and verifies an image (size, header contract, checksum) and computes its SHA-256. Only a
 // regular file is read, and only when it holds the image's size; on a refusal `wrong` (when
@@ -35,7 +38,9 @@ int code_byte(const Manifest& m, const Image& image, uint8_t bank, uint16_t addr
 // Before anything is traced or walked: every line of each manifest that states instruction bytes
 // (an 'expect' or a special site of its own, ?? bytes aside) finds all of them in the image. 1,
 // or 0 with "surface NAME expects ... at BB:AAAA (file:line), the image holds ... there" for the
-// first line, in the manifests' order and then by line, that does not.
-int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error);
+// first line, in the manifests' order and then by line, that does not (its file:line in `line`,
+// when given).
+int image_matches(const std::vector<const Manifest*>& manifests, const Image& image, std::string* error,
+                  std::string* line = nullptr);
 
 }  // namespace recomp
