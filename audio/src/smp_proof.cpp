@@ -12,6 +12,7 @@
 
 namespace {
 
+#if defined(VANTORIX_DRIVER_A_ROWS) || defined(VANTORIX_DRIVER_B_ROWS) || defined(VANTORIX_DRIVER_C_ROWS)
 struct ProofRow {
   uint16_t pc;
   uint8_t opcode;
@@ -37,6 +38,7 @@ constexpr SmpProofTable table_from_rows(const ProofRow* rows, size_t count) {
   smp_proof_tally(t);
   return t;
 }
+#endif
 
 #ifdef VANTORIX_DRIVER_A_ROWS
 namespace rows_a {

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t kFontVram = 0x2000;
-constexpr uint32_t kTileBytes = 32;
 constexpr uint16_t kWhite = 0x7FFF;
 constexpr uint64_t kFramesPerSecond = 60;
 

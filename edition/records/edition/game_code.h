@@ -118,7 +118,8 @@ constexpr int low_bits_distinct(const uint32_t (&pcs)[N]) {
       if ((pcs[i] & 0xFFFF) == (pcs[j] & 0xFFFF)) return 0;
   return 1;
 }
-static_assert(low_bits_distinct(kRivalHookPcs) && low_bits_distinct(kFps60EntryPcs));
+static_assert(low_bits_distinct(kRivalHookPcs));
+static_assert(low_bits_distinct(kFps60EntryPcs));
 
 }  // namespace game_code
 
