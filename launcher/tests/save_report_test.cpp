@@ -71,22 +71,22 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
     std::u16string text;
     std::string replace_log;
   } cases[] = {
-      {"nothing lost", {kPlayerSaveWritten, 0, kPlayerSaveWritten, kPlayerSaveUnchanged, "", ""}, 0, u"", ""},
-      {"the player settings' write failed", {kPlayerSaveWritten, 0, kPlayerSaveFailed, kPlayerSaveWritten, "", ""}, 1,
+      {"nothing lost", {kPlayerSaveWritten, 0, kPlayerSaveWritten, kPlayerSaveUnchanged, "", "", 0}, 0, u"", ""},
+      {"the player settings' write failed", {kPlayerSaveWritten, 0, kPlayerSaveFailed, kPlayerSaveWritten, "", "", 0}, 1,
        lost_game + u"\r\nData\\player-settings.dat: could not be written; the file keeps what was saved before.",
        "player_settings=failed\r\nplayer_settings_reason=\r\nmusic_state=written\r\n"},
-      {"a refused record and a kept file", {kPlayerSaveUnchanged, 0, kPlayerSaveRefused, kPlayerSaveKept, "set-up 0 has car 4, not 0 to 3", ""},
+      {"a refused record and a kept file", {kPlayerSaveUnchanged, 0, kPlayerSaveRefused, kPlayerSaveKept, "set-up 0 has car 4, not 0 to 3", "", 0},
        1,
        lost_game +
            u"\r\nData\\player-settings.dat: not written, since the next start would refuse the record (set-up 0 has car "
            u"4, not 0 to 3); the file keeps what was saved before.\r\nData\\music-state.dat: not written, since it "
            u"could not be used when the game started; the changes of this game are lost.",
        "player_settings=refused\r\nplayer_settings_reason=set-up 0 has car 4, not 0 to 3\r\nmusic_state=kept\r\n"},
-      {"time trials and settings", {kPlayerSaveFailed, 1, kPlayerSaveUnchanged, kPlayerSaveUnchanged, "", ""}, 1,
+      {"time trials and settings", {kPlayerSaveFailed, 1, kPlayerSaveUnchanged, kPlayerSaveUnchanged, "", "", 0}, 1,
        lost_game + u"\r\nData\\time-trial.dat: could not be written; the file keeps the times saved before.\r\n"
                    u"settings.ini: could not be written; the settings changed in this run are lost.",
        "player_settings=unchanged\r\nplayer_settings_reason=\r\nmusic_state=unchanged\r\n"},
-      {"settings alone", {kPlayerSaveKept, 1, kPlayerSaveWritten, kPlayerSaveWritten, "", ""}, 1,
+      {"settings alone", {kPlayerSaveKept, 1, kPlayerSaveWritten, kPlayerSaveWritten, "", "", 0}, 1,
        u"The settings of this run could not be saved.\r\n\r\nsettings.ini: could not be written; the settings changed "
        u"in this run are lost.",
        "player_settings=written\r\nplayer_settings_reason=\r\nmusic_state=written\r\n"},
@@ -107,7 +107,7 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
                                     "music_state_reason=\r\ndata=C:\\V\\Data\r\n")
         << c.what;
   }
-  const LastSaveReport refused = {kPlayerSaveWritten, 1, kPlayerSaveRefused, kPlayerSaveUnchanged, "why", ""};
+  const LastSaveReport refused = {kPlayerSaveWritten, 1, kPlayerSaveRefused, kPlayerSaveUnchanged, "why", "", 0};
   char log[kLastSaveLogSize];
   ASSERT_EQ(save_failure_log_text(log, sizeof log, "exit", &refused, "D"), 1);
   EXPECT_NE(std::string(log).find("when=exit\r\ntime_trial=written\r\nsettings=failed\r\nplayer_settings=refused\r\n"
