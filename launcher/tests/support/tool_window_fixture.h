@@ -35,6 +35,11 @@ class ToolWindowTest : public harness::FrontendTest {
   // window the key opens. The quit message's code, or -1 when none came.
   int press(UINT key) {
     harness::press_keys({key});
+    return deliver();
+  }
+  // Delivers the queue until it is empty, running whatever window the input in it opens. The
+  // quit message's code, or -1 when none came.
+  int deliver() {
     int exit_code = -1;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
