@@ -295,7 +295,7 @@ TEST_F(MainCommands, CloseDuringALoadWaitsAndCloseOtherwiseWritesTheSettings) {
   EXPECT_TRUE(IsWindow(g_main_window));
   EXPECT_EQ(close_pending, 1u);
   EXPECT_EQ(closing, 0u);
-  EXPECT_EQ(text_of(control(1007)), L"Closing after the current ROM load finishes...");
+  EXPECT_EQ(text_of(control(1007)), L"Stopping the ROM load, then closing...");
   EXPECT_FALSE(harness::enabled(control(1001)));
   rom_load_set(0);
 

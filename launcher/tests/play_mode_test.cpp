@@ -49,6 +49,7 @@ constexpr wchar_t kProduct[] = L"Vantorix: Belmorrian Edition (SNES)";
 constexpr wchar_t kTimeTrialSaveFailed[] =
     L"Time Trial Data save failed. The completed result is not committed; the Results page will remain locked while "
     L"saving is retried.";
+constexpr wchar_t kStoppingTheLoad[] = L"Stopping the ROM load, then closing...";
 constexpr UINT kToolbarShown[] = {1001, 1003, 1018, 1004, 1005, 1090, 1091, 1012, 1020, 1022, 1092, 1007};
 
 // The power-on instruction sets the backdrop colour and full brightness; the next one spins.
@@ -681,7 +682,7 @@ TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
   PostMessageW(g_main_window, WM_CLOSE, 0, 0);
   HWND window = g_main_window;
   EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, 10000));
-  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  EXPECT_TRUE(saw_status(kStoppingTheLoad));
   EXPECT_EQ(current_host, nullptr) << "never installed";
   EXPECT_EQ(rom_load_active(), 0);
   EXPECT_EQ(g_loader_thread, nullptr);
@@ -754,30 +755,72 @@ class PipedImage {
   std::thread writer_;
 };
 
-// Run with F7 on the piped image, then Alt+F4 as a player closes once the loader has opened
-// the pipe and had a while to start its read; the window must be gone within `ms`.
-void run_then_close(const PipedImage& image, DWORD ms) {
+// A close by Alt+F4 as a player closes, timed: from the key to the window's end, and from its
+// WM_DESTROY to the end, in milliseconds.
+struct CloseTimes {
+  double total = -1, destroy = -1;
+};
+LARGE_INTEGER g_destroyed_at;
+WNDPROC g_main_proc = nullptr;
+LRESULT CALLBACK destroy_timing_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == WM_DESTROY) QueryPerformanceCounter(&g_destroyed_at);
+  return CallWindowProcW(g_main_proc, window, message, word, param);
+}
+CloseTimes close_by_alt_f4(DWORD ms) {
+  HWND window = g_main_window;
+  g_main_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(destroy_timing_proc)));
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  harness::press_keys({VK_MENU, VK_F4});
+  CloseTimes times;
+  if (!run_until([&] { return !IsWindow(window); }, ms)) {
+    ADD_FAILURE() << "the window is still open";
+    return times;
+  }
+  QueryPerformanceCounter(&end);
+  const double ms_per_tick = 1000.0 / static_cast<double>(frequency.QuadPart);
+  times.total = static_cast<double>(end.QuadPart - start.QuadPart) * ms_per_tick;
+  times.destroy = static_cast<double>(end.QuadPart - g_destroyed_at.QuadPart) * ms_per_tick;
+  return times;
+}
+
+// Run with F7 on the piped image, then Alt+F4 once the loader has opened the pipe and had a
+// while to start its read.
+CloseTimes run_then_close(const PipedImage& image, DWORD ms) {
   SetWindowTextW(control(1006), image.name().c_str());
   update_controls();
   SetForegroundWindow(g_main_window);
   SetFocus(control(1001));
   harness::press_keys({VK_F7});
   harness::pump();
-  ASSERT_EQ(rom_load_active(), 1);
-  ASSERT_TRUE(run_until([&] { return image.connected(); }, 5000));
+  EXPECT_EQ(rom_load_active(), 1);
+  EXPECT_TRUE(run_until([&] { return image.connected(); }, 5000));
   run_until([] { return false; }, 300);
-  HWND window = g_main_window;
-  harness::press_keys({VK_MENU, VK_F4});
-  EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, ms)) << "the close waits for the load";
+  return close_by_alt_f4(ms);
 }
 
-TEST_F(PlayMode, ACloseDuringAStalledReadClosesTheWindowAndTheLoadLeavesNoTrace) {
+// A close during a read that never returns waits once, at most kLoaderStopWaitMs in all, and
+// says that the load is being stopped: measured against an idle close of the same run.
+TEST_F(PlayMode, ACloseDuringAStalledReadWaitsOnceAndTheLoadLeavesNoTrace) {
+  start_with(nullptr);
+  SetForegroundWindow(g_main_window);
+  const CloseTimes idle = close_by_alt_f4(5000);
+  TearDown();
+  SetUp();
+
   start_with(nullptr);
   PipedImage pipe(0, 0);
   ASSERT_TRUE(pipe.opened());
   const auto before = files_but_settings(dir.path());
-  run_then_close(pipe, 5000);
-  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  const CloseTimes stalled = run_then_close(pipe, 5000);
+  const double wait = kLoaderStopWaitMs;
+  EXPECT_GE(stalled.total, wait - 20) << "the close waits for the loader";
+  EXPECT_LT(stalled.destroy, idle.destroy + wait / 2) << "and not again when the window goes (idle: " << idle.destroy
+                                                      << " ms)";
+  EXPECT_LT(stalled.total, idle.total + wait * 3 / 2) << "one wait in all (idle: " << idle.total << " ms)";
+  EXPECT_TRUE(saw_status(kStoppingTheLoad));
   EXPECT_EQ(current_host, nullptr);
   EXPECT_FALSE(harness::loader_threads_ended(0)) << "the read still waits";
   pipe.close();
@@ -790,7 +833,7 @@ TEST_F(PlayMode, ACloseDuringASlowReadStopsTheLoaderBetweenPieces) {
   start_with(nullptr);
   PipedImage pipe(32, 100);  // the whole image in 3.2 seconds
   ASSERT_TRUE(pipe.opened());
-  run_then_close(pipe, 5000);
+  EXPECT_GE(run_then_close(pipe, 5000).total, 0) << "closed";
   EXPECT_TRUE(harness::loader_threads_ended(5000));
   EXPECT_LT(pipe.sent(), 32) << "the loader stopped reading before the image was sent";
   EXPECT_EQ(current_host, nullptr);
