@@ -651,6 +651,34 @@ TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlo
   EXPECT_EQ(read_file(dir.path() / "Data" / "time-trial.dat"), std::string(300, '\x7F'));
 }
 
+// With the counter shown, the title shows no rate after a resume or a snapshot load until a full
+// second of play has been sampled (the first sample after a pause would span the pause).
+TEST_F(PlayMode, TheTitleShowsNoRateAfterAResumeOrASnapshotLoadUntilASecondOfPlay) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image, "ShowFpsCounter=1\r\n");
+  load_and_play();
+  EXPECT_EQ(text_of(g_main_window), kProduct) << "no rate before the first full second";
+  const auto rate_shown = [] { return text_of(g_main_window).find(L" FPS") != std::wstring::npos; };
+  ASSERT_TRUE(run_until(rate_shown, 5000)) << "a rate after a second of play";
+  const struct {
+    const char* what;
+    std::initializer_list<UINT> keys;
+  } resumes[] = {
+      {"Escape, a second paused, Escape", {VK_ESCAPE, 0, VK_ESCAPE}},
+      {"the current slot saved and loaded", {'1', '2'}},
+  };
+  for (const auto& r : resumes) {
+    for (UINT key : r.keys) {
+      if (key) harness::press_keys({key});
+      else run_until([] { return false; }, 1000);
+      harness::pump();
+    }
+    EXPECT_EQ(game_paused, 0u) << r.what;
+    EXPECT_EQ(text_of(g_main_window), kProduct) << r.what;
+    EXPECT_TRUE(run_until(rate_shown, 5000)) << r.what;
+  }
+}
+
 TEST_F(PlayMode, AFailingTimeTrialSaveIsRetriedWithTheBackOffNotEveryFrame) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
