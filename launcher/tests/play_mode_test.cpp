@@ -37,7 +37,6 @@ namespace {
 
 using harness::control;
 using harness::message_boxes;
-using harness::post_command;
 using harness::run_until;
 using harness::text_of;
 
@@ -62,6 +61,14 @@ int set_backdrop(StaticCore* core) {
 }
 
 std::string bytes_of(const std::vector<uint8_t>& image) { return std::string(image.begin(), image.end()); }
+
+// The file chosen in the Browse dialog, opened from the menu as a player opens it.
+void browse_to(const std::wstring& file) {
+  harness::answer_open_file({file});
+  harness::choose_menu_item(1019);
+  harness::pump();
+  ASSERT_EQ(harness::text_of(harness::control(1006)), file);
+}
 
 uint64_t frames() { return current_host ? host_frame_number(current_host) : 0; }
 
@@ -97,7 +104,16 @@ class PlayMode : public harness::FrontendTest {
   }
   // Run, then the loop until the load has ended.
   void run_load() {
-    post_command(1001, control(1001));
+    harness::click_now(harness::control(1001));
+    harness::pump();
+    ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
+  }
+  // A load over the installed game. No player can start one: with a game installed Browse, Run
+  // and their menu items are disabled and F7 is refused, so the load's own entry is called; it
+  // retires the game before the loader makes the next one.
+  void load_over_the_game() {
+    ASSERT_NE(current_host, nullptr);
+    start_rom_load();
     harness::pump();
     ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
   }
@@ -105,6 +121,12 @@ class PlayMode : public harness::FrontendTest {
     run_load();
     ASSERT_NE(current_host, nullptr) << text_of(control(1007));
     ASSERT_TRUE(run_until([] { return frames() >= 5; }, 5000)) << frames();
+  }
+  // Escape, as a player leaves play for the launcher, whose buttons and menu play hides.
+  static void back_to_launcher() {
+    harness::press_keys({VK_ESCAPE});
+    harness::pump();
+    ASSERT_EQ(game_paused, 1u);
   }
   bool saw_status(const std::wstring& text) const {
     for (const auto& t : g_status_texts)
@@ -160,7 +182,9 @@ TEST_F(PlayMode, AnotherCartridgeGetsTheVerificationTextAndAMissingFileItsOwn) {
   EXPECT_EQ(current_host, nullptr);
 
   harness::clear_message_boxes();
-  SetWindowTextW(control(1006), path(L"Rom\\missing.sfc").c_str());
+  write("Rom\\missing.sfc", "");
+  browse_to(path(L"Rom\\missing.sfc"));
+  std::filesystem::remove(dir.path() / "Rom" / "missing.sfc");  // gone after the choice
   run_load();
   ASSERT_EQ(message_boxes().size(), 1u);
   EXPECT_EQ(message_boxes()[0].text, L"Unable to open the selected ROM file.");
@@ -269,7 +293,7 @@ TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow)
   EXPECT_EQ(after.bottom, before.bottom);
 
   // Play again: the same popup.
-  post_command(1003, control(1003));
+  harness::click_now(harness::control(1003));
   harness::pump();
   EXPECT_EQ(borderless_active, 1u);
   EXPECT_EQ(game_paused, 0u);
@@ -282,7 +306,13 @@ TEST_F(PlayMode, FocusLossPausesOnlyWithPauseOnFocusLoss) {
     start_with(&image, pause ? "PauseOnFocusLoss=1\r\n" : "");
     load_and_play();
     g_keypad.held = 0x0080;
-    SendMessageW(g_main_window, WM_KILLFOCUS, 0, 0);
+    // The player clicks another program's window.
+    HWND elsewhere = CreateWindowExW(0, L"BUTTON", L"Elsewhere", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, nullptr,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    harness::click(elsewhere);
+    harness::pump();
+    DestroyWindow(elsewhere);
     EXPECT_EQ(g_keypad.held, 0u) << "the keyboard state is cleared either way";
     EXPECT_EQ(game_paused, static_cast<uint32_t>(pause));
     EXPECT_EQ(saw_status(L"Paused because the launcher lost keyboard focus."), pause == 1);
@@ -301,8 +331,9 @@ TEST_F(PlayMode, ResetReturnsToPowerOnAndPlaysAgain) {
   load_and_play();
   ASSERT_TRUE(run_until([] { return frames() >= 20; }, 5000));
   GameHost* host = current_host;
+  back_to_launcher();
   g_status_texts.clear();
-  SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+  harness::click_now(control(1018));
   EXPECT_EQ(current_host, host) << "the same host";
   EXPECT_TRUE(saw_status(L"ROM returned to the real cold-reset frame."));
   EXPECT_LT(frames(), 20u) << "from power-on";
@@ -326,7 +357,7 @@ TEST_F(PlayMode, ASecondLoadRetiresTheGameWithItsSavesAndPlaysTheNewOne) {
   bool written_first = false;
   harness::before_host_create([&] { written_first = std::filesystem::exists(trials); });
   g_status_texts.clear();
-  run_load();
+  load_over_the_game();
   harness::before_host_create(nullptr);
   EXPECT_TRUE(written_first) << "the old game's last save comes before the new game";
   ASSERT_NE(current_host, nullptr) << text_of(control(1007));
@@ -420,10 +451,11 @@ TEST_F(PlayMode, ARefusedResetIsReportedAndTheGameStaysPaused) {
     const char* reason;
     std::wstring status;
   } cases[] = {{"", L"Unable to reset the ROM."}, {"Reset refused.", L"Reset refused."}};
+  back_to_launcher();
   for (const auto& c : cases) {
     harness::clear_message_boxes();
     harness::fail_next_reset(c.reason);
-    SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+    harness::click_now(control(1018));
     ASSERT_EQ(message_boxes().size(), 1u) << c.reason;
     EXPECT_EQ(message_boxes()[0].text, L"The ROM could not be reset.");
     EXPECT_EQ(message_boxes()[0].caption, kProduct);
@@ -459,7 +491,7 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
   load_and_play();
   block_the_last_music_save(dir.path() / "Data");
   harness::clear_message_boxes();
-  run_load();
+  load_over_the_game();
   ASSERT_NE(current_host, nullptr) << "the next game still starts";
   std::vector<std::filesystem::path> logs = save_failure_logs(dir.path());
   ASSERT_EQ(logs.size(), 1u);
@@ -483,7 +515,7 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
 
   block_the_last_music_save(dir.path() / "Data");
   harness::clear_message_boxes();
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   ASSERT_EQ(message_boxes().size(), 1u);
   EXPECT_EQ(message_boxes()[0].text.rfind(L"The game's last save could not be written.", 0), 0u);
@@ -497,8 +529,6 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
 
 TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
   const std::string image = bytes_of(synthetic_cartridge());
-  start_with(&image);
-  harness::set_host_create_delay(300);
   const struct {
     UINT key;
     const wchar_t* window_class;
@@ -506,8 +536,12 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
   for (const int full_screen : {0, 1}) {
     for (const auto& w : windows) {
       SCOPED_TRACE(std::string(full_screen ? "full screen, " : "maximised, ") + std::to_string(w.key - VK_F1 + 1));
-      SendMessageW(control(1020), BM_SETCHECK, full_screen ? BST_CHECKED : BST_UNCHECKED, 0);
-      post_command(1001, control(1001));
+      // A fresh start each time: a load starts only without a game.
+      start_with(&image);
+      harness::set_host_create_delay(300);
+      if (full_screen) harness::click_now(control(1020));
+      ASSERT_EQ(SendMessageW(control(1020), BM_GETCHECK, 0, 0), full_screen ? BST_CHECKED : BST_UNCHECKED);
+      harness::click_now(harness::control(1001));
       harness::pump();
       ASSERT_EQ(rom_load_active(), 1);
       HWND tool = nullptr;
@@ -534,6 +568,8 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
       EXPECT_EQ(borderless_active, static_cast<uint32_t>(full_screen));
       EXPECT_TRUE(IsWindowEnabled(g_main_window));
       EXPECT_EQ(GetForegroundWindow(), g_main_window);
+      TearDown();
+      SetUp();
     }
   }
 }
@@ -704,10 +740,10 @@ TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
   harness::set_host_create_delay(100);
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   ASSERT_EQ(rom_load_active(), 1);
-  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   HWND window = g_main_window;
   EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, 10000));
   EXPECT_TRUE(saw_status(kStoppingTheLoad));
@@ -817,9 +853,8 @@ CloseTimes close_by_alt_f4(DWORD ms) {
 // Run with F7 on the piped image, then Alt+F4 once the loader has opened the pipe and had a
 // while to start its read.
 CloseTimes run_then_close(const PipedImage& image, DWORD ms) {
-  SetWindowTextW(control(1006), image.name().c_str());
-  update_controls();
   SetForegroundWindow(g_main_window);
+  browse_to(image.name());
   SetFocus(control(1001));
   harness::press_keys({VK_F7});
   harness::pump();
@@ -902,7 +937,7 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
   start_with(nullptr);
   const std::wstring status = text_of(control(1007));
   harness::answer_open_file({L""});
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   ASSERT_EQ(harness::open_file_calls().size(), 1u);
   const harness::OpenFileCall& call = harness::open_file_calls()[0];
@@ -919,7 +954,7 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
   const std::wstring chosen = path(L"Elsewhere\\mine.sfc");
   write("Elsewhere\\mine.sfc", "x");
   harness::answer_open_file({chosen});
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   EXPECT_EQ(text_of(control(1006)), chosen);
   EXPECT_EQ(ini(L"ROM", L"Path"), chosen);
@@ -929,7 +964,8 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
 
   // The next Browse starts in the chosen file's folder.
   harness::answer_open_file({L""});
-  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  harness::choose_menu_item(1019);
+  harness::pump();
   ASSERT_EQ(harness::open_file_calls().size(), 3u);
   EXPECT_EQ(harness::open_file_calls()[2].initial_folder, path(L"Elsewhere"));
   EXPECT_EQ(harness::open_file_calls()[2].file, chosen);
@@ -940,9 +976,10 @@ TEST_F(PlayMode, BrowseWithAutoRunStartsTheLoad) {
   const std::string image = bytes_of(synthetic_cartridge());
   write("Rom\\picked.sfc", image);
   harness::answer_open_file({path(L"Rom\\picked.sfc")});
-  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  harness::choose_menu_item(1019);
+  harness::pump();
   EXPECT_TRUE(saw_status(L"ROM selected. Starting now."));
-  EXPECT_EQ(rom_load_active(), 1);
+  EXPECT_TRUE(saw_status(L"Loading and verifying the exact Vantorix ROM..."));
   ASSERT_TRUE(run_until([] { return current_host != nullptr && frames() >= 2; }, 10000));
   EXPECT_EQ(game_paused, 0u);
 }

@@ -134,7 +134,7 @@ TEST_F(ToolWindowKeys, Leaderboard) {
   alt_focuses(s, 'T', kLeaderboardTrackId);
   alt_closes(s, 'C');
   s.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1091, 0);
+  choose(1091);
   EXPECT_TRUE(s.finished());
 }
 
@@ -151,7 +151,7 @@ TEST_F(ToolWindowKeys, Profile) {
   s.then([this] { EXPECT_TRUE(checked(kProfileManualId) && !checked(kProfileAutomaticId)); });
   alt_closes(s, 'S');
   s.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1090, 0);
+  choose(1090);
   EXPECT_TRUE(s.finished());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "player-settings.dat")) << "Save saved";
 }
@@ -159,7 +159,7 @@ TEST_F(ToolWindowKeys, Profile) {
 TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
   start_with("Experimental60FPS=0\r\n");
   for (const auto& [command, window] : {std::pair<WPARAM, HWND*>{1011, &g_info_window}, {0, &g_welcome_window}}) {
-    if (command) SendMessageW(g_main_window, WM_COMMAND, command, 0);
+    if (command) choose(command);
     else press(VK_F1);
     HWND open = *window;
     ASSERT_NE(open, nullptr);
@@ -171,7 +171,7 @@ TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
   ModalScript notice = open_script(L"VantorixExperimental60FPSNotice", L"");
   notice.then([] { key(VK_ESCAPE); });
   notice.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1092, 0);
+  choose(1092);
   EXPECT_TRUE(notice.finished());
 }
 
@@ -467,7 +467,7 @@ TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
 
 TEST_F(ToolWindowKeys, FunctionKeysReachTheMainWindowFromTheInformationAndWelcomeWindows) {
   start_with();
-  SendMessageW(g_main_window, WM_COMMAND, 1011, 0);  // About
+  choose(1011);  // About
   ASSERT_NE(g_info_window, nullptr);
   HWND info_text = GetDlgItem(g_info_window, 5300);
   ASSERT_EQ(GetFocus(), info_text);
