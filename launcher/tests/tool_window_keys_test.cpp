@@ -425,6 +425,36 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
   }
 }
 
+TEST_F(ToolWindowKeys, EnterPressesTheDefaultOrTheFocusedButton) {
+  start_with();
+  const struct {
+    const char* what;
+    UINT opens;
+    const wchar_t* window_class;
+    const wchar_t* letters;
+    int focus;  // 0: where the window puts it
+    const wchar_t* status;
+  } cases[] = {
+      {"Settings: Apply", VK_F4, kSettingsWindowClass, L"", 0, L"Settings changed and saved."},
+      {"Controller Bindings: Apply", VK_F5, kControlsWindowClass, L"I", 0, L"Control settings changed and saved."},
+      {"Audio Settings: Cancel with the focus", VK_F6, kAudioSettingsClass, L"ADVRSXFP", kAudioIdCancel,
+       L"Control settings changed and saved."},  // nothing applied
+      {"Audio Settings: OK from a list", VK_F6, kAudioSettingsClass, L"ADVRSXFP", kAudioIdRate,
+       L"Audio settings saved. They will be used when the game starts."},
+  };
+  for (const auto& c : cases) {
+    ModalScript s = open_script(c.window_class, c.letters);
+    s.then([&] {
+      if (c.focus) SetFocus(GetDlgItem(tool, c.focus));
+      key(VK_RETURN);
+    });
+    s.start();
+    press(c.opens);
+    EXPECT_TRUE(s.finished()) << c.what;
+    EXPECT_EQ(text_of(harness::control(1007)), c.status) << c.what;
+  }
+}
+
 TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
   start_with("SnapshotSlot=4\r\n");
   install_host();
