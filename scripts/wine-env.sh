@@ -23,15 +23,21 @@ wine_env_start() {
 EOC
   export ALSA_CONFIG_PATH="$VANTORIX_ALSA_HOME/alsa.conf"
 
-  # The same fonts on every machine: Wine's own (from its data folder) and, through this
-  # configuration, only the Liberation faces that scripts/setup.sh installs.
+  # The same fonts on every machine, all of them through this configuration: the Liberation
+  # faces, and Marlett, the glyphs of the caption buttons and scroll arrows (without it they show
+  # as "0 1 r"). This Wine loads none of fonts-wine's faces by itself and the prefix's Fonts
+  # folder stays empty, so Marlett is admitted alone from fonts-wine's folder; Tahoma and the
+  # others stay out, and "MS Shell Dlg" is drawn in Liberation Sans. A prefix keeps the faces it
+  # has seen once, so a change here needs a fresh prefix.
   local fonts="$build_dir/fontconfig"
-  mkdir -p "$fonts/cache"
+  mkdir -p "$fonts/cache" "$fonts/faces"
+  ln -sf /usr/share/wine/fonts/marlett.ttf "$fonts/faces/marlett.ttf"
   cat > "$fonts/fonts.conf" <<EOC
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <dir>/usr/share/fonts/truetype/liberation</dir>
+  <dir>$fonts/faces</dir>
   <cachedir>$fonts/cache</cachedir>
   <config><rescan><int>0</int></rescan></config>
 </fontconfig>

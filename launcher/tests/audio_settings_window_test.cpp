@@ -290,7 +290,7 @@ TEST_F(AudioSettingsWindow, AnOutOfRangeNumberKeepsTheWindowOpenWithTheEditSelec
     ModalScript s = open_script();
     s.then([&] {
       click(tool, 2001);  // a value read before the refused field
-      SetWindowTextW(at(c.id), c.text);
+      harness::retype(at(c.id), c.text);
       click(tool, 2006);
       ASSERT_EQ(harness::message_boxes().size(), 1u);
       const auto& box = harness::message_boxes()[0];
@@ -379,8 +379,8 @@ TEST_F(AudioSettingsWindow, OkWithoutAGameSavesAndOpensNothing) {
   start_with("", false);
   ModalScript s = open_script();
   s.then([&] {
-    SendMessageW(at(2004), CB_SETCURSEL, 70, 0);
-    SetWindowTextW(at(2011), L"45");
+    harness::choose_entry(at(2004), 70);
+    harness::retype(at(2011), L"45");
     click(tool, 2006);
   });
   run(s);

@@ -290,7 +290,9 @@ TEST_F(ControlsWindow, AKeyCaptureRefusesReservedKeysAndTakesAnyOther) {
     EXPECT_EQ(text_of(row(4, 0)), L"Press a key...");
     EXPECT_EQ(GetFocus(), row(4, 0));
     EXPECT_EQ(status(), L"Press the new keyboard key for B Button. Escape cancels.");
-    click(tool, key_button(5));  // ignored while the capture runs
+    EXPECT_FALSE(harness::enabled(item(tool, key_button(5)))) << "disabled while the capture runs";
+    harness::click(item(tool, key_button(5)));  // so the click does nothing
+    harness::deliver_input();
     key(VK_F5);
   });
   s.until("the reserved text after F5",
@@ -514,8 +516,9 @@ TEST_F(ControlsWindow, EscapeAndUnpluggingEndAGamepadCapture) {
     EXPECT_EQ(state()->working.gamepad_action[5], 10u) << "unchanged";
     EXPECT_TRUE(harness::enabled(item(tool, kApply)));
     for (int r = 0; r < 12; ++r) EXPECT_FALSE(harness::enabled(row(r, 2))) << r;
-    command(tool, change_button(5));  // as a click would, though the button is disabled
-    EXPECT_EQ(status(), L"Connect a gamepad before changing a gamepad assignment.");
+    harness::click(item(tool, change_button(5)));  // a disabled button takes no click
+    harness::deliver_input();
+    EXPECT_EQ(status(), L"Gamepad disconnected. Capture cancelled; keyboard gameplay remains available.");
     EXPECT_EQ(state()->capture.gamepad_row, -1);
     key(VK_ESCAPE);  // outside a capture Escape closes the window
   });

@@ -25,7 +25,6 @@
 namespace {
 
 using harness::control;
-using harness::post_command;
 using harness::run_until;
 using harness::text_of;
 
@@ -80,7 +79,7 @@ class FailureStop : public harness::FrontendTest {
     write("settings.ini", "[General]\r\nWelcomeShown=1\r\n" + settings);
     write("Rom\\game.sfc", std::string(image.begin(), image.end()));
     ASSERT_EQ(start(), 1);
-    post_command(1001, control(1001));
+    harness::click_now(harness::control(1001));
     harness::pump();
     ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
     ASSERT_NE(current_host, nullptr) << text_of(control(1007));
@@ -142,7 +141,7 @@ TEST_F(FailureStop, APlayingGameStopsIntoTheLauncherWithItsLogAndReport) {
 
   // Reset plays on.
   g_fail_now = 0;
-  post_command(1018, control(1018));
+  harness::click_now(harness::control(1018));
   harness::pump();
   EXPECT_TRUE(run_until([] { return !game_paused && frames() >= 2; }, 5000));
 }

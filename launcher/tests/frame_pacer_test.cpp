@@ -276,7 +276,39 @@ TEST(FpsStats, SamplesAfterASecondAndRestartsWhenTheFrameNumberGoesBack) {
   EXPECT_EQ(s.presented_count, 0u);
   EXPECT_EQ(s.sample_time, 0u);
   EXPECT_EQ(s.last_presented_frame, 0xFFFFFFFFu);
-  EXPECT_DOUBLE_EQ(s.presented_fps, 60.0) << "the shown rate stays until the next sample";
+  EXPECT_EQ(s.rate_ready, 0u) << "no rate is shown until the next full sample";
+}
+
+// A second of play at 60 pictures, a pause of `pause` seconds, then play at 60 pictures a second
+// again: the first rate after the resume counts the play only, and none is shown before it.
+TEST(FpsStats, AResumeStartsANewSampleAndShowsNoRateBeforeAFullSecondOfPlay) {
+  const int64_t f = 10000000;
+  for (const uint64_t pause : {1u, 3u, 60u}) {
+    FpsStats s;
+    fps_stats_clear(&s);
+    uint32_t frame = 0;
+    uint64_t now = 1000;
+    // 60 frames a second at `now`, sampled after each one.
+    auto play = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        ++frame;
+        now += static_cast<uint64_t>(f / 60);
+        fps_stats_presented(&s, frame);
+        fps_stats_sample(&s, now, f, frame);
+      }
+    };
+    fps_stats_sample(&s, now, f, frame);
+    play(61);
+    ASSERT_EQ(s.rate_ready, 1u);
+    now += pause * static_cast<uint64_t>(f);  // paused: no frame, no sample
+    fps_stats_resume(&s, frame);
+    EXPECT_EQ(s.rate_ready, 0u) << pause;
+    play(59);
+    EXPECT_EQ(s.rate_ready, 0u) << "less than a second of play: " << pause;
+    play(3);
+    EXPECT_EQ(s.rate_ready, 1u) << pause;
+    EXPECT_NEAR(s.presented_fps, 60.0, 0.5) << "after a pause of " << pause << " s";
+  }
 }
 
 TEST(WindowTitle, ProductNameWithTheRateAndTheCut) {

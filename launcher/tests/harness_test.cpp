@@ -16,7 +16,7 @@ TEST(Harness, AnActionRunsInsideAModalLoopAndCanAnswerIt) {
     ran = true;
     HWND box = FindWindowW(nullptr, L"Harness modal");
     ASSERT_NE(box, nullptr);
-    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    harness::click(GetDlgItem(box, IDCANCEL));
   });
   EXPECT_EQ(MessageBoxW(nullptr, L"Closed by the harness.", L"Harness modal", MB_OKCANCEL), IDCANCEL);
   EXPECT_TRUE(ran);

@@ -20,7 +20,6 @@
 namespace {
 
 using harness::control;
-using harness::post_command;
 using harness::pump;
 using harness::text_of;
 
@@ -98,7 +97,7 @@ class InfoWindows : public harness::FrontendTest {
     ASSERT_EQ(start(), 1);
   }
   void open_about() {
-    post_command(kCmdAboutId);
+    harness::choose_menu_item(kCmdAboutId);
     pump();
     ASSERT_NE(g_info_window, nullptr);
   }
@@ -198,8 +197,8 @@ TEST_F(InfoWindows, EscapeCloseAndTheCloseBoxGiveTheFocusBack) {
   } ways[] = {
       {"Escape in the text box", [](HWND info) { route_key_now(GetDlgItem(info, 5300), VK_ESCAPE); }},
       {"Escape on Close", [](HWND info) { route_key_now(GetDlgItem(info, 5301), VK_ESCAPE); }},
-      {"Close", [](HWND info) { SendMessageW(GetDlgItem(info, 5301), BM_CLICK, 0, 0); }},
-      {"the close box", [](HWND info) { SendMessageW(info, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Close", [](HWND info) { harness::click_now(GetDlgItem(info, 5301)); }},
+      {"the close box", [](HWND info) { harness::click_close_box(info); }},
   };
   HWND settings_button = control(1012);
   for (const Way& way : ways) {
@@ -305,7 +304,7 @@ TEST_F(InfoWindows, AnUnwritableSettingsFileLeavesWelcomeShownZeroAndWarns) {
   std::filesystem::remove(dir.path() / "settings.ini");
   std::filesystem::create_directories(dir.path() / "settings.ini");
   HWND welcome = g_welcome_window;
-  PostMessageW(welcome, WM_CLOSE, 0, 0);
+  harness::click_close_box(welcome);
   pump();
   EXPECT_FALSE(IsWindow(welcome));
   EXPECT_EQ(g_frontend_settings.welcome_shown, 0u);
@@ -358,7 +357,7 @@ TEST_F(InfoWindows, WelcomePausesARunningGameAndItsCloseResumesIt) {
   EXPECT_EQ(text_of(control(1007)), L"Paused while Welcome is open.");
   EXPECT_FALSE(harness::enabled(g_main_window));
 
-  SendMessageW(GetDlgItem(g_welcome_window, 5400), BM_CLICK, 0, 0);
+  harness::click_now(GetDlgItem(g_welcome_window, 5400));
   pump();
   EXPECT_EQ(g_welcome_window, nullptr);
   EXPECT_EQ(game_paused, 0u) << "resumed";
@@ -368,7 +367,7 @@ TEST_F(InfoWindows, WelcomePausesARunningGameAndItsCloseResumesIt) {
   // A paused game stays paused.
   enter_launcher_mode(nullptr);
   open_welcome_window(0);
-  SendMessageW(GetDlgItem(g_welcome_window, 5400), BM_CLICK, 0, 0);
+  harness::click_now(GetDlgItem(g_welcome_window, 5400));
   pump();
   EXPECT_EQ(game_paused, 1u);
 }
@@ -380,6 +379,8 @@ TEST_F(InfoWindows, ClosingTheMainWindowWhileWelcomeIsOpenNeitherEnablesNorResum
   ASSERT_NE(g_welcome_window, nullptr);
   record_enables();
   HWND welcome = g_welcome_window;
+  // A close from outside, as the task list or another program asks it: the disabled main
+  // window's close box takes no click.
   SendMessageW(g_main_window, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(welcome));
   EXPECT_EQ(g_main_window, nullptr);
@@ -444,9 +445,9 @@ TEST_F(InfoWindows, TheFirstSwitchToSixtyFpsShowsTheNoticeOnceAndAQuitIsPostedAg
   int shown = 0;
   harness::after(150, [&] {
     ++shown;
-    if (HWND notice = FindWindowW(kNoticeClass, nullptr)) PostMessageW(notice, WM_COMMAND, IDOK, 0);
+    if (HWND notice = FindWindowW(kNoticeClass, nullptr)) harness::click(GetDlgItem(notice, IDOK));
   });
-  post_command(1092);
+  harness::choose_menu_item(1092);
   pump();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(g_frontend_settings.experimental_60fps, 1u);
@@ -455,9 +456,9 @@ TEST_F(InfoWindows, TheFirstSwitchToSixtyFpsShowsTheNoticeOnceAndAQuitIsPostedAg
   EXPECT_EQ(text_of(control(1007)), L"Experimental 60 FPS enabled.");
 
   // Off and on again: no notice.
-  post_command(1092);
+  harness::choose_menu_item(1092);
   pump();
-  post_command(1092);
+  harness::choose_menu_item(1092);
   pump();
   EXPECT_EQ(g_frontend_settings.experimental_60fps, 1u);
   EXPECT_EQ(FindWindowW(kNoticeClass, nullptr), nullptr);

@@ -53,16 +53,9 @@ class LeaderboardWindow : public ToolWindowTest {
   // The toolbar button (or the menu command) with the script running inside; the quit code or -1.
   int run(ModalScript& s, bool from_menu = false) {
     s.start();
-    harness::post_command(1091, from_menu ? nullptr : harness::control(1091));
-    int exit_code = -1;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        exit_code = static_cast<int>(msg.wParam);
-        continue;
-      }
-      route_queued_message(&msg);
-    }
+    if (from_menu) harness::choose_menu_item(1091);
+    else harness::click_now(harness::control(1091));
+    const int exit_code = deliver();
     EXPECT_TRUE(s.finished());
     EXPECT_FALSE(IsWindow(board)) << "the window is gone when open_leaderboard returns";
     return exit_code;
@@ -287,7 +280,7 @@ TEST_F(LeaderboardWindow, RunsFromTheFileAndARefillOnEverySelectionChange) {
   });
   s.then([&] { choose(board, kLeaderboardCarId, 1); });  // Stallion, automatic
   s.then([&] { EXPECT_EQ(names()[0], L"CAR0    "); });
-  s.then([&] { PostMessageW(board, WM_CLOSE, 0, 0); });
+  s.then([&] { harness::click_close_box(board); });
   run(s, true);
   EXPECT_EQ(file_bytes(path(L"Data\\time-trial.dat")), bytes) << "only read";
 }
@@ -347,7 +340,11 @@ TEST_F(LeaderboardWindow, APausedGameStaysPausedAndARunningOneResumes) {
     EXPECT_EQ(text_of(harness::control(1007)), L"Paused while Leaderboard is open.");
   });
   running.then([&] { key(VK_ESCAPE); });
-  run(running);
+  // Play hides the toolbar and the menu, so no player opens the window while the game runs: its
+  // entry is called, for the pause it takes and gives back.
+  running.start();
+  open_leaderboard();
+  EXPECT_TRUE(running.finished());
   EXPECT_EQ(game_paused, 0u) << "resumed by the window that paused it";
   enter_launcher_mode(nullptr);
 }

@@ -3,16 +3,18 @@
 // deferred during a load, and the status line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "harness/window_harness.h"
 #include "launcher/frontend.h"
 #include "launcher/info_windows.h"
 #include "launcher/main_window.h"
+#include "launcher/startup.h"
 
 namespace {
 
 using harness::control;
 using harness::menu_state;
-using harness::post_command;
 using harness::pump;
 using harness::text_of;
 
@@ -121,7 +123,7 @@ TEST_F(MainCommands, GreyedItemsAndButtonsWhileIdleLoadingAndWithAGame) {
   // Check marks: 60 FPS from the setting, the other two from their boxes.
   EXPECT_FALSE(checked(1092) || checked(1020) || checked(1022));
   g_frontend_settings.experimental_60fps = 1;
-  SendMessageW(control(1020), BM_SETCHECK, BST_CHECKED, 0);
+  harness::click_now(control(1020));
   update_controls();
   EXPECT_TRUE(checked(1092));
   EXPECT_EQ(harness::check_state(control(1092)), BST_CHECKED);
@@ -130,13 +132,13 @@ TEST_F(MainCommands, GreyedItemsAndButtonsWhileIdleLoadingAndWithAGame) {
 }
 
 TEST_F(MainCommands, FullScreenFromTheMenuFlipsTheBoxAndAClickFlipsItOnce) {
-  post_command(1020);
+  harness::choose_menu_item(1020);
   pump();
   EXPECT_EQ(harness::check_state(control(1020)), BST_CHECKED);
   EXPECT_TRUE(checked(1020));
   EXPECT_EQ(ini(L"General", L"FullScreenOnPlay"), L"1");
 
-  SendMessageW(control(1020), BM_CLICK, 0, 0);
+  harness::click_now(control(1020));
   pump();
   EXPECT_EQ(harness::check_state(control(1020)), BST_UNCHECKED);
   EXPECT_FALSE(checked(1020));
@@ -144,13 +146,13 @@ TEST_F(MainCommands, FullScreenFromTheMenuFlipsTheBoxAndAClickFlipsItOnce) {
 }
 
 TEST_F(MainCommands, AutoRunReportsItsNewStateAndItsCheckMarkFollows) {
-  post_command(1022);
+  harness::choose_menu_item(1022);
   pump();
   EXPECT_EQ(harness::check_state(control(1022)), BST_CHECKED);
   EXPECT_TRUE(checked(1022));
   EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1");
   EXPECT_EQ(text_of(control(1007)), L"Auto-Run enabled for the next launch.");
-  SendMessageW(control(1022), BM_CLICK, 0, 0);
+  harness::click_now(control(1022));
   pump();
   EXPECT_FALSE(checked(1022));
   EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"0");
@@ -172,9 +174,9 @@ TEST_F(MainCommands, Fps60TheFirstTimeWithoutANoticeChangesNothing) {
   ASSERT_NE(RegisterClassExW(&wc), 0);
   for (HWND from : {static_cast<HWND>(nullptr), control(1092)}) {
     if (from) {
-      SendMessageW(from, BM_CLICK, 0, 0);  // the box flips itself, then is put back
+      harness::click_now(from);  // the box flips itself, then is put back
     } else {
-      post_command(1092);
+      harness::choose_menu_item(1092);
     }
     pump();
     EXPECT_EQ(text_of(control(1007)), L"The Experimental 60 FPS notice could not be opened.");
@@ -191,13 +193,13 @@ class Fps60AfterTheNotice : public MainCommands {
 };
 
 TEST_F(Fps60AfterTheNotice, TheMenuAndTheBoxSwitchTheModeAndSaveIt) {
-  post_command(1092);
+  harness::choose_menu_item(1092);
   pump();
   EXPECT_EQ(text_of(control(1007)), L"Experimental 60 FPS enabled.");
   EXPECT_EQ(ini(L"General", L"Experimental60FPS"), L"1");
   EXPECT_TRUE(checked(1092));
   EXPECT_EQ(harness::check_state(control(1092)), BST_CHECKED);
-  SendMessageW(control(1092), BM_CLICK, 0, 0);
+  harness::click_now(control(1092));
   pump();
   EXPECT_EQ(text_of(control(1007)), L"Experimental 60 FPS disabled.");
   EXPECT_EQ(ini(L"General", L"Experimental60FPS"), L"0");
@@ -225,12 +227,21 @@ TEST_F(MainCommands, EscapeReachesTheMainWindowFromAButtonAndIgnoresAutoRepeat) 
   SetForegroundWindow(g_main_window);
   SetFocus(control(1004));
   harness::key_down(VK_ESCAPE);
-  pump();
+  MSG down = {};
+  ASSERT_TRUE(PeekMessageW(&down, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(down.hwnd, control(1004));
+  EXPECT_EQ(down.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(down.lParam & (1 << 30), 0) << "a first press";
+  route_queued_message(&down);
   EXPECT_EQ(game_paused, 0u) << "Play";
-  harness::key_down(VK_ESCAPE);
-  pump();
+  // The keyboard's repeat of the held key: the same key-down with its previous-state bit set,
+  // routed from the button the first one came to.
+  MSG repeat = down;
+  repeat.lParam |= 1 << 30;
+  route_queued_message(&repeat);
   EXPECT_EQ(game_paused, 0u) << "auto-repeat ignored";
   harness::key_up(VK_ESCAPE);
+  pump();
   harness::press_keys({VK_ESCAPE});
   pump();
   EXPECT_EQ(game_paused, 1u) << "Pause";
@@ -290,19 +301,22 @@ TEST_F(MainCommands, ABoundKeyReachesTheGameWhileAButtonHasTheFocus) {
 
 TEST_F(MainCommands, CloseDuringALoadWaitsAndCloseOtherwiseWritesTheSettings) {
   rom_load_set(1);
-  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   EXPECT_FALSE(pump());
   EXPECT_TRUE(IsWindow(g_main_window));
   EXPECT_EQ(close_pending, 1u);
   EXPECT_EQ(closing, 0u);
-  EXPECT_EQ(text_of(control(1007)), L"Closing after the current ROM load finishes...");
+  EXPECT_EQ(text_of(control(1007)), L"Stopping the ROM load, then closing...");
   EXPECT_FALSE(harness::enabled(control(1001)));
   rom_load_set(0);
+  update_controls();  // as the load's end does
 
-  // The boxes are the source of their settings at exit.
-  SendMessageW(control(1022), BM_SETCHECK, BST_CHECKED, 0);
-  SendMessageW(control(1020), BM_SETCHECK, BST_CHECKED, 0);
-  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  // The boxes are the source of their settings at exit: checked by clicks, then written again
+  // at exit over a settings.ini that has gone meanwhile.
+  harness::click_now(control(1022));
+  harness::click_now(control(1020));
+  std::filesystem::remove(path(L"settings.ini"));
+  harness::click_close_box(g_main_window);
   EXPECT_TRUE(pump()) << "the loop's quit message";
   EXPECT_EQ(g_main_window, nullptr);
   EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1");
@@ -312,7 +326,7 @@ TEST_F(MainCommands, CloseDuringALoadWaitsAndCloseOtherwiseWritesTheSettings) {
 
 TEST_F(MainCommands, ExitFromTheMenuClosesTheWindow) {
   install_host();
-  post_command(1010);
+  harness::choose_menu_item(1010);
   EXPECT_TRUE(pump());
   EXPECT_EQ(current_host, nullptr) << "destroyed with the window";
 }

@@ -37,7 +37,6 @@ namespace {
 
 using harness::control;
 using harness::message_boxes;
-using harness::post_command;
 using harness::run_until;
 using harness::text_of;
 
@@ -49,6 +48,7 @@ constexpr wchar_t kProduct[] = L"Vantorix: Belmorrian Edition (SNES)";
 constexpr wchar_t kTimeTrialSaveFailed[] =
     L"Time Trial Data save failed. The completed result is not committed; the Results page will remain locked while "
     L"saving is retried.";
+constexpr wchar_t kStoppingTheLoad[] = L"Stopping the ROM load, then closing...";
 constexpr UINT kToolbarShown[] = {1001, 1003, 1018, 1004, 1005, 1090, 1091, 1012, 1020, 1022, 1092, 1007};
 
 // The power-on instruction sets the backdrop colour and full brightness; the next one spins.
@@ -61,6 +61,14 @@ int set_backdrop(StaticCore* core) {
 }
 
 std::string bytes_of(const std::vector<uint8_t>& image) { return std::string(image.begin(), image.end()); }
+
+// The file chosen in the Browse dialog, opened from the menu as a player opens it.
+void browse_to(const std::wstring& file) {
+  harness::answer_open_file({file});
+  harness::choose_menu_item(1019);
+  harness::pump();
+  ASSERT_EQ(harness::text_of(harness::control(1006)), file);
+}
 
 uint64_t frames() { return current_host ? host_frame_number(current_host) : 0; }
 
@@ -96,7 +104,16 @@ class PlayMode : public harness::FrontendTest {
   }
   // Run, then the loop until the load has ended.
   void run_load() {
-    post_command(1001, control(1001));
+    harness::click_now(harness::control(1001));
+    harness::pump();
+    ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
+  }
+  // A load over the installed game. No player can start one: with a game installed Browse, Run
+  // and their menu items are disabled and F7 is refused, so the load's own entry is called; it
+  // retires the game before the loader makes the next one.
+  void load_over_the_game() {
+    ASSERT_NE(current_host, nullptr);
+    start_rom_load();
     harness::pump();
     ASSERT_TRUE(run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
   }
@@ -104,6 +121,12 @@ class PlayMode : public harness::FrontendTest {
     run_load();
     ASSERT_NE(current_host, nullptr) << text_of(control(1007));
     ASSERT_TRUE(run_until([] { return frames() >= 5; }, 5000)) << frames();
+  }
+  // Escape, as a player leaves play for the launcher, whose buttons and menu play hides.
+  static void back_to_launcher() {
+    harness::press_keys({VK_ESCAPE});
+    harness::pump();
+    ASSERT_EQ(game_paused, 1u);
   }
   bool saw_status(const std::wstring& text) const {
     for (const auto& t : g_status_texts)
@@ -159,7 +182,9 @@ TEST_F(PlayMode, AnotherCartridgeGetsTheVerificationTextAndAMissingFileItsOwn) {
   EXPECT_EQ(current_host, nullptr);
 
   harness::clear_message_boxes();
-  SetWindowTextW(control(1006), path(L"Rom\\missing.sfc").c_str());
+  write("Rom\\missing.sfc", "");
+  browse_to(path(L"Rom\\missing.sfc"));
+  std::filesystem::remove(dir.path() / "Rom" / "missing.sfc");  // gone after the choice
   run_load();
   ASSERT_EQ(message_boxes().size(), 1u);
   EXPECT_EQ(message_boxes()[0].text, L"Unable to open the selected ROM file.");
@@ -268,7 +293,7 @@ TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow)
   EXPECT_EQ(after.bottom, before.bottom);
 
   // Play again: the same popup.
-  post_command(1003, control(1003));
+  harness::click_now(harness::control(1003));
   harness::pump();
   EXPECT_EQ(borderless_active, 1u);
   EXPECT_EQ(game_paused, 0u);
@@ -281,7 +306,13 @@ TEST_F(PlayMode, FocusLossPausesOnlyWithPauseOnFocusLoss) {
     start_with(&image, pause ? "PauseOnFocusLoss=1\r\n" : "");
     load_and_play();
     g_keypad.held = 0x0080;
-    SendMessageW(g_main_window, WM_KILLFOCUS, 0, 0);
+    // The player clicks another program's window.
+    HWND elsewhere = CreateWindowExW(0, L"BUTTON", L"Elsewhere", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, nullptr,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    harness::click(elsewhere);
+    harness::pump();
+    DestroyWindow(elsewhere);
     EXPECT_EQ(g_keypad.held, 0u) << "the keyboard state is cleared either way";
     EXPECT_EQ(game_paused, static_cast<uint32_t>(pause));
     EXPECT_EQ(saw_status(L"Paused because the launcher lost keyboard focus."), pause == 1);
@@ -300,8 +331,9 @@ TEST_F(PlayMode, ResetReturnsToPowerOnAndPlaysAgain) {
   load_and_play();
   ASSERT_TRUE(run_until([] { return frames() >= 20; }, 5000));
   GameHost* host = current_host;
+  back_to_launcher();
   g_status_texts.clear();
-  SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+  harness::click_now(control(1018));
   EXPECT_EQ(current_host, host) << "the same host";
   EXPECT_TRUE(saw_status(L"ROM returned to the real cold-reset frame."));
   EXPECT_LT(frames(), 20u) << "from power-on";
@@ -325,7 +357,7 @@ TEST_F(PlayMode, ASecondLoadRetiresTheGameWithItsSavesAndPlaysTheNewOne) {
   bool written_first = false;
   harness::before_host_create([&] { written_first = std::filesystem::exists(trials); });
   g_status_texts.clear();
-  run_load();
+  load_over_the_game();
   harness::before_host_create(nullptr);
   EXPECT_TRUE(written_first) << "the old game's last save comes before the new game";
   ASSERT_NE(current_host, nullptr) << text_of(control(1007));
@@ -419,10 +451,11 @@ TEST_F(PlayMode, ARefusedResetIsReportedAndTheGameStaysPaused) {
     const char* reason;
     std::wstring status;
   } cases[] = {{"", L"Unable to reset the ROM."}, {"Reset refused.", L"Reset refused."}};
+  back_to_launcher();
   for (const auto& c : cases) {
     harness::clear_message_boxes();
     harness::fail_next_reset(c.reason);
-    SendMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(control(1018)));
+    harness::click_now(control(1018));
     ASSERT_EQ(message_boxes().size(), 1u) << c.reason;
     EXPECT_EQ(message_boxes()[0].text, L"The ROM could not be reset.");
     EXPECT_EQ(message_boxes()[0].caption, kProduct);
@@ -458,7 +491,7 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
   load_and_play();
   block_the_last_music_save(dir.path() / "Data");
   harness::clear_message_boxes();
-  run_load();
+  load_over_the_game();
   ASSERT_NE(current_host, nullptr) << "the next game still starts";
   std::vector<std::filesystem::path> logs = save_failure_logs(dir.path());
   ASSERT_EQ(logs.size(), 1u);
@@ -482,7 +515,7 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
 
   block_the_last_music_save(dir.path() / "Data");
   harness::clear_message_boxes();
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   ASSERT_EQ(message_boxes().size(), 1u);
   EXPECT_EQ(message_boxes()[0].text.rfind(L"The game's last save could not be written.", 0), 0u);
@@ -496,8 +529,6 @@ TEST_F(PlayMode, ALostLastSaveIsSaidInABoxOnReplaceAndAtExitAndLogged) {
 
 TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
   const std::string image = bytes_of(synthetic_cartridge());
-  start_with(&image);
-  harness::set_host_create_delay(300);
   const struct {
     UINT key;
     const wchar_t* window_class;
@@ -505,8 +536,12 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
   for (const int full_screen : {0, 1}) {
     for (const auto& w : windows) {
       SCOPED_TRACE(std::string(full_screen ? "full screen, " : "maximised, ") + std::to_string(w.key - VK_F1 + 1));
-      SendMessageW(control(1020), BM_SETCHECK, full_screen ? BST_CHECKED : BST_UNCHECKED, 0);
-      post_command(1001, control(1001));
+      // A fresh start each time: a load starts only without a game.
+      start_with(&image);
+      harness::set_host_create_delay(300);
+      if (full_screen) harness::click_now(control(1020));
+      ASSERT_EQ(SendMessageW(control(1020), BM_GETCHECK, 0, 0), full_screen ? BST_CHECKED : BST_UNCHECKED);
+      harness::click_now(harness::control(1001));
       harness::pump();
       ASSERT_EQ(rom_load_active(), 1);
       HWND tool = nullptr;
@@ -533,6 +568,8 @@ TEST_F(PlayMode, ALoadThatEndsUnderAModalWindowWaitsForItToClose) {
       EXPECT_EQ(borderless_active, static_cast<uint32_t>(full_screen));
       EXPECT_TRUE(IsWindowEnabled(g_main_window));
       EXPECT_EQ(GetForegroundWindow(), g_main_window);
+      TearDown();
+      SetUp();
     }
   }
 }
@@ -650,6 +687,34 @@ TEST_F(PlayMode, AnUnreadableTimingDatabaseIsReportedAndTheGamePlaysWithSavesBlo
   EXPECT_EQ(read_file(dir.path() / "Data" / "time-trial.dat"), std::string(300, '\x7F'));
 }
 
+// With the counter shown, the title shows no rate after a resume or a snapshot load until a full
+// second of play has been sampled (the first sample after a pause would span the pause).
+TEST_F(PlayMode, TheTitleShowsNoRateAfterAResumeOrASnapshotLoadUntilASecondOfPlay) {
+  const std::string image = bytes_of(synthetic_cartridge());
+  start_with(&image, "ShowFpsCounter=1\r\n");
+  load_and_play();
+  EXPECT_EQ(text_of(g_main_window), kProduct) << "no rate before the first full second";
+  const auto rate_shown = [] { return text_of(g_main_window).find(L" FPS") != std::wstring::npos; };
+  ASSERT_TRUE(run_until(rate_shown, 5000)) << "a rate after a second of play";
+  const struct {
+    const char* what;
+    std::initializer_list<UINT> keys;
+  } resumes[] = {
+      {"Escape, a second paused, Escape", {VK_ESCAPE, 0, VK_ESCAPE}},
+      {"the current slot saved and loaded", {'1', '2'}},
+  };
+  for (const auto& r : resumes) {
+    for (UINT key : r.keys) {
+      if (key) harness::press_keys({key});
+      else run_until([] { return false; }, 1000);
+      harness::pump();
+    }
+    EXPECT_EQ(game_paused, 0u) << r.what;
+    EXPECT_EQ(text_of(g_main_window), kProduct) << r.what;
+    EXPECT_TRUE(run_until(rate_shown, 5000)) << r.what;
+  }
+}
+
 TEST_F(PlayMode, AFailingTimeTrialSaveIsRetriedWithTheBackOffNotEveryFrame) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
@@ -675,13 +740,13 @@ TEST_F(PlayMode, ACloseDuringASlowedLoadDestroysTheHostAndTheWindow) {
   const std::string image = bytes_of(synthetic_cartridge());
   start_with(&image);
   harness::set_host_create_delay(100);
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   ASSERT_EQ(rom_load_active(), 1);
-  PostMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   HWND window = g_main_window;
   EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, 10000));
-  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  EXPECT_TRUE(saw_status(kStoppingTheLoad));
   EXPECT_EQ(current_host, nullptr) << "never installed";
   EXPECT_EQ(rom_load_active(), 0);
   EXPECT_EQ(g_loader_thread, nullptr);
@@ -754,30 +819,71 @@ class PipedImage {
   std::thread writer_;
 };
 
-// Run with F7 on the piped image, then Alt+F4 as a player closes once the loader has opened
-// the pipe and had a while to start its read; the window must be gone within `ms`.
-void run_then_close(const PipedImage& image, DWORD ms) {
-  SetWindowTextW(control(1006), image.name().c_str());
-  update_controls();
+// A close by Alt+F4 as a player closes, timed: from the key to the window's end, and from its
+// WM_DESTROY to the end, in milliseconds.
+struct CloseTimes {
+  double total = -1, destroy = -1;
+};
+LARGE_INTEGER g_destroyed_at;
+WNDPROC g_main_proc = nullptr;
+LRESULT CALLBACK destroy_timing_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (message == WM_DESTROY) QueryPerformanceCounter(&g_destroyed_at);
+  return CallWindowProcW(g_main_proc, window, message, word, param);
+}
+CloseTimes close_by_alt_f4(DWORD ms) {
+  HWND window = g_main_window;
+  g_main_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(destroy_timing_proc)));
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  harness::press_keys({VK_MENU, VK_F4});
+  CloseTimes times;
+  if (!run_until([&] { return !IsWindow(window); }, ms)) {
+    ADD_FAILURE() << "the window is still open";
+    return times;
+  }
+  QueryPerformanceCounter(&end);
+  const double ms_per_tick = 1000.0 / static_cast<double>(frequency.QuadPart);
+  times.total = static_cast<double>(end.QuadPart - start.QuadPart) * ms_per_tick;
+  times.destroy = static_cast<double>(end.QuadPart - g_destroyed_at.QuadPart) * ms_per_tick;
+  return times;
+}
+
+// Run with F7 on the piped image, then Alt+F4 once the loader has opened the pipe and had a
+// while to start its read.
+CloseTimes run_then_close(const PipedImage& image, DWORD ms) {
   SetForegroundWindow(g_main_window);
+  browse_to(image.name());
   SetFocus(control(1001));
   harness::press_keys({VK_F7});
   harness::pump();
-  ASSERT_EQ(rom_load_active(), 1);
-  ASSERT_TRUE(run_until([&] { return image.connected(); }, 5000));
+  EXPECT_EQ(rom_load_active(), 1);
+  EXPECT_TRUE(run_until([&] { return image.connected(); }, 5000));
   run_until([] { return false; }, 300);
-  HWND window = g_main_window;
-  harness::press_keys({VK_MENU, VK_F4});
-  EXPECT_TRUE(run_until([&] { return !IsWindow(window); }, ms)) << "the close waits for the load";
+  return close_by_alt_f4(ms);
 }
 
-TEST_F(PlayMode, ACloseDuringAStalledReadClosesTheWindowAndTheLoadLeavesNoTrace) {
+// A close during a read that never returns waits once, at most kLoaderStopWaitMs in all, and
+// says that the load is being stopped: measured against an idle close of the same run.
+TEST_F(PlayMode, ACloseDuringAStalledReadWaitsOnceAndTheLoadLeavesNoTrace) {
+  start_with(nullptr);
+  SetForegroundWindow(g_main_window);
+  const CloseTimes idle = close_by_alt_f4(5000);
+  TearDown();
+  SetUp();
+
   start_with(nullptr);
   PipedImage pipe(0, 0);
   ASSERT_TRUE(pipe.opened());
   const auto before = files_but_settings(dir.path());
-  run_then_close(pipe, 5000);
-  EXPECT_TRUE(saw_status(L"Closing after the current ROM load finishes..."));
+  const CloseTimes stalled = run_then_close(pipe, 5000);
+  const double wait = kLoaderStopWaitMs;
+  EXPECT_GE(stalled.total, wait - 20) << "the close waits for the loader";
+  EXPECT_LT(stalled.destroy, idle.destroy + wait / 2) << "and not again when the window goes (idle: " << idle.destroy
+                                                      << " ms)";
+  EXPECT_LT(stalled.total, idle.total + wait * 3 / 2) << "one wait in all (idle: " << idle.total << " ms)";
+  EXPECT_TRUE(saw_status(kStoppingTheLoad));
   EXPECT_EQ(current_host, nullptr);
   EXPECT_FALSE(harness::loader_threads_ended(0)) << "the read still waits";
   pipe.close();
@@ -790,7 +896,7 @@ TEST_F(PlayMode, ACloseDuringASlowReadStopsTheLoaderBetweenPieces) {
   start_with(nullptr);
   PipedImage pipe(32, 100);  // the whole image in 3.2 seconds
   ASSERT_TRUE(pipe.opened());
-  run_then_close(pipe, 5000);
+  EXPECT_GE(run_then_close(pipe, 5000).total, 0) << "closed";
   EXPECT_TRUE(harness::loader_threads_ended(5000));
   EXPECT_LT(pipe.sent(), 32) << "the loader stopped reading before the image was sent";
   EXPECT_EQ(current_host, nullptr);
@@ -831,7 +937,7 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
   start_with(nullptr);
   const std::wstring status = text_of(control(1007));
   harness::answer_open_file({L""});
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   ASSERT_EQ(harness::open_file_calls().size(), 1u);
   const harness::OpenFileCall& call = harness::open_file_calls()[0];
@@ -848,7 +954,7 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
   const std::wstring chosen = path(L"Elsewhere\\mine.sfc");
   write("Elsewhere\\mine.sfc", "x");
   harness::answer_open_file({chosen});
-  post_command(1001, control(1001));
+  harness::click_now(harness::control(1001));
   harness::pump();
   EXPECT_EQ(text_of(control(1006)), chosen);
   EXPECT_EQ(ini(L"ROM", L"Path"), chosen);
@@ -858,7 +964,8 @@ TEST_F(PlayMode, BrowseCancelledChangesNothingAndAChoiceIsKeptForRun) {
 
   // The next Browse starts in the chosen file's folder.
   harness::answer_open_file({L""});
-  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  harness::choose_menu_item(1019);
+  harness::pump();
   ASSERT_EQ(harness::open_file_calls().size(), 3u);
   EXPECT_EQ(harness::open_file_calls()[2].initial_folder, path(L"Elsewhere"));
   EXPECT_EQ(harness::open_file_calls()[2].file, chosen);
@@ -869,9 +976,10 @@ TEST_F(PlayMode, BrowseWithAutoRunStartsTheLoad) {
   const std::string image = bytes_of(synthetic_cartridge());
   write("Rom\\picked.sfc", image);
   harness::answer_open_file({path(L"Rom\\picked.sfc")});
-  SendMessageW(g_main_window, WM_COMMAND, 1019, 0);
+  harness::choose_menu_item(1019);
+  harness::pump();
   EXPECT_TRUE(saw_status(L"ROM selected. Starting now."));
-  EXPECT_EQ(rom_load_active(), 1);
+  EXPECT_TRUE(saw_status(L"Loading and verifying the exact Vantorix ROM..."));
   ASSERT_TRUE(run_until([] { return current_host != nullptr && frames() >= 2; }, 10000));
   EXPECT_EQ(game_paused, 0u);
 }

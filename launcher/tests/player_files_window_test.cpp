@@ -47,7 +47,7 @@ class PlayerFilesWindow : public GameWindowTest {
     // Frames after the change, so that a background save sees it.
     const uint64_t changed_at = host_frame_number(current_host);
     ASSERT_TRUE(harness::run_until([changed_at] { return host_frame_number(current_host) >= changed_at + 10; }, 5000));
-    SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+    harness::click_close_box(g_main_window);
     harness::pump();
     *at_exit = message_boxes();
     TearDown();

@@ -55,16 +55,9 @@ class ProfileWindow : public ToolWindowTest {
   // The menu command (or the toolbar button) with the script running inside; the quit code or -1.
   int run(ModalScript& s, bool from_button = false) {
     s.start();
-    harness::post_command(1090, from_button ? harness::control(1090) : nullptr);
-    int exit_code = -1;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        exit_code = static_cast<int>(msg.wParam);
-        continue;
-      }
-      route_queued_message(&msg);
-    }
+    if (from_button) harness::click_now(harness::control(1090));
+    else harness::choose_menu_item(1090);
+    const int exit_code = deliver();
     EXPECT_TRUE(s.finished());
     EXPECT_FALSE(IsWindow(profile)) << "the window is gone when open_profile_window returns";
     return exit_code;
@@ -78,12 +71,14 @@ class ProfileWindow : public ToolWindowTest {
     EXPECT_EQ(player_settings_get_profile_slot(settings_path().c_str(), n, &s), 1) << n;
     return s;
   }
-  // Types the characters into the emptied Name box with the keyboard (SendInput) and delivers
-  // the keys at once, as the window's own loop does.
+  // Types the characters over the Name box's text with the keyboard (SendInput): a click in the
+  // box, Home, Shift+End, Delete, the text; the keys are delivered at once, as the window's own
+  // loop does.
   void type(const std::wstring& text) const {
-    HWND name = item(profile, kProfileNameId);
-    SetWindowTextW(name, L"");
-    SetFocus(name);
+    harness::click_now(item(profile, kProfileNameId));
+    harness::press_keys({VK_HOME});
+    harness::press_keys({VK_SHIFT, VK_END});
+    harness::press_keys({VK_DELETE});
     harness::type_text(text);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
@@ -327,7 +322,7 @@ TEST_F(ProfileWindow, ADataFolderBlockedByAFileKeepsTheWindowOpenWithTheErrorBox
     EXPECT_EQ(harness::message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_TRUE(IsWindow(profile));
   });
-  s.then([&] { PostMessageW(profile, WM_CLOSE, 0, 0); });
+  s.then([&] { harness::click_close_box(profile); });
   run(s);
   EXPECT_EQ(file_bytes(path(L"Data")), "a file where the folder belongs");
 }
@@ -375,7 +370,12 @@ TEST_F(ProfileWindow, WithARunningGameTheSaveGoesThroughTheHostAndOffersTheReset
     type(L"RACER");
   });
   s.then([&] { click(profile, 1); });
-  run(s);
+  // Play hides the toolbar and the menu, so no player opens the window while the game runs: its
+  // entry is called, for the pause it takes and gives back.
+  s.start();
+  open_profile_window();
+  deliver();
+  EXPECT_TRUE(s.finished());
   ASSERT_EQ(harness::message_boxes().size(), 1u);
   EXPECT_EQ(harness::message_boxes()[0].text, L"To apply these changes, the game must be reset.\r\n\r\nReset now?");
   EXPECT_EQ(harness::message_boxes()[0].caption, L"Profile");
@@ -388,6 +388,8 @@ TEST_F(ProfileWindow, WithARunningGameTheSaveGoesThroughTheHostAndOffersTheReset
   ASSERT_EQ(host_get_profile_slot(current_host, 0, &live), 1);
   EXPECT_EQ(std::string(live.name, 8), "RACER   ") << "applied to the running game";
 
+  press(VK_ESCAPE);  // back to the launcher, whose menu opens the window again
+  ASSERT_EQ(game_paused, 1u);
   harness::clear_message_boxes();
   harness::answer_message_boxes({IDYES});
   ModalScript yes = open_script();

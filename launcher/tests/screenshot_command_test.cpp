@@ -1,6 +1,7 @@
-// The Capture Game Frame key (F8) and command (1021) on a game from the synthetic cartridge:
-// the game frame from the launcher and from maximised play, the whole client area in borderless
-// play, and the failures without a game or with a Screenshots folder that cannot be created.
+// The Capture Game Frame key (F8) and menu command (1021) on a game from the synthetic
+// cartridge: the game frame from the launcher (key or menu) and from maximised play (the key:
+// play hides the menu), the whole client area in borderless play, and the failures without a
+// game or with a Screenshots folder that cannot be created.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -45,9 +46,23 @@ class ScreenshotCommand : public GameWindowTest {
   static std::wstring saved_text(const wchar_t* prefix, uint32_t frame, const fs::path& file) {
     return std::wstring(prefix) + std::to_wstring(frame) + L": " + file.wstring();
   }
+  // Escape to the launcher, then F8 or the menu's command; the saved frame checked.
+  void capture_in_the_launcher(bool from_menu);
 };
 
-TEST_F(ScreenshotCommand, F8InTheLauncherSavesTheGameFrameAsItIs) {
+TEST_F(ScreenshotCommand, F8OrTheMenuInTheLauncherSavesTheGameFrameAsItIs) {
+  for (const bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "the menu" : "F8");
+    if (from_menu) {
+      TearDown();
+      SetUp();
+      fs::remove_all(dir.path() / "Screenshots");  // the same folder: the key's picture goes
+    }
+    capture_in_the_launcher(from_menu);
+  }
+}
+
+void ScreenshotCommand::capture_in_the_launcher(bool from_menu) {
   start_with();
   load_and_play();
   harness::press_keys({VK_ESCAPE});
@@ -55,7 +70,12 @@ TEST_F(ScreenshotCommand, F8InTheLauncherSavesTheGameFrameAsItIs) {
   ASSERT_EQ(game_paused, 1u);
   const uint32_t frame = static_cast<uint32_t>(host_frame_number(current_host));
   std::vector<uint32_t> expected(host_framebuffer(current_host), host_framebuffer(current_host) + 256 * 224);
-  press(VK_F8);
+  if (from_menu) {
+    harness::choose_menu_item(1021);
+    harness::pump();
+  } else {
+    press(VK_F8);
+  }
 
   const std::vector<fs::path> files = shots();
   ASSERT_EQ(files.size(), 1u) << status();
@@ -79,14 +99,13 @@ TEST_F(ScreenshotCommand, F8InTheLauncherSavesTheGameFrameAsItIs) {
   EXPECT_EQ(host_frame_number(current_host), frame) << "no frame ran";
 }
 
-TEST_F(ScreenshotCommand, CommandWhileMaximisedPlaySavesTheFrameAndKeepsTheSoundPlaying) {
+TEST_F(ScreenshotCommand, F8WhileMaximisedPlaySavesTheFrameAndKeepsTheSoundPlaying) {
   start_with();
   load_and_play();
   ASSERT_EQ(game_paused, 0u);
   ASSERT_EQ(borderless_active, 0u);
   const int sound_open = audio_out_is_open(&g_audio_output);
-  harness::post_command(1021);
-  harness::pump();
+  press(VK_F8);
   const std::vector<fs::path> files = shots();
   ASSERT_EQ(files.size(), 1u) << status();
   EXPECT_EQ(files[0].filename().wstring().rfind(L"vantorix-frame-", 0), 0u);

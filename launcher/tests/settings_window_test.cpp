@@ -125,7 +125,7 @@ TEST_F(SettingsWindow, OnlyApplyChangesTheSettings) {
   } cases[] = {
       {"Escape", [](HWND) { key(VK_ESCAPE); }, false},
       {"Close", [](HWND w) { click(w, 3109); }, false},
-      {"the caption's close box", [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }, false},
+      {"the caption's close box", [](HWND w) { harness::click_close_box(w); }, false},
       {"Apply", [](HWND w) { click(w, 3108); }, true},
   };
   for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(SettingsWindow, OnlyApplyChangesTheSettings) {
     set_status(L"before");
     ModalScript s = open_script();
     s.then([&] {
-      SendMessageW(item(tool, 3101), CB_SETCURSEL, 2, 0);
+      choose(tool, 3101, 2);
       for (int id : {3103, 3102, 3110, 3111, 3112}) click(tool, id);
     });
     s.then([&] { c.close(tool); });

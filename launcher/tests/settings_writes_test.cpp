@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game_window_fixture.h"
+#include "held_file.h"
 #include "launcher/audio_settings_window.h"
 #include "launcher/controls_window.h"
 #include "launcher/main_commands.h"
@@ -26,49 +27,6 @@ constexpr wchar_t kNotWritten[] = L" for this run only; settings.ini could not b
 const char kExtraSettings[] = "Experimental60FPSNoticeShown=1\r\nBottomScreen=1\r\nExtraCPUDrivers=1\r\nCenterScreen=0\r\n";
 const std::string kSettings = "[General]\r\nWelcomeShown=1\r\n" + std::string(kExtraSettings);
 
-// A second program that holds a file open until it is ended: with no sharing, or as a reader
-// that denies writing (the file can still be read).
-class Holder {
- public:
-  Holder(const std::wstring& file, DWORD ms, bool reader = false) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring exe = std::filesystem::path(self).parent_path().wstring() + L"\\file_holder.exe";
-    std::wstring command = L"\"" + exe + L"\" \"" + file + L"\" " + std::to_wstring(ms) + (reader ? L" read" : L"");
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_)) {
-      info_ = {};
-      return;
-    }
-    for (int i = 0; i < 500 && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; ++i) {
-      HANDLE probe = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-      if (probe == INVALID_HANDLE_VALUE) {
-        holding_ = true;
-        return;
-      }
-      CloseHandle(probe);
-      Sleep(5);
-    }
-  }
-  ~Holder() { end(); }
-  bool holding() const { return holding_; }
-  // Waits up to `ms` for the holder to let go, then ends it.
-  void end(DWORD ms = 0) {
-    if (!info_.hProcess) return;
-    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 1);
-    WaitForSingleObject(info_.hProcess, 10000);
-    CloseHandle(info_.hProcess);
-    CloseHandle(info_.hThread);
-    info_ = {};
-  }
-
- private:
-  PROCESS_INFORMATION info_ = {};
-  bool holding_ = false;
-};
-
 enum Block { kHeld, kReadOnly };
 
 class SettingsWrites : public GameWindowTest {
@@ -81,7 +39,7 @@ class SettingsWrites : public GameWindowTest {
     harness::after_settings_check([this, block, file] {
       if (block == kReadOnly) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
       if (block == kHeld) {
-        holder = std::make_unique<Holder>(file, 60000, true);
+        holder = std::make_unique<HeldFile>(file, kHoldUntilReleased, true);
         EXPECT_TRUE(holder->holding());
       }
     });
@@ -89,7 +47,6 @@ class SettingsWrites : public GameWindowTest {
     return read_file(dir.path() / "settings.ini");
   }
   void release() {
-    if (holder) holder->end();
     holder.reset();
     SetFileAttributesW(path(L"settings.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
@@ -111,7 +68,7 @@ class SettingsWrites : public GameWindowTest {
   // Each write of kWrites on a fresh start with the file blocked, then the exit.
   void run_every_write(Block block);
 
-  std::unique_ptr<Holder> holder;
+  std::unique_ptr<HeldFile> holder;
 };
 
 struct Write {
@@ -125,29 +82,29 @@ struct Write {
 // Volume 77 in Audio Settings, then OK.
 void audio_ok(SettingsWrites& t) {
   t.in_window(kAudioSettingsClass, VK_F6, [](HWND w) {
-    SendMessageW(GetDlgItem(w, 2004), CB_SETCURSEL, 77, 0);
-    SendMessageW(GetDlgItem(w, 2006), BM_CLICK, 0, 0);
+    harness::choose_entry(GetDlgItem(w, 2004), 77);
+    harness::click_now(GetDlgItem(w, 2006));
   });
 }
 
 const Write kWrites[] = {
-    {"the Full screen box", false, false, [](SettingsWrites&) { SendMessageW(control(1020), BM_CLICK, 0, 0); },
+    {"the Full screen box", false, false, [](SettingsWrites&) { harness::click_now(control(1020)); },
      std::wstring(L"Full screen when playing turned on") + kNotWritten},
-    {"the Auto-Run box", false, false, [](SettingsWrites&) { SendMessageW(control(1022), BM_CLICK, 0, 0); },
+    {"the Auto-Run box", false, false, [](SettingsWrites&) { harness::click_now(control(1022)); },
      std::wstring(L"Auto-Run enabled") + kNotWritten},
-    {"the Experimental 60 FPS box", false, false, [](SettingsWrites&) { SendMessageW(control(1092), BM_CLICK, 0, 0); },
+    {"the Experimental 60 FPS box", false, false, [](SettingsWrites&) { harness::click_now(control(1092)); },
      std::wstring(L"Experimental 60 FPS enabled") + kNotWritten},
     {"the Settings window's Apply", false, false,
      [](SettingsWrites& t) {
        t.in_window(kSettingsWindowClass, VK_F4, [](HWND w) {
-         SendMessageW(GetDlgItem(w, 3101), CB_SETCURSEL, 2, 0);
-         SendMessageW(GetDlgItem(w, 3108), BM_CLICK, 0, 0);
+         harness::choose_entry(GetDlgItem(w, 3101), 2);
+         harness::click_now(GetDlgItem(w, 3108));
        });
      },
      std::wstring(L"Settings changed") + kNotWritten},
     {"the Controller Bindings window's Apply", false, false,
      [](SettingsWrites& t) {
-       t.in_window(kControlsWindowClass, VK_F5, [](HWND w) { SendMessageW(GetDlgItem(w, 3304), BM_CLICK, 0, 0); });
+       t.in_window(kControlsWindowClass, VK_F5, [](HWND w) { harness::click_now(GetDlgItem(w, 3304)); });
      },
      std::wstring(L"Control settings changed") + kNotWritten},
     {"the Audio Settings window's OK", false, false, audio_ok, std::wstring(L"Audio settings kept") + kNotWritten},
@@ -156,7 +113,7 @@ const Write kWrites[] = {
     {"a ROM chosen with Browse", false, false,
      [](SettingsWrites& t) {
        harness::answer_open_file({t.path(L"Rom\\game.sfc")});
-       harness::post_command(kCmdBrowseRom);
+       harness::choose_menu_item(kCmdBrowseRom);
        harness::pump();
      },
      std::wstring(L"The ROM's path is kept") + kNotWritten},
@@ -202,8 +159,7 @@ void SettingsWrites::run_every_write(Block block) {
       EXPECT_EQ(message_boxes()[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
       if (!w.status.empty()) {
         EXPECT_EQ(message_boxes()[0].text, w.status);
-      }
-      if (w.status.empty()) {
+      } else {
         EXPECT_EQ(message_boxes()[0].text,
                   std::wstring(L"Snapshot slot 3 stays the current slot") + kNotWritten);
       }
@@ -213,7 +169,7 @@ void SettingsWrites::run_every_write(Block block) {
     if (!w.game) picture(g_main_window, (std::string("settings-write-") + std::to_string(&w - kWrites)).c_str());
 
     // The exit says in a box what the run could not keep.
-    SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+    harness::click_close_box(g_main_window);
     harness::pump();
     ASSERT_EQ(message_boxes().size(), 1u);
     EXPECT_EQ(message_boxes()[0].text.rfind(L"The settings of this run could not be saved.\r\n\r\nsettings.ini: could not "
@@ -236,17 +192,17 @@ TEST_F(SettingsWrites, EveryWriteOfAReadOnlyFileSaysItFailed) { run_every_write(
 // the exit, which was told at start-up already, adds no box.
 TEST_F(SettingsWrites, AWriteAfterAnUnreadableStartKeepsTheStartUpWarning) {
   write("settings.ini", kSettings);
-  Holder held(path(L"settings.ini"), 4000);
+  HeldFile held(path(L"settings.ini"), kHoldUntilReleased);
   ASSERT_TRUE(held.holding());
   ASSERT_EQ(start(), 1);
   ASSERT_EQ(settings_unreadable, 1u);
-  SendMessageW(control(1022), BM_CLICK, 0, 0);
+  harness::click_now(control(1022));
   EXPECT_EQ(text_of(control(1007)),
             L"Auto-Run enabled for this run only. settings.ini could not be read; settings will not be saved this time.");
   picture(g_main_window, "settings-unreadable-auto-run");
-  held.end(10000);
+  held.release();
   harness::clear_message_boxes();
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   EXPECT_TRUE(message_boxes().empty());
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), kSettings);
@@ -259,7 +215,7 @@ TEST_F(SettingsWrites, AFileTakenRightAfterTheCheckIsNeverReplacedByTheDefaults)
   write("settings.ini", "[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\nFullScreenOnPlay=1\r\n[Audio]\r\n"
                         "VolumePercent=77\r\n");
   ASSERT_EQ(start(), 1);
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   TearDown();
   const std::string players = read_file(dir.path() / "settings.ini");
@@ -270,9 +226,9 @@ TEST_F(SettingsWrites, AFileTakenRightAfterTheCheckIsNeverReplacedByTheDefaults)
     SCOPED_TRACE("run " + std::to_string(run));
     SetUp();
     const std::wstring file = path(L"settings.ini");
-    std::unique_ptr<Holder> taken;
+    std::unique_ptr<HeldFile> taken;
     harness::after_settings_check([&] {
-      taken = std::make_unique<Holder>(file, holds[run % 5]);
+      taken = std::make_unique<HeldFile>(file, holds[run % 5]);
       EXPECT_TRUE(taken->holding());
     });
     ASSERT_EQ(start(), 1);
@@ -282,9 +238,9 @@ TEST_F(SettingsWrites, AFileTakenRightAfterTheCheckIsNeverReplacedByTheDefaults)
     EXPECT_EQ(settings_unreadable, 0u);
     EXPECT_EQ(g_welcome_window, nullptr) << "the first-run Welcome does not open again";
     EXPECT_EQ(harness::check_state(control(1020)), BST_CHECKED);
-    if (taken) taken->end(10000);
+    if (taken) taken->release(10000);
     harness::clear_message_boxes();
-    SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+    harness::click_close_box(g_main_window);
     harness::pump();
     EXPECT_TRUE(message_boxes().empty());
     EXPECT_EQ(read_file(dir.path() / "settings.ini"), players);

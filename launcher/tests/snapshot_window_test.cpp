@@ -77,7 +77,7 @@ class SnapshotWindow : public harness::FrontendTest {
     g_status_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(control(1007), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_proc)));
     if (!game) return;
-    harness::post_command(1001, control(1001));
+    harness::click_now(harness::control(1001));
     harness::pump();
     ASSERT_TRUE(harness::run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
     ASSERT_NE(current_host, nullptr) << text_of(control(1007));
@@ -357,18 +357,18 @@ TEST_F(SnapshotWindow, QuickKeysActOnTheCurrentSlotAndAnOutOfRangeSlotIsSlotOne)
   // The menu commands act in any state; from a paused game it stays paused.
   pause_game();
   g_frontend_settings.snapshot_slot = 5;
-  harness::post_command(1024);
+  harness::choose_menu_item(1024);
   harness::pump();
   EXPECT_TRUE(slot_file(5));
   EXPECT_EQ(game_paused, 1u);
-  harness::post_command(1025);
+  harness::choose_menu_item(1025);
   harness::pump();
   EXPECT_EQ(loaded_snapshot_slot, 5);
   EXPECT_EQ(game_paused, 1u);
   EXPECT_EQ(text_of(control(1007)).rfind(L"Snapshot slot 5 loaded at frame ", 0), 0u);
 
   // A reset clears the mark.
-  harness::post_command(1018, control(1018));
+  harness::click_now(harness::control(1018));
   harness::pump();
   EXPECT_EQ(loaded_snapshot_slot, -1);
 }
@@ -502,12 +502,12 @@ TEST_F(SnapshotWindow, FromAPausedGameEscapeKeepsItPausedAndALoadResumesIt) {
   EXPECT_EQ(GetFocus(), control(1018)) << "the focus goes back where it was";
 
   ModalScript close = script();
-  close.then([&] { SendMessageW(item(window, 5201), BM_CLICK, 0, 0); });
+  close.then([&] { harness::click_now(item(window, 5201)); });
   open(VK_F2, close);
   EXPECT_EQ(game_paused, 1u) << "Close";
 
   ModalScript load = script();
-  load.then([&] { SendMessageW(item(window, 5001), BM_CLICK, 0, 0); });
+  load.then([&] { harness::click_now(item(window, 5001)); });
   open(VK_F3, load);
   EXPECT_EQ(loaded_snapshot_slot, 2);
   EXPECT_EQ(game_paused, 0u);
@@ -521,8 +521,8 @@ TEST_F(SnapshotWindow, WithoutAGameNothingOpensAndNothingIsStored) {
   } cases[] = {
       {"F2", [] { press(VK_F2); }},
       {"F3", [] { press(VK_F3); }},
-      {"Save Current Snapshot", [] { harness::post_command(1024); harness::pump(); }},
-      {"Load Current Snapshot", [] { harness::post_command(1025); harness::pump(); }},
+      {"Save Current Snapshot", [] { harness::choose_menu_item(1024); harness::pump(); }},
+      {"Load Current Snapshot", [] { harness::choose_menu_item(1025); harness::pump(); }},
   };
   for (const auto& c : cases) {
     set_status(L"before");

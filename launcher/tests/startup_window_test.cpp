@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/window_harness.h"
+#include "held_file.h"
 #include "launcher/frontend.h"
 #include "launcher/presentation.h"
 #include "launcher/startup.h"
@@ -30,7 +31,7 @@ TEST_F(StartUp, AFirstStartWritesEveryDefaultAndAsksForTheImage) {
   // The first-run Welcome window holds the rest of the start-up until it is closed.
   ASSERT_NE(g_welcome_window, nullptr);
   EXPECT_EQ(startup_pending, 1u);
-  PostMessageW(g_welcome_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_welcome_window);
   harness::pump();
   EXPECT_EQ(ini(L"General", L"WelcomeShown"), L"1");
   EXPECT_EQ(text_of(control(1007)), L"Browse for the required Vantorix ROM.");
@@ -108,39 +109,13 @@ TEST_F(StartUp, AnUnreadableProgramFileKeepsTheDefaultsAndStillOpensTheWindow) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.ini"));
 }
 
-// settings.ini held open with no sharing by a second process for `ms` milliseconds; the
-// process once it holds the file, null when it could not be started.
-HANDLE hold_in_another_process(const std::wstring& file, DWORD ms) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring holder = std::filesystem::path(self).parent_path().wstring() + L"\\file_holder.exe";
-  std::wstring command = L"\"" + holder + L"\" \"" + file + L"\" " + std::to_wstring(ms);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return nullptr;
-  }
-  CloseHandle(process.hThread);
-  for (int i = 0; i < 500 && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; ++i) {
-    HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return process.hProcess;  // held
-    CloseHandle(probe);
-    Sleep(10);
-  }
-  CloseHandle(process.hProcess);
-  return nullptr;
-}
-
 const char kPlayersSettings[] = "[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\nFullScreenOnPlay=1\r\n[Audio]\r\n"
                                 "VolumePercent=20\r\n";
 
 TEST_F(StartUp, ASettingsFileHeldPastTheRetriesIsNeverOverwritten) {
   write("settings.ini", kPlayersSettings);
-  HANDLE holder = hold_in_another_process(path(L"settings.ini"), 3000);
-  ASSERT_NE(holder, nullptr);
+  HeldFile held(path(L"settings.ini"), kHoldUntilReleased);
+  ASSERT_TRUE(held.holding());
   const ULONGLONG started = GetTickCount64();
   ASSERT_EQ(start(), 1);
   EXPECT_GE(GetTickCount64() - started, 1900u) << "tried again for two seconds";
@@ -154,28 +129,26 @@ TEST_F(StartUp, ASettingsFileHeldPastTheRetriesIsNeverOverwritten) {
   EXPECT_EQ(text_of(control(1007)), L"settings.ini could not be read; settings will not be saved this time.");
 
   // Once the other program lets go, neither a changed setting nor the exit writes a key.
-  ASSERT_EQ(WaitForSingleObject(holder, 5000), WAIT_OBJECT_0);
-  CloseHandle(holder);
-  harness::post_command(1020);
-  harness::post_command(1022);
+  held.release();
+  harness::choose_menu_item(1020);
+  harness::choose_menu_item(1022);
   harness::pump();
   EXPECT_EQ(g_frontend_settings.full_screen_on_play, 1u) << "in force for this run";
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), kPlayersSettings);
 }
 
 TEST_F(StartUp, ASettingsFileLetGoWithinTheRetriesIsRead) {
   write("settings.ini", kPlayersSettings);
-  HANDLE holder = hold_in_another_process(path(L"settings.ini"), 400);
-  ASSERT_NE(holder, nullptr);
+  HeldFile held(path(L"settings.ini"), 400);
+  ASSERT_TRUE(held.holding());
   ASSERT_EQ(start(), 1);
-  CloseHandle(holder);
   EXPECT_EQ(settings_unreadable, 0u);
   EXPECT_EQ(g_frontend_settings.integer_scale, 3u);
   EXPECT_EQ(g_audio_settings.volume_percent, 20);
   EXPECT_EQ(text_of(control(1007)), L"Browse for the required Vantorix ROM.");
-  harness::post_command(1022);
+  harness::choose_menu_item(1022);
   harness::pump();
   EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1") << "saved as usual";
 }
@@ -191,9 +164,9 @@ TEST_F(StartUp, ASettingsFileOverOneMegabyteIsRefusedAtOnceAndKept) {
   EXPECT_EQ(settings_unreadable, 1u);
   EXPECT_EQ(g_welcome_window, nullptr);
   EXPECT_EQ(text_of(control(1007)), L"settings.ini could not be read; settings will not be saved this time.");
-  harness::post_command(1020);
+  harness::choose_menu_item(1020);
   harness::pump();
-  SendMessageW(g_main_window, WM_CLOSE, 0, 0);
+  harness::click_close_box(g_main_window);
   harness::pump();
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), big);
 }

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "launcher/audio_settings_window.h"
+#include "launcher/controls_capture.h"
 #include "launcher/controls_window.h"
 #include "launcher/leaderboard_window.h"
 #include "launcher/main_window.h"
+#include "launcher/presentation.h"
 #include "launcher/profile_window.h"
 #include "launcher/settings_window.h"
 #include "launcher/snapshot_window.h"
@@ -129,7 +134,7 @@ TEST_F(ToolWindowKeys, Leaderboard) {
   alt_focuses(s, 'T', kLeaderboardTrackId);
   alt_closes(s, 'C');
   s.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1091, 0);
+  choose(1091);
   EXPECT_TRUE(s.finished());
 }
 
@@ -146,7 +151,7 @@ TEST_F(ToolWindowKeys, Profile) {
   s.then([this] { EXPECT_TRUE(checked(kProfileManualId) && !checked(kProfileAutomaticId)); });
   alt_closes(s, 'S');
   s.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1090, 0);
+  choose(1090);
   EXPECT_TRUE(s.finished());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "player-settings.dat")) << "Save saved";
 }
@@ -154,7 +159,7 @@ TEST_F(ToolWindowKeys, Profile) {
 TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
   start_with("Experimental60FPS=0\r\n");
   for (const auto& [command, window] : {std::pair<WPARAM, HWND*>{1011, &g_info_window}, {0, &g_welcome_window}}) {
-    if (command) SendMessageW(g_main_window, WM_COMMAND, command, 0);
+    if (command) choose(command);
     else press(VK_F1);
     HWND open = *window;
     ASSERT_NE(open, nullptr);
@@ -166,8 +171,258 @@ TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
   ModalScript notice = open_script(L"VantorixExperimental60FPSNotice", L"");
   notice.then([] { key(VK_ESCAPE); });
   notice.start();
-  SendMessageW(g_main_window, WM_COMMAND, 1092, 0);
+  choose(1092);
   EXPECT_TRUE(notice.finished());
+}
+
+// What Enter does at one stop of the Tab walk: the window closes and leaves the status line
+// reading `status` (empty: the text it read before the window opened; null: not checked), and
+// `closed` checks the rest; or, with `open`, the window stays open until `open` holds, and
+// `escapes` presses of Escape close it then.
+struct Enter {
+  const wchar_t* status;  // null: not checked
+  std::function<void(const std::string& where)> closed;
+  std::function<bool(HWND tool)> open;
+  int escapes = 1;
+};
+
+// One tool window walked with Tab: its settings and what else it needs, the player's way of
+// opening it (the input is sent, then delivered), what Enter does on any control but a push
+// button, and on each push button.
+struct Walk {
+  const char* what;
+  std::string settings;
+  const wchar_t* window_class;
+  std::function<void()> before_start, after_start;  // null: nothing
+  std::function<void()> open;
+  Enter by_default;
+  std::map<int, Enter> buttons;
+  bool fresh_start_each;  // the window opens once per start
+};
+
+bool push_button(HWND control) {
+  const LONG type = harness::style_of(control) & BS_TYPEMASK;
+  return _wcsicmp(harness::class_of(control).c_str(), L"Button") == 0 &&
+         (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// The controls Tab can stop at: visible and enabled, with a tab stop.
+std::set<int> tab_stops(HWND window) {
+  std::set<int> ids;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (IsWindowVisible(c) && IsWindowEnabled(c) && (harness::style_of(c) & WS_TABSTOP)) ids.insert(GetDlgCtrlID(c));
+  }
+  return ids;
+}
+
+std::wstring row_name(int r) { return wide(controls_row_name(r)); }
+
+// The Tab walk of every tool window: Tab as the keyboard sends it from the window's first focus
+// until each control in turn, then Enter there. Enter on a control that is not a push button
+// presses the window's default button, on a push button that button, however the Tabs before
+// have restyled the buttons.
+TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
+  const std::nullptr_t unchanged = nullptr;
+  const std::string classic_b = "[Input]\r\nAction4=81\r\n";  // Q for B: each preset changes it
+  auto capture = [](int row) {
+    Enter e;
+    e.open = [row](HWND tool) { return text_of(GetDlgItem(tool, 3200 + row)) == L"Press a key..."; };
+    e.escapes = 2;  // the capture, then the window
+    return e;
+  };
+  auto pad_capture = [](int row) {
+    Enter e;
+    e.open = [row](HWND tool) {
+      return text_of(GetDlgItem(tool, 3306)) ==
+             L"Release all gamepad controls, then press the control for " + row_name(row) + L". Escape cancels.";
+    };
+    e.escapes = 2;
+    return e;
+  };
+  auto key_preset = [](uint32_t b_key) {
+    Enter e;
+    e.open = [b_key](HWND tool) { return tool_window_state(tool)->working.action[4] == b_key; };
+    return e;
+  };
+
+  std::map<int, Enter> keyboard_buttons = {
+      {3301, key_preset('D')},
+      {3302, key_preset('Z')},
+      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
+      {3305, {L"", unchanged, nullptr}},
+  };
+  std::map<int, Enter> gamepad_buttons = {
+      {3303, {nullptr, nullptr,
+              [](HWND tool) { return tool_window_state(tool)->working.gamepad_action[0] == 1; }}},
+      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
+      {3305, {L"", unchanged, nullptr}},
+  };
+  for (int r = 0; r < 12; ++r) {
+    keyboard_buttons[3200 + r] = capture(r);
+    gamepad_buttons[3400 + r] = pad_capture(r);
+  }
+  Enter audio_restore;
+  audio_restore.open = [](HWND tool) { return selection(GetDlgItem(tool, kAudioIdVolume)) == 50; };
+  const Enter profile_saved = {
+      L"Career and Rally profile saved with Manual gearbox. It will be loaded when the ROM starts.", unchanged,
+      nullptr};
+  auto slot_saved = [this](int slot) {
+    return Enter{nullptr, [this, slot](const std::string& where) {
+                   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves" /
+                                                       ("snapshot-slot-" + std::to_string(slot) + ".scsnap")))
+                       << where;
+                   EXPECT_EQ(g_frontend_settings.snapshot_slot, static_cast<uint32_t>(slot)) << where;
+                 },
+                 nullptr};
+  };
+  auto slot_loaded = [](int slot) {
+    return Enter{nullptr, [slot](const std::string& where) {
+                   EXPECT_EQ(loaded_snapshot_slot, slot) << where;
+                   EXPECT_EQ(game_paused, 0u) << where << ": a load plays on";
+                 },
+                 nullptr};
+  };
+  std::map<int, Enter> save_buttons, load_buttons;
+  for (int slot = 1; slot <= 5; ++slot) {
+    save_buttons[kSnapshotSlotButtonId + slot - 1] = slot_saved(slot);
+    load_buttons[kSnapshotSlotButtonId + slot - 1] = slot_loaded(slot);
+  }
+  save_buttons[kSnapshotCloseId] = {L"Snapshot window closed. The game remains paused.",
+                                    [](const std::string& where) { EXPECT_EQ(game_paused, 1u) << where; }, nullptr};
+  load_buttons[kSnapshotCloseId] = {nullptr, [](const std::string& where) {
+                                      EXPECT_EQ(game_paused, 0u) << where << ": the window paused the game";
+                                    },
+                                    nullptr};
+  const auto game = [this] { install_host(); };
+  // Every slot saved, and the game playing: the window pauses it.
+  const auto game_with_slots = [this] {
+    install_host();
+    for (int slot = 1; slot <= 5; ++slot) ASSERT_EQ(save_snapshot_slot(slot), 1);
+    enter_play_mode();
+  };
+
+  const Walk walks[] = {
+      {"Settings", "", kSettingsWindowClass, nullptr, nullptr, [] { harness::press_keys({VK_F4}); },
+       {L"Settings changed and saved.", unchanged, nullptr},
+       {{3108, {L"Settings changed and saved.", unchanged, nullptr}}, {3109, {L"", unchanged, nullptr}}},
+       false},
+      {"Controller Bindings, keyboard", classic_b, kControlsWindowClass, nullptr, nullptr,
+       [] { harness::press_keys({VK_F5}); }, {L"Control settings changed and saved.", unchanged, nullptr},
+       keyboard_buttons, false},
+      {"Controller Bindings, gamepad", "[Input]\r\nSource=1\r\nGamepadAction0=5\r\n", kControlsWindowClass,
+       [] { ASSERT_EQ(standin::add_pad(7, "Test Pad"), 1); }, nullptr, [] { harness::press_keys({VK_F5}); },
+       {L"Control settings changed and saved.", unchanged, nullptr}, gamepad_buttons, false},
+      {"Audio Settings", "[Audio]\r\nVolumePercent=20\r\n", kAudioSettingsClass, nullptr, nullptr,
+       [] { harness::press_keys({VK_F6}); },
+       {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr},
+       {{kAudioIdOk, {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr}},
+        {kAudioIdCancel, {L"", unchanged, nullptr}},
+        {kAudioIdDefaults, audio_restore}},
+       false},
+      {"Profile", "", kProfileClass, nullptr, nullptr, [] { harness::type_alt_key('I'); }, profile_saved,
+       {{1, profile_saved}, {2, {L"", unchanged, nullptr}}}, false},
+      {"Leaderboard", "", kLeaderboardClass, nullptr, nullptr, [] { harness::type_alt_key('L'); }, {L"", unchanged, nullptr},
+       {{2, {L"", unchanged, nullptr}}}, false},
+      {"Save Snapshot", "", kSnapshotWindowClass, nullptr, game, [] { harness::press_keys({VK_F2}); },
+       {nullptr, nullptr, nullptr}, save_buttons, false},
+      {"Load Snapshot", "", kSnapshotWindowClass, nullptr, game_with_slots, [] { harness::press_keys({VK_F3}); },
+       {nullptr, nullptr, nullptr}, load_buttons, false},
+      {"the 60 FPS notice", "Experimental60FPS=0\r\nExperimental60FPSNoticeShown=0\r\n",
+       L"VantorixExperimental60FPSNotice", nullptr, nullptr, [] { harness::click(harness::control(1092)); },
+       {nullptr, nullptr, nullptr},
+       {{IDOK, {L"Experimental 60 FPS enabled.",
+                [](const std::string& where) { EXPECT_EQ(g_frontend_settings.experimental_60fps, 1u) << where; },
+                nullptr}}},
+       true},
+  };
+
+  for (const Walk& w : walks) {
+    const auto restart = [&] {
+      TearDown();
+      SetUp();
+      if (w.before_start) w.before_start();
+      start_with(w.settings);
+      if (w.after_start) w.after_start();
+    };
+    restart();
+    if (HasFatalFailure()) return;
+
+    // The walk: the first focus, then Tab until it comes back.
+    std::vector<int> order;
+    std::set<int> stops, push_buttons;
+    {
+      ModalScript s = script(w.window_class);
+      s.until("the window", [&] { return (tool = FindWindowW(w.window_class, nullptr)) != nullptr; });
+      s.then([&] {
+        stops = tab_stops(tool);
+        for (int id : stops) {
+          if (push_button(GetDlgItem(tool, id))) push_buttons.insert(id);
+        }
+        order.push_back(GetDlgCtrlID(GetFocus()));
+        key(VK_TAB);
+      });
+      s.until("the focus back at the first stop", [&] {
+        const int id = GetDlgCtrlID(GetFocus());
+        if (id == order.front() || order.size() > 64) return true;
+        order.push_back(id);
+        key(VK_TAB);
+        return false;
+      });
+      s.then([] { key(VK_ESCAPE); });
+      s.start();
+      w.open();
+      deliver();
+      ASSERT_TRUE(s.finished()) << w.what;
+    }
+    EXPECT_EQ(std::set<int>(order.begin(), order.end()), stops) << w.what << ": Tab reaches every control";
+    EXPECT_EQ(order.size(), stops.size()) << w.what << ": once each";
+
+    for (const int target : order) {
+      const std::string where = std::string(w.what) + ", control " + std::to_string(target);
+      const Enter* e = &w.by_default;
+      if (push_buttons.count(target)) {
+        const auto button = w.buttons.find(target);
+        if (button == w.buttons.end()) {
+          ADD_FAILURE() << where << ": a push button without its outcome";
+          continue;
+        }
+        e = &button->second;
+      }
+      if (w.fresh_start_each) restart();
+      // A text of its own, so that the outcome of the stop before does not pass for this one's.
+      const std::wstring status_before = L"Before the walk's stop at " + std::to_wstring(target);
+      set_status(status_before.c_str());
+      int tabs = 0;
+      ModalScript s = script(w.window_class);
+      s.until("the window", [&] { return (tool = FindWindowW(w.window_class, nullptr)) != nullptr; });
+      s.until("the focus on " + where, [&] {
+        if (GetDlgCtrlID(GetFocus()) == target) return true;
+        if (++tabs <= 64) key(VK_TAB);
+        return false;
+      });
+      s.then([&] {
+        // Where the default frame is before Enter, to look at.
+        if (std::getenv("VANTORIX_PICTURE_DIR")) picture(tool, ("walk-" + where).c_str());
+        key(VK_RETURN);
+      });
+      if (e->open) {
+        s.until("the window open after Enter at " + where, [&] { return IsWindow(tool) && e->open(tool); });
+        s.then([&] {
+          for (int i = 0; i < e->escapes; ++i) key(VK_ESCAPE);
+        });
+      }
+      s.start();
+      w.open();
+      deliver();
+      ASSERT_TRUE(s.finished()) << where;
+      EXPECT_FALSE(IsWindow(tool)) << where;
+      if (e->open) continue;
+      if (e->status) {
+        EXPECT_EQ(text_of(harness::control(1007)), *e->status ? std::wstring(e->status) : status_before) << where;
+      }
+      if (e->closed) e->closed(where);
+    }
+  }
 }
 
 TEST_F(ToolWindowKeys, EnterPressesTheDefaultOrTheFocusedButton) {
@@ -242,7 +497,7 @@ TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
 
 TEST_F(ToolWindowKeys, FunctionKeysReachTheMainWindowFromTheInformationAndWelcomeWindows) {
   start_with();
-  SendMessageW(g_main_window, WM_COMMAND, 1011, 0);  // About
+  choose(1011);  // About
   ASSERT_NE(g_info_window, nullptr);
   HWND info_text = GetDlgItem(g_info_window, 5300);
   ASSERT_EQ(GetFocus(), info_text);

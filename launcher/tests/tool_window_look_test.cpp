@@ -50,10 +50,9 @@ TEST_F(WindowLook, EveryWindowHasRoomForItsTextsOnItsOwnBackground) {
   check_modal(kControlsWindowClass, "look-controls-gamepad", [this] { press(VK_F5); },
               [](HWND tool) { choose(tool, 3300, 1); });
   check_modal(kAudioSettingsClass, "look-audio-settings", [this] { press(VK_F6); });
-  check_modal(kLeaderboardClass, "look-leaderboard", [] { SendMessageW(g_main_window, WM_COMMAND, 1091, 0); });
-  check_modal(kProfileClass, "look-profile", [] { SendMessageW(g_main_window, WM_COMMAND, 1090, 0); });
-  check_modal(L"VantorixExperimental60FPSNotice", "look-fps60-notice",
-              [] { SendMessageW(g_main_window, WM_COMMAND, 1092, 0); });
+  check_modal(kLeaderboardClass, "look-leaderboard", [this] { choose(1091); });
+  check_modal(kProfileClass, "look-profile", [this] { choose(1090); });
+  check_modal(L"VantorixExperimental60FPSNotice", "look-fps60-notice", [this] { choose(1092); });
 
   current_host = harness::host_from_synthetic_cartridge();
   ASSERT_NE(current_host, nullptr);
@@ -61,7 +60,7 @@ TEST_F(WindowLook, EveryWindowHasRoomForItsTextsOnItsOwnBackground) {
   check_modal(kSnapshotWindowClass, "look-save-snapshot", [this] { press(VK_F2); });
   check_modal(kSnapshotWindowClass, "look-load-snapshot", [this] { press(VK_F3); });
 
-  SendMessageW(g_main_window, WM_COMMAND, 1011, 0);  // About
+  choose(1011);  // About
   ASSERT_NE(g_info_window, nullptr);
   picture(g_info_window, "look-information");
   EXPECT_EQ(harness::look_faults(g_info_window), Faults{}) << "the Information window";

@@ -139,6 +139,15 @@ void fps_stats_restart(FpsStats* stats) {
   stats->presented_at_sample = 0;
   stats->presented_count = 0;
   stats->last_presented_frame = 0xFFFFFFFFu;
+  stats->rate_ready = 0;
+}
+
+void fps_stats_resume(FpsStats* stats, uint32_t frame) {
+  if (!stats) return;
+  stats->sample_time = 0;
+  stats->sample_frame = frame;
+  stats->presented_at_sample = stats->presented_count;
+  stats->rate_ready = 0;
 }
 
 int fps_stats_sample(FpsStats* stats, uint64_t now, int64_t frequency, uint32_t frame) {
@@ -150,6 +159,7 @@ int fps_stats_sample(FpsStats* stats, uint64_t now, int64_t frequency, uint32_t 
     stats->sample_time = now;
     stats->sample_frame = frame;
     stats->presented_at_sample = stats->presented_count;
+    stats->rate_ready = 1;
     return 1;
   }
   stats->sample_time = now;

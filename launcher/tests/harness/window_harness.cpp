@@ -261,15 +261,31 @@ void type_text(const std::wstring& text) {
 
 void type_alt_key(UINT key) { press_keys({VK_MENU, key}); }
 
-void click(HWND window) {
-  RECT r = {};
-  GetWindowRect(window, &r);
+namespace {
+
+std::string narrow_text(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// A left click near the centre of the screen rectangle. Clicks fall by turns left and right of
+// the centre, further apart than a double click's reach, so two clicks in a row on one control
+// (or on the menu bar) are two clicks and never a double click.
+void click_at(const RECT& r) {
+  static bool right_of_centre = false;
+  right_of_centre = !right_of_centre;
+  const int reach = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1;
+  const int half = (r.right - r.left) / 2 - 1;
+  const int shift = std::max(0, std::min(reach, half));
+  const int x = (r.left + r.right) / 2 + (right_of_centre ? shift : -shift);
+  const int y = (r.top + r.bottom) / 2;
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT inputs[3] = {};
   for (INPUT& input : inputs) {
     input.type = INPUT_MOUSE;
-    input.mi.dx = ((r.left + r.right) / 2 * 65535 + width / 2) / (width - 1);
-    input.mi.dy = ((r.top + r.bottom) / 2 * 65535 + height / 2) / (height - 1);
+    input.mi.dx = (x * 65535 + width / 2) / (width - 1);
+    input.mi.dy = (y * 65535 + height / 2) / (height - 1);
   }
   inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
@@ -277,8 +293,128 @@ void click(HWND window) {
   EXPECT_EQ(SendInput(3, inputs, sizeof(INPUT)), 3u);
 }
 
-void post_command(UINT id, HWND from) {
-  PostMessageW(g_main_window, WM_COMMAND, MAKEWPARAM(id, from ? BN_CLICKED : 0), reinterpret_cast<LPARAM>(from));
+// 1 when a player can click the control: it and every window above it shown and enabled.
+bool clickable(HWND control, std::string* why) {
+  for (HWND w = control; w; w = GetAncestor(w, GA_PARENT)) {
+    if (w == GetDesktopWindow()) break;
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) {
+      *why = narrow_text(class_of(w)) + " \"" + narrow_text(text_of(w)) + "\" (" + std::to_string(GetDlgCtrlID(w)) +
+             (IsWindowVisible(w) ? ") is disabled" : ") is hidden");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void click(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  click_at(r);
+}
+
+void deliver_input() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+    if (m.message == WM_QUIT) {  // left for the loop that runs
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    MSG c;
+    while (PeekMessageW(&c, nullptr, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+           PeekMessageW(&c, nullptr, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+      if (c.message == WM_QUIT) {  // this Wine gives the quit message whatever the range asked
+        PostQuitMessage(static_cast<int>(c.wParam));
+        return;
+      }
+      DispatchMessageW(&c);
+    }
+  }
+}
+
+void click_now(HWND control) {
+  std::string why;
+  if (!control || !clickable(control, &why)) {
+    ADD_FAILURE() << "a player cannot click it: " << (control ? why : "no control");
+    return;
+  }
+  click(control);
+  deliver_input();
+}
+
+void choose_entry(HWND combo, int index) {
+  click_now(combo);
+  press_keys({VK_HOME});
+  for (int i = 0; i < index; ++i) press_keys({VK_DOWN});
+  press_keys({VK_RETURN});
+  deliver_input();
+}
+
+void retype(HWND edit, const std::wstring& text) {
+  click_now(edit);
+  press_keys({VK_HOME});
+  press_keys({VK_SHIFT, VK_END});
+  press_keys({VK_DELETE});
+  type_text(text);
+  deliver_input();
+}
+
+void click_close_box(HWND window) {
+  std::string why;
+  if (!window || !clickable(window, &why)) {
+    ADD_FAILURE() << "a player cannot click its close box: " << (window ? why : "no window");
+    return;
+  }
+  TITLEBARINFO bar = {};
+  bar.cbSize = sizeof bar;
+  if (!GetTitleBarInfo(window, &bar) || (bar.rgstate[5] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))) {
+    ADD_FAILURE() << "the window shows no close box";
+    return;
+  }
+  // The close box is the last button at the caption's right end.
+  const int size = GetSystemMetrics(SM_CXSIZE);
+  RECT box = bar.rcTitleBar;
+  box.left = box.right - size;
+  click_at(box);
+  deliver_input();
+}
+
+void choose_menu_item(UINT command) {
+  HMENU bar = g_main_menu;
+  if (!bar || GetMenu(g_main_window) != bar) {
+    ADD_FAILURE() << "the menu bar is not shown for command " << command;
+    return;
+  }
+  for (int p = 0; p < GetMenuItemCount(bar); ++p) {
+    HMENU popup = GetSubMenu(bar, p);
+    int downs = 0;
+    for (int i = 0; popup && i < GetMenuItemCount(popup); ++i) {
+      MENUITEMINFOW info = {};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE;
+      GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info);
+      if (info.fType & MFT_SEPARATOR) continue;
+      ++downs;
+      if (info.wID != command) continue;
+      if (info.fState & MFS_GRAYED) {
+        ADD_FAILURE() << "a player cannot choose the greyed command " << command;
+        return;
+      }
+      RECT r = {};
+      if (!GetMenuItemRect(g_main_window, bar, static_cast<UINT>(p), &r)) {
+        ADD_FAILURE() << "no place of the menu bar's popup " << p;
+        return;
+      }
+      click_at(r);
+      for (int d = 0; d < downs; ++d) press_keys({VK_DOWN});
+      press_keys({VK_RETURN});
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu item has the command " << command;
 }
 
 bool pump() {
@@ -355,12 +491,6 @@ uint32_t background_of(HWND window) {
   LOGBRUSH solid = {};
   if (brush && GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof solid, &solid)) return rgb(solid.lbColor);
   return rgb(GetSysColor(COLOR_BTNFACE));
-}
-
-std::string narrow_text(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
 }
 
 // The most frequent colour in the rectangle of the picture.

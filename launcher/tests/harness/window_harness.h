@@ -105,10 +105,28 @@ void press_keys(std::initializer_list<UINT> keys);
 void type_text(const std::wstring& text);
 // Alt+key: press_keys({VK_MENU, key}).
 void type_alt_key(UINT key);
-// A left click at the centre of the window, as the mouse sends it (SendInput).
+// A left click at the centre of the window, as the mouse sends it (SendInput), whatever the
+// window's state: a disabled control under it gets nothing.
 void click(HWND window);
-// Commands, posted to the queue (pump() delivers them).
-void post_command(UINT id, HWND control = nullptr);
+// The input messages in the queue (keys, the characters they make, the mouse) translated and
+// dispatched now, as a message loop does; other messages stay for the loop that runs.
+void deliver_input();
+// A click on a control as a player clicks it, delivered at once: the control must be one a
+// player can click (visible and enabled, in an enabled window), else the test fails and nothing
+// is sent.
+void click_now(HWND control);
+// A combo box's entry chosen as a player chooses it: a click drops the list, Home and Down keys
+// move to the entry, Enter takes it (the box tells its window of each change).
+void choose_entry(HWND combo, int index);
+// An edit's text replaced as a player replaces it: a click in the field, Home, Shift+End,
+// Delete, then the new text typed; delivered at once.
+void retype(HWND edit, const std::wstring& text);
+// A click on the window's close box (the caption's X), delivered at once.
+void click_close_box(HWND window);
+// A main-menu command chosen as a player chooses it: a click on its popup's name in the menu
+// bar, the Down key to the item, Enter. A greyed item fails the test and nothing is sent. The
+// input is sent; pump() delivers it.
+void choose_menu_item(UINT command);
 // Delivers every queued message through the front end's routing; true when WM_QUIT came.
 bool pump();
 // Runs the front end's own loop, frame-timer ticks and queued messages, until `done` answers

@@ -77,7 +77,7 @@ class GameWindowTest : public harness::FrontendTest {
   }
   // Run, then the loop until the game has played a few frames.
   void load_and_play() {
-    harness::post_command(1001, harness::control(1001));
+    harness::click_now(harness::control(1001));
     harness::pump();
     ASSERT_TRUE(harness::run_until([] { return rom_load_active() == 0 && !g_loader_thread; }, 10000));
     ASSERT_NE(current_host, nullptr) << harness::text_of(harness::control(1007));
@@ -105,7 +105,8 @@ class GameWindowTest : public harness::FrontendTest {
     return exit_code;
   }
   static HWND item(HWND window, int id) { return GetDlgItem(window, id); }
-  static void click(HWND window, int id) { SendMessageW(item(window, id), BM_CLICK, 0, 0); }
+  // A click on the control as a player clicks it, delivered at once.
+  static void click(HWND window, int id) { harness::click_now(item(window, id)); }
   // The key pressed and released as the keyboard sends it, to the window with the focus.
   static void key(UINT vk) { harness::press_keys({vk}); }
   static int selection(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }

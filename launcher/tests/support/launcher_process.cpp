@@ -1,6 +1,10 @@
 #include "launcher_process.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
+
+#include "harness/window_harness.h"
 
 namespace launcher_process {
 
@@ -126,7 +130,10 @@ std::wstring take_box(DWORD process, std::wstring* caption) {
   std::wstring text;
   EnumChildWindows(box, longest_static, reinterpret_cast<LPARAM>(&text));
   *caption = window_text(box);
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  // Closed as a player closes it: a click on its OK button, then the wait for the box to go.
+  harness::click(GetDlgItem(box, IDOK));
+  for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(20);
+  EXPECT_FALSE(IsWindow(box)) << "the click on OK left the box open";
   return text;
 }
 

@@ -35,6 +35,16 @@ class ToolWindowTest : public harness::FrontendTest {
   // window the key opens. The quit message's code, or -1 when none came.
   int press(UINT key) {
     harness::press_keys({key});
+    return deliver();
+  }
+  // Chooses the main menu's command as a player does and delivers the queue (the quit code or -1).
+  int choose(UINT command) {
+    harness::choose_menu_item(command);
+    return deliver();
+  }
+  // Delivers the queue until it is empty, running whatever window the input in it opens. The
+  // quit message's code, or -1 when none came.
+  int deliver() {
     int exit_code = -1;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -48,16 +58,10 @@ class ToolWindowTest : public harness::FrontendTest {
   }
 
   static HWND item(HWND window, int id) { return GetDlgItem(window, id); }
-  static void click(HWND window, int id) { SendMessageW(item(window, id), BM_CLICK, 0, 0); }
-  // A command as a control sends it, enabled or not.
-  static void command(HWND window, int id, int code = BN_CLICKED) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(window, id)));
-  }
-  // Chooses a combo box entry as the user does: the selection, then its notification.
-  static void choose(HWND window, int id, int index) {
-    SendMessageW(item(window, id), CB_SETCURSEL, index, 0);
-    command(window, id, CBN_SELCHANGE);
-  }
+  // A click on the control as a player clicks it, delivered at once.
+  static void click(HWND window, int id) { harness::click_now(item(window, id)); }
+  // Chooses a combo box entry as a player does (a click, then the keys).
+  static void choose(HWND window, int id, int index) { harness::choose_entry(item(window, id), index); }
   // The key pressed and released as the keyboard sends it, to the window with the focus.
   static void key(UINT vk) { harness::press_keys({vk}); }
   static int selection(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }

@@ -194,6 +194,7 @@ void create_controls(HWND window, AudioSettingsDialog* d) {
     if (c.handle) d->*c.handle = h;
   }
   fill_lists(d);
+  SendMessageW(window, DM_SETDEFID, kAudioIdOk, 0);
   char16_t text[kAudioDiagnosticsSize];
   audio_settings_diagnostics(text, kAudioDiagnosticsSize, &d->stats, utf16(d->device_name));
   SetDlgItemTextW(window, kAudioIdDiagnostics, wide(text));

@@ -116,6 +116,7 @@ void create_controls(HWND window, ToolWindowState* state) {
   SendMessageW(handles->device, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Keyboard"));
   SendMessageW(handles->device, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Gamepad (USB / Bluetooth)"));
   SendMessageW(handles->device, CB_SETCURSEL, state->working.source, 0);
+  SendMessageW(window, DM_SETDEFID, kIdApply, 0);
 }
 
 GamepadState* gamepad_of(const ToolWindowState* state) { return static_cast<GamepadState*>(state->extra); }

@@ -59,6 +59,7 @@ LRESULT CALLBACK fps60_notice_wnd_proc(HWND window, UINT message, WPARAM word, L
                                    nullptr);
       set_default_gui_font(text);
       set_default_gui_font(close);
+      SendMessageW(window, DM_SETDEFID, IDOK, 0);
       return 0;
     }
     case WM_CLOSE:

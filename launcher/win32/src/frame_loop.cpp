@@ -119,6 +119,7 @@ void frame_audio_callback(GameHost* host, void* user) {
 void update_window_title() {
   if (!g_main_window || !current_host || game_paused) return;
   char16_t title[kWindowTitleSize];
-  format_window_title(title, kWindowTitleSize, g_frontend_settings.show_fps_counter, g_fps_stats.presented_fps);
+  const uint32_t show_rate = g_frontend_settings.show_fps_counter && g_fps_stats.rate_ready ? 1 : 0;
+  format_window_title(title, kWindowTitleSize, show_rate, g_fps_stats.presented_fps);
   SetWindowTextW(g_main_window, wide(title));
 }

@@ -59,6 +59,7 @@ void create_controls(HWND window, LeaderboardWindowState* s) {
                          220);
   s->note = make_control(window, L"STATIC", kNoteText, 0, kLeaderboardNoteId, 12, 370, 800, 24);
   s->close_button = make_control(window, L"BUTTON", L"&Close", BS_DEFPUSHBUTTON | WS_TABSTOP, kCloseId, 360, 410, 96, 30);
+  SendMessageW(window, DM_SETDEFID, kCloseId, 0);
 
   const wchar_t* tracks[kLeaderboardTrackCount];
   for (uint32_t i = 0; i < kLeaderboardTrackCount; ++i) tracks[i] = wide(kLeaderboardTracks[i]);

@@ -91,6 +91,9 @@ int key_up(WPARAM key) {
 
 constexpr UINT_PTR kCloseWaitTimer = 1;
 
+// When a close during a load stops waiting for the loader (GetTickCount64).
+ULONGLONG close_wait_end = 0;
+
 void close_now(HWND window) {
   closing = 1;
   save_settings_at_exit();
@@ -98,17 +101,27 @@ void close_now(HWND window) {
 }
 
 // A close during a load stops the loader and waits for its result a short while only: a read
-// that never returns (a stalled network share) does not keep the program open.
+// that never returns (a stalled network share) does not keep the program open. A second close
+// meanwhile changes nothing.
 void close_requested(HWND window) {
   if (rom_load_active()) {
+    if (close_pending) return;
     close_pending = 1;
     stop_rom_load();
-    set_status(L"Closing after the current ROM load finishes...");
+    close_wait_end = GetTickCount64() + kLoaderStopWaitMs;
+    set_status(L"Stopping the ROM load, then closing...");
     update_controls();
     SetTimer(window, kCloseWaitTimer, kLoaderStopWaitMs, nullptr);
     return;
   }
   close_now(window);
+}
+
+// The loader's wait at destruction: what is left of a close's wait, else the whole wait.
+DWORD loader_wait_left() {
+  if (!close_pending) return kLoaderStopWaitMs;
+  const ULONGLONG now = GetTickCount64();
+  return now < close_wait_end ? static_cast<DWORD>(close_wait_end - now) : 0;
 }
 
 void close_wait_ended(HWND window) {
@@ -120,7 +133,7 @@ void destroyed() {
   save_settings_at_exit();
   if (g_frame_pacer.timer) CancelWaitableTimer(g_frame_pacer.timer);
   launcher_audio_stop();
-  finish_rom_loader(g_main_window);
+  finish_rom_loader(g_main_window, loader_wait_left());
   LastSaveReport report;
   retire_installed_game(&report);
   report.settings_failed = settings_failed_at_exit;

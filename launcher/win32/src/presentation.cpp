@@ -114,6 +114,7 @@ void resume_if(int paused) {
 void enter_play_mode() {
   if (!current_host) return;
   game_paused = 0;
+  fps_stats_resume(&g_fps_stats, static_cast<uint32_t>(host_frame_number(current_host)));
   update_window_title();
   keypad_clear(&g_keypad);
   g_gamepad_word = 0;

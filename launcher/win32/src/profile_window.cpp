@@ -59,6 +59,7 @@ void create_controls(HWND window, ProfileWindowState* s) {
                                      kProfileAssignmentsId, 16, 237, 440, 120);
   make_control(window, L"BUTTON", L"&Save", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 0, kSaveId, 198, 380, 96, 30);
   make_control(window, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, kCancelId, 306, 380, 96, 30);
+  SendMessageW(window, DM_SETDEFID, kSaveId, 0);
 
   SendMessageW(s->name_edit, EM_LIMITTEXT, kProfileNameLength, 0);
   for (const wchar_t* mode : {L"Career and Rally", L"Time Trial"}) {

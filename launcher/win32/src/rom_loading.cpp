@@ -368,11 +368,11 @@ void install_loader_result(LoaderResult* result) {
 
 void stop_rom_load() { rom_load_stop = 1; }
 
-void finish_rom_loader(HWND window) {
+void finish_rom_loader(HWND window, DWORD wait_ms) {
   if (g_loader_thread) {
     // A read that never returns is left behind: it frees its own request, and its result
     // finds the window gone.
-    WaitForSingleObject(g_loader_thread, kLoaderStopWaitMs);
+    WaitForSingleObject(g_loader_thread, wait_ms);
     CloseHandle(g_loader_thread);
     g_loader_thread = nullptr;
   }

@@ -76,6 +76,7 @@ void create_controls(HWND window, const FrontendSettings& working) {
     SendMessageW(scale, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
   }
   SendMessageW(scale, CB_SETCURSEL, working.integer_scale, 0);
+  SendMessageW(window, DM_SETDEFID, kIdApply, 0);
   for (const CheckField& f : kCheckFields) {
     SendDlgItemMessageW(window, f.id, BM_SETCHECK, working.*f.field ? BST_CHECKED : BST_UNCHECKED, 0);
   }

@@ -166,9 +166,7 @@ int load_snapshot_slot(int slot) {
   audio_out_flush(&g_audio_output);
   audio_out_pause(&g_audio_output);
 
-  g_fps_stats.sample_time = 0;
-  g_fps_stats.sample_frame = frame_now();
-  g_fps_stats.presented_at_sample = g_fps_stats.presented_count;
+  fps_stats_resume(&g_fps_stats, frame_now());
 
   loaded_snapshot_slot = slot;
   wchar_t text[kEmptyTextSize];

@@ -46,6 +46,7 @@ void create_controls(HWND window, SnapshotWindowState* state) {
   }
   state->status = child(window, L"STATIC", L"No snapshot action has been performed.", SS_CENTERIMAGE, kSnapshotStatusId);
   state->close = child(window, L"BUTTON", L"&Close", WS_TABSTOP | BS_DEFPUSHBUTTON, kSnapshotCloseId);
+  SendMessageW(window, DM_SETDEFID, kSnapshotCloseId, 0);
   snapshot_window_layout(window, state);
   snapshot_window_refresh(window, state);
   const int32_t slot = snapshot_slot_clamp(g_frontend_settings.snapshot_slot);

@@ -75,7 +75,6 @@ int tool_key(HWND window, const MSG* msg) {
   return state ? route_tool_key(window, state, msg) : 0;
 }
 
-int plain_dialog_message(HWND window, const MSG* msg) { return IsDialogMessageW(window, const_cast<MSG*>(msg)) ? 1 : 0; }
 
 void tool_closed(ModalClosed*, void* context) {
   ToolRun* run = static_cast<ToolRun*>(context);
@@ -109,7 +108,7 @@ int run_modal_tool_window(HWND owner, HINSTANCE instance, const wchar_t* class_n
   spec.pause_text = pause_text;
   spec.create = create_tool;
   spec.filter = tool_key;
-  spec.navigate = plain_dialog_message;
+  spec.navigate = dialog_message;
   spec.closed = tool_closed;
   spec.context = &run;
   spec.focus_return = kModalFocusOwner;

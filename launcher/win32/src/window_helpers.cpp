@@ -86,9 +86,7 @@ void restore_main_focus(HWND window) {
 
 int dialog_navigate(HWND window, const MSG* message) {
   if (!window || !message) return 0;
-  if (message->message != WM_KEYDOWN || message->wParam != VK_TAB) {
-    return IsDialogMessageW(window, const_cast<MSG*>(message)) ? 1 : 0;
-  }
+  if (message->message != WM_KEYDOWN || message->wParam != VK_TAB) return dialog_message(window, message);
   if (!IsWindow(window) || !IsWindowVisible(window) || !IsWindowEnabled(window)) return 0;
   const int back = GetKeyState(VK_SHIFT) < 0;
   HWND focus = GetFocus();
@@ -101,6 +99,7 @@ int dialog_navigate(HWND window, const MSG* message) {
   }
   if (!target || target == focus) return 0;
   SetFocus(target);
+  show_default_button(window);
   return 1;
 }
 
@@ -119,17 +118,25 @@ int is_push_button(HWND control) {
   return _wcsicmp(name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
-// DM_GETDEFID: the push button with the focus, as a dialog box makes it the default, else the
-// window's default push button.
-LRESULT default_button(HWND window) {
+// The window's own default button, as DM_SETDEFID gave it (0: none). It is kept apart from the
+// buttons' styles, which the platform's dialog keys change as the focus moves.
+constexpr wchar_t kDefaultIdProperty[] = L"VantorixDefaultId";
+
+int fixed_default_id(HWND window) {
+  return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(window, kDefaultIdProperty)));
+}
+
+// The button Enter presses: the push button with the focus, as a dialog box makes it the
+// default, else the window's own default button; 0 when there is none.
+int default_button_id(HWND window) {
   HWND focus = GetFocus();
-  if (focus && IsChild(window, focus) && is_push_button(focus)) return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
-  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (is_push_button(c) && (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-      return MAKELRESULT(GetDlgCtrlID(c), DC_HASDEFID);
-    }
-  }
-  return 0;
+  if (focus && IsChild(window, focus) && is_push_button(focus)) return GetDlgCtrlID(focus);
+  return fixed_default_id(window);
+}
+
+LRESULT default_button(HWND window) {
+  const int id = default_button_id(window);
+  return id ? MAKELRESULT(id, DC_HASDEFID) : 0;
 }
 
 // WM_CTLCOLORSTATIC: labels, check boxes and read-only edits drawn on the window's own
@@ -155,8 +162,32 @@ LRESULT own_background(HWND window, HDC dc) {
 
 }  // namespace
 
+void show_default_button(HWND window) {
+  if (!window || !fixed_default_id(window)) return;
+  const int id = default_button_id(window);
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!is_push_button(c)) continue;
+    const LONG style = GetDlgCtrlID(c) == id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) != style) SendMessageW(c, BM_SETSTYLE, style, TRUE);
+  }
+}
+
+int dialog_message(HWND window, const MSG* message) {
+  if (!IsDialogMessageW(window, const_cast<MSG*>(message))) return 0;
+  // The dialog keys move the focus and restyle the buttons on the way.
+  const UINT m = message->message;
+  if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_SYSCHAR) && IsWindow(window)) show_default_button(window);
+  return 1;
+}
+
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param) {
   if (message == DM_GETDEFID) return default_button(window);
+  if (message == DM_SETDEFID) {
+    SetPropW(window, kDefaultIdProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(LOWORD(word))));
+    show_default_button(window);
+    return TRUE;
+  }
+  if (message == WM_NCDESTROY) RemovePropW(window, kDefaultIdProperty);
   if (message == WM_CTLCOLORSTATIC) {
     if (const LRESULT brush = own_background(window, reinterpret_cast<HDC>(word))) return brush;
     return DefWindowProcW(window, message, word, param);

@@ -29,6 +29,7 @@ struct FpsStats {
   uint64_t presented_count;       // pictures presented so far
   uint64_t presented_at_sample;   // presented count at the last sample
   double presented_fps;           // presented pictures per second over the last interval
+  uint32_t rate_ready;            // 1 once presented_fps spans a full sample of play since play resumed
 };
 
 // What a tick reaches outside the pacer; `context` is handed to every call.
@@ -76,8 +77,11 @@ int audio_queue_full(uint32_t queued, int32_t output_rate, uint32_t target);
 
 // Every field 0, the last presented frame all ones.
 void fps_stats_clear(FpsStats* stats);
-// Sample, presented count and last presented frame restarted; the shown rate is kept.
+// Sample, presented count and last presented frame restarted; no rate until a full sample.
 void fps_stats_restart(FpsStats* stats);
+// Play resumes at the core's frame `frame` (after a pause, a load or a snapshot load): the next
+// frame starts a new sample, and no rate is shown until it has run a full second.
+void fps_stats_resume(FpsStats* stats, uint32_t frame);
 // Takes a sample at `now` for the core's frame number `frame`: after at least one second of
 // ticks the rate is computed and the sample moves on (1: the title shows a new rate); without a
 // sample, or when the frame number went backwards, a new sample starts (0).

@@ -44,10 +44,17 @@ int modal_escape_closes(HWND window, const MSG* message);
 void set_default_gui_font(HWND control);
 // DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog messages that
 // IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to
-// the control after the label, and DM_GETDEFID, so that Enter presses the push button with the
-// focus or else the default push button. Labels, check boxes and read-only edits take the
-// window's background (WM_CTLCOLORSTATIC).
+// the control after the label; DM_SETDEFID, which gives the window its own default button by
+// identifier; and DM_GETDEFID, so that Enter presses the push button with the focus or else that
+// default button, whatever the focus moves have done to the buttons' styles. Labels, check boxes
+// and read-only edits take the window's background (WM_CTLCOLORSTATIC).
 LRESULT tool_window_default(HWND window, UINT message, WPARAM word, LPARAM param);
+// Gives the default frame to the button Enter presses now: the push button with the focus, else
+// the window's own default button (a window without one is left as it is).
+void show_default_button(HWND window);
+// IsDialogMessageW; after a dialog key (Tab, an arrow, a mnemonic) the default frame is shown
+// where Enter goes. 1 when the message was taken.
+int dialog_message(HWND window, const MSG* message);
 
 // Shows a text in the status line and announces it (null shows an empty line).
 void set_status(const wchar_t* text);

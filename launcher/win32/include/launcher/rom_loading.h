@@ -44,10 +44,10 @@ void retire_installed_game(LastSaveReport* report);
 // Asks a running loader to stop: it reads no further piece and creates no host; its result
 // (no host, no message) is still posted.
 void stop_rom_load();
-// How long a close during a load waits for the loader, and WM_DESTROY after it, in ms.
+// How long a close waits for a running loader in all, in ms.
 constexpr DWORD kLoaderStopWaitMs = 500;
-// On WM_DESTROY: waits for a running loader thread (at most kLoaderStopWaitMs) and discards a
-// result it already posted.
-void finish_rom_loader(HWND window);
+// On WM_DESTROY: waits for a running loader thread (at most `wait_ms`) and discards a result it
+// already posted.
+void finish_rom_loader(HWND window, DWORD wait_ms);
 // The Reset command.
 void reset_rom();
