@@ -80,6 +80,38 @@ LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM word, LPARAM p
   return CallWindowProcW(g_status_proc, window, message, word, param);
 }
 
+// A window of another program: its own thread and message queue, shown over the game without
+// taking the focus, until the object goes.
+class OtherProgramWindow {
+ public:
+  OtherProgramWindow() {
+    HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, shown] {
+      window_ = CreateWindowExW(0, L"BUTTON", L"Elsewhere", WS_POPUP, 40, 40, 200, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+      if (window_) SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+      SetEvent(shown);
+      MSG m;
+      while (window_ && GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_APP) DestroyWindow(window_), PostQuitMessage(0);
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+    });
+    WaitForSingleObject(shown, 5000);
+    CloseHandle(shown);
+  }
+  ~OtherProgramWindow() {
+    if (window_) PostMessageW(window_, WM_APP, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+
+ private:
+  std::thread thread_;
+  HWND window_ = nullptr;
+};
+
 class PlayMode : public harness::FrontendTest {
  protected:
   void SetUp() override {
@@ -300,22 +332,60 @@ TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow)
 }
 
 TEST_F(PlayMode, FocusLossPausesOnlyWithPauseOnFocusLoss) {
-  for (int pause : {0, 1}) {
-    SCOPED_TRACE(pause);
+  const struct {
+    int pause;
+    int full_screen;
+    int maximised;  // the launcher's window maximised before Play
+  } rows[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.pause ? "PauseOnFocusLoss" : "no pause") +
+                 (row.full_screen ? ", full screen" : ", maximised") + (row.maximised ? ", from a maximised window" : ""));
     const std::string image = bytes_of(synthetic_cartridge());
-    start_with(&image, pause ? "PauseOnFocusLoss=1\r\n" : "");
+    start_with(&image, std::string(row.pause ? "PauseOnFocusLoss=1\r\n" : "") +
+                           (row.full_screen ? "FullScreenOnPlay=1\r\n" : ""));
+    if (row.maximised) {
+      harness::click_maximise_box(g_main_window);
+      ASSERT_TRUE(IsZoomed(g_main_window));
+    }
+    RECT before;
+    GetWindowRect(g_main_window, &before);
     load_and_play();
+    ASSERT_EQ(borderless_active, static_cast<uint32_t>(row.full_screen));
     g_keypad.held = 0x0080;
-    // The player clicks another program's window.
-    HWND elsewhere = CreateWindowExW(0, L"BUTTON", L"Elsewhere", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, nullptr,
-                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Another program's window shows over the game without taking the focus; the player clicks it.
+    OtherProgramWindow other;
+    HWND elsewhere = other.window();
     ASSERT_NE(elsewhere, nullptr);
+    ASSERT_EQ(GetForegroundWindow(), g_main_window);
+    ASSERT_EQ(game_paused, 0u);
     harness::click(elsewhere);
-    harness::pump();
-    DestroyWindow(elsewhere);
+    EXPECT_TRUE(run_until([] { return g_keypad.held == 0; }, 3000)) << "the launcher loses the focus";
+    run_until([] { return false; }, 300);  // whatever the loss sets off, taken to its end
     EXPECT_EQ(g_keypad.held, 0u) << "the keyboard state is cleared either way";
-    EXPECT_EQ(game_paused, static_cast<uint32_t>(pause));
-    EXPECT_EQ(saw_status(L"Paused because the launcher lost keyboard focus."), pause == 1);
+    EXPECT_EQ(game_paused, static_cast<uint32_t>(row.pause));
+    EXPECT_EQ(saw_status(L"Paused because the launcher lost keyboard focus."), row.pause == 1);
+    EXPECT_EQ(GetForegroundWindow(), elsewhere) << "the clicked window keeps the foreground";
+    if (row.pause) {
+      EXPECT_EQ(play_layout_active, 0u) << "the launcher layout is back";
+      EXPECT_EQ(borderless_active, 0u);
+      EXPECT_EQ(IsZoomed(g_main_window) != 0, row.maximised == 1);
+      RECT after;
+      GetWindowRect(g_main_window, &after);
+      EXPECT_TRUE(EqualRect(&after, &before)) << "the window as it was before Play: " << after.left << "," << after.top
+                                              << " " << after.right << "," << after.bottom;
+      if (const char* folder = std::getenv("VANTORIX_SHOTS")) {
+        // A maximised window reaches past the screen, whose copy then fails: its client area.
+        harness::save_png(row.maximised ? harness::capture_client(g_main_window) : harness::capture_screen_of(g_main_window),
+                          std::string(folder) + "/focus-loss-pause" + (row.full_screen ? "-full" : "") +
+                              (row.maximised ? "-maximised" : "") + ".png");
+      }
+      // The player clicks the launcher's picture area: the Play button has the focus.
+      harness::click(g_main_window);
+      EXPECT_TRUE(run_until([] { return GetForegroundWindow() == g_main_window; }, 3000));
+      harness::pump();
+      EXPECT_EQ(GetForegroundWindow(), g_main_window);
+      EXPECT_EQ(GetFocus(), control(1003)) << "the Play button holds the focus";
+    }
     FrontendTest::TearDown();
     FrontendTest::SetUp();
     fake_surfaces_reset();

@@ -362,25 +362,35 @@ void retype(HWND edit, const std::wstring& text) {
   deliver_input();
 }
 
-void click_close_box(HWND window) {
+namespace {
+
+// A click on a button of the window's caption: `from_right` 0 is the close box at its right end,
+// 1 the one beside it; `state` is the button's index in TITLEBARINFO.
+void click_caption_button(HWND window, int from_right, int state, const char* what) {
   std::string why;
   if (!window || !clickable(window, &why)) {
-    ADD_FAILURE() << "a player cannot click its close box: " << (window ? why : "no window");
+    ADD_FAILURE() << "a player cannot click its " << what << ": " << (window ? why : "no window");
     return;
   }
   TITLEBARINFO bar = {};
   bar.cbSize = sizeof bar;
-  if (!GetTitleBarInfo(window, &bar) || (bar.rgstate[5] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))) {
-    ADD_FAILURE() << "the window shows no close box";
+  if (!GetTitleBarInfo(window, &bar) || (bar.rgstate[state] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))) {
+    ADD_FAILURE() << "the window shows no " << what;
     return;
   }
-  // The close box is the last button at the caption's right end.
   const int size = GetSystemMetrics(SM_CXSIZE);
   RECT box = bar.rcTitleBar;
+  box.right -= from_right * size;
   box.left = box.right - size;
   click_at(box);
   deliver_input();
 }
+
+}  // namespace
+
+void click_close_box(HWND window) { click_caption_button(window, 0, 5, "close box"); }
+
+void click_maximise_box(HWND window) { click_caption_button(window, 1, 3, "maximise box"); }
 
 void choose_menu_item(UINT command) {
   HMENU bar = g_main_menu;

@@ -123,6 +123,8 @@ void choose_entry(HWND combo, int index);
 void retype(HWND edit, const std::wstring& text);
 // A click on the window's close box (the caption's X), delivered at once.
 void click_close_box(HWND window);
+// A click on the window's maximise box (beside the close box), delivered at once.
+void click_maximise_box(HWND window);
 // A main-menu command chosen as a player chooses it: a click on its popup's name in the menu
 // bar, the Down key to the item, Enter. A greyed item fails the test and nothing is sent. The
 // input is sent; pump() delivers it.

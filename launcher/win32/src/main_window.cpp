@@ -186,6 +186,9 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM pa
     case WM_KILLFOCUS:
       main_window_focus_lost();
       return 0;
+    case WM_ACTIVATE:
+      if (main_window_activated(word)) return 0;
+      break;
     case WM_ENABLE:
       if (word) install_waiting_load();  // a load that finished under a modal window
       return 0;

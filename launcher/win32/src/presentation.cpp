@@ -17,6 +17,7 @@ namespace {
 LONG saved_style = 0;
 LONG saved_ex_style = 0;
 WINDOWPLACEMENT saved_placement = {};
+RECT saved_rect = {};  // the window's rectangle then, its maximised one when it was maximised
 
 const wchar_t kPlaceholder[] = L"Browse for the exact Vantorix (USA) NTSC ROM and choose Run.";
 
@@ -73,11 +74,43 @@ void paint_frame(HWND window) {
   EndPaint(window, &ps);
 }
 
-void enter_launcher_mode(const wchar_t* text) {
+namespace {
+
+// A show command that shows the window the same way without activating it.
+UINT quiet_show_command(UINT command) {
+  switch (command) {
+    case SW_SHOWMINIMIZED: return SW_SHOWMINNOACTIVE;
+    case SW_SHOWMAXIMIZED: return SW_SHOWNA;  // the size is put back apart
+    default: return SW_SHOWNOACTIVATE;
+  }
+}
+
+// The placement taken when play began. With `activate` 0 the window is not activated, so the
+// foreground stays where the player put it.
+void put_back_placement(HWND window, int activate) {
+  if (activate) {
+    SetWindowPlacement(window, &saved_placement);
+    return;
+  }
+  WINDOWPLACEMENT quiet = saved_placement;
+  quiet.showCmd = quiet_show_command(saved_placement.showCmd);
+  SetWindowPlacement(window, &quiet);
+  if (saved_placement.showCmd == SW_SHOWMAXIMIZED) {
+    const RECT& r = saved_rect;
+    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+}
+
+// 1 while the Play button is to get the focus when the player comes back to the window.
+int focus_play_on_return = 0;
+
+void show_launcher(const wchar_t* text, int activate) {
   audio_out_pause(&g_audio_output);
   game_paused = 1;
   keypad_clear(&g_keypad);
   g_gamepad_word = 0;
+  focus_play_on_return = 0;
   HWND window = g_main_window;
   if (play_layout_active && window) {
     if (borderless_active) {
@@ -87,7 +120,7 @@ void enter_launcher_mode(const wchar_t* text) {
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       borderless_active = 0;
     }
-    SetWindowPlacement(window, &saved_placement);
+    put_back_placement(window, activate);
     SetMenu(window, g_main_menu);
     show_toolbar(1);
     play_layout_active = 0;
@@ -97,9 +130,16 @@ void enter_launcher_mode(const wchar_t* text) {
   if (window) SetWindowTextW(window, kMainTitle);
   if (text) set_status(text);
   update_controls();
-  // Under the Welcome window (F7 from it) the focus stays where it is.
-  if (window && IsWindowEnabled(window)) focus_with_event(toolbar_window(kIdPlay));
+  // Under the Welcome window (F7 from it) the focus stays where it is. Focusing a control of an
+  // inactive window would activate it: the focus then waits for the player's return.
+  if (!window || !IsWindowEnabled(window)) return;
+  if (activate) focus_with_event(toolbar_window(kIdPlay));
+  else focus_play_on_return = 1;
 }
+
+}  // namespace
+
+void enter_launcher_mode(const wchar_t* text) { show_launcher(text, 1); }
 
 int pause_running_game(const wchar_t* text) {
   if (!current_host || game_paused) return 0;
@@ -114,6 +154,7 @@ void resume_if(int paused) {
 void enter_play_mode() {
   if (!current_host) return;
   game_paused = 0;
+  focus_play_on_return = 0;
   fps_stats_resume(&g_fps_stats, static_cast<uint32_t>(host_frame_number(current_host)));
   update_window_title();
   keypad_clear(&g_keypad);
@@ -136,6 +177,7 @@ void enter_play_mode() {
     saved_placement = {};
     saved_placement.length = sizeof saved_placement;
     GetWindowPlacement(window, &saved_placement);
+    GetWindowRect(window, &saved_rect);
     show_toolbar(0);
     SetMenu(window, nullptr);
     play_layout_active = 1;
@@ -170,6 +212,17 @@ void main_window_focus_lost() {
   keypad_clear(&g_keypad);
   g_gamepad_word = 0;
   if (g_frontend_settings.pause_on_focus_loss && current_host && !game_paused) {
-    enter_launcher_mode(L"Paused because the launcher lost keyboard focus.");
+    // Lost to another window: the launcher comes back behind it, without taking it back.
+    const int still_active = g_main_window && GetActiveWindow() == g_main_window;
+    show_launcher(L"Paused because the launcher lost keyboard focus.", still_active);
   }
+}
+
+int main_window_activated(WPARAM word) {
+  if (LOWORD(word) == WA_INACTIVE || HIWORD(word) || !focus_play_on_return) return 0;
+  focus_play_on_return = 0;
+  HWND play = toolbar_window(kIdPlay);
+  if (!play || !IsWindowVisible(play) || !IsWindowEnabled(play)) return 0;
+  focus_with_event(play);
+  return 1;
 }

@@ -23,3 +23,6 @@ void resume_if(int paused);
 void show_toolbar(int show);
 // The main window's WM_KILLFOCUS.
 void main_window_focus_lost();
+// The main window's WM_ACTIVATE: after a pause on focus loss, the player's return puts the focus
+// on the Play button; 1 when it did (else the default handling focuses the window).
+int main_window_activated(WPARAM word);
