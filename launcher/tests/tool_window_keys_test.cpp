@@ -455,6 +455,89 @@ TEST_F(ToolWindowKeys, EnterPressesTheDefaultOrTheFocusedButton) {
   }
 }
 
+bool dropped(HWND combo) { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+// The selection of every combo box of the window, in child order.
+std::vector<int> selections(HWND window) {
+  std::vector<int> list;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (_wcsicmp(harness::class_of(c).c_str(), L"ComboBox") == 0) {
+      list.push_back(static_cast<int>(SendMessageW(c, CB_GETCURSEL, 0, 0)));
+    }
+  }
+  return list;
+}
+
+// Escape while a combo box shows its list closes the list alone, as in any dialog box; the
+// window stays open with its values as they were, and the next Escape closes it.
+TEST_F(ToolWindowKeys, EscapeClosesADroppedListFirstThenTheWindow) {
+  enum Drop { kClick, kF4, kAltDown };
+  const struct {
+    const char* what;
+    const wchar_t* window_class;
+    std::function<void()> open;
+    int combo;
+    Drop drop;
+  } cases[] = {
+      {"Settings: image scale", kSettingsWindowClass, [] { harness::press_keys({VK_F4}); }, 3101, kF4},
+      {"Settings: image scale, clicked", kSettingsWindowClass, [] { harness::press_keys({VK_F4}); }, 3101, kClick},
+      {"Controller Bindings: input device", kControlsWindowClass, [] { harness::press_keys({VK_F5}); }, 3300, kAltDown},
+      {"Audio Settings: sample rate", kAudioSettingsClass, [] { harness::press_keys({VK_F6}); }, kAudioIdRate, kF4},
+      {"Audio Settings: resampler", kAudioSettingsClass, [] { harness::press_keys({VK_F6}); }, kAudioIdResampler,
+       kClick},
+      {"Profile: controls", kProfileClass, [] { harness::type_alt_key('I'); }, kProfileControlsId, kAltDown},
+      {"Profile: car", kProfileClass, [] { harness::type_alt_key('I'); }, kProfileCarId, kClick},
+      {"Leaderboard: track", kLeaderboardClass, [] { harness::type_alt_key('L'); }, kLeaderboardTrackId, kF4},
+      {"Leaderboard: gearbox", kLeaderboardClass, [] { harness::type_alt_key('L'); }, kLeaderboardGearboxId, kClick},
+  };
+  start_with();
+  for (const auto& c : cases) {
+    const std::wstring status_before = L"Before " + std::wstring(c.what, c.what + strlen(c.what));
+    set_status(status_before.c_str());
+    std::vector<int> before;
+    bool open_after_first = false;
+    int tabs = 0;
+    ModalScript s = script(c.window_class);
+    s.until("the window", [&] { return (tool = FindWindowW(c.window_class, nullptr)) != nullptr; });
+    s.then([&] { before = selections(tool); });
+    if (c.drop == kClick) {
+      s.then([&] { harness::click_now(GetDlgItem(tool, c.combo)); });
+    } else {
+      s.until("the focus on the box", [&] {
+        if (GetFocus() == GetDlgItem(tool, c.combo)) return true;
+        if (++tabs <= 64) key(VK_TAB);
+        return false;
+      });
+      s.then([&] {
+        if (c.drop == kF4) key(VK_F4);
+        else harness::press_keys({VK_MENU, VK_DOWN});
+      });
+    }
+    s.until("the list dropped", [&] { return dropped(GetDlgItem(tool, c.combo)); });
+    s.then([&] {
+      // The screen, where the list shows over the window.
+      if (const char* folder = std::getenv("VANTORIX_PICTURE_DIR")) {
+        harness::save_png(harness::capture_screen_of(tool), std::string(folder) + "/dropped-" + c.what + ".png");
+      }
+      key(VK_ESCAPE);
+    });
+    s.until("the list closed", [&] { return !IsWindow(tool) || !dropped(GetDlgItem(tool, c.combo)); });
+    s.then([&] {
+      open_after_first = IsWindow(tool);
+      if (open_after_first) {
+        EXPECT_EQ(selections(tool), before) << c.what << ": the values stay";
+      }
+      key(VK_ESCAPE);
+    });
+    s.start();
+    c.open();
+    deliver();
+    EXPECT_TRUE(open_after_first) << c.what << ": the first Escape closes the list alone";
+    EXPECT_FALSE(IsWindow(tool)) << c.what << ": the second Escape closes the window";
+    EXPECT_EQ(text_of(harness::control(1007)), status_before) << c.what << ": nothing applied";
+  }
+}
+
 TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
   start_with("SnapshotSlot=4\r\n");
   install_host();

@@ -16,6 +16,7 @@ int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_
       *exit_code = static_cast<int>(msg.wParam);
       return 1;
     }
+    if (dropped_list_key(&msg)) continue;
     if (filter && filter(window, &msg)) continue;
     if (navigate(window, &msg)) continue;
     TranslateMessage(&msg);

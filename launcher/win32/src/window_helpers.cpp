@@ -103,6 +103,21 @@ int dialog_navigate(HWND window, const MSG* message) {
   return 1;
 }
 
+int dropped_list_key(const MSG* message) {
+  if (message->message != WM_KEYDOWN || (message->wParam != VK_ESCAPE && message->wParam != VK_RETURN)) return 0;
+  // The focus is the box itself, or the edit inside a box that has one.
+  HWND focus = GetFocus();
+  HWND combo = nullptr;
+  for (HWND w : {focus, focus ? GetParent(focus) : nullptr}) {
+    wchar_t name[16] = {};
+    if (w && GetClassNameW(w, name, 16) && _wcsicmp(name, L"ComboBox") == 0) combo = w;
+  }
+  if (!combo || !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return 0;
+  TranslateMessage(message);
+  DispatchMessageW(message);
+  return 1;
+}
+
 int modal_escape_closes(HWND window, const MSG* message) {
   if (message->message != WM_KEYDOWN || message->wParam != VK_ESCAPE) return 0;
   DestroyWindow(window);

@@ -41,6 +41,9 @@ int dialog_navigate(HWND window, const MSG* message);
 using ModalKeyFilter = int (*)(HWND window, const MSG* message);
 // The filter that closes the window on Escape (the key's target may be any of its controls).
 int modal_escape_closes(HWND window, const MSG* message);
+// Escape or Enter while the focused combo box shows its list goes to the box, which closes the
+// list, ahead of any window's own keys (as in a dialog box); 1 when it took the message.
+int dropped_list_key(const MSG* message);
 void set_default_gui_font(HWND control);
 // DefWindowProcW for the tool windows, which are not dialog boxes, with the dialog messages that
 // IsDialogMessageW sends them: WM_NEXTDLGCTL, so that a label's mnemonic moves the focus on to
