@@ -275,6 +275,8 @@ TEST_F(PlayMode, TheSyntheticCartridgeInstallsPlaysMaximisedAndPaintsItsPicture)
   EXPECT_FALSE(IsZoomed(g_main_window));
   EXPECT_EQ(text_of(g_main_window), L"Launcher");
   EXPECT_EQ(text_of(control(1007)), L"Paused. Choose Play or press Escape to continue.");
+  EXPECT_EQ(GetForegroundWindow(), g_main_window);
+  EXPECT_EQ(GetFocus(), control(1003)) << "Escape puts the focus on Play at once";
   const uint64_t paused_at = frames();
   run_until([] { return false; }, 200);
   EXPECT_EQ(frames(), paused_at) << "no frame runs while paused";
@@ -315,6 +317,7 @@ TEST_F(PlayMode, FullScreenCoversTheMonitorWithAPopupAndEscapeRestoresTheWindow)
   harness::press_keys({VK_ESCAPE});
   harness::pump();
   EXPECT_EQ(borderless_active, 0u);
+  EXPECT_EQ(GetFocus(), control(1003)) << "Escape puts the focus on Play at once";
   EXPECT_EQ(harness::style_of(g_main_window), style);
   EXPECT_EQ(harness::ex_style_of(g_main_window), ex_style);
   RECT after;
