@@ -93,7 +93,10 @@ class OtherProgramWindow {
       SetEvent(shown);
       MSG m;
       while (window_ && GetMessageW(&m, nullptr, 0, 0) > 0) {
-        if (m.message == WM_APP) DestroyWindow(window_), PostQuitMessage(0);
+        if (m.message == WM_APP) {  // the end, from the test's thread
+          DestroyWindow(window_);
+          break;
+        }
         TranslateMessage(&m);
         DispatchMessageW(&m);
       }
