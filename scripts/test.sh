@@ -69,19 +69,38 @@ echo "vector levels skipped, not on this processor: $(levels Skipped)"
 phase "image: the player's path"
 VANTORIX_JOBS=$jobs ./scripts/image-test.sh "$@"
 
-# The libFuzzer targets for a few seconds each (the corpus replays ran with the tests above), so
-# that an input that breaks a reader fails the run.
-phase "fuzz: build and run"
-fuzz_seconds=5
-[ -n "${CI:-}" ] && fuzz_seconds=3
-# A loaded machine can stall one input for seconds: only a real hang fails the run.
-FUZZ_TIMEOUT=60 FUZZ_JOBS=$jobs ./scripts/fuzz.sh all "$fuzz_seconds"
-
 phase "windows: build"
 build windows "$@"
-phase "windows: test under Wine"
+
+# The Wine tests run mostly one at a time and leave cores idle: beside them, at a lower priority,
+# the libFuzzer targets are built and run for a few seconds each (the corpus replays ran with the
+# tests above), so that an input that breaks a reader fails the run. Their output follows the
+# Wine tests'.
+phase "wine tests, fuzz beside"
+fuzz_seconds=5
+[ -n "${CI:-}" ] && fuzz_seconds=3
+fuzz_log=build/fuzz-run.log
+# A loaded machine can stall one input for seconds: only a real hang fails the run.
+# Its own process group, so that a stop of this script stops all of it.
+FUZZ_TIMEOUT=60 FUZZ_JOBS=$jobs setsid nice -n 10 bash -c '
+  start=$(date +%s)
+  status=0
+  ./scripts/fuzz.sh all "$1" || status=$?
+  echo "fuzz: built and ran in $(($(date +%s) - start)) s"
+  exit $status' fuzz "$fuzz_seconds" >"$fuzz_log" 2>&1 </dev/null &
+fuzz_pid=$!
+stop_beside() { kill -- "-$fuzz_pid" 2>/dev/null || true; wine_env_stop; }
 . scripts/wine-env.sh
+cleanup=stop_beside
 wine_env_start "$root/build/windows"
+wine_status=0
+ctest --preset windows -j "$jobs" || wine_status=$?
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
 cleanup=wine_env_stop
-ctest --preset windows -j "$jobs"
+echo "== fuzz: build and run, beside the Wine tests"
+cat "$fuzz_log"
+[ "$wine_status" -eq 0 ] || phase_name="windows: test under Wine"
+[ "$fuzz_status" -eq 0 ] || phase_name="fuzz: build and run"
+[ "$wine_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] || exit 1
 phase ""
