@@ -47,15 +47,19 @@ phase "setup"
 ./scripts/setup.sh
 
 jobs=$(nproc)
+# build PRESET [--target T...] [-DNAME=VALUE ...]
 build() {
-  local preset=$1
+  local preset=$1 targets=()
   shift
+  while [ "${1:-}" = --target ]; do targets+=(--target "$2"); shift 2; done
   vantorix_configure --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 }
 
 phase "sanitize: build"
-build sanitize "$@"
+# With the synthetic image that the image phase takes (its generator runs on one core, beside the
+# build's other steps).
+build sanitize --target all --target game_image --target cartridge_fix "$@"
 phase "sanitize: test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset sanitize -j "$jobs" | tee build/sanitize/ctest.log
