@@ -116,6 +116,12 @@ int epoch3_entry(const StaticCore* core) {
   return 0;
 }
 
+// The bank-$7E epoch state the step runs in: entered now when an epoch-3 entry is about to run.
+uint8_t wram_epoch_state_now(const StaticCore* core) {
+  const uint8_t state = core->sched.wram_epoch_state;
+  return core->sched.active && state == kWramEpochNormal && epoch3_entry(core) ? kWramEpoch3Entered : state;
+}
+
 // The ROM-wide shard of `page`, or the router where the page has none.
 StepFunction rom_wide_run(uint32_t page) {
   const StepFunction shard = kRomWideShards[kPageSlots.rom_wide[page]];
@@ -161,7 +167,7 @@ int step_wram(StaticCore* core) {
   ++core->surface_steps[kStepsWram];
   const ContextKey key = cpu_context_key(core);
   uint8_t& state = core->sched.wram_epoch_state;
-  if (core->sched.active && state == kWramEpochNormal && epoch3_entry(core)) state = kWramEpoch3Entered;
+  state = wram_epoch_state_now(core);
   if (state == kWramEpoch3Entered) {
     if (wram_epoch3_has_context(key)) return cpu_step_run(core, wram_epoch3_step);
     state = kWramEpochNormal;
@@ -277,8 +283,7 @@ namespace {
 // epoch-3 entry is about to run) and in state 2, where no other key runs; else the
 // executable-WRAM surface.
 int wram_serves(const StaticCore* core, ContextKey key) {
-  uint8_t state = core->sched.wram_epoch_state;
-  if (core->sched.active && state == kWramEpochNormal && epoch3_entry(core)) state = kWramEpoch3Entered;
+  const uint8_t state = wram_epoch_state_now(core);
   if ((state == kWramEpoch3Entered || state == kWramEpoch3Required) && wram_epoch3_has_context(key)) return 1;
   return state != kWramEpoch3Required && wram_code_has_context(key);
 }

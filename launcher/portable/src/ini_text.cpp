@@ -20,15 +20,19 @@ struct Line {
   size_t begin, end, next;
 };
 
-Line line_at(const IniText& t, size_t at) {
+// The line at `at` of `count` units (bytes or UTF-16 units): CR LF, LF or CR end a line.
+template <typename Unit>
+Line line_of(const Unit* units, size_t count, size_t at) {
   Line line = {at, at, at};
-  while (line.end < t.length && !line_break(t.units[line.end])) ++line.end;
+  while (line.end < count && !line_break(units[line.end])) ++line.end;
   line.next = line.end;
-  if (line.next < t.length && t.units[line.next] == u'\r') ++line.next;
-  if (line.next < t.length && t.units[line.next] == u'\n' && (line.next == line.end || t.units[line.end] == u'\r'))
+  if (line.next < count && units[line.next] == u'\r') ++line.next;
+  if (line.next < count && units[line.next] == u'\n' && (line.next == line.end || units[line.end] == u'\r'))
     ++line.next;
   return line;
 }
+
+Line line_at(const IniText& t, size_t at) { return line_of(t.units, t.length, at); }
 
 void trim(const IniText& t, size_t* begin, size_t* end) {
   while (*begin < *end && blank(t.units[*begin])) ++*begin;
@@ -228,11 +232,11 @@ bool append_utf8_line(IniText* t, const uint8_t* b, size_t begin, size_t end) {
 template <typename Unit>
 void line_name(const Unit* units, size_t begin, size_t end, char16_t (&name)[kIniNameSize]) {
   name[0] = 0;
-  while (begin < end && (units[begin] == ' ' || units[begin] == '\t')) ++begin;
+  while (begin < end && blank(units[begin])) ++begin;
   size_t stop = begin;
   while (stop < end && units[stop] != '=') ++stop;
   if (stop == end) return;
-  while (stop > begin && (units[stop - 1] == ' ' || units[stop - 1] == '\t')) --stop;
+  while (stop > begin && blank(units[stop - 1])) --stop;
   if (stop == begin || stop - begin >= kIniNameSize) return;
   for (size_t i = begin; i < stop; ++i)
     if (units[i] < 0x20 || units[i] > 0x7E) return;
@@ -255,18 +259,6 @@ struct Tally {
   }
 };
 
-// Where the line at `at` of `count` elements ends, and where the next one begins (CR LF, LF or
-// CR end a line).
-template <typename Unit>
-size_t line_end(const Unit* units, size_t count, size_t at, size_t* next) {
-  size_t end = at;
-  while (end < count && units[end] != '\r' && units[end] != '\n') ++end;
-  *next = end;
-  if (*next < count && units[*next] == '\r') ++*next;
-  if (*next < count && units[*next] == '\n' && (*next == end || units[end] == '\r')) ++*next;
-  return end;
-}
-
 bool blank_units(const char16_t* units, size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i)
     if (!blank(units[i])) return false;
@@ -277,8 +269,8 @@ bool blank_units(const char16_t* units, size_t begin, size_t end) {
 int decode_utf8_lines(IniText* t, const uint8_t* b, size_t size, Tally* tally) {
   if (!reserve(t, size)) return 0;
   for (size_t at = 0; at < size;) {
-    size_t next = 0;
-    const size_t end = line_end(b, size, at, &next);
+    const Line line = line_of(b, size, at);
+    const size_t end = line.end, next = line.next;
     ++tally->line;
     const size_t start = t->length;
     if (append_utf8_line(t, b, at, end)) {
@@ -306,8 +298,8 @@ int decode_utf16_lines(IniText* t, const uint8_t* b, size_t size, bool swap, Tal
   }
   size_t kept = 0;
   for (size_t at = 0; at < count;) {
-    size_t next = 0;
-    const size_t end = line_end(units, count, at, &next);
+    const Line line = line_of(units, count, at);
+    const size_t end = line.end, next = line.next;
     ++tally->line;
     bool nul = false;
     for (size_t i = at; i < end; ++i) nul = nul || units[i] == 0;

@@ -75,7 +75,6 @@ int tool_key(HWND window, const MSG* msg) {
   return state ? route_tool_key(window, state, msg) : 0;
 }
 
-
 void tool_closed(ModalClosed*, void* context) {
   ToolRun* run = static_cast<ToolRun*>(context);
   if (run->state.applied && run->applied) run->applied();
