@@ -55,8 +55,16 @@ targets=$(ctest --test-dir build/image -N -R "$gated" | sed -n 's/^ *Test *#[0-9
           sed 's/^trace_report_counts$/trace_counts/')
 # shellcheck disable=SC2086
 build build/image --target $targets
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/image -R "$gated" -j "$jobs" --output-on-failure
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/image -R "$gated" -E '^game_host_product_tests$' -j "$jobs" --output-on-failure
+# The image played for a minute from its start: how far it got, and each surface's keys that ran.
+echo "== image: a minute of play"
+if ! VANTORIX_SYNTHETIC_IMAGE=1 ctest --test-dir build/image -R '^game_host_product_tests$' -V >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+sed -n 's/^[0-9]*: image play: /image play: /p' "$log"
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # Another image put at the same path with an older time (as unzip, cp -p or a restore leave it) is
 # translated again: one byte that a manifest states changed and the checksum fixed, it is refused

@@ -1,7 +1,7 @@
 // Launcher.exe on the image that it was built from, as a player starts it: the image in Rom is
-// found at start-up, verified, installed and played. Within ten seconds of play the game either
-// keeps running or stops fail-closed, and the status line, the diagnostic log and the Information
-// window must say which; a refusal in a box fails. The window is saved in the build folder,
+// found at start-up, verified, installed and played for ten seconds, its picture lit; a stop
+// fail-closed must say itself in the status line, the diagnostic log and the Information window,
+// and a refusal in a box fails. The window is saved in the build folder,
 // whatever happened. Without an image (no VANTORIX_PLAY_IMAGE) the same check runs on the
 // synthetic cartridge, on programs built over its digest (VANTORIX_PLAY_STOPS, _PLAYS).
 #include <gtest/gtest.h>
@@ -108,8 +108,10 @@ void expect_a_said_stop(const Watch& w, const fs::path& folder) {
 
 // Starts `program` on `image` in Rom and checks what happened against what the program says;
 // `expected` (Pending: either) is the outcome after ten seconds of play. The pictures go to
-// SHOT.png and, after a stop, SHOT-report.png in the build folder.
-void play_and_check(const fs::path& program, const std::string& image, Outcome expected, const std::string& shot) {
+// SHOT.png and, after a stop, SHOT-report.png in the build folder; the window's picture goes to
+// `shown` too when given.
+void play_and_check(const fs::path& program, const std::string& image, Outcome expected, const std::string& shot,
+                    harness::Picture* shown = nullptr) {
   TempDir dir;
   // The game plays on when other tests' windows take the focus.
   ASSERT_TRUE(write_file(dir.path() / "settings.ini",
@@ -154,7 +156,9 @@ void play_and_check(const fs::path& program, const std::string& image, Outcome e
   // The pictures once the program has painted: the window, and the report of a stop beside it.
   Sleep(500);
   const std::string folder = VANTORIX_PLAY_SHOTS;
-  EXPECT_TRUE(harness::save_png(harness::capture_client(s.window), folder + "/" + shot + ".png")) << shot;
+  const harness::Picture picture = harness::capture_client(s.window);
+  EXPECT_TRUE(harness::save_png(picture, folder + "/" + shot + ".png")) << shot;
+  if (shown) *shown = picture;
   if (HWND info = w.info()) {
     EXPECT_TRUE(harness::save_png(harness::capture_client(info), folder + "/" + shot + "-report.png")) << shot;
   }
@@ -162,11 +166,17 @@ void play_and_check(const fs::path& program, const std::string& image, Outcome e
 }
 
 #ifdef VANTORIX_PLAY_IMAGE
-TEST(ImagePlay, TheImagePlaysTenSecondsOrStopsAsItsTextsSay) {
+// The image plays on for ten seconds with its picture lit in the window.
+TEST(ImagePlay, TheImagePlaysTenSecondsWithALitPicture) {
   std::ifstream in(VANTORIX_PLAY_IMAGE, std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(in)), {});
   ASSERT_EQ(image.size(), 524288u) << VANTORIX_PLAY_IMAGE;
-  play_and_check(launcher_process::built(), image, Outcome::Pending, "game-image-play");
+  harness::Picture shown;
+  play_and_check(launcher_process::built(), image, Outcome::Playing, "game-image-play", &shown);
+  ASSERT_GT(shown.width, 0) << "no picture of the window";
+  const uint32_t middle = shown.at(shown.width / 2, shown.height / 2);
+  EXPECT_NE(middle, 0u) << "the game's picture in the window is black (its middle pixel); game-image-play.png";
+  std::printf("the picture's middle pixel: %06X\n", middle);
 }
 #else
 // The synthetic cartridge on the program built over its digest and the fake surfaces: with no

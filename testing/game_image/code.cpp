@@ -80,23 +80,47 @@ void decompressor(FixedMap* f, std::vector<std::string>* p) {
   c("LDA [$23],Y")("INY")("CMP #$FF")("RTS");
 }
 
-// 00:EBB6-00:EC0D: the upload of the unpacked block list at [$3A] to the boot loader: the ready
-// signal $BBAA, then per block its address to ports 2-3, its flag to port 1 and the command token
-// to port 0, and its bytes, each to port 1 with its index to port 0 once the last one is echoed.
-// A block of length 0 (flag 0) is the jump to its address, and the routine returns.
+// 00:EBB6-00:EC0D: the upload of the unpacked block list at [$3A] to the boot program: the ready
+// signal $BBAA, then per block its length (to X) and its ARAM address (to ports 2-3), 1 or 0 to
+// port 1 for a block or the closing jump, and the start value to port 0 until it is echoed; a
+// block's bytes go to port 1 with their count to port 0, each once the last one is echoed. The
+// next start value is the count plus 4 (never 0), which the boot program takes as a new command.
 void boot_loader(FixedMap* f, std::vector<std::string>* p) {
   Code c(f, p, 0x00, 0xEBB6, Context::M1X0, "boot-loader upload");
-  c("REP #$20");
+  c("REP #$30");
   c.ctx(Context::M0X0)("LDY #$0000")("LDA #$BBAA")("CMP $2140")("BNE $EBBE")("SEP #$20");
   c.ctx(Context::M1X0)("LDA #$CC")("PHA")("REP #$20");
-  c.ctx(Context::M0X0)("LDA [$3A],Y")("STA $2142")("INY")("INY")("LDA [$3A],Y")("TAX")("INY")("INY")("SEP #$20");
-  c.ctx(Context::M1X0)("LDA [$3A],Y")("STA $2141")("INY")("PLA")("STA $2140")("CMP $2140")("BNE $EBE2");
-  c("CPX #$0000")("BEQ $EC0B")("INX")("DEX");
-  c("LDA [$3A],Y")("STA $2141")("XBA")("INY")("REP #$20");
+  c.ctx(Context::M0X0)("LDA [$3A],Y")("INY")("INY")("TAX")("LDA [$3A],Y")("STA $2142")("INY")("INY")("SEP #$20");
+  // Port 1: 1 for a block, 0 for the jump; the overflow of 1 + $7F tells the two apart.
+  c.ctx(Context::M1X0)("LDA #$00")("CPX #$0001")("ROL A")("STA $2141")("ADC #$7F")("PLA")("STA $2140");
+  c("CMP $2140")("BNE $EBE7")("BVC $EC0B")("LDA #$00");
+  c("XBA")("LDA [$3A],Y")("INY")("XBA")("REP #$20");
   c.ctx(Context::M0X0)("STA $2140")("SEP #$20");
   c.ctx(Context::M1X0)("CMP $2140")("BNE $EBFC");
-  c("INC A")("XBA")("DEX")("BNE $EBEE")("JMP $EBC5")("LDA #$00")("REP #$20");
+  c("INC A")("DEX")("BNE $EBF0")("ADC #$03")("BNE $EBC7")("BRA $EC05")("REP #$20");
   c.ctx(Context::M0X0)("RTS");
+}
+
+// 07:8000-07:8054: the upload of list A (twice A into the word table at 07:8164, an offset into
+// the list at 07:8172) through the boot program, which the sound driver hands the ports back to.
+// An entry is a bank word and an address word; a negative bank word ends the list, its second
+// word the jump address. The image's lists are all empty: the routine waits for the boot
+// program's $BBAA, sends the closing jump with the start value $CC and returns by its RTL; the
+// set loop from 07:8055 is the solver's.
+void sound_upload(FixedMap* f, std::vector<std::string>* p) {
+  Code c(f, p, 0x07, 0x8000, Context::M0X0, "sound upload");
+  c("REP #$30")("PHB")("PHK")("PLB")("ASL A")("TAX")("LDA $8164,X")("TAX");
+  c("LDA #$8900")("STA $24")("LDA #$8A00")("STA $26")("LDA #$8B00")("STA $0028")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA #$CC")("STA $1C")("STZ $23")("BRA $8025")("REP #$20");
+  c.ctx(Context::M0X0)("LDA #$BBAA")("CMP $2140")("BNE $802A");
+  // 07:802F, each entry.
+  c("LDA $8172,X")("STA $1E")("SEP #$20");
+  c.ctx(Context::M1X0)("BPL $8055")("STZ $2141")("BPL $803D")("REP #$20");
+  // The end: the jump address to ports 2-3, port 1 clear, the start value.
+  c.ctx(Context::M0X0)("LDA $8174,X")("STA $2142")("SEP #$20");
+  c.ctx(Context::M1X0)("LDA $1C")("STA $2140")("CMP $2140")("BNE $804C")("REP #$20");
+  c.ctx(Context::M0X0)("PLB")("RTL");
+  if (c.here() != 0x8055) p->push_back("sound upload ends at 07:" + recomp::hex(c.here(), 4));
 }
 
 // 7E:2000-200A, the two skip paths and the exit of the executable-WRAM program.
@@ -255,10 +279,24 @@ void kept(FixedMap* f, std::vector<std::string>* p) {
 
 }  // namespace
 
+void emit_sound_lists(std::vector<uint8_t>* image) {
+  // Every word of the table at 07:8164 (lists 0-6) leads to the one entry at 07:8172, the end
+  // with the jump address $0800.
+  std::vector<uint8_t>& img = *image;
+  auto word = [&](uint16_t address, uint16_t value) {
+    img[size_t(image_offset(0x07, address))] = uint8_t(value);
+    img[size_t(image_offset(0x07, uint16_t(address + 1)))] = uint8_t(value >> 8);
+  };
+  for (uint16_t a = 0x8164; a < 0x8172; a += 2) word(a, 0);
+  word(0x8172, 0xFFFF);
+  word(0x8174, 0x0800);
+}
+
 void code_routines(FixedMap* fixed, std::vector<std::string>* problems) {
   power_on(fixed, problems);
   decompressor(fixed, problems);
   boot_loader(fixed, problems);
+  sound_upload(fixed, problems);
   wram_frame(fixed, problems);
   pass_differences(fixed, problems);
   pass_setup(fixed, problems);

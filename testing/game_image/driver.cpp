@@ -43,6 +43,9 @@ constexpr int kEchoBuffer = 0x0400, kDirectory = 0x0500;  // the S-DSP's ESA and
 constexpr int kDspAddr = 0xF2, kDspData = 0xF3, kPort0 = 0xF4, kPort1 = 0xF5, kPort2 = 0xF6, kPort3 = 0xF7;
 constexpr int kControl = 0xF1, kTimer0 = 0xFA, kCounter0 = 0xFD;
 
+constexpr int kBootProgram = 0xFFC0;
+constexpr int kReload = 0x18;  // port 1: back to the boot program for an upload
+
 constexpr int kCommands = 9;
 constexpr int kEvents = 12;
 constexpr int kExtras = 3;
@@ -121,14 +124,21 @@ void main_loop(SmpCode& a) {
   a("BRA rel", {"main"});
 }
 
-// A new value on port 0 runs command port 1 (argument port 2) and is echoed.
+// $18 on port 1 hands the sound processor back to the boot program, which takes the next upload
+// (the game's bank-07 routine) and jumps to where it ends; else a new value on port 0 runs
+// command port 1 (argument port 2) and is echoed.
 void read_command(SmpCode& a) {
-  a.label("read_command")("MOV A,dp", {kPort0})("CMP A,dp", {kLastPort})("BEQ rel", {"rc_done"});
+  a.label("read_command")("MOV A,dp", {kPort1})("CMP A,#imm", {kReload})("BEQ rel", {"rc_reload"});
+  a("MOV A,dp", {kPort0})("CMP A,dp", {kLastPort})("BEQ rel", {"rc_done"});
   a("MOV dp,A", {kLastPort})("MOV A,dp", {kPort2})("MOV dp,A", {kArg})("MOV A,dp", {kPort1});
   a("CMP A,#imm", {kCommands})("BCS rel", {"rc_echo"})("ASL A")("MOV X,A")("CALL !abs", {"command_jump"});
   a.label("rc_echo")("MOV A,dp", {kLastPort})("MOV dp,A", {kPort0});
   a.label("rc_done")("RET");
   a.label("command_jump")("JMP [!abs+X]", {"commands"});
+  // Timers off and the boot program shown; it starts afresh, its stack and direct page too. Its
+  // address is pushed and returned to, since no byte of the driver may be $FF.
+  a.label("rc_reload")("MOV dp,#imm", {kControl, 0x80})("MOV Y,#imm", {0})("DEC Y")("MOV A,Y")("PUSH A");
+  a("MOV A,#imm", {kBootProgram & 0xFF})("PUSH A")("RET");
 }
 
 // Port 2 and 3: the note and wait of voice arg, then the next event byte of the voice last read.
@@ -567,7 +577,7 @@ int assemble(const Setup& s, const std::vector<int>& lengths, SmpCode* a, std::v
 
 // The boot program's reset entry, the driver's and every handler's.
 std::vector<uint16_t> entries_of(const SmpCode& a) {
-  std::vector<uint16_t> e = {0xFFC0, 0x0800};
+  std::vector<uint16_t> e = {kBootProgram, 0x0800};
   for (const char* n : kCommandNames) e.push_back(uint16_t(a.address_of(n)));
   for (const char* n : kEventNames) e.push_back(uint16_t(a.address_of(n)));
   for (const char* n : kExtraNames) e.push_back(uint16_t(a.address_of(n)));
@@ -622,16 +632,17 @@ std::string refusal(const SmpCode& a, const std::vector<uint8_t>& aram, const Sm
 }  // namespace
 
 std::vector<uint8_t> upload_stream(const std::vector<uint8_t>& driver) {
-  // Blocks of at most 240 bytes from $0800 to $1340, then the jump to $0800; the decompressor's
-  // stream ends with $FF, a byte that the blocks never hold.
+  // Blocks of at most 240 bytes from $0800 to $1340, each its length and ARAM address (words)
+  // and its bytes, then a length of 0 with the jump address $0800; the decompressor's stream
+  // ends with $FF, a byte that the blocks never hold.
   std::vector<uint8_t> out;
   for (uint32_t a = 0x0800; a <= 0x1340;) {
     const uint32_t n = std::min<uint32_t>(240, 0x1341 - a);
-    out.insert(out.end(), {uint8_t(a), uint8_t(a >> 8), uint8_t(n), uint8_t(n >> 8), 1});
+    out.insert(out.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(a), uint8_t(a >> 8)});
     for (uint32_t i = 0; i < n; ++i) out.push_back(driver[a + i]);
     a += n;
   }
-  out.insert(out.end(), {0x00, 0x08, 0x00, 0x00, 0x00, 0xFF});
+  out.insert(out.end(), {0x00, 0x00, 0x00, 0x08, 0xFF});
   return out;
 }
 

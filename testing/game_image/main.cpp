@@ -16,6 +16,7 @@
 #include "plan.h"
 #include "recomp/driver.h"
 #include "solve.h"
+#include "start.h"
 
 using namespace game_image;
 
@@ -29,6 +30,7 @@ void build_layout(const Run& run, Layout* layout, std::vector<std::string>* prob
   FixedMap fixed;
   manifest_fixed(run, &fixed, problems);
   code_routines(&fixed, problems);
+  start_routines(&fixed, problems);
   target_starts(&fixed);
   plan_traced(run, &segments, &fixed, problems);
   for (int round = 0; problems->empty(); ++round) {
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> stream = upload_stream(driver.aram);
   std::copy(stream.begin(), stream.end(), image.begin() + kStreamOffset);
   emit_tables(run, &image);
+  emit_sound_lists(&image);
   emit_header(&image);
   if (options.list.given) print_listing(layout, catalog, solution, image, options.list);
   // The image is written beside its place and takes it only once recomp accepts it, so that a

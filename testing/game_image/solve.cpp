@@ -212,7 +212,7 @@ int solve(const Layout& layout, Catalog& catalog, const Tuning& tuning, Solution
       *report = off;
       return 0;
     }
-    std::fprintf(stderr, "search: rules off with every choice, again with the narrower ones\n");
+    std::fprintf(stderr, "%ssearch: rules off with every choice, again with the narrower ones\n", off.c_str());
   }
   return 0;
 }

@@ -61,8 +61,8 @@ TEST(SoundDriver, BeginsAndEndsAsDriverA) {
   EXPECT_TRUE(std::all_of(d.aram.begin() + 0x1341, d.aram.end(), [](uint8_t b) { return b == 0; }));
 }
 
-// The stream read back as the boot-loader upload reads it: blocks of address, length, flag and
-// bytes up to the jump block, then the closing $FF, the only one.
+// The stream read back as the boot-loader upload reads it: blocks of length, address and bytes
+// up to the block of length 0 with the jump address, then the closing $FF, the only one.
 TEST(SoundDriver, UploadStreamRoundTrips) {
   const SoundDriver& d = driver();
   const std::vector<uint8_t> stream = upload_stream(d.aram);
@@ -71,19 +71,21 @@ TEST(SoundDriver, UploadStreamRoundTrips) {
   std::vector<uint8_t> aram(65536, 0);
   size_t at = 0;
   uint32_t jump = 0x10000;
-  while (at + 5 <= stream.size()) {
-    const uint32_t address = stream[at] | stream[at + 1] << 8, length = stream[at + 2] | stream[at + 3] << 8;
-    const uint8_t flag = stream[at + 4];
-    at += 5;
-    if (flag == 0) {
+  int blocks = 0;
+  while (at + 4 <= stream.size()) {
+    const uint32_t length = stream[at] | stream[at + 1] << 8, address = stream[at + 2] | stream[at + 3] << 8;
+    at += 4;
+    if (length == 0) {
       jump = address;
       break;
     }
     ASSERT_LE(at + length, stream.size());
     std::copy(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(at + length), aram.begin() + address);
     at += length;
+    ++blocks;
   }
   EXPECT_EQ(jump, 0x0800u);
+  EXPECT_GT(blocks, 1) << "the upload's later blocks are what the boot program's protocol tests";
   EXPECT_EQ(at + 1, stream.size());
   EXPECT_EQ(aram, d.aram);
 }
@@ -148,6 +150,42 @@ TEST(SoundDriver, RunsEveryCommandOnTheGameInstance) {
   smp_aot_set_callbacks_game(nullptr);
   EXPECT_EQ(rig.inst->refused_code_writes, 0u);
   EXPECT_GT(key_on, 20);  // the songs' notes
+}
+
+// $18 on port 1 hands the ports back to the boot program: it signals $BBAA again, takes an
+// upload and its jump to $0800, where the driver starts afresh and answers commands.
+TEST(SoundDriver, PortOneRequestReturnsToTheBootProgram) {
+  DriverRig rig(driver());
+  ASSERT_TRUE(rig.upload());
+  std::string text;
+  ASSERT_TRUE(rig.advance(200000, &text)) << text;
+  ASSERT_TRUE(rig.command(0, 0, &text)) << "the driver answers before the request: " << text;
+  rig.wr(1, 0x18);
+  ASSERT_TRUE(rig.advance(450000, &text)) << text;
+  // A data block at $8900 (writing the driver's own code would be refused), then the jump.
+  ASSERT_TRUE(rig.wait(0, 0xAA) && rig.rd(1) == 0xBB) << "no $BBAA from the boot program";
+  const uint8_t set[] = {0x11, 0x22, 0x33};
+  uint8_t start = 0xCC;
+  for (int block = 0; block < 2; ++block) {
+    const bool jump = block == 1;
+    rig.wr(1, jump ? 0 : 1);
+    rig.wr(2, 0x00);
+    rig.wr(3, jump ? 0x08 : 0x89);
+    rig.wr(0, start);
+    ASSERT_TRUE(rig.wait(0, start)) << "the boot program does not echo the start value " << int(start);
+    if (jump) break;
+    uint8_t counter = 0;
+    for (uint8_t b : set) {
+      rig.wr(1, b);
+      rig.wr(0, counter);
+      ASSERT_TRUE(rig.wait(0, counter));
+      ++counter;
+    }
+    start = uint8_t(counter + 4);
+  }
+  ASSERT_TRUE(rig.advance(200000, &text)) << text;
+  EXPECT_TRUE(rig.command(2, 0, &text)) << "the driver does not answer after its restart: " << text;
+  EXPECT_EQ(rig.inst->refused_code_writes, 0u);
 }
 
 }  // namespace
