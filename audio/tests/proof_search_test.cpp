@@ -68,7 +68,8 @@ TEST(SmpEntrySearch, RefusesTwoSetsOfTheSmallestSizeWithDifferentTables) {
   const Driver d = one_table({0x0820, 0x0830});
   const Search s = search(d, d.figures({0x0800, 0x0820}));
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "candidates 0820 0830 (from 1 table, 2 words at $0810 read by $0800): both 0820 and 0830 give")) << s.report;
+  EXPECT_TRUE(has(s.report, "candidates 0820 0830 (from 1 table, 2 words at $0810 read by $0800): both 0820 and 0830 give"))
+      << s.report;
 }
 
 TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesWhatItFound) {
@@ -328,7 +329,8 @@ TEST(SmpEntrySearch, RefusesTwoSetsThatLeaveOutDifferentRoutinesNamingBoth) {
   const Search found = search(s.driver, want);
   EXPECT_EQ(found.found, 0);
   EXPECT_TRUE(has(found.report, "candidates 0A00 0A08 ")) << found.report;
-  EXPECT_TRUE(has(found.report, "(from 1 table, 42 words at $0900 read by $0800): both (all candidates but 1308) and (all candidates but 1300) give " +
+  EXPECT_TRUE(has(found.report, "(from 1 table, 42 words at $0900 read by $0800): both (all candidates but 1308) and "
+                                "(all candidates but 1300) give " +
                                     smp_figures_text(want) + " (different tables)"))
       << found.report;
 }

@@ -146,7 +146,8 @@ class Discovery {
       const uint8_t op = t.expected[a];
       if (op != 0 && base.expected[a] == 0) {
         if (covered(base, a)) return "its code overlaps the base entries' code";
-        if (!(smp_opcode_info(op)->drivers & letter_)) return "its code holds " + opcode_at(op, a) + ", outside the driver's set";
+        if (!(smp_opcode_info(op)->drivers & letter_))
+          return "its code holds " + opcode_at(op, a) + ", outside the driver's set";
         c.starts.push_back(static_cast<uint16_t>(a));
         c.start_ops.push_back(op);
         ops[op] = true;
@@ -285,10 +286,12 @@ struct Tally {
 // The valid sets of candidates whose table, with the base table, shows the figures, tried in
 // rounds: round r tries the sets of r candidates (upward from none), then those of all
 // candidates but r (downward from every candidate), every round until the two directions meet,
-// so that a set of another size that gives another table is found too. Each level is one search over the candidates, each taken or left out, pruned
-// by what the taken ones show already (at most the figures) and what the taken and undecided
-// ones can still show together (at least the figures): starts in the boot program, opcodes and
-// staged opcodes, and starts by instruction length, which fix the starts and the code bytes.
+// so that a set of another size that gives another table is found too; a size that cannot show
+// the figures (size_can_fit) is passed over. Each level is one search over the candidates, each
+// taken or left out, pruned by what the taken ones show already (at most the figures) and what
+// the taken and undecided ones can still show together (at least the figures): starts in the
+// boot program, opcodes and staged opcodes, and starts by instruction length, which fix the
+// starts and the code bytes.
 // Every start counts once, however many candidates give it. Ends after `limit` sets.
 class SetSearch {
  public:
@@ -360,7 +363,6 @@ class SetSearch {
   // least > most when no size can.
   size_t least_size() const { return least_size_; }
   size_t most_size() const { return most_size_; }
-
 
   bool limited() const { return limited_; }
   // The sets of different tables that give the figures, in the order found (kNamed at most),
@@ -527,7 +529,7 @@ class SetSearch {
   std::vector<uint32_t> id_of_;              // a start's index in info_
   std::vector<std::vector<uint32_t>> ids_;   // each candidate's starts
   std::vector<uint32_t> in_refs_, most_refs_;  // per start: taken candidates, taken or undecided ones that give it
-  std::vector<int64_t> fewest_[4];  // [k]: the fewest starts (of length 1-3; [0] all) that k candidates alone give
+  std::vector<int64_t> fewest_[4];             // [k]: the fewest starts (of length 1-3; [0] any) k give alone
   Tally in_, most_;                          // with the base table's starts
   std::vector<uint16_t> byte_refs_;          // per address: taken candidates whose code holds it
   std::unique_ptr<AddressSet> starts_storage_ = std::make_unique<AddressSet>();
@@ -586,7 +588,8 @@ std::string set_name(const Universe& u, const std::vector<size_t>& chosen) {
 // "A", "A and B", "A, B and C".
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
-  for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   return text;
 }
 
@@ -610,8 +613,8 @@ std::string tables_and_left_out(const uint8_t* image, const Universe& u) {
   for (const DispatchTable& d : u.tables) {
     const uint16_t operand = uint16_t(smp_proof_byte(image, uint16_t(d.reader + 1)) |
                                       smp_proof_byte(image, uint16_t(d.reader + 2)) << 8);
-    std::snprintf(buf, sizeof buf, "%s at $%04X read by $%04X%s", count_of(d.words.size(), "word").c_str(), d.address,
-                  d.reader, operand == d.address ? "" : " through a base");
+    std::snprintf(buf, sizeof buf, "%s at $%04X read by $%04X%s", count_of(d.words.size(), "word").c_str(),
+                  d.address, d.reader, operand == d.address ? "" : " through a base");
     tables.push_back(buf);
   }
   std::string text = count_of(u.tables.size(), "table") + (tables.empty() ? "" : ", " + listing(tables));
@@ -635,12 +638,11 @@ std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& se
   for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
   std::string text = "candidates " + hex_list(candidates) + " (from " + tables_and_left_out(image, u) + ")";
   const size_t round = search.rounds_done();
-  const std::string limit = "the search reached its limit of " + std::to_string(set_limit) +
-                            " sets before it had looked at every round" +
-                            (round > 0 ? " (rounds 0 to " + std::to_string(round - 1) + " looked at: the sets of up to " +
-                                             count_of(round - 1, "candidate") + " and of all but up to " +
-                                             std::to_string(round - 1) + ")"
-                                       : "");
+  std::string limit = "the search reached its limit of " + std::to_string(set_limit) +
+                      " sets before it had looked at every round";
+  if (round > 0)
+    limit += " (rounds 0 to " + std::to_string(round - 1) + " looked at: the sets of up to " +
+             count_of(round - 1, "candidate") + " and of all but up to " + std::to_string(round - 1) + ")";
   if (search.matches().size() > 1) {
     std::vector<std::string> names;
     for (const std::vector<size_t>& m : search.matches()) names.push_back(set_name(u, m));
