@@ -704,8 +704,9 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
     entries->insert(entries->end(), found.begin(), found.end());
     const size_t least = search.least_size(), most = search.most_size();
     *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " + from +
-              " tried, every round looked at (only sets of " + std::to_string(least) +
-              (least == most ? "" : " to " + std::to_string(most)) + " candidates can show the figures)";
+              " tried, every round looked at (only sets of " +
+              (least == most ? "" : std::to_string(least) + " to ") + count_of(most, "candidate") +
+              " can show the figures)";
     return 1;
   }
   *report = refusal(image, u, search, base, want, set_limit);
