@@ -1,7 +1,7 @@
 # The music data sets (-DVANTORIX_MUSIC_DATA=folder). A set is built in only when all its files
 # are in the folder; partial sets (all of them named in one stop), a folder that holds no set, or
-# a file of a set that is not a regular file stops the configure step. At build time music_data_embed
-# checks every file of the sets built in (a failed check stops the build, naming the file and
+# a file of a set that is not a regular file stops the configure step. At build time
+# music_data_embed checks every file of the sets built in (a failed check stops the build, naming the file and
 # the check) and writes the assembler file that embeds them.
 set(_music_set_trace trace-0.bin trace-1.bin trace-2.bin trace-3.bin trace-4.bin trace-5.bin trace-6.bin)
 set(_music_set_vx2 vx2-aram.bin vx2-base.xfer vx2-track1.xfer vx2-track2.xfer vx2-track3.xfer)

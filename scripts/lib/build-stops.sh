@@ -80,7 +80,8 @@ vantorix_stops() {
     # What a compiler driver says itself (g++, x86_64-w64-mingw32-g++-posix, collect2, ...):
     # a killed or crashed compiler or linker among others.
     function driver_error_line(line) {
-      return line ~ /^[^ :]*(gcc|g\+\+|cc|c\+\+|clang|clang\+\+|collect2|lto-wrapper)(-[^ :]*)?: (fatal error|internal compiler error|error): /
+      return line ~ /^[^ :]*(gcc|g\+\+|cc|c\+\+|clang|clang\+\+|collect2|lto-wrapper)(-[^ :]*)?: / &&
+             line ~ /^[^ :]*: (fatal error|internal compiler error|error): /
     }
     # A driver line with the file that the failed command compiled (its -c operand) or linked.
     function with_file(line,    file) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The player's log (scripts/lib/build-stops.sh, as run.sh uses it): a build that fails in each
 # tool of the build, in driver A's CMake step, in a step that says nothing, in the compiler, in
-# a compiler killed (as for memory) or crashed, in the linker, in ninja itself for a missing input, and a configure step that refuses an input,
-# each ends with "run: the build stopped:" and then the reason, one line. Then run.sh's configure
-# step: a relative path is taken from where the command was typed, and an option left out is not
-# taken from an earlier run.
+# a compiler killed (as for memory) or crashed, in the linker, in ninja itself for a missing
+# input, and a configure step that refuses an input, each ends with "run: the build stopped:" and
+# then the reason, one line. Then run.sh's configure step: a relative path is taken from where the
+# command was typed, and an option left out is not taken from an earlier run.
 #   build_stops_test.sh WORK RECOMP DRIVER_A_EXTRACT SMP_PROOF_TABLE MUSIC_DATA_EMBED NINJA SOURCE CXX
 set -uo pipefail
 work=$1 recomp=$2 extract=$3 proof=$4 embed=$5 ninja=$6 source=$7 cxx=$8
@@ -114,7 +114,8 @@ check_like link "*link.cpp:(.text*): undefined reference to \`missing()'" "$ninj
 # A compiler killed or crashed: its driver's line with the file, not "compilation terminated.".
 check_like killed "*: fatal error: Killed signal terminated program $work/cc1plus (compiling $work/killed.cpp)" \
   "$ninja" -C "$work" killed
-check_like crashed "*: internal compiler error: Segmentation fault signal terminated program $work/cc1plus (compiling $work/killed.cpp)" \
+check_like crashed \
+  "*: internal compiler error: Segmentation fault signal terminated program $work/cc1plus (compiling $work/killed.cpp)" \
   "$ninja" -C "$work" crashed
 check needs_input "ninja: error: '$work/absent.txt', needed by 'needs_input', missing and no known rule to make it" \
   "$ninja" -C "$work" needs_input
