@@ -414,6 +414,20 @@ TEST(SmpEntrySearch, SaysSoWhenTheSearchReachesItsLimitOfSets) {
   EXPECT_TRUE(has(at_once.report, "read by $0800): the search reached its limit of 0 sets before it had looked at every "
                                   "round (rounds 0 to 19 looked at"))
       << at_once.report;
+
+  // A set that gives the figures does not end the search: a limit reached after it, before the
+  // round of the set of another table, is a refusal too.
+  const Shaped alike = with_look_alikes(2, 3);
+  const ProofFigures alike_want = alike.driver.figures(alike.entries);
+  std::string cut_short;
+  for (uint64_t sets = 1; sets < 10000 && cut_short.empty(); ++sets) {
+    const Search limited = search(alike.driver, alike_want, {0x0800}, sets);
+    if (limited.found == 0 && has(limited.report, "0800 0A00 0A08 0C00 gave the figures")) cut_short = limited.report;
+  }
+  EXPECT_TRUE(has(cut_short, "sets before it had looked at every round (rounds 0 to 2 looked at: the sets of up to 2 "
+                             "candidates and of all but up to 2): 0800 0A00 0A08 0C00 gave the figures, and a set of a "
+                             "round not looked at may give another table"))
+      << cut_short;
 }
 
 TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDriver) {
