@@ -367,9 +367,7 @@ TEST_F(SettingsStartupTest, EveryEncodingIsReadAndNothingSetIsLostWithoutAWord) 
         EXPECT_EQ(report.decode.bad[0].line, c.bad_line);
         EXPECT_EQ(std::u16string(report.decode.bad[0].name), c.bad_name);
       }
-      char16_t told[1024];
-      EXPECT_EQ(settings_startup_text(told, 1024, &report), 1);
-      EXPECT_NE(std::u16string(told).find(report.backup), std::u16string::npos) << narrow(told);
+      EXPECT_NE(told(report).find(report.backup), std::u16string::npos) << narrow(told(report));
     }
     // Each setting is in use (the records, or the held text for the ROM path) and on disk, or
     // the report names its line.
@@ -414,9 +412,7 @@ TEST_F(SettingsStartupTest, ADamagedFileThatCannotBeCopiedAsideIsLeftAsItIs) {
   EXPECT_EQ(profile_writes_refused(path()), 1);
   EXPECT_EQ(settings_frontend_save(&frontend, path()), 0);
   EXPECT_EQ(read_file(std::filesystem::path(kPath)), bytes);
-  char16_t told[1024];
-  EXPECT_EQ(settings_startup_text(told, 1024, &report), 1);
-  EXPECT_EQ(std::u16string(told),
+  EXPECT_EQ(told(report),
             u"settings.ini was damaged: line 4 (DeviceName) could not be read and is left out, and its setting is back "
             u"at its default. The other settings are in use, but the file could not be copied aside: it is left as it "
             u"is, and settings will not be saved this time.");
