@@ -7,6 +7,7 @@
 #include "launcher/main_commands.h"
 #include "launcher/main_window.h"
 #include "launcher/presentation.h"
+#include "launcher/profile_store.h"
 #include "launcher/rom_loading.h"
 #include "launcher/save_report.h"
 #include "launcher/save_reports.h"
@@ -137,6 +138,7 @@ void destroyed() {
   LastSaveReport report;
   retire_installed_game(&report);
   report.settings_failed = settings_failed_at_exit;
+  report.settings_too_large = settings_failed_at_exit ? profile_refused_size(utf16(g_settings_path)) : 0;
   report_lost_last_save(&report, 1);
   gamepad_shutdown(&g_gamepad);
   PostQuitMessage(0);
