@@ -4,6 +4,7 @@
 // from the Information and Welcome windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "launcher/controls_window.h"
 #include "launcher/leaderboard_window.h"
 #include "launcher/main_window.h"
+#include "launcher/modal_loops.h"
 #include "launcher/presentation.h"
 #include "launcher/profile_window.h"
 #include "launcher/settings_window.h"
@@ -576,6 +578,114 @@ TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "Saves")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+// A hook of this thread (SetWindowsHookExW) while the object lives.
+class ThreadHook {
+ public:
+  ThreadHook(int type, HOOKPROC procedure) : hook_(SetWindowsHookExW(type, procedure, nullptr, GetCurrentThreadId())) {
+    EXPECT_NE(hook_, nullptr);
+  }
+  ~ThreadHook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
+
+ private:
+  HHOOK hook_;
+};
+
+// The key-downs the thread's loops take from the queue for the main window (WH_GETMESSAGE).
+std::vector<WPARAM> g_main_window_keys;
+LRESULT CALLBACK note_main_window_key(int code, WPARAM word, LPARAM param) {
+  const MSG* msg = reinterpret_cast<const MSG*>(param);
+  if (code == HC_ACTION && word == PM_REMOVE && msg->hwnd == g_main_window &&
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
+    g_main_window_keys.push_back(msg->wParam);
+  }
+  return CallNextHookEx(nullptr, code, word, param);
+}
+
+// Top-level windows the thread would make, refused and counted (WH_CBT).
+int g_refused_windows = 0;
+LRESULT CALLBACK refuse_window(int code, WPARAM word, LPARAM param) {
+  if (code == HCBT_CREATEWND && !(reinterpret_cast<CBT_CREATEWNDW*>(param)->lpcs->style & WS_CHILD)) {
+    ++g_refused_windows;
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, word, param);
+}
+
+// Another program gives the main window the foreground while Controller Bindings is open over
+// the paused game: F5, F4, Escape and 1 reach the main window, which runs none of their
+// commands. One tool window stays open, the game stays paused, nothing is written.
+TEST_F(ToolWindowKeys, KeysThatReachTheMainWindowUnderAModalWindowRunNoCommand) {
+  start_with();
+  install_host();
+  enter_play_mode();
+  ASSERT_EQ(game_paused, 0u);
+  const std::string settings = read_file(dir.path() / "settings.ini");
+  g_main_window_keys.clear();
+  const ThreadHook keys(WH_GETMESSAGE, note_main_window_key);
+  ModalScript s = open_script(kControlsWindowClass, L"I");
+  for (const UINT k : {UINT{VK_F5}, UINT{VK_F4}, UINT{VK_ESCAPE}, UINT{'1'}}) {
+    s.then([] { SetForegroundWindow(g_main_window); });
+    s.until("the main window in the foreground",
+            [] { return GetForegroundWindow() == g_main_window && GetFocus() == g_main_window; });
+    s.then([k] { key(k); });
+    s.until("the key taken by the main window", [k] {
+      return std::count(g_main_window_keys.begin(), g_main_window_keys.end(), static_cast<WPARAM>(k)) > 0;
+    });
+    s.then([k] {
+      const std::string what = "after key " + std::to_string(k);
+      EXPECT_EQ(harness::windows_of_class(kControlsWindowClass), 1) << what;
+      EXPECT_EQ(harness::windows_of_class(kSettingsWindowClass), 0) << what;
+      EXPECT_EQ(game_paused, 1u) << what;
+      EXPECT_EQ(text_of(harness::control(1007)), L"Paused while Controller Bindings is open.") << what;
+      // Whatever opened is closed, so that the script goes on.
+      while (HWND settings_window = FindWindowW(kSettingsWindowClass, nullptr)) DestroyWindow(settings_window);
+    });
+  }
+  s.then([this] {
+    SetForegroundWindow(tool);
+    SetFocus(tool);
+    key(VK_ESCAPE);
+  });
+  s.start();
+  press(VK_F5);
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), settings) << "settings.ini as it was";
+  const auto saves = dir.path() / "Saves";
+  EXPECT_TRUE(!std::filesystem::exists(saves) || std::filesystem::is_empty(saves)) << "no snapshot saved";
+  EXPECT_EQ(game_paused, 0u) << "the game plays on when the window closes";
+}
+
+// The same while a message box's or the open-file dialog's loop runs (the platform's own, which
+// count themselves as the runner does; its loop is the test's here): the main window's keys,
+// its menu and its toolbar run nothing, playing or paused.
+TEST_F(ToolWindowKeys, UnderABoxTheMainWindowRunsNoCommand) {
+  start_with();
+  install_host();
+  enter_play_mode();
+  const std::string settings = read_file(dir.path() / "settings.ini");
+  const ModalLoop box;
+  g_refused_windows = 0;
+  const ThreadHook refused(WH_CBT, refuse_window);  // a window the input opens would run its loop
+  for (const UINT k : {UINT{VK_F5}, UINT{VK_F4}, UINT{VK_ESCAPE}, UINT{'1'}}) {
+    press(k);
+    EXPECT_EQ(game_paused, 0u) << "key " << k << ": the game plays on";
+  }
+  enter_launcher_mode(L"Paused for the menu.");
+  choose(kIdSettings);
+  harness::click(harness::control(kIdControls));
+  deliver();
+  press(VK_ESCAPE);
+  EXPECT_EQ(game_paused, 1u) << "Escape leaves the paused game paused";
+  EXPECT_EQ(g_refused_windows, 0) << "windows opened by the main window's input";
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), settings) << "settings.ini as it was";
+  const auto saves = dir.path() / "Saves";
+  EXPECT_TRUE(!std::filesystem::exists(saves) || std::filesystem::is_empty(saves)) << "no snapshot saved";
 }
 
 TEST_F(ToolWindowKeys, FunctionKeysReachTheMainWindowFromTheInformationAndWelcomeWindows) {
