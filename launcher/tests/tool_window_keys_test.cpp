@@ -180,12 +180,14 @@ TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
 // What Enter does at one stop of the Tab walk: the window closes and leaves the status line
 // reading `status` (empty: the text it read before the window opened; null: not checked), and
 // `closed` checks the rest; or, with `open`, the window stays open until `open` holds, and
-// `escapes` presses of Escape close it then.
+// `escapes` presses of Escape close it then. `change`, once the window is open and before the
+// Tabs, changes a value as a player does, which Enter then keeps or drops.
 struct Enter {
   const wchar_t* status;  // null: not checked
   std::function<void(const std::string& where)> closed;
   std::function<bool(HWND tool)> open;
   int escapes = 1;
+  std::function<void(HWND tool)> change = nullptr;
 };
 
 // One tool window walked with Tab: its settings and what else it needs, the player's way of
@@ -200,6 +202,9 @@ struct Walk {
   Enter by_default;
   std::map<int, Enter> buttons;
   bool fresh_start_each;  // the window opens once per start
+  // Check boxes that Space ticks (or clears) before Enter, each with its key of section General:
+  // Enter's default button must save the new value.
+  std::map<int, const wchar_t*> ticked = {};
 };
 
 bool push_button(HWND control) {
@@ -222,9 +227,13 @@ std::wstring row_name(int r) { return wide(controls_row_name(r)); }
 // The Tab walk of every tool window: Tab as the keyboard sends it from the window's first focus
 // until each control in turn, then Enter there. Enter on a control that is not a push button
 // presses the window's default button, on a push button that button, however the Tabs before
-// have restyled the buttons.
+// have restyled the buttons. Closing without applying leaves settings.ini byte for byte as it
+// was; a box ticked before Enter is saved.
 TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
-  const std::nullptr_t unchanged = nullptr;
+  std::string ini_before;  // settings.ini as it was before the window opened at this stop
+  const auto unchanged = [&](const std::string& where) {
+    EXPECT_EQ(read_file(dir.path() / "settings.ini"), ini_before) << where << ": settings.ini as it was";
+  };
   const std::string classic_b = "[Input]\r\nAction4=81\r\n";  // Q for B: each preset changes it
   auto capture = [](int row) {
     Enter e;
@@ -247,17 +256,19 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
     return e;
   };
 
+  // A click on a control before the Tabs; Close and Cancel then drop the change it made.
+  const auto clicking = [](int id) { return [id](HWND tool) { harness::click_now(GetDlgItem(tool, id)); }; };
   std::map<int, Enter> keyboard_buttons = {
       {3301, key_preset('D')},
       {3302, key_preset('Z')},
-      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
-      {3305, {L"", unchanged, nullptr}},
+      {3304, {L"Control settings changed and saved.", nullptr, nullptr}},
+      {3305, {L"", unchanged, nullptr, 1, clicking(3302)}},  // the Classic keys dropped
   };
   std::map<int, Enter> gamepad_buttons = {
       {3303, {nullptr, nullptr,
               [](HWND tool) { return tool_window_state(tool)->working.gamepad_action[0] == 1; }}},
-      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
-      {3305, {L"", unchanged, nullptr}},
+      {3304, {L"Control settings changed and saved.", nullptr, nullptr}},
+      {3305, {L"", unchanged, nullptr, 1, clicking(3303)}},  // the gamepad layout dropped
   };
   for (int r = 0; r < 12; ++r) {
     keyboard_buttons[3200 + r] = capture(r);
@@ -305,20 +316,23 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
 
   const Walk walks[] = {
       {"Settings", "", kSettingsWindowClass, nullptr, nullptr, [] { harness::press_keys({VK_F4}); },
-       {L"Settings changed and saved.", unchanged, nullptr},
-       {{3108, {L"Settings changed and saved.", unchanged, nullptr}}, {3109, {L"", unchanged, nullptr}}},
-       false},
+       {L"Settings changed and saved.", nullptr, nullptr},
+       {{3108, {L"Settings changed and saved.", nullptr, nullptr}},
+        {3109, {L"", unchanged, nullptr, 1, clicking(3111)}}},  // the FPS counter's box dropped
+       false,
+       {{3103, L"AutoRunOnLoad"}, {3102, L"PauseOnFocusLoss"}, {3110, L"FullScreenOnPlay"},
+        {3111, L"ShowFpsCounter"}, {3112, L"NtscFrameLock"}}},
       {"Controller Bindings, keyboard", classic_b, kControlsWindowClass, nullptr, nullptr,
-       [] { harness::press_keys({VK_F5}); }, {L"Control settings changed and saved.", unchanged, nullptr},
+       [] { harness::press_keys({VK_F5}); }, {L"Control settings changed and saved.", nullptr, nullptr},
        keyboard_buttons, false},
       {"Controller Bindings, gamepad", "[Input]\r\nSource=1\r\nGamepadAction0=5\r\n", kControlsWindowClass,
        [] { ASSERT_EQ(standin::add_pad(7, "Test Pad"), 1); }, nullptr, [] { harness::press_keys({VK_F5}); },
-       {L"Control settings changed and saved.", unchanged, nullptr}, gamepad_buttons, false},
+       {L"Control settings changed and saved.", nullptr, nullptr}, gamepad_buttons, false},
       {"Audio Settings", "[Audio]\r\nVolumePercent=20\r\n", kAudioSettingsClass, nullptr, nullptr,
        [] { harness::press_keys({VK_F6}); },
-       {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr},
-       {{kAudioIdOk, {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr}},
-        {kAudioIdCancel, {L"", unchanged, nullptr}},
+       {L"Audio settings saved. They will be used when the game starts.", nullptr, nullptr},
+       {{kAudioIdOk, {L"Audio settings saved. They will be used when the game starts.", nullptr, nullptr}},
+        {kAudioIdCancel, {L"", unchanged, nullptr, 1, clicking(kAudioIdEnable)}},
         {kAudioIdDefaults, audio_restore}},
        false},
       {"Profile", "", kProfileClass, nullptr, nullptr, [] { harness::type_alt_key('I'); }, profile_saved,
@@ -394,14 +408,26 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
       // A text of its own, so that the outcome of the stop before does not pass for this one's.
       const std::wstring status_before = L"Before the walk's stop at " + std::to_wstring(target);
       set_status(status_before.c_str());
+      ini_before = read_file(dir.path() / "settings.ini");
+      const auto box = w.ticked.find(target);
+      const bool ticks = box != w.ticked.end();
+      bool was_checked = false;
       int tabs = 0;
       ModalScript s = script(w.window_class);
       s.until("the window", [&] { return (tool = FindWindowW(w.window_class, nullptr)) != nullptr; });
+      if (e->change) s.then([&] { e->change(tool); });
       s.until("the focus on " + where, [&] {
         if (GetDlgCtrlID(GetFocus()) == target) return true;
         if (++tabs <= 64) key(VK_TAB);
         return false;
       });
+      if (ticks) {
+        s.then([&] {
+          was_checked = checked(target);
+          key(VK_SPACE);
+        });
+        s.until("the box ticked at " + where, [&] { return checked(target) != was_checked; });
+      }
       s.then([&] {
         // Where the default frame is before Enter, to look at.
         if (std::getenv("VANTORIX_PICTURE_DIR")) picture(tool, ("walk-" + where).c_str());
@@ -423,6 +449,9 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
         EXPECT_EQ(text_of(harness::control(1007)), *e->status ? std::wstring(e->status) : status_before) << where;
       }
       if (e->closed) e->closed(where);
+      if (ticks) {
+        EXPECT_EQ(ini(L"General", box->second), was_checked ? L"0" : L"1") << where << ": the ticked box saved";
+      }
     }
   }
 }
