@@ -246,6 +246,7 @@ class PpuBgAtLevel : public AtVectorLevel {};
 // what locating every pixel on its own gives: random VRAM, maps and scrolls in modes 0-6, with
 // tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random.
 TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
+  covers({ppu::kDecodeLine, ppu::kDecodeMosaic});
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
@@ -272,6 +273,7 @@ TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
 // map's height), offset-per-tile's vertical offset in place of the scroll, and mosaic blocks
 // counted from row 0, each showing the line of its first row.
 TEST_P(PpuBgAtLevel, FrameRowsShowBackgroundLineRowPlusOnePlusScroll) {
+  covers({ppu::kDecodeLine, ppu::kDecodeMosaic});
   struct Case {
     const char* what;
     uint16_t vscroll;
@@ -320,6 +322,7 @@ TEST_P(PpuBgAtLevel, FrameRowsShowBackgroundLineRowPlusOnePlusScroll) {
 // Objects keep their rows (row - Y) while backgrounds show line row + 1: an 8x8 object at Y 0
 // covers rows 0-7, and a background tile row at lines 8-15 (map row 1) shows on rows 7-14.
 TEST_P(PpuBgAtLevel, ObjectAtYZeroAgainstABackgroundEdge) {
+  covers({ppu::kDecodeLine, ppu::kDecodeObjects, ppu::kDecodeObjectsFound});
   PpuScene s;
   bg1_scene(s, 1);
   s.set(0x212C, 0x11);
