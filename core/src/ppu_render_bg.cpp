@@ -659,7 +659,7 @@ IsaSite decode_sites[kDecodeSites];
 namespace {
 
 // The line in order, or by offset-per-tile columns where `opt`, with the widest decode the
-// processor has.
+// processor has (AVX2 at most for direct colour).
 void fetch_line_best(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
   IsaSite& site = decode_sites[kDecodeLine];
 #if VANTORIX_PPU_WIDE_FETCH

@@ -9,9 +9,10 @@
 #include "testing/vector_level.h"
 
 // By ppu::DecodeSite.
-inline constexpr VectorSite kDecodeSites[] = {
-    {"line decode", 0b111}, {"mosaic blocks", 0b011}, {"objects", 0b111}, {"objects found", 0b101}, {"overlay sprites", 0b101}};
-static_assert(std::size(kDecodeSites) == ppu::kDecodeSites);
+inline constexpr VectorSite kLineDecodeSites[] = {{"line decode", 0b111},   {"mosaic blocks", 0b011},
+                                                   {"objects", 0b111},       {"objects found", 0b101},
+                                                   {"overlay sprites", 0b101}};
+static_assert(std::size(kLineDecodeSites) == ppu::kDecodeSites);
 inline constexpr VectorSite kColourStageSite[] = {{"colour stage", 0b11}};
 inline constexpr VectorSite kFrontPickSite[] = {{"front-pixel pick", 0b111}};
 
@@ -20,7 +21,7 @@ inline uint64_t front_pick_runs(int, int level) { return ppu::front_pick_runs(le
 
 // `name` at `level` of the line decode, the colour stage or the front-pixel pick.
 constexpr VectorLevel decode_at(const char* name, int level) {
-  return {name, ppu::planar_decode_level, level, kDecodeSites, ppu::kDecodeSites, ppu::planar_decode_runs};
+  return {name, ppu::planar_decode_level, level, kLineDecodeSites, ppu::kDecodeSites, ppu::planar_decode_runs};
 }
 constexpr VectorLevel colour_stage_at(const char* name, int level) {
   return {name, ppu::colour_stage_level, level, kColourStageSite, 1, colour_stage_runs};

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,3 +80,4 @@ class AtVectorLevel : public ::testing::TestWithParam<VectorLevel> {
 };
 
 inline std::string vector_level_name(const ::testing::TestParamInfo<VectorLevel>& info) { return info.param.name; }
+inline void PrintTo(const VectorLevel& at, std::ostream* out) { *out << at.name; }
