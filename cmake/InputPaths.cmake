@@ -82,16 +82,20 @@ function(vantorix_require_input var what)
   set(${var} "${path}" PARENT_SCOPE)
 endfunction()
 
-# vantorix_content_stamp(VAR TARGET PATH NAME WHAT): a file that holds the SHA-256 of the input at
-# PATH (the variable NAME, WHAT it is), which the target TARGET rewrites at every build only when
-# PATH's bytes changed; VAR gets the target and the file, for the DEPENDS of the steps that read
-# PATH in place of PATH itself. Such a step then runs again when the bytes change, whatever the
-# file's time says (a copy that keeps an older time, a restore), and not for a time alone.
+# vantorix_content_stamp(VAR TARGET PATH NAME WHAT [SIZE BYTES [COPIER_HEADER BYTES]]): a file that
+# holds the SHA-256 of the input at PATH (the variable NAME, WHAT it is), which the target TARGET
+# rewrites at every build only when PATH's bytes changed; VAR gets the target and the file, for
+# the DEPENDS of the steps that read PATH in place of PATH itself. Such a step then runs again
+# when the bytes change, whatever the file's time says (a copy that keeps an older time, a
+# restore), and not for a time alone. A file put at PATH since the configure step that is not of
+# SIZE bytes is refused as the configure step refuses it, unread.
 function(vantorix_content_stamp var target path name what)
+  cmake_parse_arguments(ARG "" "SIZE;COPIER_HEADER" "" ${ARGN})
   set(stamp "${CMAKE_BINARY_DIR}/generated/${target}.sha256")
   add_custom_target(${target}
     BYPRODUCTS "${stamp}"
     COMMAND ${CMAKE_COMMAND} "-DINPUT=${path}" "-DSTAMP=${stamp}" "-DNAME=${name}" "-DWHAT=${what}"
+            "-DSIZE=${ARG_SIZE}" "-DHEADER=${ARG_COPIER_HEADER}"
             -P ${_vantorix_input_paths_dir}/content_stamp.cmake
     COMMENT "The SHA-256 of ${what}"
     VERBATIM)

@@ -1,7 +1,7 @@
 # The music data sets (-DVANTORIX_MUSIC_DATA=folder). A set is built in only when all its files
-# are in the folder; a partial set, a folder that holds no set, or a file of a set that is not a
-# regular file stops the configure step. At build time music_data_embed
-# checks every file of the sets built in (a failed check stops the build, naming the file and
+# are in the folder; partial sets (all of them named in one stop), a folder that holds no set, or
+# a file of a set that is not a regular file stops the configure step. At build time
+# music_data_embed checks every file of the sets built in (a failed check stops the build, naming the file and
 # the check) and writes the assembler file that embeds them.
 set(_music_set_trace trace-0.bin trace-1.bin trace-2.bin trace-3.bin trace-4.bin trace-5.bin trace-6.bin)
 set(_music_set_vx2 vx2-aram.bin vx2-base.xfer vx2-track1.xfer vx2-track2.xfer vx2-track3.xfer)
@@ -13,6 +13,7 @@ set(_music_set_cues cue-move.brr cue-accept.brr cue-finish.brr)
 set(VANTORIX_MUSIC_SETS)
 if(VANTORIX_MUSIC_DATA)
   set(VANTORIX_MUSIC_DIR "${VANTORIX_MUSIC_DATA}")  # an absolute folder (cmake/BuildInputs.cmake)
+  set(partial_sets)
   foreach(set trace vx2 vx3 cues)
     set(found)
     set(missing)
@@ -34,12 +35,26 @@ if(VANTORIX_MUSIC_DATA)
     endforeach()
     if(found AND missing)
       list(JOIN missing ", " missing)
-      message(FATAL_ERROR "Music data: the ${set} set in ${VANTORIX_MUSIC_DIR} is incomplete: ${missing} missing")
-    endif()
-    if(found)
+      list(APPEND partial_sets ${set})
+      set(missing_from_${set} "${missing}")
+    elseif(found)
       list(APPEND VANTORIX_MUSIC_SETS ${set})
     endif()
   endforeach()
+  list(LENGTH partial_sets partials)
+  if(partials EQUAL 1)
+    message(FATAL_ERROR "Music data: the ${partial_sets} set in ${VANTORIX_MUSIC_DIR} is incomplete: "
+                        "${missing_from_${partial_sets}} missing")
+  elseif(partials GREATER 1)
+    set(each)
+    foreach(set IN LISTS partial_sets)
+      list(APPEND each "${set}: ${missing_from_${set}} missing")
+    endforeach()
+    list(JOIN each "; " each)
+    list(POP_BACK partial_sets last)
+    list(JOIN partial_sets ", " sets)
+    message(FATAL_ERROR "Music data: the ${sets} and ${last} sets in ${VANTORIX_MUSIC_DIR} are incomplete: ${each}")
+  endif()
   if(NOT VANTORIX_MUSIC_SETS)
     set(wanted)
     foreach(set trace vx2 vx3 cues)

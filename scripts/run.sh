@@ -2,10 +2,11 @@
 # Usage: scripts/run.sh [-DNAME=VALUE ...]
 #
 # Sets up, builds the Windows program in build/player and starts it under Wine on the user's
-# display. The build holds the options given and no others: each run configures afresh, so an
-# option left out is not taken from an earlier run. A stop of the configure step or of the build
-# is said again, one line each, as the log's last lines; a build that goes through ends with the
-# SHA-256 of the image that the program was translated from.
+# display, with the user's own fonts and the faces the tests see (Marlett for the caption
+# buttons, Liberation for the text). The build holds the options given and no others: each run
+# configures afresh, so an option left out is not taken from an earlier run. A stop of the
+# configure step or of the build is said again, one line each, as the log's last lines; a build
+# that goes through ends with the SHA-256 of the image that the program was translated from.
 #
 # Without a display (a headless machine) the program runs on a private virtual display, as a first
 # start from a fresh copy in build/player/first-start (the settings.ini beside the built
@@ -53,11 +54,8 @@ display_usable() {
 }
 
 if display_usable; then
-  export WINEPREFIX="$build/wineprefix-run"
-  export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
   code=0
-  "$WINE_BIN" "$exe" || code=$?
+  wine_run_on_display "$build" wineprefix-run "$exe" || code=$?
   echo "run: Launcher.exe ended with exit code $code"
   exit "$code"
 fi

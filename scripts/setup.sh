@@ -24,7 +24,8 @@ packages=(
   wine64 libwine libasound2 libx11-6 libxext6 libxrender1 libxrandr2 libxi6 libxcursor1
   libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
   # The virtual display and the fonts the Windows tests see (scripts/wine-env.sh admits only
-  # these): Liberation for every face, and fonts-wine's Marlett for the caption buttons.
+  # these, and run.sh adds them to the player's own): Liberation for every face, and
+  # fonts-wine's Marlett for the caption buttons; fc-list for the display test.
   xvfb fontconfig fonts-wine fonts-liberation
 )
 

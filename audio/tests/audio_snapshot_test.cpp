@@ -185,11 +185,7 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
          b[kDspErrorStep] = 32;
        }, kBuild},
       {"DSP error code without the latch", [](auto& b) { b[kDspErrorCode] = 0x52; }, kBuild},
-      // The dormant trace counters and hashes, which nothing advances, and version 4's bytes.
-      {"dormant counter 1 at 1", [](auto& b) { put64(&b[kDormant1], 1); }, kBuild},
-      {"dormant counter 2 at 2^40", [](auto& b) { put64(&b[kDormant2], 1ull << 40); }, kBuild},
-      {"dormant hash 1 moved", [](auto& b) { b[kDormantHash1] ^= 1; }, kBuild},
-      {"dormant hash 2 zero", [](auto& b) { put64(&b[kDormantHash2], 0); }, kBuild},
+      // Version 9 keeps zero where version 4 has its dormant flag and volume byte.
       {"the dormant flag in version 9", [](auto& b) { b[kDormantFlag] = 1; }, kBuild},
       {"the volume byte in version 9", [](auto& b) { b[kVolumeByte] = 100; }, kBuild},
   };
@@ -232,6 +228,10 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
          b[kDspErrorCode] = 0x54;
          b[kDspErrorStep] = 31;
        }},
+      {"the S-SMP image's pointer fields, which a restore ignores", [](auto& b) {
+         put64(&b[smp_at(offsetof(SmpState, aram))], 0xDEADBEEF0BADF00Dull);
+         put64(&b[smp_at(offsetof(SmpState, known_bytes))], 1);
+       }},
       {"envelopes at their edges", [&](auto& b) {
          put32(&b[voice(1, offsetof(SdspVoice, envelope))], 2047);
          put32(&b[voice(1, offsetof(SdspVoice, hidden_envelope))], 3071);
@@ -243,6 +243,8 @@ TEST(AudioSnapshot, RefusesDamagedImagesAndChangesNothing) {
     e.change(edge);
     EXPECT_EQ(smp_aot_snapshot_values_valid_game(edge.data(), edge.size()), 1) << e.name;
     EXPECT_EQ(smp_aot_snapshot_restore_game(edge.data(), edge.size(), msg, sizeof msg), 1) << e.name << ": " << msg;
+    EXPECT_EQ(rig.inst->smp.aram, rig.inst->aram) << e.name;
+    EXPECT_EQ(rig.inst->smp.known_bytes, rig.inst->known) << e.name;
   }
 }
 
@@ -268,6 +270,66 @@ TEST(AudioSnapshot, EveryStopOfARunPassesTheChecks) {
   EXPECT_GT(rig.inst->sync.dsp.aram_writes, 0u);
 }
 
+// The dormant counters and hashes come back as stored, and a dormant flag or a driver-running
+// byte of any non-zero value as 1; a capture then writes them as loaded.
+TEST(AudioSnapshot, DormantFieldsLoadAsStored) {
+  constexpr uint64_t kBasis = 0x14650FB0739D0383ull;  // the trace hashes' reset value
+  struct Instance {
+    const char* name;
+    size_t size;
+    ApuInstance* inst;
+    int (*acquire)(char*, size_t);
+    void (*release)();
+    int (*capture)(uint8_t*, size_t);
+    int (*restore)(const uint8_t*, size_t, char*, size_t);
+  } instances[] = {
+      {"game", kSizeV9, apu_instance_game(), smp_aot_acquire_game, smp_aot_release_game,
+       smp_aot_snapshot_capture_game, smp_aot_snapshot_restore_game},
+      {"vx2", kSizeV4, apu_instance_vx2(), smp_aot_acquire_vx2, smp_aot_release_vx2, smp_aot_snapshot_capture_vx2,
+       smp_aot_snapshot_restore_vx2},
+  };
+  const struct {
+    uint64_t counter1, hash1, counter2, hash2;
+    uint8_t flag, running;  // the dormant flag (version 4) and the driver-running byte as stored
+  } rows[] = {
+      {1, kBasis ^ 1, 1ull << 40, 0, 7, 5},
+      {~0ull, 0x0123456789ABCDEFull, 3, ~0ull, 0x80, 0xFF},
+      {0, kBasis, 0, kBasis, 0, 0},  // as reset
+  };
+  char msg[128];
+  for (const Instance& in : instances) {
+    in.release();
+    ASSERT_EQ(in.acquire(msg, sizeof msg), 1) << msg;
+    std::vector<uint8_t> image(in.size), again(in.size);
+    ASSERT_EQ(in.capture(image.data(), image.size()), 1);
+    for (const auto& r : rows) {
+      const std::string where = std::string(in.name) + ", counter 1 " + std::to_string(r.counter1);
+      put64(&image[kDormant1], r.counter1);
+      put64(&image[kDormantHash1], r.hash1);
+      put64(&image[kDormant2], r.counter2);
+      put64(&image[kDormantHash2], r.hash2);
+      image[kDriverRunning] = r.running;
+      if (in.size == kSizeV4) image[kDormantFlag] = r.flag;
+      ASSERT_EQ(in.restore(image.data(), image.size(), msg, sizeof msg), 1) << where << ": " << msg;
+      EXPECT_STREQ(msg, "") << where;
+      EXPECT_EQ(in.inst->dormant_counter1, r.counter1) << where;
+      EXPECT_EQ(in.inst->dormant_hash1, r.hash1) << where;
+      EXPECT_EQ(in.inst->dormant_counter2, r.counter2) << where;
+      EXPECT_EQ(in.inst->dormant_hash2, r.hash2) << where;
+      EXPECT_EQ(in.inst->driver_running, r.running ? 1 : 0) << where;
+      if (in.size == kSizeV4) {
+        EXPECT_EQ(in.inst->dormant_flag, r.flag ? 1 : 0) << where;
+      }
+      ASSERT_EQ(in.capture(again.data(), again.size()), 1);
+      EXPECT_EQ(get64(&again[kDormant1]), r.counter1) << where;
+      EXPECT_EQ(get64(&again[kDormantHash2]), r.hash2) << where;
+      EXPECT_EQ(again[kDormantFlag], in.size == kSizeV4 && r.flag ? 1 : 0) << where;
+      EXPECT_EQ(again[kDriverRunning], r.running ? 1 : 0) << where;
+    }
+    in.release();
+  }
+}
+
 TEST(AudioSnapshot, VersionFourBelongsToVx2AndVx3) {
   char msg[128];
   smp_aot_release_vx2();
@@ -279,12 +341,6 @@ TEST(AudioSnapshot, VersionFourBelongsToVx2AndVx3) {
   v4[kVolumeByte] = 200;
   ASSERT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 1);
   EXPECT_EQ(apu_instance_vx2()->volume_byte, 100);
-  v4[kDormantFlag] = 7;  // nothing sets the dormant flag: no running instance saves it so
-  EXPECT_EQ(smp_aot_snapshot_values_valid_vx2(v4.data(), v4.size()), 0);
-  EXPECT_EQ(smp_aot_snapshot_restore_vx2(v4.data(), v4.size(), msg, sizeof msg), 0);
-  EXPECT_STREQ(msg, "Static audio snapshot is from another build.");
-  EXPECT_EQ(apu_instance_vx2()->dormant_flag, 0);
-  v4[kDormantFlag] = 0;
 
   std::vector<uint8_t> v9(kSizeV9);
   EXPECT_EQ(smp_aot_snapshot_restore_vx2(v9.data(), v9.size(), msg, sizeof msg), 0);

@@ -68,7 +68,8 @@ TEST(SmpEntrySearch, RefusesTwoSetsOfTheSmallestSizeWithDifferentTables) {
   const Driver d = one_table({0x0820, 0x0830});
   const Search s = search(d, d.figures({0x0800, 0x0820}));
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "candidates 0820 0830 (from 1 table): both 0820 and 0830 give")) << s.report;
+  EXPECT_TRUE(has(s.report, "candidates 0820 0830 (from 1 table, 2 words at $0810 read by $0800): both 0820 and 0830 give"))
+      << s.report;
 }
 
 TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesWhatItFound) {
@@ -77,7 +78,8 @@ TEST(SmpEntrySearch, RefusesWhenNoSetGivesTheFiguresAndNamesWhatItFound) {
   ++want.code_runs;
   const Search s = search(d, want);
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "candidates 0820 0850 (from 1 table): no set gives " + smp_figures_text(want))) << s.report;
+  EXPECT_TRUE(has(s.report, "candidates 0820 0850 (from 1 table, 2 words at $0810 read by $0800): no set gives " +
+                                  smp_figures_text(want))) << s.report;
   EXPECT_TRUE(has(s.report, "the entries 0800 alone give " + smp_figures_text(d.figures({0x0800})))) << s.report;
   EXPECT_TRUE(has(s.report, "; with every candidate " + smp_figures_text(d.figures({0x0800, 0x0820, 0x0850}))))
       << s.report;
@@ -118,7 +120,9 @@ TEST(SmpEntrySearch, TakesANestedEntryOnlyWithTheCodeThatReadsItsTable) {
   const ProofFigures want = d.figures({0x0800, 0x0B00});
   Search s = search(d, want);
   EXPECT_EQ(s.found, 0);
-  EXPECT_TRUE(has(s.report, "candidates 0A00 0B00 (from 2 tables; 2 more words refused alone): no set gives"))
+  EXPECT_TRUE(has(s.report, "candidates 0A00 0B00 (from 2 tables, 2 words at $0900 read by $0800 and 2 words at $0910 "
+                            "read by $0A00; left out: 0A40 and 0B40 (with the base entries alone it shows more than "
+                            "the figures)): no set gives"))
       << s.report;
   // Read by the base code too ($0800 MOV A,!$0910+X before the jump), it may come alone.
   d.put(0x0800, {0xF5, 0x10, 0x09});
@@ -246,6 +250,69 @@ TEST(SmpEntrySearch, FindsTheHandlersOfATableReadThroughACommandBase) {
     }
 }
 
+// The table of through_base with a routine at $1280 put in as its word 11, its code an opcode
+// that driver A's set lacks (OR A,dp of drivers B and C, or NOP of none), then RET.
+TEST(SmpEntrySearch, ReadsATableThroughABaseWholePastAWordOfAnyCode) {
+  const struct {
+    uint8_t op;
+    const char* why;
+  } codes[] = {{0x04, "its code holds $04 (OR A,dp) at $1280, outside the driver's set"},
+               {0x00, "its code does not derive: opcode outside the interpreter's set at $1280 (opcode $00)"}};
+  for (const bool pushed : {false, true})
+    for (const auto& code : codes) {
+      Shaped shaped = through_base(40, 4, pushed);
+      Entries table(shaped.entries.begin() + 1, shaped.entries.end());
+      for (int j = 0; j < 4; ++j) table.push_back(uint16_t(0x1300 + 8 * j));
+      table.insert(table.begin() + 10, 0x1280);
+      shaped.driver.words(0x0C00, table);
+      shaped.driver.put(0x1280, {code.op, 0x10, kRet});
+      const std::string name = std::string(pushed ? "pushed" : "jump") + ", $" + std::to_string(code.op);
+      const Search s = search(shaped.driver, shaped.driver.figures(shaped.entries));
+      ASSERT_EQ(s.found, 1) << name << ": " << s.report;
+      EXPECT_EQ(s.entries, shaped.entries) << name;
+      EXPECT_TRUE(has(s.report, "44 candidates from 1 table")) << name << ": " << s.report;
+      // A refusal names the table read and the word left out.
+      ProofFigures want = shaped.driver.figures(shaped.entries);
+      ++want.ipl_starts;
+      const Search refused = search(shaped.driver, want);
+      EXPECT_EQ(refused.found, 0) << name;
+      EXPECT_TRUE(has(refused.report, std::string("(from 1 table, 45 words at $0C00 read by ") +
+                                          (pushed ? "$0806" : "$0802") + " through a base; left out: 1280 (" +
+                                          code.why + ")): no set gives"))
+          << name << ": " << refused.report;
+    }
+}
+
+// Commands $E0-$FF: $0800 CMP A,#$E0; BCC $0810 (RET); ASL A; MOV X,A, then the jump
+// JMP [!$0C00-$C0+X] or the pushed entry, whose index, $C0 to $FE, points at the table of 24
+// shared-tail handlers and 4 unproved routines at $0C00. A longer run of words in the driver,
+// 40 words of $1300 at $0C80, lies within the reach too.
+TEST(SmpEntrySearch, ReadsTheTableThatTheIndexOfACommandBasePointsAt) {
+  for (const bool pushed : {false, true}) {
+    Shaped s;
+    const Entries handlers = tail_handlers(&s.driver, 24);
+    s.driver.put(0x0800, {0x68, 0xE0, 0x90, 0x0C, 0x1C, 0x5D});  // CMP A,#$E0; BCC $0810; ASL A; MOV X,A
+    if (pushed)
+      s.driver.pushed_dispatch(0x0806, 0x0C00 - 0xC0);
+    else
+      s.driver.jump_dispatch(0x0806, 0x0C00 - 0xC0);
+    s.driver.put(0x0810, {kRet});
+    s.driver.words(0x0C00, listed(&s, handlers, 4));
+    s.driver.words(0x0C80, Entries(40, 0x1300));
+    const std::string name = pushed ? "pushed" : "jump";
+    auto base = std::make_unique<SmpProofTable>();
+    const uint16_t entry = 0x0800;
+    smp_proof_derive(*base, s.driver.image.data(), &entry, 1);
+    const std::vector<DispatchTable> tables = smp_dispatch_tables(s.driver.image.data(), *base, kDriverA);
+    ASSERT_EQ(tables.size(), 1u) << name;
+    EXPECT_EQ(tables[0].address, 0x0C00) << name;
+    EXPECT_EQ(tables[0].words.size(), 28u) << name;
+    const Search found = search(s.driver, s.driver.figures(s.entries));
+    ASSERT_EQ(found.found, 1) << name << ": " << found.report;
+    EXPECT_EQ(found.entries, s.entries) << name;
+  }
+}
+
 TEST(SmpEntrySearch, RefusesTwoSetsThatLeaveOutDifferentRoutinesNamingBoth) {
   // Two routines of the same figures after the 40 handlers; the figures hold one of them.
   Shaped s = shared_tail(40, 0);
@@ -262,9 +329,54 @@ TEST(SmpEntrySearch, RefusesTwoSetsThatLeaveOutDifferentRoutinesNamingBoth) {
   const Search found = search(s.driver, want);
   EXPECT_EQ(found.found, 0);
   EXPECT_TRUE(has(found.report, "candidates 0A00 0A08 ")) << found.report;
-  EXPECT_TRUE(has(found.report, "(from 1 table): both (all candidates but 1308) and (all candidates but 1300) give " +
+  EXPECT_TRUE(has(found.report, "(from 1 table, 42 words at $0900 read by $0800): both (all candidates but 1308) and "
+                                "(all candidates but 1300) give " +
                                     smp_figures_text(want) + " (different tables)"))
       << found.report;
+}
+
+// The handlers of shared_tail and a proved handler X at $0C00 (MOV A,#$40; INC A four times;
+// RET), their table listing after the unproved routines two more side by side, U0 at $1200
+// (MOV A,#$41; INC A twice; RET) and U1 at $1205 (INC A; RET): together U0 and U1 show the
+// starts of each length, the opcodes and the one run of X, so that leaving out X gives the
+// figures as leaving out U0 and U1 does, a set of another size.
+Shaped with_look_alikes(int handlers, int unproved) {
+  Shaped s = shared_tail(handlers, unproved);
+  Entries table(s.entries.begin() + 1, s.entries.end());
+  for (int j = 0; j < unproved; ++j) table.push_back(uint16_t(0x1300 + 8 * j));
+  s.driver.put(0x0C00, {kMovAImm, 0x40, kIncA, kIncA, kIncA, kIncA, kRet});
+  s.driver.put(0x1200, {kMovAImm, 0x41, kIncA, kIncA, kRet, kIncA, kRet});
+  for (const uint16_t w : {0x0C00, 0x1200, 0x1205}) table.push_back(w);
+  s.driver.words(0x0900, table);
+  s.entries.push_back(0x0C00);
+  return s;
+}
+
+TEST(SmpEntrySearch, RefusesSetsOfDifferentSizesWithDifferentTablesNamingBoth) {
+  const struct {
+    int handlers, unproved;
+    const char* with_x;  // the set that leaves out U0 and U1 (the driver's), then the other
+    const char* with_u;
+  } rows[] = {
+      {2, 3, "(0A00 0A08 0C00)", "(0A00 0A08 1200 1205)"},
+      {40, 0, "(all candidates but 1200 1205)", "(all candidates but 0C00)"},
+      {40, 4, "(all candidates but 1300 1308 1310 1318 1200 1205)", "(all candidates but 1300 1308 1310 1318 0C00)"},
+      {40, 8, "(all candidates but 1300 1308 1310 1318 1320 1328 1330 1338 1200 1205)",
+       "(all candidates but 1300 1308 1310 1318 1320 1328 1330 1338 0C00)"},
+  };
+  for (const auto& row : rows) {
+    const Shaped shaped = with_look_alikes(row.handlers, row.unproved);
+    const ProofFigures want = shaped.driver.figures(shaped.entries);
+    const std::string name = std::to_string(row.handlers) + " handlers, " + std::to_string(row.unproved) + " unproved";
+    const Search s = search(shaped.driver, want);
+    EXPECT_EQ(s.found, 0) << name << ": " << s.report;
+    // The set of the earlier round first.
+    const bool x_first = row.handlers < 40;
+    const std::string first = x_first ? row.with_x : row.with_u, second = x_first ? row.with_u : row.with_x;
+    EXPECT_TRUE(has(s.report, "both " + first + " and " + second + " give " + smp_figures_text(want) +
+                                  " (different tables)"))
+        << name << ": " << s.report;
+  }
 }
 
 TEST(SmpEntrySearch, TakesOnlyTheCandidatesThatTheTableOfEveryOneNeeds) {
@@ -277,27 +389,45 @@ TEST(SmpEntrySearch, TakesOnlyTheCandidatesThatTheTableOfEveryOneNeeds) {
 }
 
 TEST(SmpEntrySearch, SaysSoWhenTheSearchReachesItsLimitOfSets) {
-  // 40 handlers of two starts each: no set adds an odd number of starts, and the sets of up to
-  // 20 of them are far too many to try.
+  // 40 handlers of one run each: the sets of 20 show the starts of 20 handlers, but no set
+  // shows one run more, and the sets of 20 are far too many to try.
   Entries handlers;
   const Driver d = many_handlers(40, &handlers);
   Entries half = {0x0800};
   half.insert(half.end(), handlers.begin(), handlers.begin() + 20);
   ProofFigures want = d.figures(half);
-  ++want.starts;
+  ++want.code_runs;
   const Search s = search(d, want, {0x0800}, 100000);
   EXPECT_EQ(s.found, 0);
   EXPECT_TRUE(has(s.report, "candidates 0A00 0A04 ")) << s.report;
-  EXPECT_TRUE(has(s.report, "(from 1 table): the search reached its limit of 100000 sets, every set of up to ")) << s.report;
-  EXPECT_TRUE(has(s.report, " candidates tried: none gives " + smp_figures_text(want))) << s.report;
+  EXPECT_TRUE(has(s.report, "(from 1 table, 40 words at $0900 read by $0800): the search reached its limit of 100000 sets "
+                            "before it had looked at every round (rounds 0 to 19 looked at: the sets of up to 19 "
+                            "candidates and of all but up to 19): none gives " +
+                                smp_figures_text(want)))
+      << s.report;
   EXPECT_TRUE(has(s.report, "the entries 0800 alone give")) << s.report;
   // The same limit, the same sets: the outcome does not depend on the machine.
   EXPECT_EQ(search(d, want, {0x0800}, 100000).report, s.report);
 
   const Search at_once = search(d, want, {0x0800}, 0);
   EXPECT_EQ(at_once.found, 0);
-  EXPECT_TRUE(has(at_once.report, "(from 1 table): the search reached its limit of 0 sets; the entries 0800 alone give"))
+  EXPECT_TRUE(has(at_once.report, "read by $0800): the search reached its limit of 0 sets before it had looked at every "
+                                  "round (rounds 0 to 19 looked at"))
       << at_once.report;
+
+  // A set that gives the figures does not end the search: a limit reached after it, before the
+  // round of the set of another table, is a refusal too.
+  const Shaped alike = with_look_alikes(2, 3);
+  const ProofFigures alike_want = alike.driver.figures(alike.entries);
+  std::string cut_short;
+  for (uint64_t sets = 1; sets < 10000 && cut_short.empty(); ++sets) {
+    const Search limited = search(alike.driver, alike_want, {0x0800}, sets);
+    if (limited.found == 0 && has(limited.report, "0800 0A00 0A08 0C00 gave the figures")) cut_short = limited.report;
+  }
+  EXPECT_TRUE(has(cut_short, "sets before it had looked at every round (rounds 0 to 2 looked at: the sets of up to 2 "
+                             "candidates and of all but up to 2): 0800 0A00 0A08 0C00 gave the figures, and a set of a "
+                             "round not looked at may give another table"))
+      << cut_short;
 }
 
 TEST(SmpDispatchTables, ReadsEachTableFromItsReaderUpToItsFirstWordOutsideTheDriver) {

@@ -51,10 +51,12 @@ TEST(SdspTables, RatesFireAtTheirPeriodAndOffset) {
           << "rate " << rate << " counter " << c;
 }
 
-// The levels of the samples a whole frame starts from (sdsp_detail::frame_samples).
+// The levels of the samples a whole frame starts from (sdsp_detail::frame_samples), its one site.
+constexpr VectorSite kSamplesSite[] = {{"frame samples", 0b11}};
+uint64_t samples_runs(int, int level) { return sdsp_detail::sample_runs(level); }
 constexpr VectorLevel kSampleLevels[] = {
-    {"portable_sdsp_samples", sdsp_detail::sample_level, 0, sdsp_detail::sample_runs},
-    {"avx_sdsp_samples", sdsp_detail::sample_level, 1, sdsp_detail::sample_runs}};
+    {"portable_sdsp_samples", sdsp_detail::sample_level, 0, kSamplesSite, 1, samples_runs},
+    {"avx_sdsp_samples", sdsp_detail::sample_level, 1, kSamplesSite, 1, samples_runs}};
 
 class SdspSamplesAtLevel : public AtVectorLevel {};
 
@@ -63,6 +65,7 @@ class SdspSamplesAtLevel : public AtVectorLevel {};
 // full-scale and near-full-scale rings (constant, alternating, a step) at every ring position and
 // weight row, where the first three taps' sum wraps and the last tap's add saturates.
 TEST_P(SdspSamplesAtLevel, FrameSamplesMatchThePortableForm) {
+  covers({0});
   const int level = GetParam().level;
   const uint64_t portable_runs = sdsp_detail::sample_runs(0);
   auto same_as_portable = [level](const SdspState* s) -> ::testing::AssertionResult {
@@ -495,6 +498,7 @@ class SdspRunAtLevel : public AtVectorLevel {};
 // so that the interpolation takes every weight row: whole frames at the level as single steps
 // leave them, the interpolated sum clamped at both extremes.
 TEST_P(SdspRunAtLevel, FullScaleSquareWaveMatchesSingleSteps) {
+  covers({0});
   path_runs();
   TwinDsp t;
   const uint8_t rise[8] = {0x0C, 0x4E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11};

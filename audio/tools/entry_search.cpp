@@ -4,9 +4,11 @@
 // none upward and from every candidate downward, with bounds, up to a count of sets.
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "dispatch_tables.h"
 #include "proof_search.h"
@@ -14,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kBootProgram = 0xFFC0;
-constexpr size_t kNamedSets = 8;  // the sets of different tables that a refusal names
+constexpr size_t kNamed = 8;  // the sets of different tables, the tables and the words that a refusal names
 
 using OpcodeSet = std::bitset<256>;
 using AddressSet = std::bitset<65536>;
@@ -43,6 +45,13 @@ std::string hex_list(const std::vector<uint16_t>& words) {
   return text.empty() ? "none" : text;
 }
 
+// "$04 (OR A,dp) at $1312".
+std::string opcode_at(uint8_t op, uint32_t at) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "$%02X (%s) at $%04X", op, smp_opcode_info(op)->name, at);
+  return buf;
+}
+
 uint32_t distance(const ProofFigures& a, const ProofFigures& b) {
   auto d = [](uint32_t x, uint32_t y) { return x > y ? x - y : y - x; };
   return d(a.starts, b.starts) + d(a.ipl_starts, b.ipl_starts) + d(a.code_bytes, b.code_bytes) +
@@ -60,12 +69,18 @@ struct Candidate {
   std::vector<uint16_t> listed_by;  // readers of the tables that list it
 };
 
+// A listed word that is no candidate: its code alone cannot serve, for `why`.
+struct LeftOut {
+  uint16_t word;
+  std::string why;
+};
+
 // The candidates that the base table's code leads to, to any depth.
 struct Universe {
   std::unique_ptr<SmpProofTable> base = std::make_unique<SmpProofTable>();
   std::vector<Candidate> candidates;  // in the order found
-  size_t tables = 0;
-  size_t refused = 0;  // words whose code alone cannot serve
+  std::vector<DispatchTable> tables;  // read, in the order followed
+  std::vector<LeftOut> left_out;      // in the order found
 };
 
 class Discovery {
@@ -75,10 +90,10 @@ class Discovery {
 
   // Follows every table.
   void run() {
-    std::vector<DispatchTable> queue = smp_dispatch_tables(image_, *u_.base, letter_, &code_starts_);
+    std::vector<DispatchTable>& queue = u_.tables;
+    queue = smp_dispatch_tables(image_, *u_.base, letter_, &code_starts_);
     for (const DispatchTable& d : queue) seen_readers_[d.reader] = true;
     for (size_t q = 0; q < queue.size(); ++q) {
-      ++u_.tables;
       const uint16_t reader = queue[q].reader;
       const std::vector<uint16_t> words = queue[q].words;  // the queue grows below
       for (uint16_t w : words) {
@@ -100,8 +115,9 @@ class Discovery {
     smp_proof_derive(*scratch_, image_, &w, 1);
     Candidate c;
     c.entry = w;
-    if (!describe(*scratch_, c)) {
-      ++u_.refused;
+    std::string why = describe(*scratch_, c);
+    if (!why.empty()) {
+      u_.left_out.push_back({w, std::move(why)});
       return kRefused;
     }
     const auto same = by_code_.find(c.starts);
@@ -119,18 +135,19 @@ class Discovery {
     return index;
   }
 
-  // What table `t` of one word adds to the base table; false when it cannot serve in any set.
-  bool describe(const SmpProofTable& t, Candidate& c) const {
+  // What table `t` of one word adds to the base table; why it cannot serve in any set, or empty.
+  std::string describe(const SmpProofTable& t, Candidate& c) const {
     const SmpProofTable& base = *u_.base;
-    if (t.error != kProofOk) return false;
+    if (t.error != kProofOk) return "its code does not derive: " + smp_table_refusal(t, letter_, want_);
     ProofFigures with_base = smp_table_figures(base);
     OpcodeSet ops;
     for (int op = 0; op < 256; ++op) ops[op] = base.opcodes[op] != 0;
     for (uint32_t a = 0; a < 65536; ++a) {
       const uint8_t op = t.expected[a];
       if (op != 0 && base.expected[a] == 0) {
-        if (covered(base, a)) return false;  // inside a base instruction
-        if (!(smp_opcode_info(op)->drivers & letter_)) return false;
+        if (covered(base, a)) return "its code overlaps the base entries' code";
+        if (!(smp_opcode_info(op)->drivers & letter_))
+          return "its code holds " + opcode_at(op, a) + ", outside the driver's set";
         c.starts.push_back(static_cast<uint16_t>(a));
         c.start_ops.push_back(op);
         ops[op] = true;
@@ -138,15 +155,16 @@ class Discovery {
         if (a >= kBootProgram) ++with_base.ipl_starts;
       }
       if (!covered(t, a)) continue;
-      if (op == 0 && base.expected[a] != 0) return false;  // covers a base instruction's start
+      if (op == 0 && base.expected[a] != 0) return "its code overlaps the base entries' code";
       if (covered(base, a)) continue;
       c.bytes.push_back(static_cast<uint16_t>(a));
       ++with_base.code_bytes;
       if (op == 0) c.operands.push_back(static_cast<uint16_t>(a));
     }
-    return with_base.starts <= want_.starts && with_base.ipl_starts <= want_.ipl_starts &&
-           with_base.code_bytes <= want_.code_bytes && ops.count() <= want_.opcodes &&
-           staged_count(ops) <= want_.staged;
+    const bool fits = with_base.starts <= want_.starts && with_base.ipl_starts <= want_.ipl_starts &&
+                      with_base.code_bytes <= want_.code_bytes && ops.count() <= want_.opcodes &&
+                      staged_count(ops) <= want_.staged;
+    return fits ? "" : "with the base entries alone it shows more than the figures";
   }
 
   const uint8_t* image_;
@@ -267,11 +285,13 @@ struct Tally {
 
 // The valid sets of candidates whose table, with the base table, shows the figures, tried in
 // rounds: round r tries the sets of r candidates (upward from none), then those of all
-// candidates but r (downward from every candidate), until a round holds a match or the two
-// directions meet. Each level is one search over the candidates, each taken or left out, pruned
-// by what the taken ones show already (at most the figures) and what the taken and undecided
-// ones can still show together (at least the figures): starts in the boot program, opcodes and
-// staged opcodes, and starts by instruction length, which fix the starts and the code bytes.
+// candidates but r (downward from every candidate), every round until the two directions meet,
+// so that a set of another size that gives another table is found too; a size that cannot show
+// the figures (size_can_fit) is passed over. Each level is one search over the candidates, each
+// taken or left out, pruned by what the taken ones show already (at most the figures) and what
+// the taken and undecided ones can still show together (at least the figures): starts in the
+// boot program, opcodes and staged opcodes, and starts by instruction length, which fix the
+// starts and the code bytes.
 // Every start counts once, however many candidates give it. Ends after `limit` sets.
 class SetSearch {
  public:
@@ -311,6 +331,20 @@ class SetSearch {
     std::stable_sort(order_.begin(), order_.end(), [&u](size_t a, size_t b) {
       return u.candidates[a].starts.size() > u.candidates[b].starts.size();
     });
+    // Per candidate, the starts that it alone gives, in all and of each length; then, for each
+    // k, the sum of the k smallest of each.
+    std::vector<int64_t> own[4];
+    for (size_t i = 0; i < u.candidates.size(); ++i) {
+      int64_t of_length[4] = {};
+      for (uint32_t id : ids_[i])
+        if (most_refs_[id] == 1) ++of_length[0], ++of_length[info_[id].length];
+      for (int k = 0; k < 4; ++k) own[k].push_back(of_length[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      std::sort(own[k].begin(), own[k].end());
+      fewest_[k].assign(1, 0);
+      for (int64_t v : own[k]) fewest_[k].push_back(fewest_[k].back() + v);
+    }
     closest_distance_ = distance(figures(), want_);
     closest_figures_ = figures();
   }
@@ -322,12 +356,16 @@ class SetSearch {
       if (!stop_ && n - r != r) level(n - r);
       if (limited_) return;
       rounds_done_ = r + 1;
-      if (!matches_.empty()) return;
     }
   }
 
+  // The least and the most candidates of a set that can show the figures (searched), or
+  // least > most when no size can.
+  size_t least_size() const { return least_size_; }
+  size_t most_size() const { return most_size_; }
+
   bool limited() const { return limited_; }
-  // The sets of different tables that give the figures, in the order found (kNamedSets at most),
+  // The sets of different tables that give the figures, in the order found (kNamed at most),
   // and how many more did.
   const std::vector<std::vector<size_t>>& matches() const { return matches_; }
   uint64_t unnamed() const { return unnamed_; }
@@ -337,7 +375,11 @@ class SetSearch {
   const ProofFigures& closest_figures() const { return closest_figures_; }
 
  private:
+  // The sets of `size` candidates, unless no set of that size can show the figures.
   void level(size_t size) {
+    if (!size_can_fit(size)) return;
+    least_size_ = std::min(least_size_, size);
+    most_size_ = std::max(most_size_, size);
     size_ = size;
     descend(0, 0);
   }
@@ -372,19 +414,34 @@ class SetSearch {
     if (in_.ipl > want_.ipl_starts || most_.ipl < want_.ipl_starts) return false;
     if (in_.opcodes > want_.opcodes || most_.opcodes < want_.opcodes) return false;
     if (in_.staged > want_.staged || most_.staged < want_.staged) return false;
-    return lengths_fit();
+    return lengths_fit(in_.by_length, most_.by_length);
   }
 
-  // Whether starts of one, two and three bytes, each between as many as the taken candidates
-  // give and as many as the taken and undecided ones give, can make the starts and code bytes
-  // of the figures: c1 + c2 + c3 = starts and c2 + 2 c3 = code bytes - starts, so c3 = t,
-  // c2 = d - 2 t and c1 = starts - d + t for the operand bytes d and some t.
-  bool lengths_fit() const {
+  // Whether starts of one, two and three bytes, each between `least` and `most`, can make the
+  // starts and code bytes of the figures: c1 + c2 + c3 = starts and c2 + 2 c3 = code bytes -
+  // starts, so c3 = t, c2 = d - 2 t and c1 = starts - d + t for the operand bytes d and some t.
+  bool lengths_fit(const int64_t* least, const int64_t* most) const {
     const int64_t d = int64_t(want_.code_bytes) - int64_t(want_.starts);
     const int64_t one = int64_t(want_.starts) - d;
-    const int64_t lo = std::max({in_.by_length[3], in_.by_length[1] - one, ceil_half(d - most_.by_length[2])});
-    const int64_t hi = std::min({most_.by_length[3], most_.by_length[1] - one, floor_half(d - in_.by_length[2])});
+    const int64_t lo = std::max({least[3], least[1] - one, ceil_half(d - most[2])});
+    const int64_t hi = std::min({most[3], most[1] - one, floor_half(d - least[2])});
     return lo <= hi;
+  }
+
+  // Whether a set of `size` candidates can show the starts and code bytes of the figures, by the
+  // starts of each length that only one candidate gives: taking `size` of them adds at least the
+  // fewest such starts of any `size`, and leaving out the others loses at least the fewest of
+  // any n - `size`.
+  bool size_can_fit(size_t size) const {
+    const size_t out = order_.size() - size;
+    int64_t least[4], most[4];
+    for (int length = 1; length <= 3; ++length) {
+      least[length] = in_.by_length[length] + fewest_[length][size];
+      most[length] = most_.by_length[length] - fewest_[length][out];
+    }
+    const int64_t starts = int64_t(want_.starts);
+    return in_.starts() + fewest_[0][size] <= starts && most_.starts() - fewest_[0][out] >= starts &&
+           lengths_fit(least, most);
   }
 
   // Takes a candidate's code; false, changing nothing, when it overlaps the taken code.
@@ -456,7 +513,7 @@ class SetSearch {
     if (!(figures() == want_) || !valid_set(u_, chosen_)) return;
     for (const auto& starts : match_starts_)
       if (*starts == starts_) return;
-    if (matches_.size() == kNamedSets) {
+    if (matches_.size() == kNamed) {
       ++unnamed_;
       return;
     }
@@ -472,6 +529,7 @@ class SetSearch {
   std::vector<uint32_t> id_of_;              // a start's index in info_
   std::vector<std::vector<uint32_t>> ids_;   // each candidate's starts
   std::vector<uint32_t> in_refs_, most_refs_;  // per start: taken candidates, taken or undecided ones that give it
+  std::vector<int64_t> fewest_[4];             // [k]: the fewest starts (of length 1-3; [0] any) k give alone
   Tally in_, most_;                          // with the base table's starts
   std::vector<uint16_t> byte_refs_;          // per address: taken candidates whose code holds it
   std::unique_ptr<AddressSet> starts_storage_ = std::make_unique<AddressSet>();
@@ -484,6 +542,7 @@ class SetSearch {
   uint64_t sets_ = 0;
   bool stop_ = false, limited_ = false;
   size_t rounds_done_ = 0;
+  size_t least_size_ = SIZE_MAX, most_size_ = 0;
   std::vector<std::vector<size_t>> matches_;
   std::vector<std::unique_ptr<AddressSet>> match_starts_;
   uint64_t unnamed_ = 0;
@@ -526,44 +585,79 @@ std::string set_name(const Universe& u, const std::vector<size_t>& chosen) {
   return name.find(' ') == std::string::npos ? name : "(" + name + ")";
 }
 
-// "both A and B give", "each of A, B and C gives".
-std::string sets_that_give(std::vector<std::string> names) {
-  std::string text = names.size() == 2 ? "both " : "each of ";
+// "A", "A and B", "A, B and C".
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
   for (size_t i = 0; i < names.size(); ++i)
     text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  return text + (names.size() == 2 ? " give " : " gives ");
+  return text;
 }
 
-// Why the search found no entries: the candidates, what ended it, the base table's figures, those
-// of every candidate together and the closest ones found.
+// "both A and B give", "each of A, B and C gives".
+std::string sets_that_give(const std::vector<std::string>& names) {
+  return (names.size() == 2 ? "both " : "each of ") + joined(names) + (names.size() == 2 ? " give " : " gives ");
+}
+
+// The first kNamed of `items` joined, then how many more.
+std::string listing(const std::vector<std::string>& items) {
+  std::vector<std::string> named(items.begin(), items.begin() + std::min(items.size(), kNamed));
+  if (items.size() > kNamed) named.push_back(std::to_string(items.size() - kNamed) + " more");
+  return joined(named);
+}
+
+// The tables read, each by its words, address and reader: "2 tables, 2 words at $0900 read by
+// $0800 and 45 words at $0C00 read by $0802 through a base", and the words left out, by reason.
+std::string tables_and_left_out(const uint8_t* image, const Universe& u) {
+  std::vector<std::string> tables;
+  char buf[80];
+  for (const DispatchTable& d : u.tables) {
+    const uint16_t operand = uint16_t(smp_proof_byte(image, uint16_t(d.reader + 1)) |
+                                      smp_proof_byte(image, uint16_t(d.reader + 2)) << 8);
+    std::snprintf(buf, sizeof buf, "%s at $%04X read by $%04X%s", count_of(d.words.size(), "word").c_str(),
+                  d.address, d.reader, operand == d.address ? "" : " through a base");
+    tables.push_back(buf);
+  }
+  std::string text = count_of(u.tables.size(), "table") + (tables.empty() ? "" : ", " + listing(tables));
+  std::vector<std::string> reasons;
+  std::vector<std::vector<std::string>> words;
+  for (const LeftOut& l : u.left_out) {
+    const size_t r = size_t(std::find(reasons.begin(), reasons.end(), l.why) - reasons.begin());
+    if (r == reasons.size()) reasons.push_back(l.why), words.emplace_back();
+    words[r].push_back(hex_list({l.word}));
+  }
+  for (size_t r = 0; r < reasons.size(); ++r)
+    text += (r == 0 ? "; left out: " : "; ") + listing(words[r]) + " (" + reasons[r] + ")";
+  return text;
+}
+
+// Why the search found no entries: the candidates and where they came from, what ended it, the
+// base table's figures, those of every candidate together and the closest ones found.
 std::string refusal(const uint8_t* image, const Universe& u, const SetSearch& search, const std::vector<uint16_t>& base,
                     const ProofFigures& want, uint64_t set_limit) {
   std::vector<uint16_t> candidates;
   for (const Candidate& c : u.candidates) candidates.push_back(c.entry);
-  std::string text = "candidates " + hex_list(candidates) + " (from " + count_of(u.tables, "table") +
-                     (u.refused ? "; " + std::to_string(u.refused) + " more words refused alone)" : ")");
-  const std::string limit = "the search reached its limit of " + std::to_string(set_limit) + " sets";
+  std::string text = "candidates " + hex_list(candidates) + " (from " + tables_and_left_out(image, u) + ")";
   const size_t round = search.rounds_done();
-  const std::string of_round = count_of(round, "candidate") + " or of all but " + count_of(round, "candidate");
+  std::string limit = "the search reached its limit of " + std::to_string(set_limit) +
+                      " sets before it had looked at every round";
+  if (round > 0)
+    limit += " (rounds 0 to " + std::to_string(round - 1) + " looked at: the sets of up to " +
+             count_of(round - 1, "candidate") + " and of all but up to " + std::to_string(round - 1) + ")";
   if (search.matches().size() > 1) {
     std::vector<std::string> names;
     for (const std::vector<size_t>& m : search.matches()) names.push_back(set_name(u, m));
     if (search.unnamed() > 0) names.push_back(count_of(search.unnamed(), "more set"));
     text += ": " + sets_that_give(names) + smp_figures_text(want) + " (different tables)";
-    if (search.limited()) text += "; " + limit + " before it had tried every other set of " + of_round;
+    if (search.limited()) text += "; " + limit;
     return text;
   }
-  if (search.limited()) {
-    text += ": " + limit;
-    if (!search.matches().empty())
-      text += " after " + with(base, entries_of(u, search.matches()[0])) +
-              " gave the figures, before it had tried every other set of " + of_round;
-    else if (round > 0)
-      text += ", every set of up to " + count_of(round - 1, "candidate") + " or of all but up to " +
-              count_of(round - 1, "candidate") + " tried: none gives " + smp_figures_text(want);
-  } else {
+  if (search.limited() && !search.matches().empty())
+    text += ": " + limit + ": " + with(base, entries_of(u, search.matches()[0])) +
+            " gave the figures, and a set of a round not looked at may give another table";
+  else if (search.limited())
+    text += ": " + limit + (round > 0 ? ": none gives " + smp_figures_text(want) : "");
+  else
     text += ": no set gives " + smp_figures_text(want);
-  }
   text += "; the entries " + hex_list(base) + " alone give " + smp_figures_text(smp_table_figures(*u.base));
   if (!candidates.empty()) {
     std::vector<uint16_t> all = base;
@@ -592,7 +686,7 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
     return 0;
   }
   Discovery(image, letter, want, u).run();
-  const std::string from = count_of(u.candidates.size(), "candidate") + " from " + count_of(u.tables, "table");
+  const std::string from = count_of(u.candidates.size(), "candidate") + " from " + count_of(u.tables.size(), "table");
   std::vector<size_t> chosen;
   if (whole_set(image, base, u, want, &chosen)) {
     *entries = base;
@@ -608,7 +702,11 @@ int smp_find_entries(const uint8_t* image, const std::vector<uint16_t>& base, ui
     *entries = base;
     const std::vector<uint16_t> found = entries_of(u, needed(u, search.matches()[0]));
     entries->insert(entries->end(), found.begin(), found.end());
-    *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " + from + " tried";
+    const size_t least = search.least_size(), most = search.most_size();
+    *report = "entry search: " + std::to_string(search.sets_tried()) + " sets of " + from +
+              " tried, every round looked at (only sets of " +
+              (least == most ? "" : std::to_string(least) + " to ") + count_of(most, "candidate") +
+              " can show the figures)";
     return 1;
   }
   *report = refusal(image, u, search, base, want, set_limit);

@@ -6,20 +6,25 @@
 // - A dispatch table is a run of words, low byte first, that an instruction of the derived
 //   code outside the boot program reads with an index: JMP [!abs+X] (a jump table), or
 //   MOV A,!abs+X or MOV A,!abs+Y (an entry pushed and returned to; a read of abs+1 beside a read
-//   of abs takes the high bytes of the same table). A word can be an entry when its two bytes
-//   are no code of the reading table, it lies in the driver's code range and its code derives
-//   with the driver's opcodes.
-// - When the word at the operand can be an entry, the table starts there and runs up to its
-//   first word outside the driver's code range, or to the end of audio RAM. Otherwise a jump,
-//   or a pushed entry (loads of both bytes of each word, the low byte's followed by PUSH A),
-//   reads it through a base (commands numbered from $E0 through ASL A; MOV X,A;
-//   JMP [!table-$1C0+X]): the table is the longest run (the first of the longest) of at least
-//   two words that can be entries, starting 1 to $200 bytes past the operand. Any other load
-//   whose operand holds no entry (a table of data words or bytes) reads no table.
+//   of abs takes the high bytes of the same table). A word can be listed when its two bytes
+//   are no code of the reading table and it lies in the driver's code range, and be an entry
+//   when its code also derives with the driver's opcodes.
+// - A jump or a pushed entry (loads of both bytes of each word, the low byte's followed by
+//   PUSH A) whose index the code before it bounds, as a driver dispatches commands numbered from
+//   n ($80 or more) with CMP A,#n; BCC past the dispatch; ASL A; MOV X,A (MOV Y,A), reads the
+//   listed words where the index points: 2 n - $100 past the operand, at most $100 - n of them
+//   (at least two). Otherwise, when the word at the operand can be an entry, the table
+//   starts there and runs up to its first word outside the driver's code range, or to the end
+//   of audio RAM. Otherwise a jump or a pushed entry reads it through a base: of the runs of
+//   listed words that start 1 to $200 bytes past the operand (an even distance when the index
+//   is doubled by ASL A), the one with the most words whose code derives (at least two), then
+//   the fewest others, the first of those. A table read through a base or where the index
+//   points holds its listed words whether or not their code derives. Any other load whose
+//   operand holds no entry (a table of data words or bytes) reads no table.
 // - Each word of a table that is not already a start of the base entries' table is a candidate
 //   entry. A candidate's own code is derived, and the tables that it reads give further
-//   candidates, to any depth. A candidate whose code does not derive, holds an opcode outside the
-//   driver's set, overlaps the base table or alone shows more than the figures is dropped.
+//   candidates, to any depth. A word whose code does not derive, holds an opcode outside the
+//   driver's set, overlaps the base table or alone shows more than the figures is left out.
 // - A set of candidates is valid when each of them is a word of a table read by the base code or
 //   by the code of a candidate of the set that is itself valid this way (nested handlers come
 //   with the handler that dispatches to them).
@@ -27,19 +32,22 @@
 //   only table that a set can give, and the entries are the candidates that it needs (one whose
 //   starts the others give as well is left out while the rest stays valid). Otherwise the search
 //   tries the valid sets in rounds: round r the sets of r candidates (upward from none), then
-//   those of all candidates but r (downward from every one: the fewest left out first), until a
-//   round holds a set whose table, with the base entries, shows exactly the figures, or the two
-//   directions meet. Each size is searched taking or leaving out each candidate in turn, pruned
-//   by what the taken ones show already and what the taken and undecided ones can still show
-//   together (starts in the boot program, opcodes, staged opcodes, and the starts of one, two and
-//   three bytes that make the starts and the code bytes); a start that several candidates give
-//   (a shared tail, a subroutine) counts once. The sets of that round must all give one table
-//   (sets that give the same table give the same rows, so they are one answer, and the entries
-//   are those of the first found that it needs); two or more different tables are refused,
-//   naming each set (up to eight, then how many more). No set, or a search that reaches its
-//   limit of sets before its round is done, is a refusal too, reported with the candidates, the
-//   rounds done, the base table's figures, those of every candidate together and the closest
-//   figures found. The limit is a count, so that the outcome does not depend on the machine.
+//   those of all candidates but r (downward from every one: the fewest left out first), every
+//   round until the two directions meet. A size whose sets cannot show the starts and code bytes
+//   of the figures, by the starts of each length that only one candidate gives, is passed over
+//   at once. Each size is searched taking or leaving out each candidate in turn, pruned by what
+//   the taken ones show already and what the taken and undecided ones can still show together
+//   (starts in the boot program, opcodes, staged opcodes, and the starts of one, two and three
+//   bytes that make the starts and the code bytes); a start that several candidates give (a
+//   shared tail, a subroutine) counts once. Every set that gives the figures, of any size, must
+//   give one table (sets that give the same table give the same rows, so they are one answer,
+//   and the entries are those of the first found that it needs); two or more different tables
+//   are refused, naming each set (up to eight, then how many more). No set, or a search that
+//   reaches its limit of sets before it has looked at every round, is a refusal too. A refusal
+//   gives the candidates, the tables read (each by its words, address and reader), the words
+//   left out and why, the rounds looked at, the base table's figures, those of every candidate
+//   together and the closest figures found. The limit is a count, so that the outcome does not
+//   depend on the machine.
 #pragma once
 #include <cstdint>
 #include <string>

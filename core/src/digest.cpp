@@ -82,21 +82,22 @@ IsaLevel g_blocks([] {
   return 0;
 #endif
 });
+IsaSite g_blocks_site;
 
 }  // namespace
 
 int sha256_level(int level) { return g_blocks.cap(level); }
-uint64_t sha256_level_runs(int level) { return g_blocks.runs(level); }
+uint64_t sha256_level_runs(int level) { return g_blocks_site.runs(level); }
 
 void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count) {
 #if VANTORIX_SHA_EXTENSIONS
-  if (g_blocks.take()) {
+  if (g_blocks.get()) {
+    g_blocks_site.ran(1);
     blocks_sha_extensions(state, data, count);
     return;
   }
-#else
-  g_blocks.take();
 #endif
+  g_blocks_site.ran(0);
   for (size_t i = 0; i < count; ++i) sha256_transform(state, data + 64 * i);
 }
 

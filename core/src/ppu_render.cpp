@@ -194,20 +194,28 @@ IsaLevel g_pick([] {
   return 0;
 #endif
 });
+IsaSite g_pick_site;
 
 // No pixels of a layer.
 const uint32_t kNoPixels[256] = {};
 
-// front_pixels of `kCount` layers with the widest maximum the processor has.
+// front_pixels of `kCount` layers with the widest maximum the processor has that fits the span.
 template <uint32_t kCount>
 void front_pixels_best(const uint32_t* const layers[5], uint32_t backdrop, uint32_t begin, uint32_t end, uint32_t* out) {
-  const int level = end - begin >= 4 ? g_pick.take() : 0;
 #if VANTORIX_PPU_MAX32
-  if (end - begin >= 8 && level >= 2) return front_pixels_wide<kCount>(layers, backdrop, begin, end, out);
-  if (level >= 1) return front_pixels_max<kCount>(layers, backdrop, begin, end, out);
-#else
-  (void)level;
+  if (end - begin >= 4) {
+    const int level = g_pick.get();
+    if (end - begin >= 8 && level >= 2) {
+      g_pick_site.ran(2);
+      return front_pixels_wide<kCount>(layers, backdrop, begin, end, out);
+    }
+    if (level >= 1) {
+      g_pick_site.ran(1);
+      return front_pixels_max<kCount>(layers, backdrop, begin, end, out);
+    }
+  }
 #endif
+  g_pick_site.ran(0);
   front_pixels<kCount>(layers, backdrop, begin, end, out);
 }
 
@@ -558,6 +566,7 @@ IsaLevel g_colour_stage([] {
   return 0;
 #endif
 });
+IsaSite g_colour_stage_site;
 
 void compose_line(StaticCore* core, uint32_t line) {
   const uint32_t tm = reg(core, ppu::kTm) & 0x1F;
@@ -601,9 +610,9 @@ void compose_line(StaticCore* core, uint32_t line) {
 
   const uint32_t fixed = core->fixed_colour & 0x7FFFu;
   uint8_t* row = core->frame_buffer + line * kFrameWidth * 2;
-  const int stage_level = g_colour_stage.take();
 #if VANTORIX_PPU_WIDE_COMPOSE
-  if (stage_level) {
+  if (g_colour_stage.get()) {
+    g_colour_stage_site.ran(1);
     const ColourStage cs{{clip[0] ? 0 : 0x7FFFu, clip[1] ? 0 : 0x7FFFu},
                          {any_math && !prevent[0], any_math && !prevent[1]},
                          sub_screen, subtract, {half && !clip[0], half && !clip[1]}, own_colours, brightness,
@@ -611,9 +620,8 @@ void compose_line(StaticCore* core, uint32_t line) {
     const uint32_t screens[2] = {tm, ts}, windows[2] = {tmw, tsw};
     return compose_spans_wide(core, cs, spans, span_count, layers, backdrop, screens, windows, row);
   }
-#else
-  (void)stage_level;
 #endif
+  g_colour_stage_site.ran(0);
 
   uint32_t main[256], sub[256];
   ppu_resolve_pixel(layers, backdrop, tm, tmw, spans, span_count, main);
@@ -683,10 +691,10 @@ void compose_line(StaticCore* core, uint32_t line) {
 }  // namespace
 
 int ppu::front_pick_level(int level) { return g_pick.cap(level); }
-uint64_t ppu::front_pick_runs(int level) { return g_pick.runs(level); }
+uint64_t ppu::front_pick_runs(int level) { return g_pick_site.runs(level); }
 
 int ppu::colour_stage_level(int level) { return g_colour_stage.cap(level); }
-uint64_t ppu::colour_stage_runs(int level) { return g_colour_stage.runs(level); }
+uint64_t ppu::colour_stage_runs(int level) { return g_colour_stage_site.runs(level); }
 
 int ppu_window_test(const StaticCore* core, uint32_t layer, uint32_t x) {
   ppu::WindowSetup w;

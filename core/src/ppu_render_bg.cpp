@@ -640,7 +640,9 @@ __attribute__((target("avx2"))) void fetch_wide(const StaticCore* core, const Bg
 }
 #endif
 
-IsaLevel g_decode([] {
+}  // namespace
+
+IsaLevel decode_level([] {
 #if VANTORIX_PPU_AVX512_FETCH
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
@@ -652,32 +654,30 @@ IsaLevel g_decode([] {
   return 0;
 #endif
 });
+IsaSite decode_sites[kDecodeSites];
 
-// The line by a wide fetch where the processor has one (in order, or by offset-per-tile
-// columns where `opt`); false where the general fetch must run.
-bool fetch_wide_level(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
-  const int level = g_decode.take();
+namespace {
+
+// The line in order, or by offset-per-tile columns where `opt`, with the widest decode the
+// processor has (AVX2 at most for direct colour).
+void fetch_line_best(const StaticCore* core, const BgSetup& s, int opt, uint32_t out[256]) {
+  IsaSite& site = decode_sites[kDecodeLine];
 #if VANTORIX_PPU_WIDE_FETCH
+  const int level = decode_level.get();
 #if VANTORIX_PPU_AVX512_FETCH
   if (level >= 2 && !s.direct) {
-    fetch_line_avx512(core, s, opt, out);
-    return true;
+    site.ran(2);
+    return fetch_line_avx512(core, s, opt, out);
   }
 #endif
   if (level) {
-    fetch_wide(core, s, opt, out);
-    return true;
+    site.ran(1);
+    return fetch_wide(core, s, opt, out);
   }
-#else
-  (void)core, (void)s, (void)opt, (void)out, (void)level;
 #endif
-  return false;
-}
-
-// The line in order, by the layer's format.
-void fetch_in_order(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
-  if (fetch_wide_level(core, s, 0, out)) return;
-  by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
+  site.ran(0);
+  if (opt) by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
+  else by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_in_order<kBits, kSize>(core, s, out); });
 }
 
 // Mosaic without offset-per-tile: the line's own pixels (of its mosaic line), each block
@@ -697,10 +697,15 @@ __attribute__((target("avx2"))) void mosaic_blocks_wide(const uint32_t whole[256
 
 void fetch_line_mosaic(const StaticCore* core, const BgSetup& s, uint32_t out[256]) {
   uint32_t whole[256];
-  fetch_in_order(core, s, whole);
+  fetch_line_best(core, s, 0, whole);
+  IsaSite& site = decode_sites[kDecodeMosaic];
 #if VANTORIX_PPU_WIDE_FETCH
-  if (8 % s.mosaic == 0 && g_decode.take()) return mosaic_blocks_wide(whole, s.mosaic, out);
+  if (8 % s.mosaic == 0 && decode_level.get()) {
+    site.ran(1);
+    return mosaic_blocks_wide(whole, s.mosaic, out);
+  }
 #endif
+  site.ran(0);
   uint32_t x = 0;
 #if VANTORIX_PPU_SSE2
   // Each block whose stores stay on the line is filled four pixels at a time from its left
@@ -737,19 +742,14 @@ void fetch_bg_line(const StaticCore* core, uint32_t bg, uint32_t row, uint32_t o
   BgSetup s;
   bg_setup(core, bg, row, &s);
   if (s.bpp == 0) return fill_none(out);
-  if (s.mosaic > 1 && s.opt) return fetch_line_by_pixel(core, s, out);
-  if (s.opt) {
-    if (fetch_wide_level(core, s, 1, out)) return;
-    by_format(s, [&]<uint32_t kBits, uint32_t kSize>() { fetch_line_offset_per_tile<kBits, kSize>(core, s, out); });
-    return;
-  }
-  if (s.mosaic > 1) return fetch_line_mosaic(core, s, out);
-  fetch_in_order(core, s, out);
+  if (s.mosaic > 1) return s.opt ? fetch_line_by_pixel(core, s, out) : fetch_line_mosaic(core, s, out);
+  fetch_line_best(core, s, s.opt, out);
 }
 
-int planar_decode_level(int level) { return g_decode.cap(level); }
-int planar_decode_take() { return g_decode.take(); }
-uint64_t planar_decode_runs(int level) { return g_decode.runs(level); }
+int planar_decode_level(int level) { return decode_level.cap(level); }
+uint64_t planar_decode_runs(int site, int level) {
+  return site >= 0 && site < kDecodeSites ? decode_sites[site].runs(level) : 0;
+}
 
 }  // namespace ppu
 

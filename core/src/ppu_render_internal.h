@@ -182,7 +182,8 @@ int compose_objects(const StaticCore* core, uint32_t line, ObjectLine* out);
 
 // The front-pixel pick takes the 32-bit maximum of AVX2 (level 2) or SSE4.1 (level 1) where the
 // processor has it, else SSE2 compares (level 0). `level` caps it at that level, -1 leaves it;
-// returns the level taken. front_pick_runs: the runs of its path at `level` (spans of a line).
+// returns the level taken. front_pick_runs: the runs of its code at `level` so far (spans of a
+// line; a span of fewer than 8 pixels takes level 1 at most, one of fewer than 4 level 0).
 int front_pick_level(int level);
 uint64_t front_pick_runs(int level);
 
@@ -190,7 +191,7 @@ uint64_t front_pick_runs(int level);
 // time, with AVX-512 and its byte permutes (level 1) where the processor has them; else the
 // front-pixel pick resolves the screens and the colour stage takes 8 pixels with SSE2 (level
 // 0). `level` caps it at that level, -1 leaves it; returns the level taken. colour_stage_runs:
-// the runs of its path at `level` (lines).
+// the runs of its code at `level` so far (lines).
 int colour_stage_level(int level);
 uint64_t colour_stage_runs(int level);
 
@@ -199,13 +200,18 @@ uint64_t colour_stage_runs(int level);
 // offset-per-tile columns take 16 groups at a time, objects on a line are found 64 at a time,
 // the tile rows of a line's overlay sprites are decoded 16 at a time and object slivers are
 // merged by masked stores, with AVX-512 and its byte-permute and bit-matrix instructions (level
-// 2) where it has those.
-// `level` caps it at that level, -1 leaves it; returns the level taken. planar_decode_take: the
-// level for a dispatch of a line or call, counted as a run (IsaLevel::take); planar_decode_runs:
-// the runs at `level`.
+// 2) where it has those. Direct colour lines in order take level 1 at most.
+// The sites that dispatch on the decode's level, each with the levels it has code for: lines in
+// order or by offset-per-tile columns (0-2), mosaic blocks of 2, 4 or 8 pixels (0, 1), the
+// compositor's objects (0-2), the objects found on a line (0, 2) and the compositor's overlay
+// sprites (0, 2).
+enum DecodeSite { kDecodeLine, kDecodeMosaic, kDecodeObjects, kDecodeObjectsFound, kDecodeOverlaySprites, kDecodeSites };
+extern IsaLevel decode_level;
+extern IsaSite decode_sites[kDecodeSites];
+// `level` caps the decode at that level, -1 leaves it; returns the level taken.
+// planar_decode_runs: the runs of the code of `level` at site `site` so far.
 int planar_decode_level(int level);
-int planar_decode_take();
-uint64_t planar_decode_runs(int level);
+uint64_t planar_decode_runs(int site, int level);
 
 // BG `bg` (0-3) along frame row `row` (the console's line row + 1) in the current mode, packed;
 // unused layers give no pixels.

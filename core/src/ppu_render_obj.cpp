@@ -469,9 +469,14 @@ VANTORIX_FETCH512_TARGET void compose_overlay_sprites_512(const StaticCore* core
 
 // The live overlay sprites of `line` over the objects, for the compositor: `packed` and `depth`.
 void compose_overlay_sprites(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  IsaSite& site = ppu::decode_sites[ppu::kDecodeOverlaySprites];
 #if VANTORIX_PPU_AVX512_FETCH
-  if (ppu::planar_decode_take() >= 2) return compose_overlay_sprites_512(core, line, out);
+  if (ppu::decode_level.get() >= 2) {
+    site.ran(2);
+    return compose_overlay_sprites_512(core, line, out);
+  }
 #endif
+  site.ran(0);
   uint8_t levels[4];
   ppu::object_levels(core, levels);
   for_live_records_on(core, line, [&](const OverlaySpriteRecord& r, int32_t row) {
@@ -544,9 +549,14 @@ __attribute__((target("avx512f,avx512bw"))) void objects_on_line_512(const Stati
 #endif
 
 void ppu::objects_on_line(const StaticCore* core, uint32_t line, uint64_t on[2]) {
+  IsaSite& site = decode_sites[kDecodeObjectsFound];
 #if VANTORIX_PPU_AVX512_FETCH
-  if (planar_decode_take() >= 2) return objects_on_line_512(core, line, on);
+  if (decode_level.get() >= 2) {
+    site.ran(2);
+    return objects_on_line_512(core, line, on);
+  }
 #endif
+  site.ran(0);
 #if VANTORIX_PPU_SSE2
   const uint8_t* oam = core->oam;
   const uint8_t (*sizes)[2] = kObjectSize[core->bbus_registers[kObsel] >> 5];
@@ -741,13 +751,21 @@ VANTORIX_MASKED_MERGE_TARGET void evaluate_objects_512(const StaticCore* core, u
 // The objects for the compositor: `packed`, and `depth` with kDepth.
 template <bool kDepth>
 void evaluate_for_compositor(const StaticCore* core, uint32_t line, ObjectLine* out) {
+  IsaSite& site = ppu::decode_sites[ppu::kDecodeObjects];
 #if VANTORIX_PPU_WIDE_FETCH
-  const int level = ppu::planar_decode_take();
+  const int level = ppu::decode_level.get();
 #if VANTORIX_PPU_AVX512_FETCH
-  if (level >= 2) return evaluate_objects_512<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
+  if (level >= 2) {
+    site.ran(2);
+    return evaluate_objects_512<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
+  }
 #endif
-  if (level) return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
+  if (level) {
+    site.ran(1);
+    return kDepth ? evaluate_depth_wide(core, line, out) : evaluate_packed_wide(core, line, out);
+  }
 #endif
+  site.ran(0);
   evaluate_objects<kDepth ? kPackedDepth : kPackedOnly>(core, line, out);
 }
 

@@ -52,9 +52,13 @@ TEST(Sha256, GeneratedDataAroundPaddingBoundaries) {
 
 class Sha256AtLevel : public AtVectorLevel {};
 
+constexpr VectorSite kBlocksSite[] = {{"sha256_blocks", 0b11}};
+uint64_t blocks_runs(int, int level) { return sha256_level_runs(level); }
+
 // The blocks at the level give the digests of generated data, and the state of the rounds block
 // by block, from the initial state and from states met in the middle of a message.
 TEST_P(Sha256AtLevel, BlocksMatchThePortableRounds) {
+  covers({0});
   for (const auto& c : kGeneratedDigests) {
     const auto d = generated(c.length);
     EXPECT_EQ(hex_of(d.data(), d.size()), c.digest) << c.length;
@@ -75,8 +79,9 @@ TEST_P(Sha256AtLevel, BlocksMatchThePortableRounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, Sha256AtLevel,
-                         ::testing::Values(VectorLevel{"portable_digest", sha256_level, 0, sha256_level_runs},
-                                           VectorLevel{"sha_extensions_digest", sha256_level, 1, sha256_level_runs}),
+                         ::testing::Values(VectorLevel{"portable_digest", sha256_level, 0, kBlocksSite, 1, blocks_runs},
+                                           VectorLevel{"sha_extensions_digest", sha256_level, 1, kBlocksSite, 1,
+                                                       blocks_runs}),
                          vector_level_name);
 
 TEST(Crc32, StandardAndGeneratedValues) {

@@ -246,6 +246,7 @@ class PpuBgAtLevel : public AtVectorLevel {};
 // what locating every pixel on its own gives: random VRAM, maps and scrolls in modes 0-6, with
 // tile sizes, mosaic sizes and layers, direct colour and offset-per-tile entries at random.
 TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
+  covers({ppu::kDecodeLine, ppu::kDecodeMosaic});
   std::mt19937 random(91);
   for (int round = 0; round < 300; ++round) {
     PpuScene s;
@@ -272,6 +273,7 @@ TEST_P(PpuBgAtLevel, LineFetchesMatchPixelByPixel) {
 // map's height), offset-per-tile's vertical offset in place of the scroll, and mosaic blocks
 // counted from row 0, each showing the line of its first row.
 TEST_P(PpuBgAtLevel, FrameRowsShowBackgroundLineRowPlusOnePlusScroll) {
+  covers({ppu::kDecodeLine, ppu::kDecodeMosaic});
   struct Case {
     const char* what;
     uint16_t vscroll;
@@ -320,6 +322,7 @@ TEST_P(PpuBgAtLevel, FrameRowsShowBackgroundLineRowPlusOnePlusScroll) {
 // Objects keep their rows (row - Y) while backgrounds show line row + 1: an 8x8 object at Y 0
 // covers rows 0-7, and a background tile row at lines 8-15 (map row 1) shows on rows 7-14.
 TEST_P(PpuBgAtLevel, ObjectAtYZeroAgainstABackgroundEdge) {
+  covers({ppu::kDecodeLine, ppu::kDecodeObjects, ppu::kDecodeObjectsFound});
   PpuScene s;
   bg1_scene(s, 1);
   s.set(0x212C, 0x11);
@@ -566,10 +569,39 @@ TEST(PpuMode7, CentreAndNegativeTerms) {
 // mode7_scene's CGRAM colour of index `index`, or of the backdrop for -1.
 constexpr uint16_t scene_colour(int index) { return static_cast<uint16_t>(0x100 + (index < 0 ? 0 : index)); }
 
+// Where a mode-7 byte is drawn: x 0 of a plane that repeats (its group of eight pixels is fetched
+// at once), and x 4 on the plane's left edge with the plane repeating neither as itself nor as
+// tile 0 (its group reaches outside the plane, so the line's pixels there are fetched one by
+// one). The byte is plane pixel (0, 1) of tile 1 (cell 0, 0): frame row 0.
+struct Mode7Place {
+  const char* what;
+  uint8_t m7sel;
+  uint16_t hofs;
+  uint32_t x;
+};
+constexpr Mode7Place kMode7Places[] = {
+    {"repeating plane, x 0", 0x00, 0, 0},
+    {"left edge, transparent outside, x 4", 0x80, 0x1FFC, 4},  // H = -4: x 0-3 lie outside
+    {"left edge, tile 0 outside, x 4", 0xC0, 0x1FFC, 4},
+};
+
+// mode7_scene with EXTBG, the byte `pixel` at a place, and an 8x8 object of priority 1 (level 4,
+// colour 131) over x 0-7 of frame row 0.
+void ext_bg_scene(PpuScene& s, const Mode7Place& at, uint8_t pixel) {
+  mode7_scene(s);
+  s.set(0x2133, 0x40);
+  s.set(0x211A, at.m7sel);
+  s.core->m7_hofs = at.hofs;
+  s.core->vram[2 * (64 + 8) + 1] = pixel;  // tile 1, pixel (0, 1)
+  s.set(0x2101, 0x02);                     // objects at 0x8000, past the plane
+  s.solid_tile(0x8000, 0, 4, 3);
+  s.object(0, 0, 0, 0, 0x10);  // x 0, Y 0, palette 0, priority 1
+}
+
 // EXTBG's BG2 takes the byte's low 7 bits, bit 7 its level (5, else 1), and is transparent where
-// those bits are 0 ($80 too); BG1 keeps the whole byte at level 3. The byte at frame row 0, x 0
-// over BG1, over an object of priority 1 (level 4, colour 131) and over the backdrop, without
-// colour math and with the fixed colour added to the main screen or the sub screen's BG2 added.
+// those bits are 0 ($80 too); BG1 keeps the whole byte at level 3. The byte at each place over
+// BG1, over an object of priority 1 and over the backdrop, without colour math and with the
+// fixed colour added to the main screen or the sub screen's BG2 added.
 TEST(PpuMode7, ExtBgSecondLayer) {
   constexpr uint16_t kFixed = 0x0820;  // green 1, blue 2: no channel of a sum below passes 31
   struct Case {
@@ -607,24 +639,20 @@ TEST(PpuMode7, ExtBgSecondLayer) {
       {0x80, 0x01, 0x02, 0x02, 0x01, scene_colour(0x80) + kFixed},
       {0x81, 0x01, 0x02, 0x02, 0x01, bgr(2, 20, 0)},  // (1, 12, 0) + (1, 8, 0)
   };
-  for (const Case& c : cases) {
-    PpuScene s;
-    mode7_scene(s);
-    s.set(0x2133, 0x40);
-    s.set(0x212C, c.tm);
-    s.set(0x212D, c.ts);
-    s.set(0x2130, c.cgwsel);
-    s.set(0x2131, c.cgadsub);
-    s.fixed(kFixed);
-    s.core->vram[2 * (64 + 8) + 1] = c.pixel;  // tile 1, pixel (0, 1): frame row 0
-    s.set(0x2101, 0x02);                       // objects at 0x8000, past the plane
-    s.solid_tile(0x8000, 0, 4, 3);
-    s.object(0, 0, 0, 0, 0x10);  // x 0, Y 0, palette 0, priority 1
-    ASSERT_EQ(s.render(0), 1);
-    EXPECT_EQ(s.pixel(0, 0), c.expected) << std::hex << "byte $" << int(c.pixel) << ", TM $" << int(c.tm) << ", TS $"
-                                         << int(c.ts) << ", CGWSEL $" << int(c.cgwsel) << ", CGADSUB $"
-                                         << int(c.cgadsub);
-  }
+  for (const Mode7Place& at : kMode7Places)
+    for (const Case& c : cases) {
+      PpuScene s;
+      ext_bg_scene(s, at, c.pixel);
+      s.set(0x212C, c.tm);
+      s.set(0x212D, c.ts);
+      s.set(0x2130, c.cgwsel);
+      s.set(0x2131, c.cgadsub);
+      s.fixed(kFixed);
+      ASSERT_EQ(s.render(0), 1);
+      EXPECT_EQ(s.pixel(at.x, 0), c.expected) << at.what << std::hex << ", byte $" << int(c.pixel) << ", TM $"
+                                              << int(c.tm) << ", TS $" << int(c.ts) << ", CGWSEL $" << int(c.cgwsel)
+                                              << ", CGADSUB $" << int(c.cgadsub);
+    }
   // Without EXTBG there is no BG2.
   PpuScene s;
   mode7_scene(s);
@@ -633,6 +661,41 @@ TEST(PpuMode7, ExtBgSecondLayer) {
   EXPECT_EQ(shown(s, 0, 0), -1);
   LayerPixel p;
   ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, 1, 0, 0, &p), 1);
+  EXPECT_EQ(p.transparent, 1);
+}
+
+// The per-pixel fetch takes the same rule at each place: BG1's index and level, and BG2's (index
+// 0: transparent).
+TEST(PpuMode7, ExtBgPixelFetch) {
+  const struct {
+    uint8_t pixel;
+    uint8_t bg1_index, bg1_level, bg2_index, bg2_level;
+  } cases[] = {
+      {0x00, 0x00, 0, 0x00, 0},
+      {0x80, 0x80, 3, 0x00, 0},
+      {0x81, 0x81, 3, 0x01, 5},
+      {0x7F, 0x7F, 3, 0x7F, 1},
+  };
+  for (const Mode7Place& at : kMode7Places)
+    for (const auto& c : cases) {
+      PpuScene s;
+      ext_bg_scene(s, at, c.pixel);
+      const uint8_t index[2] = {c.bg1_index, c.bg2_index}, level[2] = {c.bg1_level, c.bg2_level};
+      for (uint32_t bg = 0; bg < 2; ++bg) {
+        LayerPixel p;
+        ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, bg, at.x, 0, &p), 1);
+        const int drawn = index[bg] != 0;
+        EXPECT_TRUE(p.transparent == !drawn && p.index == index[bg] && p.level == level[bg] && p.layer == bg &&
+                    p.colour == (drawn ? scene_colour(index[bg]) : 0))
+            << at.what << std::hex << ", byte $" << int(c.pixel) << ", BG" << bg + 1 << ": index $" << int(p.index)
+            << ", level " << int(p.level) << ", transparent " << int(p.transparent);
+      }
+    }
+  // x 3 lies outside the plane that does not repeat.
+  PpuScene s;
+  ext_bg_scene(s, kMode7Places[1], 0x81);
+  LayerPixel p;
+  ASSERT_EQ(ppu_fetch_mode7_pixel(s.core, 0, 3, 0, &p), 1);
   EXPECT_EQ(p.transparent, 1);
 }
 

@@ -172,6 +172,7 @@ class PpuComposeAtLevel : public AtVectorLevel {};
 // the line, and at x 101, in a span of four pixels (BG2's window, which masks nothing, cuts
 // the line at 100 and 104).
 TEST_P(PpuComposeAtLevel, SubOperandAndHalving) {
+  covers({0});
   struct Case {
     const char* what;
     uint8_t cgwsel;   // bit 1: the sub screen; bits 6-7 3: clip the main screen always

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "core/digest.h"
-#include "ppu_render_internal.h"
+#include "ppu_levels.h"
 #include "ppu_scene.h"
-#include "testing/vector_level.h"
 
 namespace {
 
@@ -74,25 +73,24 @@ class PpuFramesAtLevel : public AtVectorLevel {};
 // The front-pixel pick (under the narrowest colour stage, which alone takes it) and the colour
 // stage give the frames of their narrowest level.
 TEST_P(PpuFramesAtLevel, FramesMatchTheNarrowestLevel) {
+  covers({0});
   const VectorLevel& at = GetParam();
   const int stage_had = ppu::colour_stage_level(-1);
   if (at.cap == ppu::front_pick_level) ppu::colour_stage_level(0);
-  const uint64_t narrowest_runs = at.runs(0);
+  const uint64_t narrowest_runs = at.runs(0, 0);
   for (uint32_t seed = 100; seed < 140; ++seed) {
     at.cap(0);
     const std::string reference = frame_digest(seed);
     at.cap(at.level);
     EXPECT_EQ(frame_digest(seed), reference) << "scene " << seed;
   }
-  EXPECT_GT(at.runs(0), narrowest_runs) << "the references were not made at the narrowest level";
+  EXPECT_GT(at.runs(0, 0), narrowest_runs) << "the references were not made at the narrowest level";
   ppu::colour_stage_level(stage_had);
 }
 
 INSTANTIATE_TEST_SUITE_P(Level, PpuFramesAtLevel,
-                         ::testing::Values(VectorLevel{"sse41_front_pick", ppu::front_pick_level, 1, ppu::front_pick_runs},
-                                           VectorLevel{"avx2_front_pick", ppu::front_pick_level, 2, ppu::front_pick_runs},
-                                           VectorLevel{"avx512_colour_stage", ppu::colour_stage_level, 1,
-                                                       ppu::colour_stage_runs}),
+                         ::testing::Values(front_pick_at("sse41_front_pick", 1), front_pick_at("avx2_front_pick", 2),
+                                           kColourStageLevels[1]),
                          vector_level_name);
 
 }  // namespace

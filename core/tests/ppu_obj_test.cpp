@@ -66,6 +66,7 @@ class PpuObjectsAtLevel : public AtVectorLevel {};
 
 // The compositor's objects and overlay sprites are those of the full evaluation.
 TEST_P(PpuObjectsAtLevel, ComposedObjectsMatchTheFullEvaluation) {
+  covers({ppu::kDecodeObjects, ppu::kDecodeObjectsFound, ppu::kDecodeOverlaySprites});
   uint32_t seed = 77;
   std::function<uint32_t()> next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
@@ -96,6 +97,7 @@ TEST_P(PpuObjectsAtLevel, ComposedObjectsMatchTheFullEvaluation) {
 // with x bit 8 and the size bit everywhere, to crowd the right edge), every OBSEL size pair, and
 // every line.
 TEST_P(PpuObjectsAtLevel, ObjectsOnTheLineMatchOneByOne) {
+  covers({ppu::kDecodeObjectsFound});
   uint32_t seed = 4242;
   const auto next = [&] {
     seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;

@@ -60,22 +60,6 @@ LOGFONTW font_of(HWND control) {
   return font;
 }
 
-int windows_of_class(const wchar_t* name) {
-  struct Count {
-    const wchar_t* name;
-    int n;
-  } count = {name, 0};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM param) -> BOOL {
-        Count* c = reinterpret_cast<Count*>(param);
-        if (IsWindowVisible(window) && harness::class_of(window) == c->name) ++c->n;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
-  return count.n;
-}
-
 // WM_ENABLE seen by the main window, recorded through its procedure.
 std::vector<int> g_enables;
 WNDPROC g_main_proc = nullptr;
@@ -171,7 +155,7 @@ TEST_F(InfoWindows, ASecondOpenRaisesTheFirstWithItsOldCaptionAndTextAndAboutRep
   EXPECT_EQ(text_of(first), L"First");
   EXPECT_EQ(text_of(GetDlgItem(first, 5300)), L"first text");
   EXPECT_EQ(outer_size(first).cx, 400);
-  EXPECT_EQ(windows_of_class(L"VantorixStaticRecompInformationWindow"), 1);
+  EXPECT_EQ(harness::windows_of_class(L"VantorixStaticRecompInformationWindow"), 1);
 
   open_about();
   EXPECT_FALSE(IsWindow(first));
@@ -336,7 +320,7 @@ TEST_F(InfoWindows, F1OpensWelcomeWithoutChangingWelcomeShownRaisesItAndClosesTh
   harness::press_keys({VK_F1});
   pump();
   EXPECT_EQ(g_welcome_window, welcome) << "raised, not opened again";
-  EXPECT_EQ(windows_of_class(L"VantorixGettingStartedWindow"), 1);
+  EXPECT_EQ(harness::windows_of_class(L"VantorixGettingStartedWindow"), 1);
   EXPECT_EQ(GetFocus(), welcome_text_box());
 
   harness::press_keys({VK_ESCAPE});

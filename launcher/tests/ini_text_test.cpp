@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/ini_text.h"
+#include "platform/ansi.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -128,11 +129,62 @@ Decoded decoded(const std::string& bytes) {
   return d;
 }
 
-// Every encoding an editor saves, and lines that do not decode: each such line is left out with
-// its break (and named when its key's name can be read); bytes with more of them than good
-// lines are no text.
+// Every encoding an editor saves, 8-bit lines read in the ANSI code page, and lines that do not
+// decode: each such line is left out with its break (and named when its key's name can be read),
+// however many of them there are.
 TEST(IniText, FilesAreReadLineByLineInTheirEncodingAndWrittenAsUtf16) {
+  ASSERT_EQ(platform_ansi_state_code_page(1252), 1);
   const std::u16string text = u"[ROM]\r\nPath=C:\\Jeux\\caf\u00E9\U0001F600.sfc\r\n[Audio]\nVolumePercent=77\n";
+  const std::string utf8 = "[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\n[Audio]\nVolumePercent=77\n";
+  // The path in 1252, with letters of $80-$9F: a dash and the ligature.
+  const std::string ansi_path = "Path=C:\\Spiele\\\xDCn\xEF" "c\xF8" "d\xE9 \x96 \x8Cuvre\\game.sfc";
+  const std::u16string path_read = u"Path=C:\\Spiele\\\u00DCn\u00EFc\u00F8d\u00E9 \u2013 \u0152uvre\\game.sfc";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string units;
+    uint32_t encoding, good, ansi, bad_lines;
+    uint32_t first_bad;
+    const char16_t* first_name;
+  } cases[] = {
+      {"UTF-16 LE with its mark", "\xFF\xFE" + utf16_bytes(text, false), text, kIniUtf16Le, 4, 0, 0, 0, u""},
+      {"UTF-16 BE with its mark", "\xFE\xFF" + utf16_bytes(text, true), text, kIniUtf16Be, 4, 0, 0, 0, u""},
+      {"UTF-16 LE without a mark", utf16_bytes(text, false), text, kIniUtf16Le, 4, 0, 0, 0, u""},
+      {"UTF-16 BE without a mark", utf16_bytes(text, true), text, kIniUtf16Be, 4, 0, 0, 0, u""},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, text, kIniUtf8, 4, 0, 0, 0, u""},
+      {"UTF-8 without a mark", utf8, text, kIniUtf8, 4, 0, 0, 0, u""},
+      {"an ANSI line among UTF-8 ones", "[ROM]\r\n" + ansi_path + "\r\nName=caf\xC3\xA9\r\n",
+       u"[ROM]\r\n" + path_read + u"\r\nName=caf\u00E9\r\n", kIniUtf8, 3, 1, 0, 0, u""},
+      {"ANSI text alone", "K=\xE9t\xE9", u"K=\u00E9t\u00E9", kIniUtf8, 1, 1, 0, 0, u""},
+      {"a control character in the ANSI reading", "[S]\nK=\xE9\x01\nA=1", u"[S]\nA=1", kIniUtf8, 2, 0, 1, 2, u"K"},
+      {"a byte 1252 leaves undefined", "[S]\nK=\xE9\x81\nA=1", u"[S]\nA=1", kIniUtf8, 2, 0, 1, 2, u"K"},
+      {"after the UTF-8 mark an 8-bit line is no text", "\xEF\xBB\xBF[S]\nName = Jos\xE9\nA=1", u"[S]\nA=1", kIniUtf8, 2,
+       0, 1, 2, u"Name"},
+      {"an encoded surrogate is no UTF-8", "\xEF\xBB\xBF[S]\nK=\xED\xA0\x80\nA=1", u"[S]\nA=1", kIniUtf8, 2, 0, 1, 2,
+       u"K"},
+      {"a last line cut in a UTF-8 sequence", "\xEF\xBB\xBF[S]\nA=1\nK=\xC3", u"[S]\nA=1\n", kIniUtf8, 2, 0, 1, 3, u"K"},
+      {"a NUL in a UTF-8 line", std::string("[S]\nK=1\0\nA=1", 12), u"[S]\nA=1", kIniUtf8, 2, 0, 1, 2, u"K"},
+      {"a NUL unit in a UTF-16 line", "\xFF\xFE" + utf16_bytes(std::u16string(u"[S]\r\nK=1\0\r\nA=1", 14), false),
+       u"[S]\r\nA=1", kIniUtf16Le, 2, 0, 1, 2, u"K"},
+      {"more bad lines than good keep the good", std::string("[S]\nA=1\nB=\0\nCC=\0\nD=\0\n", 21), u"[S]\nA=1\n",
+       kIniUtf8, 2, 0, 3, 3, u"B"},
+      {"an odd last byte is no unit", std::string("\xFF\xFE" "A\0B", 5), u"A", kIniUtf16Le, 1, 0, 0, 0, u""},
+      {"nothing", "", u"", kIniUtf8, 0, 0, 0, 0, u""},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = decoded(c.bytes);
+    EXPECT_EQ(d.units, c.units) << c.what;
+    EXPECT_EQ(d.report.encoding, c.encoding) << c.what;
+    EXPECT_EQ(d.report.good_lines, c.good) << c.what;
+    EXPECT_EQ(d.report.ansi_lines, c.ansi) << c.what;
+    EXPECT_EQ(d.report.bad_lines, c.bad_lines) << c.what;
+    if (c.bad_lines) {
+      EXPECT_EQ(d.report.bad[0].line, c.first_bad) << c.what;
+      EXPECT_EQ(std::u16string(d.report.bad[0].name), c.first_name) << c.what;
+    }
+  }
+
+  // Random bytes are no text in any reading: nearly every line is left out.
   std::string random(4096, '\0');
   uint32_t x = 12345;
   for (char& c : random) {
@@ -140,50 +192,11 @@ TEST(IniText, FilesAreReadLineByLineInTheirEncodingAndWrittenAsUtf16) {
     c = static_cast<char>(x >> 24);
   }
   random[0] = 'Q';  // no byte-order mark
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::u16string units;
-    uint32_t encoding, text, bad_lines;
-    uint32_t first_bad;
-    const char16_t* first_name;
-  } cases[] = {
-      {"UTF-16 LE with its mark", "\xFF\xFE" + utf16_bytes(text, false), text, kIniUtf16Le, 1, 0, 0, u""},
-      {"UTF-16 BE with its mark", "\xFE\xFF" + utf16_bytes(text, true), text, kIniUtf16Be, 1, 0, 0, u""},
-      {"UTF-16 LE without a mark", utf16_bytes(text, false), text, kIniUtf16Le, 1, 0, 0, u""},
-      {"UTF-16 BE without a mark", utf16_bytes(text, true), text, kIniUtf16Be, 1, 0, 0, u""},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\n[Audio]\nVolumePercent=77\n",
-       text, kIniUtf8, 1, 0, 0, u""},
-      {"UTF-8 without a mark", "[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\n[Audio]\nVolumePercent=77\n", text,
-       kIniUtf8, 1, 0, 0, u""},
-      {"one 8-bit line among good non-ASCII ones",
-       "[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\xF0\x9F\x98\x80.sfc\r\nName = Jos\xE9\r\n[Audio]\nVolumePercent=77\n", text,
-       kIniUtf8, 1, 1, 3, u"Name"},
-      {"an encoded surrogate is no UTF-8", "[S]\nK=\xED\xA0\x80\nA=1", u"[S]\nA=1", kIniUtf8, 1, 1, 2, u"K"},
-      {"a NUL in a UTF-8 line", std::string("[S]\nK=1\0\nA=1", 12), u"[S]\nA=1", kIniUtf8, 1, 1, 2, u"K"},
-      {"a NUL unit in a UTF-16 line", "\xFF\xFE" + utf16_bytes(std::u16string(u"[S]\r\nK=1\0\r\nA=1", 14), false),
-       u"[S]\r\nA=1", kIniUtf16Le, 1, 1, 2, u"K"},
-      {"a last line cut in a UTF-8 sequence", "[S]\nA=1\nK=\xC3", u"[S]\nA=1\n", kIniUtf8, 1, 1, 3, u"K"},
-      {"8-bit text alone", "K=\xE9t\xE9", u"", kIniUtf8, 0, 1, 1, u"K"},
-      {"random bytes", random, u"", kIniUtf8, 0, 0, 0, u""},
-      {"an odd last byte is no unit", std::string("\xFF\xFE" "A\0B", 5), u"A", kIniUtf16Le, 1, 0, 0, u""},
-      {"nothing", "", u"", kIniUtf8, 1, 0, 0, u""},
-  };
-  for (const Case& c : cases) {
-    const Decoded d = decoded(c.bytes);
-    EXPECT_EQ(d.units, c.units) << c.what;
-    EXPECT_EQ(d.report.encoding, c.encoding) << c.what;
-    EXPECT_EQ(d.report.text, c.text) << c.what;
-    if (c.bad_lines) {
-      EXPECT_EQ(d.report.bad_lines, c.bad_lines) << c.what;
-      EXPECT_EQ(d.report.bad[0].line, c.first_bad) << c.what;
-      EXPECT_EQ(std::u16string(d.report.bad[0].name), c.first_name) << c.what;
-    } else if (c.text) {
-      EXPECT_EQ(d.report.bad_lines, 0u) << c.what;
-    } else {
-      EXPECT_GT(d.report.bad_lines, 10u) << c.what;
-    }
-  }
+  const Decoded noise = decoded(random);
+  EXPECT_EQ(noise.report.encoding, kIniUtf8);
+  EXPECT_GT(noise.report.bad_lines, 10u);
+  EXPECT_LT(noise.report.good_lines * 4, noise.report.bad_lines);
+  platform_ansi_state_code_page(0);
 
   Text t(u"[S]\r\nK=\u00E9\U0001F600\r\n");
   uint8_t* bytes = nullptr;
@@ -192,6 +205,34 @@ TEST(IniText, FilesAreReadLineByLineInTheirEncodingAndWrittenAsUtf16) {
   const std::string written(reinterpret_cast<char*>(bytes), size);
   std::free(bytes);
   EXPECT_EQ(written, utf16_file_bytes(u"[S]\r\nK=\u00E9\U0001F600\r\n"));
+}
+
+// A legacy file is in one code page: once a line needs the ANSI reading, so does every line, even
+// one that happens to be UTF-8 as well; a file that is UTF-8 throughout stays UTF-8.
+TEST(IniText, ALegacyFileIsReadInOneCodePage) {
+  ASSERT_EQ(platform_ansi_state_code_page(1252), 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string legacy, settings;  // as a legacy file, as settings.ini
+  } cases[] = {
+      {"ANSI with a line that is UTF-8 too", "A=\xC3\xA9\r\nB=\xE9\x96", u"A=\u00C3\u00A9\r\nB=\u00E9\u2013",
+       u"A=\u00E9\r\nB=\u00E9\u2013"},
+      {"UTF-8 throughout", "A=\xC3\xA9\r\nB=\xE2\x80\x93", u"A=\u00E9\r\nB=\u2013", u"A=\u00E9\r\nB=\u2013"},
+  };
+  for (const Case& c : cases) {
+    IniText t;
+    ini_text_init(&t);
+    IniDecodeReport report;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    ASSERT_EQ(ini_text_decode_legacy(&t, bytes, c.bytes.size(), &report), 1);
+    EXPECT_EQ(std::u16string(t.units, t.units + t.length), c.legacy) << c.what;
+    EXPECT_EQ(report.bad_lines, 0u) << c.what;
+    ASSERT_EQ(ini_text_decode(&t, bytes, c.bytes.size()), 1);
+    EXPECT_EQ(std::u16string(t.units, t.units + t.length), c.settings) << c.what;
+    ini_text_free(&t);
+  }
+  platform_ansi_state_code_page(0);
 }
 
 TEST(IniText, NumbersAreReadAsTheProfileFunctionsReadThemButClamped) {

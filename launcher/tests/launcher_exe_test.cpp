@@ -96,23 +96,32 @@ std::wstring profile_value(const fs::path& ini, const wchar_t* section, const wc
   return value;
 }
 
-// settings.ini as editors save it and with a line of 8-bit text: the player's settings are in
-// use (no first-run Welcome), a damaged line is said in a box that names the line and the copy
-// of the file, and the exit leaves every setting that was read in the file.
+// The text of 8-bit bytes in the system's ANSI code page.
+std::wstring in_ansi(const std::string& bytes) {
+  wchar_t text[256];
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text, 256);
+  return std::wstring(text, n > 0 ? n : 0);
+}
+
+// settings.ini as editors save it, with a line in the ANSI code page, and damaged: the player's
+// settings are in use (no first-run Welcome), a damaged line is said in a box that names the line
+// and the copy of the file, and the exit leaves every setting that was read in the file.
 TEST(LauncherExe, SettingsInEveryEncodingAreKeptAndADamagedLineIsSaid) {
   const std::wstring ini = L"[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\n[Audio]\r\nVolumePercent=77\r\n"
                            L"[ROM]\r\nPath=C:\\Jeux\\caf\u00E9\\Vantorix.sfc\r\n";
-  std::string damaged = "[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\n[Audio]\r\nVolumePercent=77\r\n"
-                        "DeviceName=R\xE9" "altek\r\n[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\\Vantorix.sfc\r\n";
+  const std::string ansi_line = "[General]\r\nWelcomeShown=1\r\nIntegerScale=3\r\n[Audio]\r\nVolumePercent=77\r\n"
+                                "DeviceName=R\xE9" "altek\r\n[ROM]\r\nPath=C:\\Jeux\\caf\xC3\xA9\\Vantorix.sfc\r\n";
   const struct {
     const char* name;
     std::string bytes;
     const wchar_t* box;  // the start of the box's text, or null for none
+    std::wstring device;   // the DeviceName afterwards
   } cases[] = {
-      {"UTF-16 BE with its mark", utf16_bytes(ini, true, true), nullptr},
-      {"UTF-16 LE without a mark", utf16_bytes(ini, false, false), nullptr},
-      {"a line of 8-bit text in UTF-8",
-       damaged, L"settings.ini was damaged: line 6 (DeviceName) could not be read and is left out"},
+      {"UTF-16 BE with its mark", utf16_bytes(ini, true, true), nullptr, L""},
+      {"UTF-16 LE without a mark", utf16_bytes(ini, false, false), nullptr, L""},
+      {"a line in the ANSI code page among UTF-8 ones", ansi_line, nullptr, in_ansi("R\xE9" "altek")},
+      {"a line of 8-bit text after the UTF-8 mark", "\xEF\xBB\xBF" + ansi_line,
+       L"settings.ini was damaged: line 6 (DeviceName) could not be read and is left out", L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +153,65 @@ TEST(LauncherExe, SettingsInEveryEncodingAreKeptAndADamagedLineIsSaid) {
     EXPECT_EQ(profile_value(file, L"General", L"IntegerScale"), L"3");
     EXPECT_EQ(profile_value(file, L"Audio", L"VolumePercent"), L"77");
     EXPECT_EQ(profile_value(file, L"ROM", L"Path"), L"C:\\Jeux\\caf\u00E9\\Vantorix.sfc");
-    EXPECT_EQ(profile_value(file, L"Audio", L"DeviceName"), L"");
+    EXPECT_EQ(profile_value(file, L"Audio", L"DeviceName"), c.device);
+  }
+}
+
+// The older program's files, as it wrote them through the profile functions (the system's ANSI
+// code page), carried over at a first start: settings.ini holds what the functions read from
+// them, a line that cannot be carried over is named in a box with the file's copy, and both files
+// are copied aside before they go.
+TEST(LauncherExe, TheOlderProgramsFilesAreCarriedOverInTheSystemsCodePage) {
+  TempDir dir;
+  const fs::path front = dir.path() / "Launcher-Frontend.ini", sound = dir.path() / "Launcher-Audio.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(L"General", L"WelcomeShown", L"1", front.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"ROM", L"Path", L"C:\\Spiele\\\u00DCn\u00EFc\u00F8d\u00E9 \u2013 \u0152uvre\\game.sfc",
+                                         front.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Audio", L"DeviceName", L"\u201EUSB\u201C \u20AC", sound.c_str()));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, front.c_str());
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, sound.c_str());
+  const std::wstring path_read = profile_value(front, L"ROM", L"Path");
+  const std::wstring device_read = profile_value(sound, L"Audio", L"DeviceName");
+  // A line the old file could hold but no code page reads: a NUL in it.
+  std::string front_bytes = read_file(front);
+  front_bytes += std::string("Source=1\0\r\n", 11);
+  ASSERT_TRUE(write_file(front, front_bytes));
+  const std::string sound_bytes = read_file(sound);
+
+  launcher_process::Started s = launcher_process::start(dir.path());
+  ASSERT_NE(s.window, nullptr);
+  std::wstring caption;
+  const std::wstring told = launcher_process::read_and_close_box(s.process.dwProcessId, &caption);
+  const std::string told8(told.begin(), told.end());
+  EXPECT_EQ(told.rfind(L"Launcher-Frontend.ini, the older program's settings, was carried over into settings.ini but "
+                       L"for line ", 0), 0u) << told8;
+  EXPECT_NE(told.find(L" (Source), which could not be read in the system's code page, " + std::to_wstring(GetACP()) +
+                      L": its setting is at its default. A copy of the file is kept as "),
+            std::wstring::npos) << told8;
+  EXPECT_EQ(told.find(L"Launcher-Audio.ini"), std::wstring::npos) << "carried over whole";
+  EXPECT_FALSE(fs::exists(front));
+  EXPECT_FALSE(fs::exists(sound));
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::wstring name = entry.path().filename().wstring();
+    if (name.rfind(L"Launcher-Frontend.ini.migrated-", 0) == 0) {
+      EXPECT_EQ(read_file(entry.path()), front_bytes);
+      EXPECT_NE(told.find(name), std::wstring::npos) << "the box names the copy";
+      ++copies;
+    }
+    if (name.rfind(L"Launcher-Audio.ini.migrated-", 0) == 0) {
+      EXPECT_EQ(read_file(entry.path()), sound_bytes);
+      ++copies;
+    }
+  }
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(launcher_process::find_window(s.process.dwProcessId, L"VantorixGettingStartedWindow"), nullptr);
+  EXPECT_EQ(launcher_process::close(s), 0u);
+  const fs::path file = dir.path() / "settings.ini";
+  EXPECT_EQ(profile_value(file, L"ROM", L"Path"), path_read);
+  EXPECT_EQ(profile_value(file, L"Audio", L"DeviceName"), device_read);
+  if (GetACP() == 1252) {
+    EXPECT_EQ(path_read, L"C:\\Spiele\\\u00DCn\u00EFc\u00F8d\u00E9 \u2013 \u0152uvre\\game.sfc");
   }
 }
 

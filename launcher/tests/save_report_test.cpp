@@ -9,18 +9,32 @@
 
 namespace {
 
-std::u16string unsaved(const char16_t* what, int unreadable) {
+std::u16string unsaved(const char16_t* what, SettingsWriteFault fault) {
   char16_t out[512];
-  settings_unsaved_text(out, 512, what, unreadable);
+  settings_unsaved_text(out, 512, what, &fault);
   return out;
 }
 
 TEST(SaveReport, AFailedSettingsWriteSaysWhatHoldsForThisRunOnly) {
-  EXPECT_EQ(unsaved(u"Auto-Run enabled", 0), u"Auto-Run enabled for this run only; settings.ini could not be written.");
-  // The start-up's warning stays readable in the text that follows it.
-  EXPECT_EQ(unsaved(u"Audio settings applied", 1),
+  EXPECT_EQ(unsaved(u"Auto-Run enabled", {}), u"Auto-Run enabled for this run only; settings.ini could not be written.");
+  // A write past what a start reads names the size it would have had.
+  EXPECT_EQ(unsaved(u"Auto-Run enabled", {0, 0, 1188946}),
+            u"Auto-Run enabled for this run only; settings.ini would be 1,188,946 bytes, more than the 1,048,576 that a "
+            u"start reads, so it was not written.");
+  // The start-up's warning stays readable in the text that follows it, with the file's size when
+  // that was why.
+  EXPECT_EQ(unsaved(u"Audio settings applied", {1, 0, 0}),
             u"Audio settings applied for this run only. settings.ini could not be read; settings will not be saved "
             u"this time.");
+  EXPECT_EQ(unsaved(u"Audio settings applied", {1, 1048577, 0}),
+            u"Audio settings applied for this run only. settings.ini is 1,048,577 bytes, more than the 1,048,576 that "
+            u"a start reads; settings will not be saved this time.");
+  char16_t out[256];
+  settings_unreadable_text(out, 256, 0);
+  EXPECT_EQ(std::u16string(out), kSettingsUnreadableText);
+  settings_unreadable_text(out, 256, 23456789012ull);
+  EXPECT_EQ(std::u16string(out), u"settings.ini is 23,456,789,012 bytes, more than the 1,048,576 that a start reads; "
+                                 u"settings will not be saved this time.");
 }
 
 PlayerFileStatus status(uint32_t load, const char* backup = "") {
@@ -130,6 +144,11 @@ TEST(SaveReport, TheLastSaveBoxAndLogSayEachFileThatLostSomething) {
   last_save_failed_text(box, kLastSaveTextSize, &no_game, nullptr);
   EXPECT_EQ(std::u16string(box), u"The settings of this run could not be saved.\r\n\r\nsettings.ini: could not be written; "
                                  u"the settings changed in this run are lost.");
+  no_game.settings_too_large = 1100000;
+  last_save_failed_text(box, kLastSaveTextSize, &no_game, nullptr);
+  EXPECT_EQ(std::u16string(box), u"The settings of this run could not be saved.\r\n\r\nsettings.ini: not written, since it "
+                                 u"would be 1,100,000 bytes, more than the 1,048,576 that a start reads; the settings "
+                                 u"changed in this run are lost.");
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 // settings.ini as the Windows profile functions know it: a file they wrote (as earlier versions
-// of the program did) reads the same through the program's store, and a file the store wrote
-// reads the same through them. Two differences: numbers past 32 bits, which the store clamps
-// where the functions wrap them, and a line in the ANSI code page with letters past ASCII, which
-// is no UTF-8 and so costs that line.
+// of the program did, in UTF-16 or in the ANSI code page) reads the same through the program's
+// store, and a file the store wrote reads the same through them. One difference: numbers past
+// 32 bits, which the store clamps where the functions wrap them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "launcher/settings_startup.h"
 #include "settings_fixture.h"
@@ -29,6 +26,7 @@ TEST_F(SettingsCompat, KeysTheProfileFunctionsWroteReadTheSame) {
       {u"7", 7},        {u"-1", -1},  {u" 12", 12},  {u"12abc", 12}, {u"abc", 0}, {u"", 99},
       {u"0x10", 16},    {u"+5", 5},   {u"12 ", 12},  {u"0b101", 5},  {u"\"5\"", 5},
       {u"Lautsprecher (Kopfh\u00F6rer \u97F3\u58F0)", 0},
+      {u"C:\\Spiele\\\u00DCn\u00EFc\u00F8d\u00E9 \u2013 \u0152uvre \u201E\u20AC\u201C\\game.sfc", 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -47,13 +45,8 @@ TEST_F(SettingsCompat, KeysTheProfileFunctionsWroteReadTheSame) {
       char16_t ours[128];
       profile_read_string(u"sec", u"key", u"dflt", ours, 128, file.c_str());
       EXPECT_EQ(real_int, c.as_int) << narrow(c.stored);
-      // Letters past ASCII in the ANSI code page are no UTF-8: that line costs itself (and the
-      // start-up says so); every other line reads as the functions read it.
-      const bool eight_bit =
-          !unicode && std::ranges::any_of(std::u16string_view(c.stored), [](char16_t u) { return u > 0x7F; });
-      EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(ours)), eight_bit ? L"dflt" : std::wstring(real_text))
-          << narrow(c.stored);
-      EXPECT_EQ(profile_read_int(u"Sec", u"Key", 99, file.c_str()), eight_bit ? 99 : real_int) << narrow(c.stored);
+      EXPECT_EQ(std::wstring(reinterpret_cast<wchar_t*>(ours)), std::wstring(real_text)) << narrow(c.stored);
+      EXPECT_EQ(profile_read_int(u"Sec", u"Key", 99, file.c_str()), real_int) << narrow(c.stored);
     }
   }
   // Past 32 bits the functions wrap and the store clamps.
@@ -98,22 +91,40 @@ TEST_F(SettingsCompat, AFileTheStoreWroteReadsTheSameThroughTheFunctions) {
   EXPECT_EQ(back.action[4], 90u);
 }
 
+// Legacy files as the old program wrote them, through the profile functions into files without a
+// mark (the system's ANSI code page): settings.ini holds what the functions read from them.
 TEST_F(SettingsCompat, LegacyFilesInTheAnsiCodePageMigrate) {
   const std::u16string front = dir.file16(u"Launcher-Frontend.ini"), audio_ini = dir.file16(u"Launcher-Audio.ini");
-  ASSERT_TRUE(write_file(std::filesystem::path(front),
-                         "[General]\r\nSnapshotSlot=3\r\n[ROM]\r\nPath=C:\\Games\\Vantorix.sfc\r\n"));
-  ASSERT_TRUE(write_file(std::filesystem::path(audio_ini), "[Audio]\r\nVolumePercent=65\r\n"));
+  const wchar_t* path_value = L"C:\\Spiele\\\u00DCn\u00EFc\u00F8d\u00E9 \u2013 \u0152uvre\\game.sfc";
+  ASSERT_TRUE(WritePrivateProfileStringW(L"General", L"SnapshotSlot", L"3", w(front)));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"ROM", L"Path", path_value, w(front)));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Audio", L"VolumePercent", L"65", w(audio_ini)));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Audio", L"DeviceName", L"\u201EUSB\u201C \u0160\u017D\u0178", w(audio_ini)));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, w(front));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, w(audio_ini));
+  ASSERT_NE(read_file(std::filesystem::path(front)).substr(0, 2), "\xFF\xFE") << "8-bit text";
+  wchar_t path_read[256], device_read[256];
+  GetPrivateProfileStringW(L"ROM", L"Path", L"", path_read, 256, w(front));
+  GetPrivateProfileStringW(L"Audio", L"DeviceName", L"", device_read, 256, w(audio_ini));
+
   FrontendSettings f;
   AudioSettings a;
   const SettingsFileRead missing = {kSettingsFileMissing, nullptr, 0};
-  ASSERT_EQ(settings_startup_load(&f, &a, path(), &missing, front.c_str(), audio_ini.c_str()), 1);
+  SettingsStartupReport report;
+  ASSERT_EQ(settings_startup_load(&f, &a, path(), &missing, front.c_str(), audio_ini.c_str(), &report), 1);
   EXPECT_EQ(f.snapshot_slot, 3u);
   EXPECT_EQ(a.volume_percent, 65);
   EXPECT_FALSE(exists(front));
   EXPECT_FALSE(exists(audio_ini));
+  EXPECT_EQ(report.legacy[kLegacyFrontend].decode.bad_lines, 0u);
   wchar_t text[256];
   GetPrivateProfileStringW(L"ROM", L"Path", L"", text, 256, w(kPath));
-  EXPECT_EQ(std::wstring(text), L"C:\\Games\\Vantorix.sfc");
+  EXPECT_EQ(std::wstring(text), std::wstring(path_read));
+  GetPrivateProfileStringW(L"Audio", L"DeviceName", L"", text, 256, w(kPath));
+  EXPECT_EQ(std::wstring(text), std::wstring(device_read));
+  if (GetACP() == 1252) {
+    EXPECT_EQ(std::wstring(path_read), path_value) << "every letter of the path is in 1252";
+  }
   EXPECT_EQ(GetPrivateProfileIntW(L"General", L"SnapshotSlot", 0, w(kPath)), 3u);
 }
 

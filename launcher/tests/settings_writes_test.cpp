@@ -12,8 +12,10 @@
 #include "launcher/audio_settings_window.h"
 #include "launcher/controls_window.h"
 #include "launcher/main_commands.h"
+#include "launcher/profile_store.h"
 #include "launcher/settings_window.h"
 #include "launcher/snapshot_window.h"
+#include "launcher/text16.h"
 
 namespace {
 
@@ -206,6 +208,41 @@ TEST_F(SettingsWrites, AWriteAfterAnUnreadableStartKeepsTheStartUpWarning) {
   harness::pump();
   EXPECT_TRUE(message_boxes().empty());
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), kSettings);
+}
+
+// A player's comment block makes settings.ini, in UTF-8, larger than half of what a start reads:
+// the program's UTF-16 of it would pass that, so each write is refused with the size it would
+// have had, the exit says so in its box, and the file stays as it was for the next start.
+TEST_F(SettingsWrites, AWriteThatWouldPassWhatAStartReadsIsRefusedWithItsSize) {
+  std::string notes = kSettings;
+  while (notes.size() < 593000) notes += "; " + std::string(70, '-') + "\r\n";
+  write("settings.ini", notes);
+  ASSERT_EQ(start(), 1);
+  EXPECT_EQ(settings_unreadable, 0u);
+  harness::click_now(control(1022));
+  const uint64_t refused = profile_refused_size(utf16(g_settings_path));
+  ASSERT_GT(refused, kSettingsFileMaxBytes);
+  char16_t size[32];
+  text16_format_count(size, 32, refused);
+  const std::wstring said = std::wstring(L"settings.ini would be ") + wide(size) +
+                            L" bytes, more than the 1,048,576 that a start reads";
+  EXPECT_EQ(text_of(control(1007)), L"Auto-Run enabled for this run only; " + said + L", so it was not written.");
+  picture(g_main_window, "settings-write-too-large");
+  harness::clear_message_boxes();
+  harness::click_close_box(g_main_window);
+  harness::pump();
+  ASSERT_EQ(message_boxes().size(), 1u);
+  // The exit writes the sound settings too.
+  const uint64_t at_exit = profile_refused_size(utf16(g_settings_path));
+  ASSERT_GT(at_exit, refused);
+  text16_format_count(size, 32, at_exit);
+  const std::wstring box = L"The settings of this run could not be saved.\r\n\r\nsettings.ini: not written, since it "
+                           L"would be " + std::wstring(wide(size)) +
+                           L" bytes, more than the 1,048,576 that a start reads; the settings changed in this run are "
+                           L"lost.";
+  EXPECT_EQ(message_boxes()[0].text.rfind(box, 0), 0u) << std::string(message_boxes()[0].text.begin(),
+                                                                      message_boxes()[0].text.end());
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), notes);
 }
 
 // A program that takes settings.ini right after the start-up check (as on-close scanners do)

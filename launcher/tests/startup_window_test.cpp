@@ -6,6 +6,8 @@
 #include "held_file.h"
 #include "launcher/frontend.h"
 #include "launcher/presentation.h"
+#include "launcher/profile_store.h"
+#include "launcher/text16.h"
 #include "launcher/startup.h"
 
 namespace {
@@ -153,22 +155,58 @@ TEST_F(StartUp, ASettingsFileLetGoWithinTheRetriesIsRead) {
   EXPECT_EQ(ini(L"General", L"AutoRunOnLoad"), L"1") << "saved as usual";
 }
 
-TEST_F(StartUp, ASettingsFileOverOneMegabyteIsRefusedAtOnceAndKept) {
+// The check reads settings.ini up to the store's limit, the largest file it writes: a file of
+// the limit exactly is read, one byte more is refused at once, said with its size, and kept.
+TEST_F(StartUp, ASettingsFilePastTheLimitIsRefusedAtOnceWithItsSizeAndKept) {
   std::string big = kPlayersSettings;
   big += "[Notes]\r\n";
-  while (big.size() <= 1048576) big += "Line=" + std::string(90, 'x') + "\r\n";
+  while (big.size() + 92 <= kSettingsFileMaxBytes) big += "Line=" + std::string(85, 'x') + "\r\n";
+  big += "End=" + std::string(kSettingsFileMaxBytes - big.size() - 6, 'y') + "\r\n";
+  ASSERT_EQ(big.size(), kSettingsFileMaxBytes);
+  write("settings.ini", big);
+  ASSERT_EQ(start(), 1);
+  EXPECT_EQ(settings_unreadable, 0u) << "the limit itself is read";
+  EXPECT_EQ(g_frontend_settings.integer_scale, 3u);
+  TearDown();
+  SetUp();
+
+  big += "z";
   write("settings.ini", big);
   const ULONGLONG started = GetTickCount64();
   ASSERT_EQ(start(), 1);
   EXPECT_LT(GetTickCount64() - started, 1500u) << "no retries";
   EXPECT_EQ(settings_unreadable, 1u);
   EXPECT_EQ(g_welcome_window, nullptr);
-  EXPECT_EQ(text_of(control(1007)), L"settings.ini could not be read; settings will not be saved this time.");
+  EXPECT_EQ(text_of(control(1007)), L"settings.ini is 1,048,577 bytes, more than the 1,048,576 that a start reads; "
+                                    L"settings will not be saved this time.");
   harness::choose_menu_item(1020);
   harness::pump();
+  EXPECT_EQ(text_of(control(1007)), L"Full screen when playing turned on for this run only. settings.ini is 1,048,577 "
+                                    L"bytes, more than the 1,048,576 that a start reads; settings will not be saved "
+                                    L"this time.");
   harness::click_close_box(g_main_window);
   harness::pump();
   EXPECT_EQ(read_file(dir.path() / "settings.ini"), big);
+}
+
+// A first start over a settings.ini whose UTF-16 would pass the limit (a comment block in UTF-8):
+// closing the Welcome cannot store that it was seen, and the status line says why.
+TEST_F(StartUp, AWelcomeThatCannotBeStoredSaysTheSizeTheFileWouldHave) {
+  std::string notes = "[General]\r\nIntegerScale=3\r\n";
+  while (notes.size() < 600000) notes += "; " + std::string(70, '-') + "\r\n";
+  write("settings.ini", notes);
+  ASSERT_EQ(start(), 1);
+  ASSERT_NE(g_welcome_window, nullptr);
+  harness::click_close_box(g_welcome_window);
+  harness::pump();
+  const uint64_t refused = profile_refused_size(utf16(g_settings_path));
+  ASSERT_GT(refused, kSettingsFileMaxBytes);
+  char16_t size[32];
+  text16_format_count(size, 32, refused);
+  EXPECT_EQ(text_of(control(1007)), L"Welcome closed, but its one-time setting could not be saved; it will appear again "
+                                    L"next launch. settings.ini would be " + std::wstring(wide(size)) +
+                                    L" bytes, more than the 1,048,576 that a start reads, so it was not written.");
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), notes);
 }
 
 TEST_F(StartUp, TheFirstWindowIsFittedIntoTheWorkArea) {

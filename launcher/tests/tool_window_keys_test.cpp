@@ -4,6 +4,7 @@
 // from the Information and Welcome windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "launcher/controls_window.h"
 #include "launcher/leaderboard_window.h"
 #include "launcher/main_window.h"
+#include "launcher/modal_loops.h"
 #include "launcher/presentation.h"
 #include "launcher/profile_window.h"
 #include "launcher/settings_window.h"
@@ -178,12 +180,14 @@ TEST_F(ToolWindowKeys, InformationWelcomeAndTheNotice) {
 // What Enter does at one stop of the Tab walk: the window closes and leaves the status line
 // reading `status` (empty: the text it read before the window opened; null: not checked), and
 // `closed` checks the rest; or, with `open`, the window stays open until `open` holds, and
-// `escapes` presses of Escape close it then.
+// `escapes` presses of Escape close it then. `change`, once the window is open and before the
+// Tabs, changes a value as a player does, which Enter then keeps or drops.
 struct Enter {
   const wchar_t* status;  // null: not checked
   std::function<void(const std::string& where)> closed;
   std::function<bool(HWND tool)> open;
   int escapes = 1;
+  std::function<void(HWND tool)> change = nullptr;
 };
 
 // One tool window walked with Tab: its settings and what else it needs, the player's way of
@@ -198,6 +202,9 @@ struct Walk {
   Enter by_default;
   std::map<int, Enter> buttons;
   bool fresh_start_each;  // the window opens once per start
+  // Check boxes that Space ticks (or clears) before Enter, each with its key of section General:
+  // Enter's default button must save the new value.
+  std::map<int, const wchar_t*> ticked = {};
 };
 
 bool push_button(HWND control) {
@@ -220,9 +227,13 @@ std::wstring row_name(int r) { return wide(controls_row_name(r)); }
 // The Tab walk of every tool window: Tab as the keyboard sends it from the window's first focus
 // until each control in turn, then Enter there. Enter on a control that is not a push button
 // presses the window's default button, on a push button that button, however the Tabs before
-// have restyled the buttons.
+// have restyled the buttons. Closing without applying leaves settings.ini byte for byte as it
+// was; a box ticked before Enter is saved.
 TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
-  const std::nullptr_t unchanged = nullptr;
+  std::string ini_before;  // settings.ini as it was before the window opened at this stop
+  const auto unchanged = [&](const std::string& where) {
+    EXPECT_EQ(read_file(dir.path() / "settings.ini"), ini_before) << where << ": settings.ini as it was";
+  };
   const std::string classic_b = "[Input]\r\nAction4=81\r\n";  // Q for B: each preset changes it
   auto capture = [](int row) {
     Enter e;
@@ -245,17 +256,19 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
     return e;
   };
 
+  // A click on a control before the Tabs; Close and Cancel then drop the change it made.
+  const auto clicking = [](int id) { return [id](HWND tool) { harness::click_now(GetDlgItem(tool, id)); }; };
   std::map<int, Enter> keyboard_buttons = {
       {3301, key_preset('D')},
       {3302, key_preset('Z')},
-      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
-      {3305, {L"", unchanged, nullptr}},
+      {3304, {L"Control settings changed and saved.", nullptr, nullptr}},
+      {3305, {L"", unchanged, nullptr, 1, clicking(3302)}},  // the Classic keys dropped
   };
   std::map<int, Enter> gamepad_buttons = {
       {3303, {nullptr, nullptr,
               [](HWND tool) { return tool_window_state(tool)->working.gamepad_action[0] == 1; }}},
-      {3304, {L"Control settings changed and saved.", unchanged, nullptr}},
-      {3305, {L"", unchanged, nullptr}},
+      {3304, {L"Control settings changed and saved.", nullptr, nullptr}},
+      {3305, {L"", unchanged, nullptr, 1, clicking(3303)}},  // the gamepad layout dropped
   };
   for (int r = 0; r < 12; ++r) {
     keyboard_buttons[3200 + r] = capture(r);
@@ -303,20 +316,23 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
 
   const Walk walks[] = {
       {"Settings", "", kSettingsWindowClass, nullptr, nullptr, [] { harness::press_keys({VK_F4}); },
-       {L"Settings changed and saved.", unchanged, nullptr},
-       {{3108, {L"Settings changed and saved.", unchanged, nullptr}}, {3109, {L"", unchanged, nullptr}}},
-       false},
+       {L"Settings changed and saved.", nullptr, nullptr},
+       {{3108, {L"Settings changed and saved.", nullptr, nullptr}},
+        {3109, {L"", unchanged, nullptr, 1, clicking(3111)}}},  // the FPS counter's box dropped
+       false,
+       {{3103, L"AutoRunOnLoad"}, {3102, L"PauseOnFocusLoss"}, {3110, L"FullScreenOnPlay"},
+        {3111, L"ShowFpsCounter"}, {3112, L"NtscFrameLock"}}},
       {"Controller Bindings, keyboard", classic_b, kControlsWindowClass, nullptr, nullptr,
-       [] { harness::press_keys({VK_F5}); }, {L"Control settings changed and saved.", unchanged, nullptr},
+       [] { harness::press_keys({VK_F5}); }, {L"Control settings changed and saved.", nullptr, nullptr},
        keyboard_buttons, false},
       {"Controller Bindings, gamepad", "[Input]\r\nSource=1\r\nGamepadAction0=5\r\n", kControlsWindowClass,
        [] { ASSERT_EQ(standin::add_pad(7, "Test Pad"), 1); }, nullptr, [] { harness::press_keys({VK_F5}); },
-       {L"Control settings changed and saved.", unchanged, nullptr}, gamepad_buttons, false},
+       {L"Control settings changed and saved.", nullptr, nullptr}, gamepad_buttons, false},
       {"Audio Settings", "[Audio]\r\nVolumePercent=20\r\n", kAudioSettingsClass, nullptr, nullptr,
        [] { harness::press_keys({VK_F6}); },
-       {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr},
-       {{kAudioIdOk, {L"Audio settings saved. They will be used when the game starts.", unchanged, nullptr}},
-        {kAudioIdCancel, {L"", unchanged, nullptr}},
+       {L"Audio settings saved. They will be used when the game starts.", nullptr, nullptr},
+       {{kAudioIdOk, {L"Audio settings saved. They will be used when the game starts.", nullptr, nullptr}},
+        {kAudioIdCancel, {L"", unchanged, nullptr, 1, clicking(kAudioIdEnable)}},
         {kAudioIdDefaults, audio_restore}},
        false},
       {"Profile", "", kProfileClass, nullptr, nullptr, [] { harness::type_alt_key('I'); }, profile_saved,
@@ -392,14 +408,26 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
       // A text of its own, so that the outcome of the stop before does not pass for this one's.
       const std::wstring status_before = L"Before the walk's stop at " + std::to_wstring(target);
       set_status(status_before.c_str());
+      ini_before = read_file(dir.path() / "settings.ini");
+      const auto box = w.ticked.find(target);
+      const bool ticks = box != w.ticked.end();
+      bool was_checked = false;
       int tabs = 0;
       ModalScript s = script(w.window_class);
       s.until("the window", [&] { return (tool = FindWindowW(w.window_class, nullptr)) != nullptr; });
+      if (e->change) s.then([&] { e->change(tool); });
       s.until("the focus on " + where, [&] {
         if (GetDlgCtrlID(GetFocus()) == target) return true;
         if (++tabs <= 64) key(VK_TAB);
         return false;
       });
+      if (ticks) {
+        s.then([&] {
+          was_checked = checked(target);
+          key(VK_SPACE);
+        });
+        s.until("the box ticked at " + where, [&] { return checked(target) != was_checked; });
+      }
       s.then([&] {
         // Where the default frame is before Enter, to look at.
         if (std::getenv("VANTORIX_PICTURE_DIR")) picture(tool, ("walk-" + where).c_str());
@@ -421,6 +449,9 @@ TEST_F(ToolWindowKeys, TabToEveryControlThenEnterPressesItsButtonOrTheDefault) {
         EXPECT_EQ(text_of(harness::control(1007)), *e->status ? std::wstring(e->status) : status_before) << where;
       }
       if (e->closed) e->closed(where);
+      if (ticks) {
+        EXPECT_EQ(ini(L"General", box->second), was_checked ? L"0" : L"1") << where << ": the ticked box saved";
+      }
     }
   }
 }
@@ -576,6 +607,114 @@ TEST_F(ToolWindowKeys, EnterOnTheHighlightedSlotSavesAndLoads) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "Saves")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+// A hook of this thread (SetWindowsHookExW) while the object lives.
+class ThreadHook {
+ public:
+  ThreadHook(int type, HOOKPROC procedure) : hook_(SetWindowsHookExW(type, procedure, nullptr, GetCurrentThreadId())) {
+    EXPECT_NE(hook_, nullptr);
+  }
+  ~ThreadHook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
+
+ private:
+  HHOOK hook_;
+};
+
+// The key-downs the thread's loops take from the queue for the main window (WH_GETMESSAGE).
+std::vector<WPARAM> g_main_window_keys;
+LRESULT CALLBACK note_main_window_key(int code, WPARAM word, LPARAM param) {
+  const MSG* msg = reinterpret_cast<const MSG*>(param);
+  if (code == HC_ACTION && word == PM_REMOVE && msg->hwnd == g_main_window &&
+      (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
+    g_main_window_keys.push_back(msg->wParam);
+  }
+  return CallNextHookEx(nullptr, code, word, param);
+}
+
+// Top-level windows the thread would make, refused and counted (WH_CBT).
+int g_refused_windows = 0;
+LRESULT CALLBACK refuse_window(int code, WPARAM word, LPARAM param) {
+  if (code == HCBT_CREATEWND && !(reinterpret_cast<CBT_CREATEWNDW*>(param)->lpcs->style & WS_CHILD)) {
+    ++g_refused_windows;
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, word, param);
+}
+
+// Another program gives the main window the foreground while Controller Bindings is open over
+// the paused game: F5, F4, Escape and 1 reach the main window, which runs none of their
+// commands. One tool window stays open, the game stays paused, nothing is written.
+TEST_F(ToolWindowKeys, KeysThatReachTheMainWindowUnderAModalWindowRunNoCommand) {
+  start_with();
+  install_host();
+  enter_play_mode();
+  ASSERT_EQ(game_paused, 0u);
+  const std::string settings = read_file(dir.path() / "settings.ini");
+  g_main_window_keys.clear();
+  const ThreadHook keys(WH_GETMESSAGE, note_main_window_key);
+  ModalScript s = open_script(kControlsWindowClass, L"I");
+  for (const UINT k : {UINT{VK_F5}, UINT{VK_F4}, UINT{VK_ESCAPE}, UINT{'1'}}) {
+    s.then([] { SetForegroundWindow(g_main_window); });
+    s.until("the main window in the foreground",
+            [] { return GetForegroundWindow() == g_main_window && GetFocus() == g_main_window; });
+    s.then([k] { key(k); });
+    s.until("the key taken by the main window", [k] {
+      return std::count(g_main_window_keys.begin(), g_main_window_keys.end(), static_cast<WPARAM>(k)) > 0;
+    });
+    s.then([k] {
+      const std::string what = "after key " + std::to_string(k);
+      EXPECT_EQ(harness::windows_of_class(kControlsWindowClass), 1) << what;
+      EXPECT_EQ(harness::windows_of_class(kSettingsWindowClass), 0) << what;
+      EXPECT_EQ(game_paused, 1u) << what;
+      EXPECT_EQ(text_of(harness::control(1007)), L"Paused while Controller Bindings is open.") << what;
+      // Whatever opened is closed, so that the script goes on.
+      while (HWND settings_window = FindWindowW(kSettingsWindowClass, nullptr)) DestroyWindow(settings_window);
+    });
+  }
+  s.then([this] {
+    SetForegroundWindow(tool);
+    SetFocus(tool);
+    key(VK_ESCAPE);
+  });
+  s.start();
+  press(VK_F5);
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), settings) << "settings.ini as it was";
+  const auto saves = dir.path() / "Saves";
+  EXPECT_TRUE(!std::filesystem::exists(saves) || std::filesystem::is_empty(saves)) << "no snapshot saved";
+  EXPECT_EQ(game_paused, 0u) << "the game plays on when the window closes";
+}
+
+// The same while a message box's or the open-file dialog's loop runs (the platform's own, which
+// count themselves as the runner does; its loop is the test's here): the main window's keys,
+// its menu and its toolbar run nothing, playing or paused.
+TEST_F(ToolWindowKeys, UnderABoxTheMainWindowRunsNoCommand) {
+  start_with();
+  install_host();
+  enter_play_mode();
+  const std::string settings = read_file(dir.path() / "settings.ini");
+  const ModalLoop box;
+  g_refused_windows = 0;
+  const ThreadHook refused(WH_CBT, refuse_window);  // a window the input opens would run its loop
+  for (const UINT k : {UINT{VK_F5}, UINT{VK_F4}, UINT{VK_ESCAPE}, UINT{'1'}}) {
+    press(k);
+    EXPECT_EQ(game_paused, 0u) << "key " << k << ": the game plays on";
+  }
+  enter_launcher_mode(L"Paused for the menu.");
+  choose(kIdSettings);
+  harness::click(harness::control(kIdControls));
+  deliver();
+  press(VK_ESCAPE);
+  EXPECT_EQ(game_paused, 1u) << "Escape leaves the paused game paused";
+  EXPECT_EQ(g_refused_windows, 0) << "windows opened by the main window's input";
+  EXPECT_EQ(read_file(dir.path() / "settings.ini"), settings) << "settings.ini as it was";
+  const auto saves = dir.path() / "Saves";
+  EXPECT_TRUE(!std::filesystem::exists(saves) || std::filesystem::is_empty(saves)) << "no snapshot saved";
 }
 
 TEST_F(ToolWindowKeys, FunctionKeysReachTheMainWindowFromTheInformationAndWelcomeWindows) {

@@ -15,26 +15,6 @@
 
 namespace {
 
-HWND wait_for_window(const wchar_t* title, ULONGLONG end) {
-  for (;;) {
-    HWND window = FindWindowW(nullptr, title);
-    if (window && IsWindowVisible(window)) return window;
-    if (GetTickCount64() >= end) return nullptr;
-    Sleep(100);
-  }
-}
-
-// Waits until the window's program waits for input (its start-up done), at most until `end`.
-void wait_for_input_idle(HWND window, ULONGLONG end) {
-  DWORD process_id = 0;
-  GetWindowThreadProcessId(window, &process_id);
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, process_id);
-  if (!process) return;
-  const ULONGLONG now = GetTickCount64();
-  WaitForInputIdle(process, now < end ? static_cast<DWORD>(end - now) : 0);
-  CloseHandle(process);
-}
-
 struct Owned {
   HWND owner;
   RECT bounds;  // the owner's rectangle grown over its visible owned windows

@@ -7,7 +7,10 @@
 # configure step, or a cmake -P step of the build such as driver A's proof table) stops with an
 # error whose text CMake wraps over several lines, which the filter joins again; a compiler or
 # linker says its reason first ("file:line:col: error: ...", "...: undefined reference to ...")
-# and ends with a caret line or collect2's exit status; ninja itself says "ninja: error: ...".
+# and ends with a caret line or collect2's exit status; a compiler killed (for memory) or
+# crashed is said by its driver ("g++: fatal error: Killed signal terminated program cc1plus",
+# "g++: internal compiler error: ...") before "compilation terminated."; ninja itself says
+# "ninja: error: ...".
 
 # Goes to the repository's root, keeping the folder where the player typed the command in
 # VANTORIX_CALLER_DIR (exported, so that a script that another one runs keeps it).
@@ -46,8 +49,9 @@ vantorix_built_from() {
 
 # vantorix_stops LOG: the stops in a configure or build log, one line each, in their order: the
 # text of each CMake error, each "ninja: error:" line, and for each command that ninja names as
-# FAILED the CMake error it printed, else its first compiler or linker error, else its last line,
-# else that it said nothing.
+# FAILED the CMake error it printed, else its first compiler or linker error (a compiler
+# driver's own with the file it was compiling or linking), else its last line, else that it said
+# nothing.
 vantorix_stops() {
   awk '
     function close_error() {
@@ -61,24 +65,39 @@ vantorix_stops() {
       close_error()
       if (in_failed) {
         if (failed_error != "") stop(failed_error)
-        else if (tool_error != "") stop(tool_error)
+        else if (tool_error != "") stop(with_file(tool_error))
         else if (last != "") stop(last)
         else stop(failed_what ": the step failed and said nothing")
       }
-      in_failed = 0; command_line = 0; failed_error = ""; tool_error = ""; last = ""
+      in_failed = 0; command_line = 0; command = ""; failed_error = ""; tool_error = ""; last = ""
     }
     # A compiler or linker error line: file:line[:column]: [fatal ]error: ..., or what ld says.
     function tool_error_line(line) {
       return line ~ /^[^ :][^:]*:[0-9]+(:[0-9]+)?: (fatal )?error: / ||
              line ~ /: undefined reference to / || line ~ /: multiple definition of / ||
-             line ~ /(^|\/|-)ld(\.[a-z]+)?: cannot find /
+             line ~ /(^|\/|-)ld(\.[a-z]+)?: cannot find / || driver_error_line(line)
+    }
+    # What a compiler driver says itself (g++, x86_64-w64-mingw32-g++-posix, collect2, ...):
+    # a killed or crashed compiler or linker among others.
+    function driver_error_line(line) {
+      return line ~ /^[^ :]*(gcc|g\+\+|cc|c\+\+|clang|clang\+\+|collect2|lto-wrapper)(-[^ :]*)?: / &&
+             line ~ /^[^ :]*: (fatal error|internal compiler error|error): /
+    }
+    # A driver line with the file that the failed command compiled (its -c operand) or linked.
+    function with_file(line,    file) {
+      if (!driver_error_line(line)) return line
+      if (match(command, / -c ("[^"]*"|[^ ]+)/)) {
+        file = substr(command, RSTART + 4, RLENGTH - 4); gsub(/"/, "", file)
+        return line " (compiling " file ")"
+      }
+      return line " (linking " failed_what ")"
     }
     function stop(line) {
       if (line != previous) print line
       previous = line
     }
     /^FAILED: / { end_failed(); in_failed = 1; command_line = 1; failed_what = substr($0, 9); sub(/[ \t]+$/, "", failed_what); next }
-    in_failed && command_line { command_line = 0; next }
+    in_failed && command_line { command_line = 0; command = $0; next }
     /^ninja: error: / { end_failed(); stop($0); next }
     /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { end_failed(); next }
     /^CMake Error/ {

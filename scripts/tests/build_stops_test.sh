@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The player's log (scripts/lib/build-stops.sh, as run.sh uses it): a build that fails in each
 # tool of the build, in driver A's CMake step, in a step that says nothing, in the compiler, in
-# the linker, in ninja itself for a missing input, and a configure step that refuses an input,
-# each ends with "run: the build stopped:" and then the reason, one line. Then run.sh's configure
-# step: a relative path is taken from where the command was typed, and an option left out is not
-# taken from an earlier run.
+# a compiler killed (as for memory) or crashed, in the linker, in ninja itself for a missing
+# input, and a configure step that refuses an input, each ends with "run: the build stopped:" and
+# then the reason, one line. Then run.sh's configure step: a relative path is taken from where the
+# command was typed, and an option left out is not taken from an earlier run.
 #   build_stops_test.sh WORK RECOMP DRIVER_A_EXTRACT SMP_PROOF_TABLE MUSIC_DATA_EMBED NINJA SOURCE CXX
 set -uo pipefail
 work=$1 recomp=$2 extract=$3 proof=$4 embed=$5 ninja=$6 source=$7 cxx=$8
@@ -16,6 +16,10 @@ printf 'driver' >"$work/short.bin"
 head -c 65536 /dev/zero >"$work/zero.aram"
 printf '#include <cstdio>\n#error the build stops here\n' >"$work/bad.cpp"
 printf 'int missing();\nint main() { return missing(); }\n' >"$work/link.cpp"
+printf 'int f() { return 1; }\n' >"$work/killed.cpp"
+# The compiler's wrapper (g++ -wrapper): the compiler proper, cc1plus, ends by the signal given.
+printf '#!/bin/sh\nsignal=$1\nshift\ncase "$1" in *cc1plus) kill -"$signal" $$ ;; esac\nexec "$@"\n' >"$work/cc1plus"
+chmod +x "$work/cc1plus"
 manifests=$(ls "$source"/surfaces/*/manifest | tr '\n' ' ')
 driver_a_step() {
   echo "$(command -v cmake) -DPROOF=$proof -DEXTRACT=$1 -DROM=$2 -DARAM=$3 -DENTRIES= -DFIGURES= -DROWS=$work/rows.inc -DEMULATOR= -P $source/audio/driver_a_rows.cmake"
@@ -36,6 +40,8 @@ driver_a_step() {
     "driver_a_search|Finding sound driver A|$(driver_a_step "" "" "$work/zero.aram")" \
     "silent|a step that says nothing|false" \
     "compile|Building CXX object bad.o|$cxx -c $work/bad.cpp -o $work/bad.o" \
+    "killed|Building CXX object killed.o|$cxx -wrapper $work/cc1plus,KILL -c $work/killed.cpp -o $work/killed.o" \
+    "crashed|Building CXX object killed.o|$cxx -wrapper $work/cc1plus,SEGV -c $work/killed.cpp -o $work/killed.o" \
     "link|Linking CXX executable link|$cxx -O0 -c $work/link.cpp -o $work/link.o && $cxx $work/link.o -o $work/link"; do
     IFS='|' read -r name what cmd <<<"$row"
     echo "build $name: run"
@@ -105,6 +111,12 @@ check silent "silent: the step failed and said nothing" "$ninja" -C "$work" sile
 # The compiler's and the linker's first error, not their caret line or collect2's exit status.
 check compile "$work/bad.cpp:2:2: error: #error the build stops here" "$ninja" -C "$work" compile
 check_like link "*link.cpp:(.text*): undefined reference to \`missing()'" "$ninja" -C "$work" link
+# A compiler killed or crashed: its driver's line with the file, not "compilation terminated.".
+check_like killed "*: fatal error: Killed signal terminated program $work/cc1plus (compiling $work/killed.cpp)" \
+  "$ninja" -C "$work" killed
+check_like crashed \
+  "*: internal compiler error: Segmentation fault signal terminated program $work/cc1plus (compiling $work/killed.cpp)" \
+  "$ninja" -C "$work" crashed
 check needs_input "ninja: error: '$work/absent.txt', needed by 'needs_input', missing and no known rule to make it" \
   "$ninja" -C "$work" needs_input
 # The configure step: an input path that is a folder.

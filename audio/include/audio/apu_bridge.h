@@ -25,8 +25,8 @@ struct AudioStatusRecord {
   uint64_t sync_trace_hash;
   uint64_t port_accesses;
   uint64_t port_trace_hash;
-  uint64_t dormant_counter1;       // always 0
-  uint64_t dormant_counter2;       // always 0
+  uint64_t dormant_counter1;       // never advanced: 0, or as a loaded snapshot held it
+  uint64_t dormant_counter2;       // likewise
   uint16_t smp_pc;
   uint16_t failure_pc;
   uint32_t refused_code_writes;

@@ -12,7 +12,7 @@ void sha256_transform(uint32_t state[8], const uint8_t block[64]);
 void sha256_blocks(uint32_t state[8], const uint8_t* data, size_t count);
 
 // Caps sha256_blocks at `level` (at most what the processor has); -1 leaves it. Returns the
-// level taken. sha256_level_runs: the calls of sha256_blocks at `level` so far.
+// level taken. sha256_level_runs: the calls of sha256_blocks that ran the code of `level` so far.
 int sha256_level(int level);
 uint64_t sha256_level_runs(int level);
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ansi.h"
+
 namespace {
 
 bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -249,6 +251,7 @@ struct Tally {
   IniDecodeReport* report;
   uint32_t line = 0;
   uint32_t good = 0;  // lines with more than blanks that decoded
+  uint32_t ansi = 0;  // lines read in the ANSI code page
   uint32_t bad = 0;
   void bad_line(const char16_t (&name)[kIniNameSize]) {
     if (report && bad < kIniBadLinesKept) {
@@ -265,15 +268,46 @@ bool blank_units(const char16_t* units, size_t begin, size_t end) {
   return true;
 }
 
-// UTF-8 bytes line by line: a line that does not decode is left out with its break.
-int decode_utf8_lines(IniText* t, const uint8_t* b, size_t size, Tally* tally) {
+// A character that no line of text holds: the C0 controls but the tab, DEL and the C1 controls
+// (what a byte that the code page leaves undefined reads as).
+bool control(char16_t c) { return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F); }
+
+// Appends the line [begin, end) read in the ANSI code page; 0 (nothing appended) when it does not
+// convert or holds a control character, as bytes that are no text in that page do. The text has
+// room for one unit per byte.
+bool append_ansi_line(IniText* t, const uint8_t* b, size_t begin, size_t end) {
+  size_t n = 0;
+  if (!platform_ansi_to_utf16(b + begin, end - begin, t->units + t->length, t->capacity - t->length, &n)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (control(t->units[t->length + i])) return false;
+  t->length += n;
+  return true;
+}
+
+bool ascii(const uint8_t* b, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i)
+    if (b[i] >= 0x80) return false;
+  return true;
+}
+
+// How the lines of 8-bit bytes are read: UTF-8 alone (after its mark), UTF-8 or else the ANSI
+// code page (no mark), or the ANSI code page alone.
+enum Reading { kUtf8Only, kUtf8ThenAnsi, kAnsiOnly };
+
+// 8-bit bytes line by line: a line that does not decode is left out with its break.
+int decode_8bit_lines(IniText* t, const uint8_t* b, size_t size, Reading reading, Tally* tally) {
   if (!reserve(t, size)) return 0;
   for (size_t at = 0; at < size;) {
     const Line line = line_of(b, size, at);
     const size_t end = line.end, next = line.next;
     ++tally->line;
     const size_t start = t->length;
-    if (append_utf8_line(t, b, at, end)) {
+    bool read = reading != kAnsiOnly && append_utf8_line(t, b, at, end);
+    if (!read && reading != kUtf8Only && append_ansi_line(t, b, at, end)) {
+      read = true;
+      if (!ascii(b, at, end)) ++tally->ansi;
+    }
+    if (read) {
       if (!blank_units(t->units, start, t->length)) ++tally->good;
       for (size_t i = end; i < next; ++i) t->units[t->length++] = b[i];
     } else {
@@ -330,6 +364,34 @@ uint32_t unmarked_utf16(const uint8_t* b, size_t size) {
   return kIniUtf8;
 }
 
+// Decodes the bytes as ini_text_decode says; `unmarked` is how 8-bit bytes without a mark are
+// read.
+int decode_bytes(IniText* t, const uint8_t* bytes, size_t size, Reading unmarked, IniDecodeReport* report) {
+  if (report) *report = {};
+  if (!t) return 0;
+  t->length = 0;
+  if (!bytes) size = 0;
+  uint32_t encoding = kIniUtf8;
+  size_t skip = 0;
+  Reading reading = unmarked;
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) encoding = kIniUtf16Le, skip = 2;
+  else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) encoding = kIniUtf16Be, skip = 2;
+  else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3, reading = kUtf8Only;
+  else encoding = unmarked_utf16(bytes, size);
+  Tally tally{report};
+  const int done = encoding == kIniUtf8 ? decode_8bit_lines(t, bytes + skip, size - skip, reading, &tally)
+                                        : decode_utf16_lines(t, bytes + skip, size - skip, encoding == kIniUtf16Be, &tally);
+  if (!done) return 0;
+  if (report) {
+    report->encoding = encoding;
+    report->code_page = platform_ansi_code_page();
+    report->good_lines = tally.good;
+    report->ansi_lines = tally.ansi;
+    report->bad_lines = tally.bad;
+  }
+  return 1;
+}
+
 }  // namespace
 
 void ini_text_init(IniText* text) {
@@ -343,39 +405,16 @@ void ini_text_free(IniText* text) {
 }
 
 int ini_text_decode(IniText* t, const uint8_t* bytes, size_t size, IniDecodeReport* report) {
-  if (report) *report = {};
-  if (!t) return 0;
-  t->length = 0;
-  if (!bytes) size = 0;
-  uint32_t encoding = kIniUtf8;
-  size_t skip = 0;
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) encoding = kIniUtf16Le, skip = 2;
-  else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) encoding = kIniUtf16Be, skip = 2;
-  else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
-  else encoding = unmarked_utf16(bytes, size);
-  Tally tally{report};
-  const int done = encoding == kIniUtf8 ? decode_utf8_lines(t, bytes + skip, size - skip, &tally)
-                                        : decode_utf16_lines(t, bytes + skip, size - skip, encoding == kIniUtf16Be, &tally);
-  if (!done) return 0;
-  // More lines that do not decode than lines that do: these bytes are no text.
-  const bool text = tally.bad <= tally.good;
-  if (!text) t->length = 0;
-  if (report) {
-    report->encoding = encoding;
-    report->text = text ? 1 : 0;
-    report->bad_lines = tally.bad;
-  }
-  return 1;
+  return decode_bytes(t, bytes, size, kUtf8ThenAnsi, report);
 }
 
-int ini_text_decode_legacy(IniText* t, const uint8_t* bytes, size_t size) {
-  IniDecodeReport report;
-  if (!ini_text_decode(t, bytes, size, &report)) return 0;
-  if (report.text && !report.bad_lines) return 1;
-  if (!bytes) size = 0;
-  if (!reserve(t, size)) return 0;
-  for (size_t i = 0; i < size; ++i) t->units[i] = bytes[i];
-  t->length = size;
+int ini_text_decode_legacy(IniText* t, const uint8_t* bytes, size_t size, IniDecodeReport* report) {
+  IniDecodeReport found;
+  if (!decode_bytes(t, bytes, size, kUtf8ThenAnsi, &found)) return 0;
+  // The old program wrote the whole file in its code page: a line that needed it says so for
+  // every line (a line of ANSI text can happen to be UTF-8 too).
+  if (found.ansi_lines) return decode_bytes(t, bytes, size, kAnsiOnly, report);
+  if (report) *report = found;
   return 1;
 }
 

@@ -12,15 +12,16 @@ namespace {
 
 constexpr size_t kPathSize = kPlatformPathMax;
 constexpr size_t kFileCount = 4;
-constexpr size_t kMaxFileBytes = 1048576;
 
 // One file's text: `changed` while it differs from the disk; `unread` when the disk could not
-// be read, so that nothing ever replaces what is there.
+// be read, so that nothing ever replaces what is there; `too_large` the size of the last flush
+// refused for passing kSettingsFileMaxBytes.
 struct HeldFile {
   char16_t path[kPathSize];
   IniText text;
   int changed;
   int unread;
+  uint64_t too_large;
 };
 
 HeldFile g_files[kFileCount];
@@ -55,19 +56,20 @@ HeldFile* new_slot(const char16_t* path) {
   ini_text_free(&slot->text);
   text16_copy(slot->path, kPathSize, path);
   slot->changed = slot->unread = 0;
+  slot->too_large = 0;
   return slot;
 }
 
-// The whole file, at most kMaxFileBytes; 1 with a malloc'd buffer (null for no file).
+// The whole file, at most kSettingsFileMaxBytes; 1 with a malloc'd buffer (null for no file).
 int read_file(const char16_t* path, uint8_t** data, size_t* size) {
   *data = nullptr;
   *size = 0;
   errno = 0;
   FILE* f = platform_fopen_utf16(path, "rb");
   if (!f) return !platform_path_exists_utf16(path);
-  auto* buffer = static_cast<uint8_t*>(std::malloc(kMaxFileBytes + 1));
-  const size_t got = buffer ? std::fread(buffer, 1, kMaxFileBytes + 1, f) : 0;
-  const bool failed = !buffer || std::ferror(f) || got > kMaxFileBytes;
+  auto* buffer = static_cast<uint8_t*>(std::malloc(kSettingsFileMaxBytes + 1));
+  const size_t got = buffer ? std::fread(buffer, 1, kSettingsFileMaxBytes + 1, f) : 0;
+  const bool failed = !buffer || std::ferror(f) || got > kSettingsFileMaxBytes;
   if (std::fclose(f) != 0 || failed) {
     std::free(buffer);
     return 0;
@@ -120,13 +122,15 @@ int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, 
   HeldFile* f = held(path);
   if (!f) f = new_slot(path);
   f->changed = f->unread = 0;
+  f->too_large = 0;
   if (decode(f, bytes, size, report)) return 1;
   f->text.length = 0;
   f->unread = 1;
   return 0;
 }
 
-int profile_open_legacy(const char16_t* path) {
+int profile_open_legacy(const char16_t* path, IniDecodeReport* report) {
+  if (report) *report = {};
   if (!path || !fits(path)) return 0;
   uint8_t* data = nullptr;
   size_t size = 0;
@@ -134,7 +138,8 @@ int profile_open_legacy(const char16_t* path) {
   HeldFile* f = held(path);
   if (!f) f = new_slot(path);
   f->changed = f->unread = 0;
-  const int decoded = read && ini_text_decode_legacy(&f->text, data, size);
+  f->too_large = 0;
+  const int decoded = read && ini_text_decode_legacy(&f->text, data, size, report);
   std::free(data);
   if (decoded) return 1;
   f->text.length = 0;
@@ -205,12 +210,19 @@ int profile_flush(const char16_t* path) {
   HeldFile* f = file_of(path);
   if (!f || f->unread) return 0;
   if (!f->changed) return 1;
+  f->too_large = 0;
   char16_t temp[kPathSize + 8];
   text16_copy(temp, kPathSize + 8, path);
   text16_append(temp, kPathSize + 8, u".tmp");
   uint8_t* bytes = nullptr;
   size_t size = 0;
   if (!ini_text_encode(&f->text, &bytes, &size)) return 0;
+  // Never more than the next start reads: the file keeps what it holds.
+  if (size > kSettingsFileMaxBytes) {
+    std::free(bytes);
+    f->too_large = size;
+    return 0;
+  }
   const int written = platform_write_replace_utf16(path, temp, bytes, size);
   std::free(bytes);
   if (!written) {
@@ -219,6 +231,11 @@ int profile_flush(const char16_t* path) {
   }
   f->changed = 0;
   return 1;
+}
+
+uint64_t profile_refused_size(const char16_t* path) {
+  const HeldFile* f = path && fits(path) ? held(path) : nullptr;
+  return f ? f->too_large : 0;
 }
 
 int profile_file_exists(const char16_t* path) { return path && path[0] && platform_path_exists_utf16(path) ? 1 : 0; }

@@ -96,13 +96,28 @@ void append_lines(char16_t* out, size_t capacity, const IniDecodeReport& d) {
   }
 }
 
-}  // namespace
+void append_count(char16_t* out, size_t capacity, uint64_t n) {
+  char16_t number[kText16NumberSize];
+  text16_format_count(number, kText16NumberSize, n);
+  text16_append(out, capacity, number);
+}
 
-int settings_damaged_text(char16_t* out, size_t capacity, const SettingsStartupReport* r) {
-  if (!out || capacity == 0) return 0;
-  out[0] = 0;
-  if (!r || r->damage == kSettingsIntact) return 0;
-  const bool one = r->decode.bad_lines == 1;
+// "<size> bytes, more than the 1,048,576 that a start reads".
+void append_past_limit(char16_t* out, size_t capacity, uint64_t size) {
+  append_count(out, capacity, size);
+  text16_append(out, capacity, u" bytes, more than the ");
+  append_count(out, capacity, kSettingsFileMaxBytes);
+  text16_append(out, capacity, u" that a start reads");
+}
+
+void new_paragraph(char16_t* out, size_t capacity) {
+  if (out[0]) text16_append(out, capacity, u"\r\n\r\n");
+}
+
+// What a damaged settings.ini lost, or nothing when it was whole.
+void damaged_paragraph(char16_t* out, size_t capacity, const SettingsStartupReport* r) {
+  if (r->damage == kSettingsIntact) return;
+  new_paragraph(out, capacity);
   if (r->damage == kSettingsNotText) {
     text16_append(out, capacity, u"settings.ini could not be read as text");
     if (r->kept_aside) {
@@ -113,8 +128,9 @@ int settings_damaged_text(char16_t* out, size_t capacity, const SettingsStartupR
       text16_append(out, capacity, u" and could not be copied aside. It is left as it is; the settings start from "
                                    u"their defaults and will not be saved this time.");
     }
-    return 1;
+    return;
   }
+  const bool one = r->decode.bad_lines == 1;
   text16_append(out, capacity, u"settings.ini was damaged: ");
   append_lines(out, capacity, r->decode);
   text16_append(out, capacity, one ? u" could not be read and is left out, and its setting is back at its default."
@@ -128,15 +144,87 @@ int settings_damaged_text(char16_t* out, size_t capacity, const SettingsStartupR
     text16_append(out, capacity, u" The other settings are in use, but the file could not be copied aside: it is "
                                  u"left as it is, and settings will not be saved this time.");
   }
-  return 1;
+  if (r->rewrite_too_large) {
+    text16_append(out, capacity, u" settings.ini would be ");
+    append_past_limit(out, capacity, r->rewrite_too_large);
+    text16_append(out, capacity, u", so it was not written anew; settings will not be saved this time.");
+  }
 }
 
-void settings_unsaved_text(char16_t* out, size_t capacity, const char16_t* what, int unreadable_at_start) {
+// What a legacy file could not carry over, or nothing when it carried over whole (or was not
+// there).
+void legacy_paragraph(char16_t* out, size_t capacity, const char16_t* name, const SettingsLegacyReport& l) {
+  if (!l.found || (l.read && !l.decode.bad_lines)) return;
+  new_paragraph(out, capacity);
+  text16_append(out, capacity, name);
+  if (!l.read) {
+    text16_append(out, capacity, u", the older program's settings, could not be read: its settings are at their "
+                                 u"defaults, and it is left as it is.");
+    return;
+  }
+  text16_append(out, capacity, u", the older program's settings, was carried over into settings.ini but for ");
+  append_lines(out, capacity, l.decode);
+  text16_append(out, capacity, u", which could not be read");
+  if (l.decode.encoding == kIniUtf8) {
+    text16_append(out, capacity, u" in the system's code page, ");
+    append_number(out, capacity, l.decode.code_page);
+  }
+  text16_append(out, capacity, l.decode.bad_lines == 1 ? u": its setting is at its default."
+                                                       : u": their settings are at their defaults.");
+  if (l.kept_aside) {
+    text16_append(out, capacity, u" A copy of the file is kept as ");
+    text16_append(out, capacity, l.backup);
+    text16_append(out, capacity, u".");
+  } else {
+    text16_append(out, capacity, u" The file is left as it is.");
+  }
+}
+
+}  // namespace
+
+void settings_unreadable_text(char16_t* out, size_t capacity, uint64_t size_at_start) {
+  if (!out || capacity == 0) return;
+  if (!size_at_start) {
+    text16_copy(out, capacity, kSettingsUnreadableText);
+    return;
+  }
+  text16_copy(out, capacity, u"settings.ini is ");
+  append_past_limit(out, capacity, size_at_start);
+  text16_append(out, capacity, u"; settings will not be saved this time.");
+}
+
+void settings_too_large_text(char16_t* out, size_t capacity, uint64_t size) {
+  if (!out || capacity == 0) return;
+  text16_copy(out, capacity, u"settings.ini would be ");
+  append_past_limit(out, capacity, size);
+  text16_append(out, capacity, u", so it was not written.");
+}
+
+int settings_startup_text(char16_t* out, size_t capacity, const SettingsStartupReport* r) {
+  if (!out || capacity == 0) return 0;
+  out[0] = 0;
+  if (!r) return 0;
+  damaged_paragraph(out, capacity, r);
+  if (r->migrated) {
+    legacy_paragraph(out, capacity, u"Launcher-Frontend.ini", r->legacy[kLegacyFrontend]);
+    legacy_paragraph(out, capacity, u"Launcher-Audio.ini", r->legacy[kLegacyAudio]);
+  }
+  return out[0] != 0;
+}
+
+void settings_unsaved_text(char16_t* out, size_t capacity, const char16_t* what, const SettingsWriteFault* fault) {
   if (!out || capacity == 0) return;
   text16_copy(out, capacity, what);
-  if (unreadable_at_start) {
+  if (fault && fault->unreadable_at_start) {
+    char16_t unreadable[256];
+    settings_unreadable_text(unreadable, 256, fault->size_at_start);
     text16_append(out, capacity, u" for this run only. ");
-    text16_append(out, capacity, kSettingsUnreadableText);
+    text16_append(out, capacity, unreadable);
+  } else if (fault && fault->refused_size) {
+    char16_t refused[256];
+    settings_too_large_text(refused, 256, fault->refused_size);
+    text16_append(out, capacity, u" for this run only; ");
+    text16_append(out, capacity, refused);
   } else {
     text16_append(out, capacity, u" for this run only; settings.ini could not be written.");
   }
@@ -168,7 +256,11 @@ void last_save_failed_text(char16_t* out, size_t capacity, const LastSaveReport*
   }
   save_line(out, capacity, u"Data\\player-settings.dat", r->player_save, r->player_reason);
   save_line(out, capacity, u"Data\\music-state.dat", r->music_save, r->music_reason);
-  if (r->settings_failed) {
+  if (r->settings_failed && r->settings_too_large) {
+    text16_append(out, capacity, u"\r\nsettings.ini: not written, since it would be ");
+    append_past_limit(out, capacity, r->settings_too_large);
+    text16_append(out, capacity, u"; the settings changed in this run are lost.");
+  } else if (r->settings_failed) {
     text16_append(out, capacity, u"\r\nsettings.ini: could not be written; the settings changed in this run are lost.");
   }
   if (log_path && log_path[0]) {

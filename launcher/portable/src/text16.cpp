@@ -37,6 +37,21 @@ size_t text16_format_int(char16_t* out, size_t capacity, int32_t value) {
   return text16_copy(out, capacity, text);
 }
 
+size_t text16_format_count(char16_t* out, size_t capacity, uint64_t value) {
+  char16_t digits[kText16NumberSize];
+  size_t n = 0;
+  do {
+    if (n % 4 == 3) digits[n++] = u',';
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  char16_t text[kText16NumberSize];
+  size_t length = 0;
+  while (n) text[length++] = digits[--n];
+  text[length] = 0;
+  return text16_copy(out, capacity, text);
+}
+
 size_t text16_format_key(char16_t* out, size_t capacity, const char16_t* prefix, int32_t value) {
   char16_t number[kText16NumberSize];
   text16_format_int(number, sizeof number / sizeof number[0], value);

@@ -1,6 +1,7 @@
-// settings.ini of any bytes: the text read in its encoding (and as a legacy file), both records
-// loaded from it (as the start-up loads them from the checked bytes), and every key the program
-// writes set and read back in memory; the file is never written.
+// settings.ini of any bytes: the text read in its encoding (and as a legacy file) and read back
+// whole from what the program would write of it, both records loaded from it (as the start-up
+// loads them from the checked bytes), and every key the program writes set and read back in
+// memory; the file is never written.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,7 +26,20 @@ int fuzz_settings_ini(const uint8_t* data, size_t size) {
   if (!ini_text_decode_legacy(&text, data, size)) return 0;
   IniDecodeReport report;
   if (!ini_text_decode(&text, data, size, &report)) return 0;
-  if (!report.text && text.length) std::abort();  // bytes that are no text keep nothing
+  // What decoded is written as the next start reads it: every unit, no line left out.
+  uint8_t* file = nullptr;
+  size_t file_size = 0;
+  if (ini_text_encode(&text, &file, &file_size)) {
+    IniText again;
+    ini_text_init(&again);
+    IniDecodeReport reread;
+    if (ini_text_decode(&again, file, file_size, &reread) &&
+        (reread.bad_lines || again.length != text.length ||
+         (text.length && std::memcmp(again.units, text.units, text.length * sizeof(char16_t)) != 0)))
+      std::abort();
+    ini_text_free(&again);
+    std::free(file);
+  }
   static const char16_t* const kKeys[][2] = {{u"General", u"IntegerScale"}, {u"Input", u"Action3"},
                                              {u"Audio", u"DeviceName"}, {u"ROM", u"Path"}};
   for (const auto& k : kKeys) {

@@ -159,6 +159,22 @@ void after_settings_check(std::function<void()> action) { g_after_settings_check
 
 HWND control(int id) { return g_main_window ? GetDlgItem(g_main_window, id) : nullptr; }
 
+int windows_of_class(const wchar_t* name) {
+  struct Count {
+    const wchar_t* name;
+    int n;
+  } count = {name, 0};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        Count* c = reinterpret_cast<Count*>(param);
+        if (IsWindowVisible(window) && class_of(window) == c->name) ++c->n;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count.n;
+}
+
 std::wstring text_of(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');

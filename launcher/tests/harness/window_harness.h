@@ -81,6 +81,7 @@ std::wstring class_of(HWND window);
 bool enabled(HWND window);
 bool visible(HWND window);
 int check_state(HWND button);  // BST_CHECKED, BST_UNCHECKED, ...
+int windows_of_class(const wchar_t* name);  // the visible top-level windows of this thread of the class
 
 // The mnemonic letter of a text ("Se&ttings" gives 'T'), 0 when it has none.
 wchar_t mnemonic_of(const std::wstring& text);

@@ -17,6 +17,7 @@ uint32_t startup_pending = 0;
 uint32_t rom_found_at_startup = 0;
 uint32_t welcome_save_failed = 0;
 uint32_t settings_unreadable = 0;
+uint64_t settings_unreadable_size = 0;
 uint32_t close_pending = 0;
 uint32_t closing = 0;
 

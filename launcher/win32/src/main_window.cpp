@@ -6,7 +6,9 @@
 #include "launcher/info_windows.h"
 #include "launcher/main_commands.h"
 #include "launcher/main_window.h"
+#include "launcher/modal_loops.h"
 #include "launcher/presentation.h"
+#include "launcher/profile_store.h"
 #include "launcher/rom_loading.h"
 #include "launcher/save_report.h"
 #include "launcher/save_reports.h"
@@ -82,6 +84,22 @@ int key_down(WPARAM key, LPARAM param) {
   return 0;
 }
 
+// While a modal window, a box or the open-file dialog runs its loop, input that reaches this
+// window (another program gave it the foreground) runs nothing: no key, no command of the
+// toolbar or the menu, and the menu bar does not open by Alt or F10 (nor Alt+F4 close).
+int refused_under_modal(UINT message, WPARAM word) {
+  if (!modal_loops) return 0;
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_COMMAND:
+      return 1;
+    case WM_SYSCOMMAND:
+      return (word & 0xFFF0) == SC_KEYMENU || (word & 0xFFF0) == SC_MOUSEMENU;
+  }
+  return 0;
+}
+
 int key_up(WPARAM key) {
   const MainKeyState s = main_key_state(key);
   if (!main_keys_to_game(&s)) return 0;
@@ -137,6 +155,7 @@ void destroyed() {
   LastSaveReport report;
   retire_installed_game(&report);
   report.settings_failed = settings_failed_at_exit;
+  report.settings_too_large = settings_failed_at_exit ? profile_refused_size(utf16(g_settings_path)) : 0;
   report_lost_last_save(&report, 1);
   gamepad_shutdown(&g_gamepad);
   PostQuitMessage(0);
@@ -162,6 +181,7 @@ HWND toolbar_window(uint32_t id) {
 }
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM word, LPARAM param) {
+  if (refused_under_modal(message, word)) return 0;
   switch (message) {
     case WM_CREATE:
       g_main_window = window;

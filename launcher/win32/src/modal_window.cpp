@@ -3,11 +3,21 @@
 
 #include "launcher/frontend.h"
 #include "launcher/launcher_seams.h"
+#include "launcher/modal_loops.h"
 #include "launcher/presentation.h"
 
 namespace {
 
-int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_code) {
+// A key for the disabled owner or one of its controls, which another program gave the
+// foreground: the system sends a disabled window none, and it goes nowhere here either. The
+// owner runs no command under the window, and the window takes no key that was not its own.
+int key_for_owner(HWND owner, const MSG& msg) {
+  return owner && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd &&
+         (msg.hwnd == owner || IsChild(owner, msg.hwnd));
+}
+
+int loop(HWND window, HWND owner, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_code) {
+  const ModalLoop counted;
   MSG msg;
   while (IsWindow(window)) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -16,7 +26,7 @@ int loop(HWND window, ModalKeyFilter filter, ModalKeyFilter navigate, int* exit_
       *exit_code = static_cast<int>(msg.wParam);
       return 1;
     }
-    if (dropped_list_key(&msg)) continue;
+    if (key_for_owner(owner, msg) || dropped_list_key(&msg)) continue;
     if (filter && filter(window, &msg)) continue;
     if (navigate(window, &msg)) continue;
     TranslateMessage(&msg);
@@ -96,7 +106,8 @@ int run_modal_window(const ModalWindowSpec& spec) {
   ModalSession session;
   if (!modal_window_open(spec, &session)) return 0;
   int exit_code = 0;
-  const int quit = loop(session.window, spec.filter, spec.navigate ? spec.navigate : dialog_navigate, &exit_code);
+  const int quit =
+      loop(session.window, spec.owner, spec.filter, spec.navigate ? spec.navigate : dialog_navigate, &exit_code);
   // The window's state lives in the caller's frame: never leave the window behind.
   if (IsWindow(session.window)) DestroyWindow(session.window);
   modal_window_close(spec, &session);

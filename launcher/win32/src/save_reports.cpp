@@ -47,7 +47,12 @@ int write_save_log(const char* when, const LastSaveReport* report, char16_t* pat
 }  // namespace
 
 void unsaved_settings_text(char16_t* out, size_t capacity, const char16_t* what) {
-  settings_unsaved_text(out, capacity, what, settings_unreadable || profile_writes_refused(utf16(g_settings_path)));
+  const char16_t* path = utf16(g_settings_path);
+  SettingsWriteFault fault = {};
+  fault.unreadable_at_start = settings_unreadable || profile_writes_refused(path);
+  fault.size_at_start = settings_unreadable_size;
+  fault.refused_size = profile_refused_size(path);
+  settings_unsaved_text(out, capacity, what, &fault);
 }
 
 void say_settings_saved(int saved, const wchar_t* saved_text, const char16_t* what) {

@@ -1,6 +1,6 @@
 // The start-up check of settings.ini, which is also its one read: a file that another program
 // holds open (backup, sync and virus scanners do) is tried again for two seconds before it
-// counts as unreadable.
+// counts as unreadable; one larger than the store reads is refused at once, with its size.
 #include <cstdlib>
 
 #include "launcher/settings_startup.h"
@@ -11,7 +11,7 @@ namespace {
 constexpr ULONGLONG kRetryMs = 2000;
 constexpr DWORD kRetryStepMs = 50;
 constexpr size_t kChunkBytes = 65536;
-constexpr uint32_t kHeld = 3;  // opened or read by nobody else yet: worth another try
+constexpr uint32_t kHeld = 4;  // opened or read by nobody else yet: worth another try
 
 // The whole file into a malloc'd buffer; 1 when exactly `size` bytes were read (a file that
 // grew or shrank meanwhile is read again).
@@ -46,8 +46,10 @@ uint32_t try_read(const wchar_t* path, SettingsFileRead* out) {
   LARGE_INTEGER size;
   uint32_t state = kHeld;
   if (GetFileSizeEx(file, &size)) {
-    if (static_cast<uint64_t>(size.QuadPart) > kSettingsFileMaxBytes) state = kSettingsFileUnreadable;
-    else if (read_whole(file, static_cast<size_t>(size.QuadPart), out)) state = kSettingsFileReadable;
+    if (static_cast<uint64_t>(size.QuadPart) > kSettingsFileMaxBytes) {
+      state = kSettingsFileTooLarge;
+      out->size = static_cast<size_t>(size.QuadPart);
+    } else if (read_whole(file, static_cast<size_t>(size.QuadPart), out)) state = kSettingsFileReadable;
   }
   CloseHandle(file);
   return state;

@@ -123,9 +123,9 @@ int frontend_start(HINSTANCE instance) {
   init_paths_and_settings();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
-  char16_t damaged[2 * kFrontendPathSize];
-  if (settings_damaged_text(damaged, sizeof damaged / sizeof damaged[0], &g_settings_report))
-    launcher_message_box(window, wide(damaged), kProductName, MB_OK | MB_ICONWARNING);
+  char16_t lost[3 * kFrontendPathSize];
+  if (settings_startup_text(lost, sizeof lost / sizeof lost[0], &g_settings_report))
+    launcher_message_box(window, wide(lost), kProductName, MB_OK | MB_ICONWARNING);
 
   startup_pending = 1;
   // With an unreadable settings.ini the first-run window could not be marked as shown.
@@ -191,6 +191,7 @@ void init_paths_and_settings() {
   launcher_settings_checked(g_settings_path);
   settings_startup_load(&g_frontend_settings, &g_audio_settings, utf16(g_settings_path), &found, utf16(legacy_frontend),
                         utf16(legacy_audio), &g_settings_report);
+  settings_unreadable_size = found.state == kSettingsFileTooLarge ? found.size : 0;
   settings_file_read_free(&found);
   settings_unreadable = profile_writes_refused(utf16(g_settings_path)) ? 1 : 0;
   wchar_t mapping[kFrontendPathSize];
@@ -219,9 +220,21 @@ void startup_continue() {
     update_controls();
     focus_with_event(toolbar_window(kIdBrowseRun));
   }
-  if (settings_unreadable) set_status(wide(kSettingsUnreadableText));
+  if (settings_unreadable) {
+    char16_t text[256];
+    settings_unreadable_text(text, 256, settings_unreadable_size);
+    set_status(wide(text));
+  }
   if (welcome_save_failed) {
-    set_status(L"Welcome closed, but its one-time setting could not be saved; it will appear again next launch.");
+    char16_t text[384];
+    text16_copy(text, 384, u"Welcome closed, but its one-time setting could not be saved; it will appear again next launch.");
+    if (const uint64_t refused = profile_refused_size(utf16(g_settings_path))) {
+      char16_t why[256];
+      settings_too_large_text(why, 256, refused);
+      text16_append(text, 384, u" ");
+      text16_append(text, 384, why);
+    }
+    set_status(wide(text));
     welcome_save_failed = 0;
   }
 }

@@ -33,24 +33,30 @@ struct IniBadLine {
   char16_t name[kIniNameSize];
 };
 
-// What ini_text_decode found: the encoding, whether the bytes were text at all (0: more lines
-// failed than decoded, and nothing is kept), and the lines left out (the first few of them).
+// What ini_text_decode found: the encoding, the lines that decoded (those with more than blanks),
+// the lines read in the ANSI code page (`code_page`) and the lines left out (the first few of
+// them).
 struct IniDecodeReport {
   uint32_t encoding;
-  uint32_t text;
+  uint32_t code_page;
+  uint32_t good_lines;
+  uint32_t ansi_lines;
   uint32_t bad_lines;
   IniBadLine bad[kIniBadLinesKept];
 };
 
 // Replaces the text with a file's bytes, line by line: UTF-16 after its byte-order mark in
 // either order, UTF-16 without a mark where its NUL bytes show it (the high byte of the ASCII
-// characters, in one place of each pair), else UTF-8 with or without its mark. A line that does
-// not decode (no strict UTF-8, or a NUL in it) is left out with its break and costs only itself.
-// `report`, when given, says what was found. 0 when out of memory.
+// characters, in one place of each pair), else UTF-8 with or without its mark; without a mark, a
+// line that is no strict UTF-8 is read in the system's ANSI code page (platform/ansi.h), as the
+// profile functions write such a file. A line that does not decode (no strict UTF-8 after the
+// mark, a NUL in it, or control characters in its ANSI reading) is left out with its break and
+// costs only itself, however many others do. `report`, when given, says what was found. 0 when
+// out of memory.
 int ini_text_decode(IniText* text, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
-// The same for the legacy files, which the old program wrote in its 8-bit code page: as
-// ini_text_decode reads them when every line decodes, else one unit per byte (Latin-1).
-int ini_text_decode_legacy(IniText* text, const uint8_t* bytes, size_t size);
+// The same for the legacy files, which the old program wrote in the ANSI code page: a file
+// without a mark that has any line past ASCII that is no UTF-8 is read in that page whole.
+int ini_text_decode_legacy(IniText* text, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
 // The bytes of the file: the UTF-16 LE byte-order mark and the units. Malloc'd; 0 when out of
 // memory.
 int ini_text_encode(const IniText* text, uint8_t** bytes, size_t* size);

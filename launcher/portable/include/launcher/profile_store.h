@@ -4,20 +4,26 @@
 // defaults. Writes change the text; profile_flush writes the whole file, when its text changed,
 // through the durable replace ("<path>.tmp", committed and moved over the file), so the file on
 // disk is always either the old one or the new one. A failed flush keeps the changes for the
-// next one. Section and key names match without case.
+// next one. No file larger than kSettingsFileMaxBytes is read, and none is written: a flush
+// that would pass it is refused, so the next start always reads what was written. Section and
+// key names match without case.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "launcher/ini_text.h"
 
+// The largest file the store reads and writes (and start-up reads settings.ini up to).
+constexpr uint64_t kSettingsFileMaxBytes = 1048576;
+
 // Holds `bytes` (null or empty: no file) as the text of the file at `path`, replacing what was
 // held for it; `report` (when given) says what decoding found. A text that left lines out counts
 // as changed, so the next flush writes it. 0 when out of memory or the path is too long.
 int profile_open_bytes(const char16_t* path, const uint8_t* bytes, size_t size, IniDecodeReport* report = nullptr);
 // Reads a legacy INI file from the disk and holds its text (ini_text_decode_legacy), replacing
-// what was held for it. 0 when it could not be read.
-int profile_open_legacy(const char16_t* path);
+// what was held for it; `report` (when given) says what decoding found. 0 when it could not be
+// read.
+int profile_open_legacy(const char16_t* path, IniDecodeReport* report = nullptr);
 // Forgets every file (their next use reads the disk again) and lifts the refusal.
 void profile_close_all();
 
@@ -36,6 +42,9 @@ int profile_delete_key(const char16_t* section, const char16_t* key, const char1
 // Writes the file when its text changed; 1 when the disk holds the text (written now, or
 // nothing changed), 0 when refused or the write failed.
 int profile_flush(const char16_t* path);
+// The size the file would have had when its last flush was refused for passing
+// kSettingsFileMaxBytes; 0 when it was not.
+uint64_t profile_refused_size(const char16_t* path);
 
 // Refuses every write and flush to `path` from now on (its start-up read failed, and a write
 // would put defaults over the player's settings); null or empty lifts the refusal.

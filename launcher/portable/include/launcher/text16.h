@@ -16,6 +16,9 @@ size_t text16_append(char16_t* out, size_t capacity, const char16_t* in);
 // Writes "%d" of `value`, cut to the capacity like text16_copy.
 size_t text16_format_int(char16_t* out, size_t capacity, int32_t value);
 
+// Writes a count in decimal with its thousands set apart by commas ("1,048,576").
+size_t text16_format_count(char16_t* out, size_t capacity, uint64_t value);
+
 // Writes `prefix` followed by "%d" of `value` ("Action%d").
 size_t text16_format_key(char16_t* out, size_t capacity, const char16_t* prefix, int32_t value);
 

@@ -70,6 +70,7 @@ extern uint32_t startup_pending;      // startup_continue has not run yet
 extern uint32_t rom_found_at_startup; // start-up put an image path into the path field
 extern uint32_t welcome_save_failed;  // the first-run Welcome window could not store WelcomeShown
 extern uint32_t settings_unreadable;  // settings.ini exists but could not be read: nothing is written to it
+extern uint64_t settings_unreadable_size;  // ... since it was this many bytes, too large to read (0: held open)
 extern uint32_t close_pending;        // a close waits for the running load
 extern uint32_t closing;              // a close was accepted
 extern uint32_t settings_written_at_exit;  // save_settings_at_exit has run

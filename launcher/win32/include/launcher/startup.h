@@ -32,8 +32,9 @@ int ensure_directory_tree(const wchar_t* path);
 // 1 when that path exists.
 int find_rom_in_folder(const wchar_t* folder, wchar_t* out, size_t capacity);
 // What start-up finds at settings.ini (kSettingsFileMissing, ...Readable with its bytes,
-// ...Unreadable): a file held open by another program is tried again for up to two seconds; one
-// over 1 MB is unreadable. The bytes are the file's one read: its keys come from them.
+// ...Unreadable, ...TooLarge with its size): a file held open by another program is tried again
+// for up to two seconds; one over kSettingsFileMaxBytes is too large. The bytes are the file's
+// one read: its keys come from them.
 void settings_file_check(const wchar_t* path, SettingsFileRead* out);
 // The one-time continuation of start-up (WM_APP+2, or at once without the Welcome window).
 void startup_continue();
