@@ -18,7 +18,7 @@ namespace game_image {
 // The search's bounds and weights: every one a count, so that the same inputs give the same
 // image on any machine.
 struct Tuning {
-  uint32_t seed = 3;                 // the start of the search
+  uint32_t seed = 4;                 // the start of the search
   long iterations = 24'000'000;      // annealing steps at most
   long polish_budget = 60'000'000;   // changes weighed by the chains of two changes at most
   int mip_nodes = 16000;             // branch-and-bound nodes of each packing's integer program
