@@ -45,10 +45,7 @@ bool bring_forward(HWND window, RECT* bounds) {
 bool capture(const RECT& r, std::vector<uint32_t>* pixels, int* width, int* height) {
   *width = r.right - r.left;
   *height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  const bool ok = copy_pixels(screen, r.left, r.top, *width, *height, pixels);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  return copy_screen(r, pixels);
 }
 
 }  // namespace

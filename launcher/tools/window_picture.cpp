@@ -26,6 +26,13 @@ bool copy_pixels(HDC source, int x, int y, int width, int height, std::vector<ui
   return ok;
 }
 
+bool copy_screen(const RECT& r, std::vector<uint32_t>* pixels) {
+  HDC screen = GetDC(nullptr);
+  const bool ok = copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, pixels);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
 HWND wait_for_window(const wchar_t* title, ULONGLONG end) {
   for (;;) {
     HWND window = FindWindowW(nullptr, title);

@@ -9,6 +9,8 @@
 // Copies width x height pixels from (x, y) of `source` into `pixels` (0x00RRGGBB, rows from
 // the top); false when the copy failed.
 bool copy_pixels(HDC source, int x, int y, int width, int height, std::vector<uint32_t>* pixels);
+// What the screen shows in `r`, as copy_pixels gives it.
+bool copy_screen(const RECT& r, std::vector<uint32_t>* pixels);
 // The visible top-level window with the title once it shows; null when none did before `end`
 // (GetTickCount64).
 HWND wait_for_window(const wchar_t* title, ULONGLONG end);

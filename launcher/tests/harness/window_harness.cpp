@@ -496,14 +496,12 @@ Picture capture_screen_of(HWND window) {
   Picture picture;
   RECT r;
   if (!GetWindowRect(window, &r)) return picture;
-  HDC screen = GetDC(nullptr);
-  if (copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, &picture.pixels)) {
+  if (copy_screen(r, &picture.pixels)) {
     picture.width = r.right - r.left;
     picture.height = r.bottom - r.top;
   } else {
     picture.pixels.clear();
   }
-  ReleaseDC(nullptr, screen);
   return picture;
 }
 
@@ -718,16 +716,8 @@ void show_and_save_box(HWND owner, const wchar_t* text, const wchar_t* caption, 
           reinterpret_cast<LPARAM>(&box));
       if (!box) continue;
       Sleep(500);  // painted
-      RECT r;
-      GetWindowRect(box, &r);
-      Picture p;
-      HDC screen = GetDC(nullptr);
-      if (copy_pixels(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, &p.pixels)) {
-        p.width = r.right - r.left;
-        p.height = r.bottom - r.top;
-        save_png(p, file);
-      }
-      ReleaseDC(nullptr, screen);
+      const Picture p = capture_screen_of(box);
+      if (p.width > 0) save_png(p, file);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       PostMessageW(box, WM_CLOSE, 0, 0);
       return;

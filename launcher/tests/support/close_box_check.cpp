@@ -26,10 +26,7 @@ struct Pixels {
 bool capture(const RECT& r, Pixels* out) {
   out->width = r.right - r.left;
   out->height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  const bool ok = copy_pixels(screen, r.left, r.top, out->width, out->height, &out->p);
-  ReleaseDC(nullptr, screen);
-  return ok;
+  return copy_screen(r, &out->p);
 }
 
 int luminance(uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); }
