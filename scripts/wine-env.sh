@@ -8,11 +8,17 @@ WINE_BIN=/usr/lib/wine/wine64
 WINESERVER_BIN=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER_BIN" ] || WINESERVER_BIN=$(command -v wineserver)
 
-wine_env_start() {
-  local build_dir=$1
-  export WINEPREFIX="$build_dir/${2:-wineprefix}"
+# The prefix BUILD_DIR/PREFIX_NAME, quiet, without the runtimes a prefix would offer to download
+# and without menu entries on the user's desktop.
+wine_prefix() {
+  export WINEPREFIX="$1/$2"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+}
+
+wine_env_start() {
+  local build_dir=$1
+  wine_prefix "$build_dir" "${2:-wineprefix}"
   export WINEARCH=win64
   # Sound goes to the ALSA null device, so DirectSound opens without hardware.
   export VANTORIX_ALSA_HOME="$build_dir/alsa-home"
@@ -113,9 +119,7 @@ wine_run_on_display() {
   local build_dir=$1 prefix=$2
   shift 2
   (
-    export WINEPREFIX="$build_dir/$prefix"
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+    wine_prefix "$build_dir" "$prefix"
     wine_fonts "$build_dir/fontconfig-display" own
     "$WINE_BIN" "$@"
   )
